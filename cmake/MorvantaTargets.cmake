@@ -1,0 +1,26 @@
+# morvanta_folder_library(<name> DEPENDS <libs...>)
+# One static library from every .cpp in the calling folder (recursively).
+function(morvanta_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC morvanta_juce ${ARG_DEPENDS})
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    set_property(GLOBAL APPEND PROPERTY MORVANTA_CORE_LIBS ${name})
+endfunction()
+
+# morvanta_test_folder(<name> LIBS <libs...>)
+# One GoogleTest executable from every .cpp in the calling tests folder.
+function(morvanta_test_folder name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} morvanta_test_support GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "MORVANTA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

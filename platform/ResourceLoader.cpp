@@ -1,0 +1,44 @@
+#include "platform/ResourceLoader.h"
+
+std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileName)
+{
+    const int dot = fileName.lastIndexOfChar ('.');
+    if (dot < 0)
+        return nullptr;
+
+    const auto name = fileName.substring (0, dot);
+    const auto type = fileName.substring (dot + 1);
+
+    const auto& table = morvantaEmbeddedResources();
+    for (std::size_t i = 0; i < table.count; ++i)
+    {
+        const auto& r = table.entries[i];
+        if (r.size == 0 || r.data == nullptr)
+            continue;
+        if (name.equalsIgnoreCase (r.name) && type.equalsIgnoreCase (r.type))
+            return std::make_unique<juce::MemoryBlock> (r.data, r.size);
+    }
+    return nullptr;
+}
+
+juce::String loadResourceText (const juce::String& fileName)
+{
+    if (auto block = loadResourceData (fileName))
+        return juce::String::fromUTF8 (static_cast<const char*> (block->getData()), (int) block->getSize());
+    return {};
+}
+
+bool loadResourceImage (const juce::String& fileName, juce::Image& destination)
+{
+    auto block = loadResourceData (fileName);
+    if (block == nullptr)
+        return false;
+
+    // A resource that does not decode is a failure, not an empty success.
+    auto image = juce::ImageFileFormat::loadFrom (block->getData(), block->getSize());
+    if (! image.isValid())
+        return false;
+
+    destination = image;
+    return true;
+}
