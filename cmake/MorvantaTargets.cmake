@@ -2,13 +2,26 @@
 # One static library from every .cpp in the calling folder (recursively).
 # Extra folders (relative to the project root) can join the same library.
 function(morvanta_folder_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;EXTRA_DIRS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;EXTRA_DIRS;ONLY;EXCLUDE" ${ARGN})
     set(globs "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     foreach(d ${ARG_EXTRA_DIRS})
         list(APPEND globs "${PROJECT_SOURCE_DIR}/${d}/*.cpp" "${PROJECT_SOURCE_DIR}/${d}/*.h")
     endforeach()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    # ONLY / EXCLUDE: file names (without folder) that split one folder into two libraries.
+    if(ARG_ONLY OR ARG_EXCLUDE)
+        set(kept)
+        foreach(f ${sources})
+            get_filename_component(base "${f}" NAME)
+            list(FIND ARG_ONLY "${base}" in_only)
+            list(FIND ARG_EXCLUDE "${base}" in_exclude)
+            if((NOT ARG_ONLY OR in_only GREATER -1) AND in_exclude EQUAL -1)
+                list(APPEND kept "${f}")
+            endif()
+        endforeach()
+        set(sources ${kept})
+    endif()
     if(NOT sources)
         # Nothing built here yet: keep the name usable for dependents.
         add_library(${name} INTERFACE)
