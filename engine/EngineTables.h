@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/SampleRateContext.h"
+
+#include <vector>
+
+// Every shared lookup table of the synth engine. Built once (all allocation
+// happens in the constructor); the rate-dependent tables are rewritten in
+// place by prepare(). Layers, voices and send effects read them by reference.
+class EngineTables
+{
+public:
+    static constexpr int curveSize = 32768;
+    static constexpr int pitchSize = 736;
+    static constexpr int finePitchSize = 1024;
+    static constexpr int decayCoarseSize = 4000;
+    static constexpr int decayFineSize = 4096;
+    static constexpr int envelopeRateSize = 4096;
+
+    // The band-limited step residual: 1024 points per output sample.
+    static constexpr int stepPointsPerSample = 1024;
+    static constexpr int stepTableSize = 77048;
+    static constexpr int stepIdlePosition = stepTableSize - 1; // parked slots read 0 here
+    static constexpr int stepLastLivePosition = 76017;         // a slot beyond this is retired
+
+    EngineTables();
+
+    // Rewrites the rate-dependent tables for the context's rate and rate class.
+    void prepare (const SampleRateContext& context);
+
+    std::vector<float> pitchTable;          // Hz of key i - 36
+    std::vector<float> finePitchTable;      // 2^(i / 12288)
+    std::vector<float> softKneeCurve;       // VCA curve
+    std::vector<float> exponentialCurve;    // high-quality resonance vs. cutoff pitch
+    std::vector<float> cubicCurve;          // high-quality resonance amount
+    std::vector<float> tanhCurve;           // tanh(10u - 5) / 3, the ladder's soft clip
+    std::vector<float> decibelTable;
+    std::vector<float> attenuationTable;    // 0 .. -40 dB
+    std::vector<float> eqGainTable;         // -24 .. +24 dB as amplitude
+    std::vector<float> eqInverseGainTable;
+    std::vector<float> eqCosineTable;       // prepare
+    std::vector<float> eqAlphaTable;        // prepare
+    std::vector<float> slowDecayCoarse;     // prepare; cutoff coefficient at 4x rate
+    std::vector<float> slowDecayFine;       // prepare
+    std::vector<float> fastDecayCoarse;     // prepare; cutoff coefficient at 1x rate
+    std::vector<float> fastDecayFine;       // prepare
+    std::vector<float> attackRateTable;     // prepare
+    std::vector<float> decayRateTable;      // prepare
+    std::vector<float> filterCurveA;        // prepare; normal-quality ladder gain correction
+    std::vector<float> filterCurveB;        // prepare; feedback correction
+    std::vector<float> filterCurveC;        // prepare; resonance correction (not at 44.1 kHz)
+    std::vector<float> filterCurveC44k;     // resonance correction at 44.1 kHz
+    std::vector<float> deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
+
+    std::vector<float> stepTable;           // band-limited unit step minus 1
+    float stepDcTerm = 0.0f;                // -(sum of the residual) / 1024
+
+    // The band-limited unit step itself (before subtracting 1), generated once
+    // per process: a minimum-phase windowed-sinc low-pass, integrated.
+    static const std::vector<float>& bandLimitedStep();
+
+private:
+    void buildFixedTables();
+    void buildFilterCurves (int rateClass);
+};
