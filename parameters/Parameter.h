@@ -51,8 +51,8 @@ public:
     // that suits this type.
     virtual void setValueFrom (const Parameter* other, bool notify) = 0;
 
-    int getIndex() const noexcept { return index; }
-    const juce::String& getName() const noexcept { return name; }
+    int getIndex() const noexcept { return parameterIndex; }
+    const juce::String& getName() const noexcept { return parameterName; }
     bool isAutomatable() const noexcept { return automatable.load (std::memory_order_relaxed); }
     void setAutomatable (bool shouldBeAutomatable) noexcept { automatable.store (shouldBeAutomatable, std::memory_order_relaxed); }
 
@@ -81,8 +81,8 @@ protected:
     void copyFlagsTo (Parameter& copy) const noexcept;
 
 private:
-    const int index;
-    const juce::String name;
+    const int parameterIndex;
+    const juce::String parameterName;
     std::atomic<bool> automatable { false };
     ListenerArray<Listener> listeners;
     ListenerArray<Listener> asyncListeners;

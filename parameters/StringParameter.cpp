@@ -1,0 +1,93 @@
+#include "parameters/StringParameter.h"
+#include "parameters/NumberText.h"
+
+StringParameter::StringParameter (int index, const juce::String& name, const juce::String& initialText)
+    : Parameter (index, name), text (initialText)
+{
+}
+
+Parameter* StringParameter::clone (int newIndex, const juce::String& newName) const
+{
+    auto* copy = new StringParameter (newIndex, newName, getTextValue());
+    copyFlagsTo (*copy);
+    return copy;
+}
+
+float StringParameter::getFloatValue() const
+{
+    return NumberText::readFloat (getTextValue());
+}
+
+float StringParameter::getNormalisedValue() const
+{
+    return juce::jlimit (0.0f, 1.0f, getFloatValue());
+}
+
+int StringParameter::getIntValue() const
+{
+    return NumberText::readInt (getTextValue());
+}
+
+bool StringParameter::getBoolValue() const
+{
+    const auto t = getTextValue();
+
+    if (t == "true" || t == "1" || t == "on" || t == "yes")
+        return true;
+
+    if (t == "false" || t == "0" || t == "off" || t == "no")
+        return false;
+
+    return NumberText::readFloat (t) >= 0.5f;
+}
+
+juce::String StringParameter::getTextValue() const
+{
+    const juce::ScopedReadLock readLock (lock);
+    return text;
+}
+
+void StringParameter::setFloatValue (float x, bool notify)
+{
+    storeText (NumberText::formatSignificant (static_cast<double> (x), 9), notify);
+}
+
+void StringParameter::setNormalisedValue (float x, bool notify)
+{
+    setFloatValue (x, notify);
+}
+
+void StringParameter::setIntValue (int n, bool notify)
+{
+    storeText (juce::String (n), notify);
+}
+
+void StringParameter::setBoolValue (bool b, bool notify)
+{
+    storeText (b ? "true" : "false", notify);
+}
+
+void StringParameter::setTextValue (const juce::String& newText, bool notify)
+{
+    storeText (newText, notify);
+}
+
+void StringParameter::setValueFrom (const Parameter* other, bool notify)
+{
+    storeText (other->getTextValue(), notify);
+}
+
+void StringParameter::storeText (const juce::String& newText, bool notify)
+{
+    {
+        const juce::ScopedWriteLock writeLock (lock);
+
+        // Exact comparison: a change of case is a change.
+        if (text == newText)
+            return;
+
+        text = newText;
+    }
+
+    valueChanged (notify);
+}
