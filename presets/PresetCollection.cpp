@@ -1,0 +1,452 @@
+#include "presets/PresetCollection.h"
+#include "presets/PresetPaths.h"
+#include <cstdlib>
+#include <limits.h>
+
+using PresetPaths::liesBelow;
+using PresetPaths::samePath;
+
+namespace
+{
+// Paths that callers pass as text; a relative path names nothing.
+juce::File asFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+bool isExistingFile (const juce::File& f)
+{
+    return f != juce::File() && f.existsAsFile();
+}
+
+// The folder with every link resolved, to recognise the same folder under
+// another name.
+juce::String realPathOf (const juce::File& folder)
+{
+    char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return folder.getFullPathName();
+    const auto path = juce::String::fromUTF8 (resolved);
+    std::free (resolved);
+    return path;
+}
+
+// Numbered names stop somewhere: a folder with this many copies is full.
+constexpr juce::int64 maxNameNumber = 100000;
+} // namespace
+
+PresetCollection::PresetCollection (const juce::String& kindName, const juce::String& fileExtension)
+    : name (kindName), extension (fileExtension)
+{
+}
+
+PresetCollection::~PresetCollection()
+{
+    cancelPendingUpdate();
+}
+
+void PresetCollection::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void PresetCollection::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void PresetCollection::handleAsyncUpdate()
+{
+    // Last added first; listeners may leave the list while it is walked.
+    int position = listeners.size();
+    for (;;)
+    {
+        if (position <= 0)
+            return;
+        --position;
+        if (position >= listeners.size())
+        {
+            position = listeners.size() - 1;
+            if (position < 0)
+                return;
+        }
+        listeners.getUnchecked (position)->presetCollectionChanged (this);
+    }
+}
+
+//==============================================================================
+void PresetCollection::setRootDirectory (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    if (samePath (path, root.getPath()))
+        return;
+    root.setPath (path);
+    rescan();
+}
+
+void PresetCollection::rescan()
+{
+    root.clear();
+    scanNode (root);
+    rebuild();
+}
+
+void PresetCollection::scanNode (PresetFolderNode& node) const
+{
+    juce::StringArray chain;
+    scanNode (node, chain);
+}
+
+void PresetCollection::scanNode (PresetFolderNode& node, juce::StringArray& chain) const
+{
+    const auto folder = asFile (node.getPath());
+    if (! folder.isDirectory())
+        return;
+
+    // A link back to a folder being scanned would make the tree endless.
+    const auto realPath = realPathOf (folder);
+    if (chain.contains (realPath))
+        return;
+    chain.add (realPath);
+
+    // The lister gives every name once; letter case counts where the file
+    // system tells names apart, so nothing that exists is left out.
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
+        node.addFile (f.getFullPathName(), false);
+
+    for (auto& d : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+    {
+        auto child = std::make_unique<PresetFolderNode> (d.getFullPathName());
+        scanNode (*child, chain);
+        node.addChild (std::move (child), false);
+    }
+
+    node.sortFiles();
+    node.sortChildren();
+    chain.removeString (realPath);
+}
+
+void PresetCollection::rebuild()
+{
+    presetCache.clear();
+    presetPaths.clear();
+    folders.clear();
+    collect (root);
+    triggerAsyncUpdate();
+}
+
+void PresetCollection::collect (PresetFolderNode& node)
+{
+    presetPaths.addArray (node.getFiles());
+    for (int i = 0; i < node.getNumChildren(); ++i)
+        folders.add (node.getChild (i));
+    for (int i = 0; i < node.getNumChildren(); ++i)
+        collect (*node.getChild (i));
+}
+
+//==============================================================================
+juce::String PresetCollection::getPresetPath (int index) const
+{
+    return juce::isPositiveAndBelow (index, presetPaths.size()) ? presetPaths[index] : juce::String();
+}
+
+int PresetCollection::indexOfPreset (const juce::String& path) const
+{
+    for (int i = 0; i < presetPaths.size(); ++i)
+        if (samePath (presetPaths[i], path))
+            return i;
+    return -1;
+}
+
+Preset* PresetCollection::getPreset (int index, ParameterManager* parameters)
+{
+    const auto path = getPresetPath (index);
+    if (path.isEmpty())
+        return nullptr;
+
+    auto& cached = presetCache[path];
+    if (cached == nullptr)
+    {
+        cached = std::make_unique<FilePreset>();
+        cached->setFile (juce::File (path));
+        cached->load (juce::File (path), parameters, false);
+    }
+    return cached.get();
+}
+
+PresetFolderNode* PresetCollection::findFolder (const juce::String& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (samePath (root.getPath(), path))
+        return &root;
+    for (auto* node : folders)
+        if (samePath (node->getPath(), path))
+            return node;
+    return nullptr;
+}
+
+juce::String PresetCollection::getDisplayPath (const juce::File& file) const
+{
+    const juce::File rootFolder (root.getPath());
+    return rootFolder.getFileName() + juce::File::getSeparatorString() + file.getRelativePathFrom (rootFolder);
+}
+
+bool PresetCollection::isInsideRoot (const juce::String& path) const
+{
+    return path.isNotEmpty() && root.getPath().isNotEmpty()
+        && (samePath (path, root.getPath()) || liesBelow (path, root.getPath()));
+}
+
+bool PresetCollection::isFileBelowRoot (const juce::File& file) const
+{
+    return isExistingFile (file) && liesBelow (file.getFullPathName(), root.getPath());
+}
+
+bool PresetCollection::isFolderBelowRoot (const juce::File& folder) const
+{
+    return folder != juce::File() && folder.isDirectory() && liesBelow (folder.getFullPathName(), root.getPath());
+}
+
+//==============================================================================
+void PresetCollection::addFile (const juce::File& file)
+{
+    if (! isFileBelowRoot (file))
+        return;
+
+    juce::Array<juce::File> chain;   // the file's folder first, up to the folder next to the root
+    for (auto folder = file.getParentDirectory(); liesBelow (folder.getFullPathName(), root.getPath());
+         folder = folder.getParentDirectory())
+        chain.add (folder);
+
+    PresetFolderNode* node = &root;
+    for (int i = chain.size(); --i >= 0;)
+    {
+        const auto path = chain.getReference (i).getFullPathName();
+        const int childIndex = node->indexOfChild (path);
+        if (childIndex >= 0)
+        {
+            node = node->getChild (childIndex);
+        }
+        else
+        {
+            auto* child = new PresetFolderNode (path);
+            node->addChild (child, true);
+            node = child;
+        }
+    }
+
+    node->addFile (file.getFullPathName(), true);
+    rebuild();
+}
+
+juce::String PresetCollection::findUniqueName (const juce::File& folder, const juce::String& baseName,
+                                               const juce::String& fileExtension)
+{
+    if (! folder.getChildFile (baseName + fileExtension).exists())
+        return baseName;
+
+    auto stem = baseName;
+    juce::int64 number = 2;
+
+    const auto trimmed = baseName.trimEnd();
+    const int open = trimmed.lastIndexOfChar ('(');
+    if (trimmed.endsWithChar (')') && open > 0)
+    {
+        const auto digits = trimmed.substring (open + 1, trimmed.length() - 1);
+        if (digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() <= 9)
+        {
+            stem = trimmed.substring (0, open);
+            number = digits.getLargeIntValue() + 1;
+        }
+    }
+
+    for (; number <= maxNameNumber; ++number)
+    {
+        const auto candidate = stem + "(" + juce::String (number) + ")";
+        if (! folder.getChildFile (candidate + fileExtension).exists())
+            return candidate;
+    }
+    return {};
+}
+
+juce::String PresetCollection::createFolder (const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory() || ! isInsideRoot (folder.getFullPathName()))
+        return {};
+    auto* node = findFolder (folder.getFullPathName());
+    if (node == nullptr)
+        return {};
+
+    const auto newName = findUniqueName (folder, "New folder", {});
+    if (newName.isEmpty())
+        return {};
+    const auto newFolder = folder.getChildFile (newName);
+    if (! newFolder.createDirectory().wasOk() || ! newFolder.isDirectory())
+        return {};
+
+    node->addChild (new PresetFolderNode (newFolder.getFullPathName()), true);
+    rebuild();
+    return newFolder.getFullPathName();
+}
+
+juce::String PresetCollection::duplicatePreset (const juce::File& file)
+{
+    if (! isFileBelowRoot (file))
+        return {};
+    auto* node = findFolder (file.getParentDirectory().getFullPathName());
+    if (node == nullptr || ! node->containsFile (file.getFullPathName()))
+        return {};
+
+    const auto folder = file.getParentDirectory();
+    const auto newName = findUniqueName (folder, file.getFileNameWithoutExtension(), file.getFileExtension());
+    if (newName.isEmpty())
+        return {};
+    const auto target = folder.getChildFile (newName + file.getFileExtension());
+    if (node->containsFile (target.getFullPathName()))
+        return {};
+    if (! file.copyFileTo (target))
+        return {};
+
+    node->addFile (target.getFullPathName(), true);
+    rebuild();
+    return target.getFullPathName();
+}
+
+juce::String PresetCollection::renamePreset (const juce::File& file, const juce::String& newName)
+{
+    if (! PresetPaths::isAcceptableItemName (newName) || ! isFileBelowRoot (file))
+        return {};
+
+    const auto targetName = newName + extension;
+    // Bass to bass is the same name to the user and on case-blind file systems.
+    if (targetName.equalsIgnoreCase (file.getFileName()))
+        return {};
+
+    const auto target = file.getSiblingFile (targetName);
+    if (target.isDirectory() || target.exists() || target.getParentDirectory() != file.getParentDirectory())
+        return {};
+
+    auto* node = findFolder (file.getParentDirectory().getFullPathName());
+    if (node == nullptr || ! node->containsFile (file.getFullPathName()) || node->containsFile (target.getFullPathName()))
+        return {};
+    if (! file.moveFileTo (target))
+        return {};
+
+    node->removeFile (file.getFullPathName());
+    node->addFile (target.getFullPathName(), true);
+    rebuild();
+    return target.getFullPathName();
+}
+
+juce::String PresetCollection::renameFolder (const juce::File& folder, const juce::String& newName)
+{
+    if (! PresetPaths::isAcceptableItemName (newName) || ! isFolderBelowRoot (folder))
+        return {};
+    if (newName.equalsIgnoreCase (folder.getFileName()))
+        return {};
+
+    const auto target = folder.getSiblingFile (newName);
+    if (target.exists() || target.getParentDirectory() != folder.getParentDirectory())
+        return {};
+
+    auto* node = findFolder (folder.getFullPathName());
+    if (node == nullptr || ! folder.moveFileTo (target))
+        return {};
+
+    node->clear();
+    node->setPath (target.getFullPathName());
+    scanNode (*node);
+    rebuild();
+    return target.getFullPathName();
+}
+
+//==============================================================================
+void PresetCollection::moveItems (const juce::StringArray& paths, const juce::File& targetFolder)
+{
+    if (paths.isEmpty())
+        return;
+    for (auto& path : paths)
+    {
+        const auto item = asFile (path);
+        if (item.isDirectory())
+            moveFolder (item, targetFolder);
+        else
+            moveFile (item, targetFolder);
+    }
+    rescan();
+}
+
+void PresetCollection::deleteItems (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return;
+    for (auto& path : paths)
+    {
+        const auto item = asFile (path);
+        if (item.isDirectory())
+            deleteFolder (item);
+        else
+            deleteFile (item);
+    }
+    rescan();
+}
+
+bool PresetCollection::moveFile (const juce::File& file, const juce::File& targetFolder)
+{
+    if (! isFileBelowRoot (file) || targetFolder == juce::File() || ! targetFolder.isDirectory()
+        || ! isInsideRoot (targetFolder.getFullPathName()) || file.getParentDirectory() == targetFolder)
+        return false;
+
+    const auto target = targetFolder.getChildFile (file.getFileName());
+    if (! liesBelow (target.getFullPathName(), root.getPath()) || target.isDirectory())
+        return false;
+
+    auto* node = findFolder (file.getParentDirectory().getFullPathName());
+    if (node == nullptr || ! node->containsFile (file.getFullPathName())
+        || findFolder (targetFolder.getFullPathName()) == nullptr)
+        return false;
+
+    // A rename over the existing file: the old one stays until the new one
+    // has taken its place.
+    return file.replaceFileIn (target);
+}
+
+bool PresetCollection::moveFolder (const juce::File& folder, const juce::File& targetFolder)
+{
+    if (! isFolderBelowRoot (folder) || targetFolder == juce::File() || ! targetFolder.isDirectory()
+        || ! isInsideRoot (targetFolder.getFullPathName()) || folder.getParentDirectory() == targetFolder)
+        return false;
+
+    const auto targetPath = targetFolder.getFullPathName();
+    if (samePath (targetPath, folder.getFullPathName()) || liesBelow (targetPath, folder.getFullPathName()))
+        return false;
+
+    // Anything already of that name stays; a plain move would delete a file there.
+    const auto target = targetFolder.getChildFile (folder.getFileName());
+    if (target.exists())
+        return false;
+
+    return folder.moveFileTo (target);
+}
+
+bool PresetCollection::deleteFile (const juce::File& file)
+{
+    if (! isFileBelowRoot (file))
+        return false;
+    auto* node = findFolder (file.getParentDirectory().getFullPathName());
+    if (node == nullptr || ! node->containsFile (file.getFullPathName()))
+        return false;
+    return file.moveToTrash();
+}
+
+bool PresetCollection::deleteFolder (const juce::File& folder)
+{
+    if (! isFolderBelowRoot (folder))
+        return false;
+    auto* parent = findFolder (folder.getParentDirectory().getFullPathName());
+    if (parent == nullptr || parent->indexOfChild (folder.getFullPathName()) < 0)
+        return false;
+    return folder.moveToTrash();
+}

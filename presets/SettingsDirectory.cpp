@@ -1,0 +1,64 @@
+#include "presets/SettingsDirectory.h"
+
+SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (name)
+{
+}
+
+juce::File SettingsDirectory::getFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Trelvik")
+        .getChildFile (pluginName);
+}
+
+bool SettingsDirectory::registerDirectory (const juce::String& key, const juce::File& folder)
+{
+    if (namedDirectories.count (key) != 0)
+        return false;
+    namedDirectories[key] = folder;
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return true;
+}
+
+juce::File SettingsDirectory::getDirectory (const juce::String& key) const
+{
+    const auto found = namedDirectories.find (key);
+    return found != namedDirectories.end() ? found->second : juce::File();
+}
+
+void SettingsDirectory::registerPresetDirectories()
+{
+    const auto folder = getFolder();
+    registerDirectory ("presetDirectory", folder.getChildFile ("Presets"));
+    registerDirectory ("timbreDirectory", folder.getChildFile ("Timbres"));
+    registerDirectory ("arpeDirectory", folder.getChildFile ("Arpe"));
+    registerDirectory ("reverbDirectory", folder.getChildFile ("Reverb"));
+    registerDirectory ("delayDirectory", folder.getChildFile ("Delay"));
+}
+
+juce::File SettingsDirectory::getUserSettingsFile() const
+{
+    return getFolder().getChildFile (pluginName + ".ini");
+}
+
+std::unique_ptr<juce::XmlElement> SettingsDirectory::readUserSettings() const
+{
+    const auto file = getUserSettingsFile();
+    if (! file.existsAsFile())
+        return nullptr;
+    return juce::XmlDocument::parse (file);
+}
+
+bool SettingsDirectory::writeUserSettings (const juce::XmlElement& settings) const
+{
+    const auto file = getUserSettingsFile();
+    if (! file.getParentDirectory().createDirectory().wasOk() || file.isDirectory())
+        return false;
+
+    // writeTo goes through a temporary file that is renamed over the target.
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    return settings.writeTo (file, format);
+}

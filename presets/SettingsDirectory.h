@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <map>
+#include <memory>
+
+// The plug-in's per-user folder (user application data / "Trelvik" / plug-in
+// name), the folders registered in it under a key, and the user settings
+// file "<plug-in name>.ini" inside it.
+class SettingsDirectory
+{
+public:
+    explicit SettingsDirectory (const juce::String& pluginName);
+
+    const juce::String& getPluginName() const noexcept { return pluginName; }
+
+    // The settings folder; this call creates nothing.
+    juce::File getFolder() const;
+
+    // False, and nothing changes, when the key is taken (the first folder
+    // stays). Otherwise remembers the folder and creates it when missing (a
+    // folder that cannot be created is not reported: the key stays registered).
+    bool registerDirectory (const juce::String& key, const juce::File& folder);
+    // The folder of the key; an empty path for a key never registered.
+    juce::File getDirectory (const juce::String& key) const;
+
+    // Registers the five preset folders inside the settings folder:
+    // presetDirectory "Presets", timbreDirectory "Timbres", arpeDirectory
+    // "Arpe", reverbDirectory "Reverb", delayDirectory "Delay".
+    void registerPresetDirectories();
+
+    juce::File getUserSettingsFile() const;
+    // The root element of the settings file; null when it is missing or does
+    // not parse. The root's tag and application are not checked.
+    std::unique_ptr<juce::XmlElement> readUserSettings() const;
+    // Writes the element (UTF-8, lines wrapped at 60) through a temporary file
+    // that then replaces the old one, creating the settings folder when
+    // needed. False when it could not be written; the old file then stays.
+    bool writeUserSettings (const juce::XmlElement& settings) const;
+
+private:
+    const juce::String pluginName;
+    std::map<juce::String, juce::File> namedDirectories;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsDirectory)
+};
