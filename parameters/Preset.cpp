@@ -1,6 +1,7 @@
 #include "parameters/Preset.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/NumberText.h"
+#include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
 
 namespace
@@ -8,17 +9,6 @@ namespace
 const char* const presetTag = "Preset";
 const char* const paramTag = "param";
 const char* const extraDataTag = "ExtraData";
-
-// The preset files' layout: UTF-8, no DTD, lines wrapped at 60. The element
-// writer goes through a temporary file and renames it over the target, so a
-// write that fails leaves the previous file as it was.
-bool writeXmlFile (const juce::XmlElement& element, const juce::File& file)
-{
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    return element.writeTo (file, format);
-}
 
 // Sets an attribute that the file may spell in another case in its place,
 // or appends it; with empty text removes every spelling of it.

@@ -1,5 +1,6 @@
 #include "processor/MidiControl.h"
 #include "parameters/ParameterManager.h"
+#include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
 
 MidiControl::MidiControl (ParameterManager* parameterManager)
@@ -394,9 +395,5 @@ bool MidiControl::loadFile (const juce::File& file)
 
 bool MidiControl::saveFile (const juce::File& file) const
 {
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    // writeTo goes through a temporary file, so a failed write keeps the old file.
-    return createXml()->writeTo (file, format);
+    return writeXmlFile (*createXml(), file);
 }
