@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Holds the host's MIDI events until the audio callback reaches their sample.
+// Events that lie beyond the current block stay queued for the following
+// blocks, shifted to each new block's time base.
+//
+// Per block: addEvents() at the start, getEventAt() at every sample (ask again
+// at the same sample until it answers false), advance (block length) at the end.
+// Used by the audio callback only; it has no lock of its own.
+class MidiEventQueue
+{
+public:
+    MidiEventQueue();
+
+    MidiEventQueue (const MidiEventQueue&) = delete;
+    MidiEventQueue& operator= (const MidiEventQueue&) = delete;
+
+    // Merges the block's events (those at negative positions are dropped) in
+    // time order with the ones kept from earlier blocks, and restarts the cursor.
+    void addEvents (const juce::MidiBuffer& incoming);
+
+    // Drops the events before sample n and shifts the rest by -n.
+    void advance (int n);
+
+    // Puts the cursor at the first queued event.
+    void restartIterator();
+
+    // Drops everything queued.
+    void clear();
+
+    // True when an event is due at sample s; it is then in `message`. An event
+    // read ahead of its sample waits in `message`, so the caller keeps the same
+    // message object for the whole block. An event whose sample has already
+    // passed is due at once rather than holding back every later one.
+    bool getEventAt (int s, juce::MidiMessage& message);
+
+    int getNumEvents() const { return current->getNumEvents(); }
+
+private:
+    juce::MidiBuffer bufferA, bufferB;
+    juce::MidiBufferIterator iterator; // after the buffers: it is built from one of them
+    juce::MidiBuffer* current = &bufferA;
+    juce::MidiBuffer* spare = &bufferB;
+    bool hasEvents = false;
+    bool eventPending = false;
+    int eventPosition = -1;
+};
