@@ -1,7 +1,8 @@
 #include "presets/PresetCollection.h"
 #include "presets/PresetPaths.h"
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <limits.h>
 
 using PresetPaths::liesBelow;
 using PresetPaths::samePath;
@@ -29,6 +30,22 @@ juce::String realPathOf (const juce::File& folder)
     const auto path = juce::String::fromUTF8 (resolved);
     std::free (resolved);
     return path;
+}
+
+// Moves a file onto the target in one step: an existing target is replaced
+// by the rename itself, so no moment exists without either file. Across file
+// systems the copy goes to a temporary file beside the target first.
+bool moveReplacing (const juce::File& source, const juce::File& target)
+{
+    if (std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    return source.copyFileTo (temporary.getFile())
+        && temporary.overwriteTargetFileWithTemporary()
+        && source.deleteFile();
 }
 
 // Numbered names stop somewhere: a folder with this many copies is full.
@@ -410,7 +427,7 @@ bool PresetCollection::moveFile (const juce::File& file, const juce::File& targe
 
     // A rename over the existing file: the old one stays until the new one
     // has taken its place.
-    return file.replaceFileIn (target);
+    return moveReplacing (file, target);
 }
 
 bool PresetCollection::moveFolder (const juce::File& folder, const juce::File& targetFolder)
