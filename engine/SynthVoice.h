@@ -1,0 +1,184 @@
+#pragma once
+
+#include "engine/AudioRandom.h"
+#include "engine/EngineTables.h"
+#include "engine/LayerVoiceParams.h"
+#include "engine/SampleRateContext.h"
+#include "engine/StepCorrectionRing.h"
+
+#include <cstdint>
+
+// One monophonic voice of a layer: band-limited saw, pulse and sub oscillator
+// with an optional eight-oscillator super saw or a hard-synced master/slave
+// pair, coloured noise, a four-stage ladder filter in two qualities, two ADSR
+// envelopes with a gate lane, two LFOs and the VCA.
+//
+// Settings common to the layer are read from the shared LayerVoiceParams at
+// render time; per-voice values (levels, envelope coefficients, note-modulation
+// offsets) and the note state are plain fields that the layer writes.
+class SynthVoice
+{
+public:
+    // Lanes of the smoothed groups.
+    enum VcoLane { vcoModulationLane, pulseWidthLane, pulseModulationLane, resonanceEnv2Lane };
+    enum VcfDepthLane { vcfEnv1Lane, vcfLfo1Lane, vcfEnv2Lane, vcfLfo2Lane };
+    enum BendWheelLane { bendLane, wheelLane };
+    enum TuningLane { vcfFrequencyLane, vcfResonanceLane, fineTuneLane, vcoFrequencyLane };
+
+    // Envelope stages.
+    static constexpr int32_t stageIdle = 0, stageAttack = 1, stageDecay = 2, stageRelease = 4;
+
+    // The ring order of the edge sources.
+    enum EdgeSource
+    {
+        sawRing, pulseRing, subRing, subEdgeRing, subQuarterRing, masterSawRing, masterPulseRing,
+        superSawRing0,
+        ringCount = superSawRing0 + 8
+    };
+
+    // randomSeed seeds the voice's set-up randomness (noise seeds, start
+    // phases); give each voice of a layer its own so they differ.
+    SynthVoice (const EngineTables& tables, LayerVoiceParams& params, uint32_t randomSeed = 1);
+
+    void setSampleRate (float sampleRate);
+    void randomizePhases();
+    void restartLfo1();
+    void restartLfo2();
+    void setSubWave (int32_t enumIndex); // "Mixer SUB Wave" index: 0 Pulse 2 Oct .. 4 Sqr 1 Oct
+
+    // Both overwrite out[0 .. n-1] with the voice's mono output.
+    void render (float* out, int n);         // "VCO Sync Mode" off
+    void renderWithSync (float* out, int n); // "VCO Sync Mode" on
+
+    // Empties the ladder, the high-pass cascade and the oversampling histories.
+    void clearFilterState();
+
+    // ---- note and control state (written by the layer) ----
+    uint8_t env1TriggerRequest = 0, env2TriggerRequest = 0;
+    uint8_t env1ReleaseRequest = 0, env2ReleaseRequest = 0;
+    uint8_t lfo1RestartRequest = 0, lfo2RestartRequest = 0;
+    int32_t key = -1;
+    float velocity = 0.0f;
+    int32_t age = 0;
+    LayerVoiceParams& params;
+    uint8_t active = 0;
+    uint8_t held = 0;
+    float activityLevel = 0.0f;
+    float activityDecay = 0.0f;
+
+    SampleRateContext context;
+    const EngineTables& tables;
+    const float* stepTable;
+    float stepDcTerm;
+
+    uint8_t filterModeSh101 = 0;
+    float filterInputGain = 1.0f;
+    float filterOutputGain = 1.0f;
+    float voiceVolume = 1.0f;
+
+    // Effective per-voice values (layer value plus note offset, capped, scaled).
+    float syncMix = 0.0f;
+    float sawLevel = 0.0f;
+    float squareLevel = 0.0f;
+    float subLevel = 0.0f;
+    float noiseLevel = 0.0f;
+    float pulseWidth = 0.0f;
+    float env1AttackRate = 0.0f, env2AttackRate = 0.0f;
+    float env1DecayRate = 0.0f, env1ReleaseRate = 0.0f, env2DecayRate = 0.0f, env2ReleaseRate = 0.0f;
+    float env1SustainLevel = 0.0f, env2SustainLevel = 0.0f;
+
+    // Per-note modulation offsets (0 when neutral).
+    struct NoteOffsets
+    {
+        float vcoModulation = 0.0f, vcoSyncOffset = 0.0f, vcoSyncMix = 0.0f;
+        float vcoPulseWidth = 0.0f, vcoPulseModulation = 0.0f;
+        float mixerSaw = 0.0f, mixerSqr = 0.0f, mixerSub = 0.0f, mixerNoise = 0.0f;
+        float env1Attack = 0.0f, env1Decay = 0.0f, env1Sustain = 0.0f, env1Release = 0.0f;
+        float env2Attack = 0.0f, env2Decay = 0.0f, env2Sustain = 0.0f, env2Release = 0.0f;
+        float vcfFrequency = 0.0f, vcfEnv1 = 0.0f, vcfEnv2 = 0.0f, vcfLfo1 = 0.0f, vcfLfo2 = 0.0f;
+        float vcfResonance = 0.0f, vcfResonanceEnv2 = 0.0f, vcfResonanceLfo2 = 0.0f;
+    } noteOffsets;
+
+    // Pitch, in key units.
+    float targetPitch = 0.0f;
+    float glidePitch = 60.0f;
+    float portamentoCoefficient = 0.0f;
+    float fineTune = 0.0f;
+    float unisonDetune = 0.0f;
+    float randomDetune = 0.0f;
+    float unisonCutoffOffset = 0.0f;
+
+    // Smoothed values.
+    float smoothedVco[4] {};
+    float smoothedVcfDepths[4] {};
+    float smoothedBendWheel[2] {};
+    float smoothedTuning[4] {};
+    float smoothedSyncOffset = 0.0f;
+    float lfo1Smoothed = 0.0f, lfo2Smoothed = 0.0f, vcaLevel = 0.0f;
+    float vcaLevelTarget = 0.0f; // last VCA control value, kept for an unknown source code
+    float modulationRate = 0.0f;
+
+    // Envelope lanes.
+    float gateLevel = 0.0f, env1Level = 0.0f, env2Level = 0.0f, resonanceLfo2Depth = 0.0f;
+    float gateTarget = 0.0f, env1Target = 0.0f, env2Target = 0.0f;
+    float gateRate = 0.0f, env1Rate = 0.0f, env2Rate = 0.0f;
+    int32_t env1Stage = stageIdle, env2Stage = stageIdle;
+    float gateAttackRate = 0.0f, gateReleaseRate = 0.0f;
+
+    // LFOs.
+    float lfo1Phase = 0.0f, lfo2Phase = 0.0f;
+    float lfo1Increment = 0.0f, lfo2Increment = 0.0f;
+    AudioRandom lfo1RandomState, lfo2RandomState;
+    float lfo1RandomValue = 0.0f, lfo2RandomValue = 0.0f;
+    float lfo1Output = 0.0f, lfo2Output = 0.0f;
+
+    // Noise.
+    AudioRandom noiseState;
+    float pinkPole = 0.0f, pinkGain = 0.0f;
+    float pinkState[4] {}; // stage 1 input, output; stage 2 input, output
+    float brownPoleLow = 0.0f, brownPoleHigh = 0.0f;
+    float brownState[4] {}; // low 1, low 2, high 1, high 2
+
+    // Oscillators.
+    double sawPhase = 0.0, squarePhase = 0.0;
+    double subPhase = 0.0, subEdgePhase = 0.0, subQuarterPhase = 0.0;
+    double subEdgeOffset = 3.141592653589793;
+    double masterPhase = 0.0, masterSquarePhase = 0.0;
+    float superSawPhases[8] {};
+    float sawRamp = 0.0f, squareRamp = 0.0f, subRamp = 0.0f, subEdgeRamp = 0.0f, subQuarterRamp = 0.0f;
+    float masterRamp = 0.0f, masterSquareRamp = 0.0f;
+    float superSawRamps[8] {};
+    float syncJump = 0.0f, syncSquareJump = 0.0f;
+    int32_t subWave = 0;        // 0 Sqr 1 Oct, 1 Saw 1 Oct, 2 Sqr 2 Oct, 3 Saw 2 Oct, 4 Pulse 2 Oct
+    int32_t appliedSubWave = 0;
+    float subRatio = 0.5f, subPeriodRatio = 2.0f;
+    StepCorrectionRing stepRings[ringCount];
+    float mainDc = 0.0f, subDc = 0.0f, masterDc = 0.0f;
+    float dcRate = 0.0f;
+
+    // Filter.
+    float ladder[4] {};
+    float previousStage4 = 0.0f;
+    float feedbackSignal = 0.0f;
+    float highPassIn[4] {};
+    float highPassOut[4] {};
+    struct HalfBandSection { float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f; };
+    struct HalfBandState
+    {
+        // interpolator stage 1 A/B, stage 2 A/B, decimator stage 1 A/B, stage 2 A/B
+        HalfBandSection sections[8];
+        float carried[4] {};
+    } halfBandState;
+
+    // Output.
+    float dcBlockIn = 0.0f, dcBlockOut = 0.0f, dcBlockPole = 0.0f;
+
+private:
+    template <bool withSync>
+    void renderBlock (float* out, int n);
+    void applyPendingRequests();
+    void startEnvelopeAttacksFromLfo (int32_t lfoCode);
+    void recoverFromNonFiniteOutput (float* out, int n);
+
+    AudioRandom setupRandom;
+};
