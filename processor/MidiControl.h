@@ -85,7 +85,8 @@ public:
     //==============================================================================
     // The MidiControlMap element (also read: the older MidiCCMap).
     static bool isMapElement (const juce::XmlElement* element);
-    // A map element whose name or application is empty, or is this map's name.
+    // A map element whose name or application attribute is this map's name
+    // (ignoring case); any map element while this map has no name.
     bool isOwnMap (const juce::XmlElement* element) const;
     // Replaces the map with the element's; false, and nothing changes, for
     // anything but this plug-in's map. Switches learn mode off.
