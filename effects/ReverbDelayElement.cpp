@@ -1,0 +1,131 @@
+#include "effects/ReverbDelayElement.h"
+
+#include <algorithm>
+#include <cmath>
+
+ReverbDelayElement::ReverbDelayElement (float length, float depth, float coefficient, double maxLengthSeconds,
+                                        uint32_t seedA, uint32_t seedB)
+    : maxSeconds (maxLengthSeconds), random (seedA, seedB)
+{
+    setSampleRate (44100.0f);
+    setLength (length, depth, coefficient);
+}
+
+void ReverbDelayElement::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    // Sized from the longest length in use, with the modulation's headroom and
+    // the interpolation's extra sample.
+    capacity = std::max (4, (int32_t) std::ceil (maxSeconds * (double) rate * (1.0 + (double) maxModulation)) + 3);
+    line.assign ((size_t) (2 * capacity), 0.0f);
+    writeIndex = 0;
+    elementRateScale = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / (double) rate)));
+    lengthSmoothing = 0.0001f * elementRateScale;
+}
+
+void ReverbDelayElement::clear()
+{
+    std::fill (line.begin(), line.end(), 0.0f);
+}
+
+float ReverbDelayElement::clampLength (float length) const noexcept
+{
+    const auto top = (float) (capacity - 1);
+    return length >= 1.0f ? std::min (length, top) : 1.0f; // NaN gives 1 too
+}
+
+void ReverbDelayElement::setLength (float length, float depth, float coefficient)
+{
+    modulationDepth = depth;
+    diffusion = coefficient;
+    resetLength (length);
+}
+
+void ReverbDelayElement::setTargetLength (float length)
+{
+    targetLength = clampLength (length);
+    countdown = 2.0f * targetLength;
+}
+
+void ReverbDelayElement::resetLength (float length)
+{
+    targetLength = currentLength = clampLength (length);
+    currentDepth = modulationDepth;
+    randomCurrent = randomSmoothed = 0.5f;
+    countdown = 2.0f * targetLength;
+}
+
+float ReverbDelayElement::read (float delay) const noexcept
+{
+    // The modulated (or still gliding) length never reaches outside the line.
+    const double d = std::clamp ((double) delay, 1.0, (double) (capacity - 1));
+    const double pos = (double) (writeIndex + capacity) - d;
+    const auto i = (int32_t) pos;
+    const auto frac = (float) (pos - (double) i);
+    return line[(size_t) (i - 1)] + frac * (line[(size_t) i] - line[(size_t) (i - 1)]);
+}
+
+void ReverbDelayElement::write (float value) noexcept
+{
+    line[(size_t) writeIndex] = value;
+    line[(size_t) (writeIndex + capacity)] = value;
+    if (++writeIndex >= capacity)
+        writeIndex = 0;
+}
+
+float ReverbDelayElement::drawRandom() noexcept
+{
+    return ((float) random.next() * 4.656612873077393e-10f + 1.0f) * 0.5f;
+}
+
+void ReverbDelayElement::processDelay (float* block)
+{
+    for (int32_t n = 0; n < blockSize; ++n)
+    {
+        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + 1e-20f);
+        const float value = read (currentLength);
+        write (block[n] + 1e-20f);
+        block[n] = value;
+    }
+}
+
+void ReverbDelayElement::processDelayTo (const float* input, float* output)
+{
+    for (int32_t n = 0; n < blockSize; ++n)
+    {
+        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + 1e-20f);
+        output[n] = read (currentLength);
+        write (input[n] + 1e-20f);
+    }
+}
+
+void ReverbDelayElement::processAllPass (float* block)
+{
+    const float smoothedTarget = randomCurrent;
+    const float g = diffusion;
+    const float k = lengthSmoothing;
+    for (int32_t n = 0; n < blockSize; ++n)
+    {
+        currentLength = currentLength - (currentLength - targetLength) * k + 1e-20f;
+        currentDepth = currentDepth - (currentDepth - modulationDepth) * k + 1e-20f;
+        randomCurrent = randomCurrent - (randomCurrent - randomTarget) * k + 1e-20f;
+        randomSmoothed = randomSmoothed - (randomSmoothed - smoothedTarget) * k + 1e-20f;
+
+        if (countdown < 0.0f)
+        {
+            randomTarget = drawRandom();
+            countdown = 2.0f * currentLength;
+        }
+        else
+        {
+            countdown -= 1.0f;
+        }
+
+        const float delay = currentLength + randomSmoothed * currentDepth * currentLength + 1e-20f;
+        const float value = read (delay);
+        const float x = block[n];
+        const float y = -(value + 1e-20f + g * x + 1e-20f);
+        write (g * y + x + 1e-20f);
+        block[n] = y;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/AudioRandom.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One mono delay line of the reverb, with a length that glides toward its
+// target: a plain delay (pre-delay, late delays) or a randomly modulated
+// all-pass diffuser. Works on blocks of exactly 32 samples; reads are
+// linearly interpolated.
+class ReverbDelayElement
+{
+public:
+    static constexpr int32_t blockSize = 32;
+    // The modulation lengthens a diffuser by at most this fraction.
+    static constexpr float maxModulation = 0.1f;
+
+    // maxLengthSeconds: the longest length the owner will ask for; the line is
+    // sized from it (plus modulation headroom) at every sample rate.
+    ReverbDelayElement (float length, float modulationDepth, float diffusion, double maxLengthSeconds,
+                        uint32_t seedA, uint32_t seedB);
+
+    // Sizes and empties the line for the rate; the write position returns to 0.
+    void setSampleRate (float sampleRate);
+    void clear();
+
+    // Length (in samples) jumps; depth and coefficient are set with it.
+    void setLength (float length, float depth, float coefficient);
+    // Only the target: the current length glides there.
+    void setTargetLength (float length);
+    // Length jumps, depth and coefficient stay.
+    void resetLength (float length);
+    void setModulationDepth (float depth) noexcept { modulationDepth = depth; }
+    void setDiffusion (float coefficient) noexcept { diffusion = coefficient; }
+
+    void processAllPass (float* block);
+    void processDelay (float* block);
+    void processDelayTo (const float* input, float* output);
+
+    int32_t getCapacity() const noexcept { return capacity; }
+    float getCurrentLength() const noexcept { return currentLength; }
+    float getTargetLength() const noexcept { return targetLength; }
+    size_t getMemoryBytes() const noexcept { return line.capacity() * sizeof (float); }
+
+private:
+    float clampLength (float length) const noexcept;
+    float read (float delay) const noexcept;
+    void write (float value) noexcept;
+    float drawRandom() noexcept;
+
+    std::vector<float> line;
+    int32_t writeIndex = 0;
+    double maxSeconds = 1.0;
+    float sampleRate = 44100.0f;
+    int32_t capacity = 0;
+    float elementRateScale = 1.0f;
+    AudioRandom random;
+    float randomTarget = 0.5f, randomCurrent = 0.5f, randomSmoothed = 0.5f;
+    float lengthSmoothing = 0.0001f;
+    float currentLength = 1.0f, currentDepth = 0.0f;
+    float targetLength = 1.0f;
+    float modulationDepth = 0.0f;
+    float diffusion = 0.0f;
+    float countdown = 0.0f;
+};

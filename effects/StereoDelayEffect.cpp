@@ -1,0 +1,274 @@
+#include "effects/StereoDelayEffect.h"
+
+#include "effects/FractionalDelayKernel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float guard = 1e-20f;
+constexpr int32_t minimumRing = 192000;
+constexpr float wakeThreshold = 0.00002f;
+constexpr int32_t filterTableSize = 32768;
+} // namespace
+
+StereoDelayEffect::StereoDelayEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTables)
+{
+    FractionalDelayKernel::get();
+    filterSineTable.assign (filterTableSize, 0.0f);
+    filterCosineTable.assign (filterTableSize, 0.0f);
+    context.setSampleRate (44100.0);
+    setSampleRate (44100.0f);
+    clear();
+}
+
+void StereoDelayEffect::setSampleRate (float sampleRate)
+{
+    context.setSampleRate ((double) sampleRate);
+
+    // The ring holds at least one second at any rate, so the free time and the
+    // longest synchronised time always stay inside the stored history.
+    const auto ring = std::max (minimumRing, (int32_t) std::ceil (context.sampleRate));
+    if (ring != ringLength)
+    {
+        ringLength = ring;
+        leftLine.assign ((size_t) (2 * ringLength), 0.0f);
+        rightLine.assign ((size_t) (2 * ringLength), 0.0f);
+        spreadLine.assign ((size_t) (2 * ringLength), 0.0f);
+    }
+
+    targetFeedback = 0.9f * feedbackSetting;
+    updateDelayTimes();
+    zeroLines();
+    writeIndex = 0;
+    envelopeDecay = 1.0 - 0.0001 * context.rateScale;
+
+    const double pi = 3.141592653589793;
+    for (int32_t i = 0; i < filterTableSize; ++i)
+    {
+        const double w = 2.0 * pi * ((double) i * 0.5) / context.sampleRate;
+        filterSineTable[(size_t) i] = (float) std::sin (w);
+        filterCosineTable[(size_t) i] = (float) std::cos (w);
+    }
+    historyLeft = FilterHistory {};
+    historyRight = FilterHistory {};
+    stripEq.setSampleRate (context.sampleRate);
+}
+
+void StereoDelayEffect::zeroLines()
+{
+    std::fill (leftLine.begin(), leftLine.end(), 0.0f);
+    std::fill (rightLine.begin(), rightLine.end(), 0.0f);
+    std::fill (spreadLine.begin(), spreadLine.end(), 0.0f);
+    tapLeft = tapRight = 0.0f;
+}
+
+void StereoDelayEffect::clear()
+{
+    zeroLines();
+    historyLeft = FilterHistory {};
+    historyRight = FilterHistory {};
+    targetFeedback = 0.9f * feedbackSetting;
+    updateDelayTimes();
+    spread = targetSpread;
+    leftDelay = targetLeftDelay;
+    rightDelay = targetRightDelay;
+    feedback = targetFeedback;
+}
+
+void StereoDelayEffect::setTempo (double bpm)
+{
+    if (std::isfinite (bpm) && bpm > 0.0)
+    {
+        tempo = bpm;
+        updateDelayTimes();
+    }
+}
+
+void StereoDelayEffect::updateDelayTimes()
+{
+    const auto maxDelay = (double) (ringLength - FractionalDelayKernel::taps);
+    double leftD, rightD;
+    if (syncEnabled == 0.0f)
+    {
+        leftD = rightD = context.sampleRate * (1.0 / 192000.0) * (double) delayTimeSetting * 191968.0;
+    }
+    else
+    {
+        const double barsPerSecond = tempo / 60.0 * 0.25;
+        auto syncedDelay = [&] (int32_t nominator, int32_t denominator, double scale) {
+            const double d = context.sampleRate / (((double) denominator / (double) nominator) * scale * barsPerSecond);
+            return std::isfinite (d) ? std::min (d, maxDelay) : maxDelay;
+        };
+        leftD = syncedDelay (leftNominator, leftDenominator, leftScale);
+        rightD = joinChannels != 0.0f ? leftD : syncedDelay (rightNominator, rightDenominator, rightScale);
+    }
+    targetLeftDelay = (float) std::clamp (leftD, 0.0, maxDelay);
+    targetRightDelay = (float) std::clamp (rightD, 0.0, maxDelay);
+    targetSpread = spreadSetting * targetLeftDelay * 0.5f;
+}
+
+double StereoDelayEffect::scaleForIndex (int32_t index, double previous) noexcept
+{
+    switch (index)
+    {
+        case 0: return 1.5;
+        case 1: return 0.6666666666666666;
+        case 2: return 1.0;
+        default: return previous;
+    }
+}
+
+void StereoDelayEffect::setDelayTime (float x) { delayTimeSetting = x; updateDelayTimes(); }
+void StereoDelayEffect::setSync (bool on) { syncEnabled = on ? 1.0f : 0.0f; updateDelayTimes(); }
+void StereoDelayEffect::setJoinChannels (bool on) { joinChannels = on ? 1.0f : 0.0f; updateDelayTimes(); }
+void StereoDelayEffect::setLeftNominator (int32_t n) { leftNominator = std::clamp (n, 1, 32); updateDelayTimes(); }
+void StereoDelayEffect::setLeftDenominator (int32_t n) { leftDenominator = std::clamp (n, 1, 32); updateDelayTimes(); }
+void StereoDelayEffect::setLeftScale (int32_t index) { leftScale = scaleForIndex (index, leftScale); updateDelayTimes(); }
+void StereoDelayEffect::setRightNominator (int32_t n) { rightNominator = std::clamp (n, 1, 32); updateDelayTimes(); }
+void StereoDelayEffect::setRightDenominator (int32_t n) { rightDenominator = std::clamp (n, 1, 32); updateDelayTimes(); }
+void StereoDelayEffect::setRightScale (int32_t index) { rightScale = scaleForIndex (index, rightScale); updateDelayTimes(); }
+
+void StereoDelayEffect::setSpread (float x)
+{
+    spreadSetting = x;
+    targetSpread = x * targetLeftDelay * 0.5f;
+}
+
+void StereoDelayEffect::setFeedback (float x)
+{
+    feedbackSetting = x;
+    targetFeedback = 0.9f * x;
+}
+
+void StereoDelayEffect::setFeedbackCutoff (float x)
+{
+    cutoffSetting = x;
+    cutoffIndex = (15990.0f * x * x + 10.0f) * 2.0f;
+}
+
+void StereoDelayEffect::setFeedbackResonance (float x)
+{
+    resonanceSetting = x;
+    filterQ = 0.8f * x + 0.1f;
+}
+
+void StereoDelayEffect::setFeedbackType (int32_t type)
+{
+    filterTypeSetting = type;
+    filterType = std::clamp (type, 0, 3);
+}
+
+void StereoDelayEffect::process (float* left, float* right, int32_t count)
+{
+    if (count <= 0)
+        return;
+
+    const auto& kernel = FractionalDelayKernel::get();
+    const float glide = 0.0001f * context.rateScaleF;
+    const auto ring = (double) ringLength;
+    const auto maxRead = (float) (ringLength - FractionalDelayKernel::taps);
+    // The feedback filter's corner stays below 0.45 of the rate; at Nyquist the loop blows up.
+    const float cutoffLimit = std::min ((float) (0.9 * context.sampleRate), (float) (filterTableSize - 1));
+    float* const ll = leftLine.data();
+    float* const rl = rightLine.data();
+    float* const sl = spreadLine.data();
+
+    for (int32_t n = 0; n < count; ++n)
+    {
+        spread = spread - (spread - targetSpread) * glide + guard;
+        leftDelay = leftDelay - (leftDelay - targetLeftDelay) * glide + guard;
+        rightDelay = rightDelay - (rightDelay - targetRightDelay) * glide + guard;
+        feedback = feedback - (feedback - targetFeedback) * glide + guard;
+
+        const float xL = left[n];
+        const float xR = right[n];
+        if (std::abs (xL) > wakeThreshold)
+        {
+            activeLeft = true;
+            envelopeLeft = 1.0;
+        }
+        if (std::abs (xR) > wakeThreshold)
+        {
+            activeRight = true;
+            envelopeRight = 1.0;
+        }
+
+        if (! activeLeft && ! activeRight)
+        {
+            // The spread line is silenced too, so a wake-up never replays old echoes.
+            ll[writeIndex] = ll[writeIndex + ringLength] = 0.0f;
+            rl[writeIndex] = rl[writeIndex + ringLength] = 0.0f;
+            sl[writeIndex] = sl[writeIndex + ringLength] = 0.0f;
+            left[n] = right[n] = 0.0f;
+            tapLeft = tapRight = 0.0f;
+            if (++writeIndex >= ringLength)
+                writeIndex = 0;
+            continue;
+        }
+
+        float sL = xL + feedback * tapLeft;
+        float sR = xR + feedback * tapRight;
+        if (filterType != 0)
+        {
+            const auto index = (int32_t) std::min (cutoffIndex, cutoffLimit);
+            const float c = filterCosineTable[(size_t) index];
+            const float alpha = filterSineTable[(size_t) index] / (2.0f * filterQ);
+            const float a0 = 1.0f + alpha;
+            float b0, b1, b2;
+            switch (filterType)
+            {
+                case 1: b0 = (1.0f - c) * 0.5f; b1 = 1.0f - c; b2 = b0; break;
+                case 2: b0 = alpha; b1 = 0.0f; b2 = -alpha; break;
+                default: b0 = (1.0f + c) * 0.5f; b1 = -(1.0f + c); b2 = b0; break;
+            }
+            b0 = b0 / a0 + guard;
+            b1 = b1 / a0 + guard;
+            b2 = b2 / a0 + guard;
+            const float a1 = -2.0f * c / a0 + guard;
+            const float a2 = (1.0f - alpha) / a0 + guard;
+            auto run = [&] (FilterHistory& h, float s) {
+                const float y = b0 * s + b1 * h.s1 + b2 * h.s2 - a1 * h.y1 - a2 * h.y2 + guard;
+                h.s2 = h.s1;
+                h.s1 = s;
+                h.y2 = h.y1;
+                h.y1 = y;
+                return y;
+            };
+            sL = run (historyLeft, sL);
+            sR = run (historyRight, sR);
+        }
+        ll[writeIndex] = ll[writeIndex + ringLength] = sL;
+        rl[writeIndex] = rl[writeIndex + ringLength] = sR;
+
+        const float dL = leftDelay > 0.0f ? std::min (leftDelay, maxRead) : 0.0f;
+        const float dR = rightDelay > 0.0f ? std::min (rightDelay, maxRead) : 0.0f;
+        tapLeft = kernel.readAt (ll, (double) writeIndex + ring - (double) dL);
+        tapRight = kernel.readAt (rl, (double) writeIndex + ring - (double) dR);
+
+        sl[writeIndex] = sl[writeIndex + ringLength] = tapLeft;
+        const auto spreadSamples = std::clamp ((int32_t) spread, 0, ringLength - 1);
+        float outL = sl[writeIndex + ringLength - spreadSamples];
+        float outR = tapRight;
+
+        if (stripEq.isEnabled())
+            stripEq.process (outL, outR);
+        left[n] = outL;
+        right[n] = outR;
+
+        if (++writeIndex >= ringLength)
+            writeIndex = 0;
+
+        envelopeLeft *= envelopeDecay + 1e-20;
+        if ((double) outL > envelopeLeft)
+            envelopeLeft = outL;
+        if (envelopeLeft < 0.00002)
+            activeLeft = false;
+        envelopeRight *= envelopeDecay + 1e-20;
+        if ((double) outR > envelopeRight)
+            envelopeRight = outR;
+        if (envelopeRight < 0.00002)
+            activeRight = false;
+    }
+}

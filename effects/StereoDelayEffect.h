@@ -1,0 +1,94 @@
+#pragma once
+
+#include "effects/ReturnStripEq.h"
+#include "engine/SampleRateContext.h"
+
+#include <cstdint>
+#include <vector>
+
+// The send delay (FX 2): a stereo echo, free or in note fractions of the host
+// tempo, with a filtered feedback path, a stereo spread that delays the left
+// output further, and the return-strip EQ. Processes in place and outputs only
+// the delayed signal.
+class StereoDelayEffect
+{
+public:
+    explicit StereoDelayEffect (const ReturnStripEqTables& eqTables);
+
+    void setSampleRate (float sampleRate);
+    // Empties the lines and the filter, and puts the delay straight at its
+    // target times (no glide).
+    void clear();
+    void process (float* left, float* right, int32_t count);
+
+    // Host tempo in BPM; zero, negative or non-finite tempi keep the last good one.
+    void setTempo (double bpm);
+    void updateDelayTimes();
+
+    // Settings 0..1 unless stated; each takes effect at once (times glide).
+    void setDelayTime (float x);
+    void setSync (bool on);
+    void setJoinChannels (bool on);
+    // Note fraction of a bar per side: nominator and denominator 1..32;
+    // scale index 0 Triplet, 1 Dotted, 2 Full (any other index keeps the scale).
+    void setLeftNominator (int32_t n);
+    void setLeftDenominator (int32_t n);
+    void setLeftScale (int32_t index);
+    void setRightNominator (int32_t n);
+    void setRightDenominator (int32_t n);
+    void setRightScale (int32_t index);
+    void setSpread (float x);
+    void setFeedback (float x);
+    void setFeedbackCutoff (float x);
+    void setFeedbackResonance (float x);
+    // 0 off, 1 low-pass, 2 band-pass, 3 high-pass.
+    void setFeedbackType (int32_t type);
+
+    void setStripEqEnabled (bool on) { stripEq.setEnabled (on); }
+    ReturnStripEq& returnStripEq() noexcept { return stripEq; }
+
+    // Delay targets in samples (left, right) and the longest delay the ring allows.
+    float getLeftDelayTarget() const noexcept { return targetLeftDelay; }
+    float getRightDelayTarget() const noexcept { return targetRightDelay; }
+    int32_t getMaxDelay() const noexcept { return ringLength - 32; }
+    bool isActive() const noexcept { return activeLeft || activeRight; }
+
+private:
+    struct FilterHistory
+    {
+        float s1 = 0.0f, s2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    };
+
+    static double scaleForIndex (int32_t index, double previous) noexcept;
+    void zeroLines();
+
+    double tempo = 120.0;
+    double leftScale = 1.0, rightScale = 1.0;
+    int32_t leftNominator = 1, leftDenominator = 1, rightNominator = 1, rightDenominator = 1;
+    float syncEnabled = 0.0f;
+    float joinChannels = 0.0f;
+    float spreadSetting = 0.0f;
+    float feedbackSetting = 0.5f;
+    float delayTimeSetting = 0.1f;
+    float cutoffSetting = 0.0f, resonanceSetting = 0.0f;
+    int32_t filterTypeSetting = 0;
+
+    SampleRateContext context;
+    ReturnStripEq stripEq;
+    std::vector<float> filterSineTable, filterCosineTable;
+    std::vector<float> leftLine, rightLine, spreadLine;
+    int32_t ringLength = 0;
+    int32_t writeIndex = 0;
+
+    float spread = 0.0f, leftDelay = 0.0f, rightDelay = 0.0f, feedback = 0.0f;
+    float targetSpread = 0.0f, targetLeftDelay = 0.0f, targetRightDelay = 0.0f, targetFeedback = 0.45f;
+
+    bool activeLeft = false, activeRight = false;
+    double envelopeLeft = 0.0, envelopeRight = 0.0;
+    double envelopeDecay = 0.9999;
+    float tapLeft = 0.0f, tapRight = 0.0f;
+    FilterHistory historyLeft, historyRight;
+    float cutoffIndex = 3000.0f;
+    float filterQ = 0.1f;
+    int32_t filterType = 0;
+};
