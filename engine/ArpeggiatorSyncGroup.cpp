@@ -97,11 +97,12 @@ void ArpeggiatorSyncGroup::alignToMaster()
     if (Arpeggiator* master = getMaster())
     {
         bool joinNow = false;
-        double masterOrigin = 0.0;
+        double masterOrigin = 0.0, masterPosition = 0.0;
         {
             const juce::ScopedLock sl (master->lock);
             joinNow = master->firstStep || master->wrapped;
             masterOrigin = master->origin;
+            masterPosition = master->position;
         }
 
         if (joinNow)
@@ -112,8 +113,18 @@ void ArpeggiatorSyncGroup::alignToMaster()
                 if (member == master)
                     continue;
                 const juce::ScopedLock sl (member->lock);
-                if (! member->running)
-                    member->start (true, masterOrigin);
+                if (member->running)
+                    continue;
+                member->start (true, masterOrigin);
+                if (! member->hostPlaying)
+                {
+                    // Without the host's position a new start counts from 0, but
+                    // the master has already counted this sample: take its
+                    // position, or every step of the member would come one
+                    // sample after the master's.
+                    member->position = masterPosition;
+                    member->clock.setPosition (masterPosition - masterOrigin);
+                }
             }
             return;
         }
