@@ -36,6 +36,9 @@ target_compile_definitions(morvanta_juce
         JUCE_PLUGINHOST_VST3=0
         JUCE_PLUGINHOST_LADSPA=0
         JUCE_PLUGINHOST_LV2=0
+        # Only WAV is written (by the host tool): no codec libraries needed.
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
     INTERFACE
         $<TARGET_PROPERTY:morvanta_juce,COMPILE_DEFINITIONS>)
 target_include_directories(morvanta_juce

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <memory>
+#include <mutex>
+
+// The framework's message loop inside a host that knows nothing of it.
+//
+// Linux hosts do not run our message loop, and not all of them call the
+// editor idle opcode, so while plug-in instances exist a thread of ours
+// dispatches messages, timers and X events. When the host calls in for work
+// that must happen on the message thread (creating and deleting the
+// processor, opening and closing the editor, idle), the host's thread takes
+// over as the message thread for the duration of the call (HostThreadScope),
+// so those calls never wait on a lock held across a host callback.
+class PluginMessageLoop
+{
+public:
+    // The one loop of this module.
+    static PluginMessageLoop& get();
+
+    // Each living plug-in instance holds one registration; the background
+    // thread runs while there is at least one and no host thread holds a scope.
+    void addInstance();
+    void removeInstance();
+
+    // Makes the calling host thread the message thread until destroyed.
+    // Scopes nest on one thread; another thread waits for its turn.
+    class HostThreadScope
+    {
+    public:
+        HostThreadScope();
+        ~HostThreadScope();
+        HostThreadScope (const HostThreadScope&) = delete;
+        HostThreadScope& operator= (const HostThreadScope&) = delete;
+    };
+
+    // Delivers every message already queued; only valid inside a scope.
+    void dispatchPending();
+
+    bool isBackgroundThreadRunning() const;
+
+private:
+    PluginMessageLoop() = default;
+    class DispatchThread;
+
+    void enterHostThread();
+    void leaveHostThread();
+    void startBackground();
+    void stopBackground();
+
+    std::recursive_mutex scopeLock; // held by the thread that owns the scopes
+    mutable std::mutex stateLock;
+    int scopeDepth = 0;
+    int instances = 0;
+    std::unique_ptr<DispatchThread> thread;
+};

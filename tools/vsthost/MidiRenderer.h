@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+
+// Renders a Standard MIDI File through a VST plug-in into a WAV file.
+class MidiRenderer
+{
+public:
+    struct Settings
+    {
+        juce::String pluginPath;
+        juce::File midiFile, wavFile;
+        double sampleRate = 44100.0;
+        int blockSize = 512;
+        double tempo = 0.0;      // 0: the file's own tempo map (120 when it has none)
+        int pair = 1;            // output pair 1..n, or 0 for every output
+        double tailSeconds = 2.0; // rendered after the last event
+        // Called about every tenth of a long render with seconds done and total.
+        std::function<void (double done, double total)> onProgress;
+    };
+
+    // False with a one-line reason when anything fails; the WAV is then not
+    // left behind half written.
+    static bool render (const Settings& settings, juce::String& error);
+};
