@@ -1,0 +1,39 @@
+#pragma once
+
+#include "effects/ReturnStripEq.h"
+#include "engine/EngineTables.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace effecttest
+{
+// One effect behind a uniform face, configured at its most extreme settings.
+struct EffectUnderTest
+{
+    std::function<void (float)> setSampleRate;
+    std::function<void (float*, float*, int32_t)> process;
+    std::shared_ptr<void> owner;
+};
+
+struct EffectKind
+{
+    std::string name;
+    std::function<EffectUnderTest (const ReturnStripEqTables&)> make;
+};
+
+// Every effect mode, each at maximum settings.
+const std::vector<EffectKind>& allEffects();
+
+// The engine's tables, prepared for the rate (one shared copy per test run).
+const EngineTables& tablesAt (double sampleRate);
+
+// Deterministic full-scale white noise.
+std::vector<float> noise (size_t length, uint32_t seed, float amplitude = 1.0f);
+
+// Runs a stereo signal through the effect in blocks of the given size.
+void render (EffectUnderTest& effect, std::vector<float>& left, std::vector<float>& right, int32_t blockSize);
+} // namespace effecttest

@@ -1,0 +1,146 @@
+// Properties every effect must keep, checked over all of them alike.
+#include "EffectHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace effecttest;
+
+namespace
+{
+class EffectSweep : public ::testing::TestWithParam<size_t>
+{
+protected:
+    const EffectKind& kind() const { return allEffects()[GetParam()]; }
+    EffectUnderTest make (double rate = 44100.0)
+    {
+        auto e = kind().make (ReturnStripEqTables::from (tablesAt (rate)));
+        e.setSampleRate ((float) rate);
+        return e;
+    }
+};
+
+std::string effectName (const ::testing::TestParamInfo<size_t>& info)
+{
+    return allEffects()[info.param].name;
+}
+
+// Noise bursts with gaps of silence long enough for the effects to go idle
+// and wake again, at two levels.
+std::vector<float> burstSignal (size_t length, uint32_t seed)
+{
+    auto v = noise (length, seed, 0.8f);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const size_t phase = i % 30000;
+        if (phase >= 3000 && phase < 12000)
+            v[i] = 0.0f;
+        else if (phase >= 12000 && phase < 12001)
+            v[i] = 1.0f; // a lone click
+        else if (phase >= 12001 && phase < 20000)
+            v[i] = 0.0f;
+        else if (phase >= 20000)
+            v[i] *= 0.01f;
+    }
+    return v;
+}
+} // namespace
+
+TEST_P (EffectSweep, SilenceInGivesSilenceOut)
+{
+    auto effect = make();
+    std::vector<float> left (20000, 0.0f), right (20000, 0.0f);
+    render (effect, left, right, 512);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_LT (std::abs (left[i]), 1e-15f) << "sample " << i;
+        ASSERT_LT (std::abs (right[i]), 1e-15f) << "sample " << i;
+    }
+}
+
+TEST_P (EffectSweep, BlockSizeDoesNotChangeTheOutput)
+{
+    const auto inputLeft = burstSignal (70000, 11);
+    const auto inputRight = burstSignal (70000, 23);
+
+    std::vector<float> reference;
+    for (int32_t blockSize : { 4096, 1, 7, 64 })
+    {
+        auto effect = make();
+        auto left = inputLeft, right = inputRight;
+        render (effect, left, right, blockSize);
+        left.insert (left.end(), right.begin(), right.end());
+        if (reference.empty())
+        {
+            reference = left;
+            continue;
+        }
+        ASSERT_EQ (0, std::memcmp (reference.data(), left.data(), reference.size() * sizeof (float)))
+            << "blocks of " << blockSize << " differ from blocks of 4096";
+    }
+}
+
+TEST_P (EffectSweep, OutputDependsOnInputWhileActive)
+{
+    // Guards the sweep itself: an effect that output nothing would pass the rest.
+    auto effect = make();
+    auto left = noise (100000, 5, 0.5f), right = noise (100000, 6, 0.5f);
+    render (effect, left, right, 256);
+    double energy = 0.0;
+    for (size_t i = 50000; i < left.size(); ++i)
+        energy += (double) left[i] * left[i] + (double) right[i] * right[i];
+    EXPECT_GT (energy, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (AllEffects, EffectSweep, ::testing::Range<size_t> (0, allEffects().size()), effectName);
+
+// Loud noise at the extreme settings, at rates below, at and above the
+// reference rate: the output must stay finite.
+class EffectRobustness : public ::testing::TestWithParam<std::tuple<size_t, double>>
+{
+};
+
+TEST_P (EffectRobustness, FullScaleNoiseStaysFinite)
+{
+    const auto [index, rate] = GetParam();
+    auto effect = allEffects()[index].make (ReturnStripEqTables::from (tablesAt (rate)));
+    effect.setSampleRate ((float) rate);
+
+    // A minute of audio in optimised builds; unoptimised (sanitiser) builds
+    // render ten seconds, still long enough for every feedback loop and glide
+    // to reach its steady state several times over.
+#ifdef NDEBUG
+    const double seconds = 60.0;
+#else
+    const double seconds = 10.0;
+#endif
+    const auto total = (size_t) (seconds * rate);
+    const size_t chunk = 1 << 16;
+    auto sourceLeft = noise (chunk, 101), sourceRight = noise (chunk, 202);
+    std::vector<float> left (chunk), right (chunk);
+    float peak = 0.0f;
+    for (size_t done = 0; done < total; done += chunk)
+    {
+        left = sourceLeft;
+        right = sourceRight;
+        effect.process (left.data(), right.data(), (int32_t) chunk);
+        for (size_t i = 0; i < chunk; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i]))
+                << allEffects()[index].name << " at " << rate << " Hz, sample " << done + i;
+            peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+        }
+    }
+    // Bounded as well as finite: no loop may run away.
+    EXPECT_LT (peak, 1000.0f) << allEffects()[index].name << " at " << rate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (AllEffectsAllRates, EffectRobustness,
+                          ::testing::Combine (::testing::Range<size_t> (0, allEffects().size()),
+                                              ::testing::Values (22050.0, 32000.0, 44100.0, 96000.0, 192000.0)),
+                          [] (const ::testing::TestParamInfo<std::tuple<size_t, double>>& p) {
+                              return allEffects()[std::get<0> (p.param)].name + "_"
+                                     + std::to_string ((int) std::get<1> (p.param));
+                          });
