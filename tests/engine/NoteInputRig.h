@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Drives the note input of up to eight layers the way the audio callback does:
@@ -26,6 +27,15 @@ public:
         bool on;
         int key;
         float velocity;
+    };
+
+    // A layer reset (the arpeggiator switched between Off and an active
+    // mode); notesBefore is how many notes had been recorded by then.
+    struct Reset
+    {
+        int64_t sample;
+        int layer;
+        size_t notesBefore;
     };
 
     struct Step
@@ -130,7 +140,11 @@ public:
                 if (! a.processSample())
                     continue;
                 if (a.isRestarted())
-                    layerResets.push_back ({ at, (int) l, false, 0, 0.0f });
+                {
+                    layerResets.push_back ({ at, (int) l, notes.size() });
+                    if (onLayerReset)
+                        onLayerReset (layerResets.back());
+                }
                 if (a.isStepStarted())
                     steps.push_back ({ at, (int) l, a.isFirstStep(), a.isStopped(), a.getCurrentGate(), a.getCurrentTie() });
                 while (a.hasPendingEvents())
@@ -195,7 +209,8 @@ public:
     int64_t now = 0;
 
     std::vector<Note> notes;
-    std::vector<Note> layerResets;
+    std::vector<Reset> layerResets;
+    std::function<void (const Reset&)> onLayerReset; // called on the sample of the reset
     std::vector<Step> steps;
 
 private:
