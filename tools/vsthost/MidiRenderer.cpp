@@ -6,7 +6,7 @@
 namespace
 {
 // Renders longer than this many seconds report their progress.
-constexpr double progressAbove = 20.0;
+constexpr double progressAbove = 10.0;
 
 struct TimedEvent
 {

@@ -12,9 +12,8 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: morvanta-host info <plugin.so>\n"
-                 "       morvanta-host render <plugin.so> <in.mid> <out.wav> [--rate HZ] [--block N]\n"
-                 "                     [--tempo BPM] [--pair N | --all] [--tail SECONDS]\n";
+    std::cerr << "usage: morvanta-host info <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
+                 " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS]\n";
     return 2;
 }
 
