@@ -82,6 +82,9 @@ void ModulatedDelayEffect::clear()
         std::fill (line->begin(), line->end(), 0.0f);
     writeIndex = 0;
     std::fill (std::begin (taps), std::end (taps), 0.0f);
+    // The input filters would otherwise ring out what they last heard.
+    inputLeft = InputFilter {};
+    inputRight = InputFilter {};
     stripEq.clear();
 }
 

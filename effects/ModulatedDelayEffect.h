@@ -19,7 +19,7 @@ public:
     explicit ModulatedDelayEffect (const ReturnStripEqTables& eqTables);
 
     void setSampleRate (float sampleRate);
-    // Empties the lines, the EQ and the feedback taps; a mode selected again
+    // Empties the lines, the input filters, the EQ and the feedback taps; a mode selected again
     // then starts from silence instead of replaying old audio.
     void clear();
     void process (float* left, float* right, int32_t count);
