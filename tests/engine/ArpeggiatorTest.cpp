@@ -470,3 +470,22 @@ TEST_F (ArpeggiatorTest, StepLengthFollowsRateAndScale)
         EXPECT_DOUBLE_EQ (a.getClock().getStepsPerBeat(), c.stepsPerBeat) << c.rate << " " << c.scale;
     }
 }
+
+TEST_F (ArpeggiatorTest, SwitchingToOffDropsHeldBackNoteOffs)
+{
+    arp.setMode (Arpeggiator::up);
+    arp.setGateLength (1.0);
+    settle();
+    press (0, { 60 });
+    // Process the sample of the first gate-off: 60's note-off is now held back
+    // for the next step, which would begin on the following sample.
+    rig.runUntil (gateEnd (0, 1.0) + 1);
+    ASSERT_EQ (rig.notes.size(), 1u);
+
+    arp.setMode (Arpeggiator::off);
+    rig.runUntil (rig.now + 20000);
+
+    // The layer was reset on the switch; nothing reaches it for notes it no longer has.
+    ASSERT_EQ (rig.layerResets.size(), 1u);
+    EXPECT_EQ (rig.notes.size(), 1u);
+}
