@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/EngineTables.h"
+#include "engine/SampleRateContext.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct LayerVoiceParams;
+class SynthLayer;
+class ReverbEffect;
+class StereoDelayEffect;
+class ModulatedDelayEffect;
+
+// The sound engine: eight layers with their shared voice-settings records, the
+// three send effects (FX 1 reverb, FX 2 delay, FX 3 chorus) with their return
+// strips, the send buses, the output mixing and the meters.
+//
+// Every operation runs under the processor's engine lock; the engine takes no
+// lock of its own. The only exceptions are the meter, clip and lamp getters,
+// which read 32-bit slots that the render publishes atomically.
+class SynthEngine
+{
+public:
+    static constexpr int numLayers = 8;
+    static constexpr int numSendEffects = 3;
+    static constexpr int numSources = numLayers + numSendEffects; // layers 1..8, FX 1..3 returns
+    static constexpr int numOutputChannels = 2 * numSources;
+    static constexpr int maxBlockSize = 4096;
+
+    SynthEngine();
+    ~SynthEngine();
+
+    SynthEngine (const SynthEngine&) = delete;
+    SynthEngine& operator= (const SynthEngine&) = delete;
+
+    //==============================================================================
+    void prepare (double sampleRate, int32_t blockSize);
+
+    // Global, mixer and send-effect parameters by their parameter index, with
+    // the normalised value 0..1. Indices the engine does not handle are ignored.
+    void setGlobalParameter (int32_t index, float value);
+    // Sound Quality: 0 Normal, 1 High. Retrigger Mode: 0 Normal, 1 "SH-101".
+    void setSoundQuality (int32_t value);
+    void setRetriggerMode (int32_t value);
+
+    // A layer parameter by its layer-local index 3..191 with the normalised
+    // value; applyToVoices is set for the per-block pass of modulated values.
+    void setLayerParameter (int32_t layer, int32_t local, float value, bool applyToVoices);
+    // Per-note modulation of the voices the latest note-on of the layer started.
+    void applyNoteModulation (int32_t layer, int32_t local, float value);
+    void refreshVoiceParameter (int32_t layer, int32_t local);
+
+    //==============================================================================
+    void noteOn (int32_t layer, int32_t key, float velocity);
+    void setTempo (double bpm);
+    void setHostPosition (double quarterNotes);
+    void reset();
+
+    // Adds n samples of every source into outputs: entries 2i and 2i + 1 take
+    // layer i, 16..21 the FX 1..3 returns. The caller clears the outputs and may
+    // pass the same buffers for several sources (they sum). Any n is accepted;
+    // it is rendered in pieces of at most 4096 samples.
+    void render (float* const* outputs, int32_t n);
+
+    //==============================================================================
+    // Editor reads, lock-free: layers 1-8 left, then layers 1-8 right.
+    void getLayerLevels (float* out16) const noexcept;
+    void getLayerClipFlags (uint8_t* out16) const noexcept;
+    // Layer 1 LFO1, layer 1 LFO2, layer 2 LFO1, ...
+    void getLfoLampFlags (uint8_t* out16) const noexcept;
+    // FX 1 L, FX 1 R, FX 2 L, FX 2 R, FX 3 L, FX 3 R.
+    void getReturnClipFlags (bool* out6) const noexcept;
+
+    //==============================================================================
+    SynthLayer& getLayer (int32_t index) noexcept { return *layers[(size_t) index]; }
+    const SynthLayer& getLayer (int32_t index) const noexcept { return *layers[(size_t) index]; }
+    LayerVoiceParams& getVoiceParams (int32_t index) noexcept { return *voiceParams[(size_t) index]; }
+    const EngineTables& getTables() const noexcept { return tables; }
+    const SampleRateContext& getContext() const noexcept { return context; }
+    ReverbEffect& getReverb() noexcept { return *reverbEffect; }
+    StereoDelayEffect& getDelay() noexcept { return *delayEffect; }
+    ModulatedDelayEffect& getChorus() noexcept { return *chorusEffect; }
+
+    double getTempo() const noexcept { return tempo; }
+    int32_t getSelectedLayer() const noexcept { return selectedLayer; }
+    float getMasterGain() const noexcept { return masterGain; }
+    float getFaderGain (int32_t layer) const noexcept { return faderGain[(size_t) layer]; }
+    // Effective send gain of FX k (0..2) for a layer, after State, Pre Fader and fader.
+    float getSendGain (int32_t layer, int32_t effect) const noexcept { return layerSendGains[(size_t) layer][(size_t) effect]; }
+    float getReturnFader (int32_t effect) const noexcept { return returnFader[(size_t) effect]; }
+    float getReturnPan (int32_t effect) const noexcept { return returnPan[(size_t) effect]; }
+    bool isEffectOn (int32_t effect) const noexcept { return effectOn[(size_t) effect] != 0; }
+
+private:
+    void renderBlock (float* const* outputs, int32_t n);
+    void updateSendGains (int32_t layer);
+    bool shouldProcessEffect (int32_t effect) const noexcept;
+
+    std::unique_ptr<StereoDelayEffect> delayEffect;
+    std::unique_ptr<ReverbEffect> reverbEffect;
+    std::unique_ptr<ModulatedDelayEffect> chorusEffect;
+    SampleRateContext context;
+    EngineTables tables;
+    std::array<std::unique_ptr<LayerVoiceParams>, numLayers> voiceParams;
+    std::array<std::unique_ptr<SynthLayer>, numLayers> layers;
+
+    double tempo = 120.0;
+    int32_t selectedLayer = 0;
+    int32_t testSoundLayer = 0;
+    float masterGain = 0.0f;
+
+    std::vector<float> layerBuffers;  // 16 x 4096: layer i left at 2i, right at 2i + 1
+    std::vector<float> busBuffers;    // 6 x 4096: FX k left at 2k, right at 2k + 1
+    float* layerLeft (int i) noexcept { return layerBuffers.data() + (size_t) (2 * i) * maxBlockSize; }
+    float* layerRight (int i) noexcept { return layerBuffers.data() + (size_t) (2 * i + 1) * maxBlockSize; }
+    float* busLeft (int k) noexcept { return busBuffers.data() + (size_t) (2 * k) * maxBlockSize; }
+    float* busRight (int k) noexcept { return busBuffers.data() + (size_t) (2 * k + 1) * maxBlockSize; }
+
+    std::array<float, 16> meterDisplay {};
+    std::array<float, 16> meterPeak {};
+    std::array<float, 16> layerClip {};
+    std::array<float, 6> returnClip {};
+    float clipDecayStep = 0.0f;
+
+    std::array<float, numLayers> faderGain {};
+    std::array<uint8_t, numLayers> preFader {};
+    std::array<std::array<float, numLayers>, numSendEffects> sendLevel {};
+    std::array<std::array<float, 4>, numLayers> layerSendGains {};
+    std::array<float, numSendEffects> returnFader {};
+    std::array<uint8_t, numSendEffects> effectOn {};
+    std::array<float, numSendEffects> returnPan {};
+    // Last values of the rate-dependent send settings; negative until set.
+    float earlyAttenuation = -1.0f, lateAttenuation = -1.0f, chorusHighPass = -1.0f;
+
+    std::array<std::atomic<uint32_t>, 16> publishedLevels {};
+    std::array<std::atomic<uint32_t>, 16> publishedLayerClips {};
+    std::array<std::atomic<uint32_t>, 6> publishedReturnClips {};
+    std::array<std::atomic<uint32_t>, 16> publishedLfoLamps {};
+};

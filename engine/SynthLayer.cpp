@@ -1,0 +1,1862 @@
+#include "engine/SynthLayer.h"
+
+#include "engine/EngineUnits.h"
+#include "engine/LayerVoiceParams.h"
+#include "engine/SynthVoice.h"
+#include "effects/DecimatorEffect.h"
+#include "effects/DistortionEffect.h"
+#include "effects/ModulatedDelayEffect.h"
+#include "effects/PhaserEffect.h"
+#include "effects/TremoloEffect.h"
+#include "effects/VowelFilterEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace EngineUnits;
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+
+// The layer-local random source for the fixed per-voice detune; seeded the same
+// in every layer so that renders repeat exactly.
+AudioRandom makeDetuneRandom()
+{
+    return AudioRandom (0x2545F491u, 0x9E3779B9u);
+}
+
+// Envelope time tables are indexed by the capped value; NaN and anything
+// outside 0..1 land on a table end.
+float envelopeRate (const std::vector<float>& table, float x, float offset, float ceiling) noexcept
+{
+    const float v = std::min (x + offset, ceiling) * 4095.0f;
+    const int32_t index = v > 0.0f ? (int32_t) std::min (v, 4095.0f) : 0;
+    return table[(size_t) index];
+}
+} // namespace
+
+//==============================================================================
+SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voiceParams)
+    : tables (engineTables), params (voiceParams)
+{
+    context.setSampleRate (44100.0);
+    lfo1Clock.setTempo (tempo);
+    lfo2Clock.setTempo (tempo);
+    lfo1Clock.setStepsPerBeat (lfo1CyclesPerBeat);
+    lfo2Clock.setStepsPerBeat (lfo2CyclesPerBeat);
+
+    modulatedDelay = std::make_unique<ModulatedDelayEffect>();
+    phaser = std::make_unique<PhaserEffect>();
+    vowelFilter = std::make_unique<VowelFilterEffect>();
+    distortion = std::make_unique<DistortionEffect>();
+    decimator = std::make_unique<DecimatorEffect>();
+    tremolo = std::make_unique<TremoloEffect>();
+    equaliser = ReturnStripEq (ReturnStripEqTables::from (tables));
+
+    voicePan.fill (0.5f);
+    auto detune = makeDetuneRandom();
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        voices[i] = std::make_unique<SynthVoice> (tables, params, (uint32_t) i + 1);
+        voices[i]->randomDetune = (float) detune.nextBelow (100) * 0.001f;
+    }
+
+    voiceCount = numVoices;
+    unisonCount = 1;
+    monoMode = false;
+    setUnisonoCutoffSpread (1.0f);
+    setFilterMode (1);
+    prepare (44100.0f, maxRenderBlock);
+    setChorusActive (false);
+    flangerActive = stringEnsembleActive = phaserActive = false;
+    vowelFilterActive = distortionActive = decimatorActive = tremoloActive = false;
+}
+
+SynthLayer::~SynthLayer() = default;
+
+//==============================================================================
+void SynthLayer::setFilterMode (int32_t mode)
+{
+    filterMode = mode;
+    const bool sh101 = mode == 0;
+    for (auto& voice : voices)
+    {
+        voice->filterModeSh101 = sh101 ? 1 : 0;
+        voice->filterInputGain = sh101 ? 0.56f : 1.0f;
+        voice->filterOutputGain = sh101 ? 1.77827f : 1.0f;
+    }
+}
+
+void SynthLayer::setVoiceCount (int32_t count)
+{
+    voiceCount = std::clamp (count, 1, (int32_t) numVoices);
+}
+
+void SynthLayer::setPolyphonyMode (int32_t mode)
+{
+    if (mode == polyphonyMode)
+        return;
+    polyphonyMode = mode;
+    resetNotes();
+}
+
+void SynthLayer::updateUnisono()
+{
+    resetNotes();
+    setUnisonoTuneSpread (unisonoTuneSpread);
+    setUnisonoPanSpread (unisonoPanSpread);
+    setUnisonoCutoffSpread (unisonoCutoffSpread);
+
+    // All voices in use start with aligned LFOs.
+    const auto& first = *voices[0];
+    for (int i = 1; i < voiceCount; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        v.lfo1Phase = first.lfo1Phase;
+        v.lfo2Phase = first.lfo2Phase;
+        v.lfo1Increment = first.lfo1Increment;
+        v.lfo2Increment = first.lfo2Increment;
+    }
+}
+
+namespace
+{
+// Calls fn (voice index, position a in -1..1, pan position -0.5..0.5) for the
+// voices of every complete unison group.
+template <typename Fn>
+void forEachUnisonVoice (int32_t voiceCount, int32_t unisonCount, Fn&& fn)
+{
+    const int32_t groups = voiceCount / unisonCount;
+    for (int32_t g = 0; g < groups; ++g)
+        for (int32_t j = 0; j < unisonCount; ++j)
+        {
+            const float a = -1.0f + 2.0f * (float) j / (float) (unisonCount - 1);
+            const float panPosition = -0.5f + (float) j / (float) (unisonCount - 1);
+            fn (g * unisonCount + j, a, panPosition);
+        }
+}
+} // namespace
+
+void SynthLayer::setUnisonoTuneSpread (float x)
+{
+    unisonoTuneSpread = x;
+    if (unisonCount <= 1)
+    {
+        for (auto& voice : voices)
+            voice->unisonDetune = 0.0f;
+        return;
+    }
+    forEachUnisonVoice (voiceCount, unisonCount, [&] (int i, float a, float) {
+        voices[(size_t) i]->unisonDetune = x * x * a * 0.6f;
+    });
+}
+
+void SynthLayer::setUnisonoPanSpread (float x)
+{
+    unisonoPanSpread = x;
+    if (unisonCount <= 1)
+    {
+        voicePan.fill (0.5f);
+        return;
+    }
+    forEachUnisonVoice (voiceCount, unisonCount, [&] (int i, float, float panPosition) {
+        voicePan[(size_t) i] = panPosition * x + 0.5f;
+    });
+}
+
+void SynthLayer::setUnisonoCutoffSpread (float x)
+{
+    unisonoCutoffSpread = x;
+    if (unisonCount <= 1)
+    {
+        for (auto& voice : voices)
+            voice->unisonCutoffOffset = 0.0f;
+        return;
+    }
+    forEachUnisonVoice (voiceCount, unisonCount, [&] (int i, float a, float) {
+        voices[(size_t) i]->unisonCutoffOffset = a * x * 24.0f;
+    });
+}
+
+void SynthLayer::setPitchBend (float value)
+{
+    params.pitchBend = value;
+}
+
+void SynthLayer::setModulationWheel (float value)
+{
+    params.modulationWheel = value;
+}
+
+//==============================================================================
+// Voice allocation.
+
+bool SynthLayer::usesMonoPath() const noexcept
+{
+    return monoMode || voiceCount == 1 || unisonCount >= voiceCount;
+}
+
+void SynthLayer::startVoice (SynthVoice& v, int32_t key, float velocity, int32_t stamp, bool jump)
+{
+    v.key = key;
+    v.velocity = velocity;
+    v.age = stamp;
+    if (jump)
+        v.glidePitch = (float) key;
+    v.targetPitch = (float) key;
+    v.active = 1;
+    v.held = 1;
+    v.activityLevel = 1.0f;
+    v.gateTarget = 1.0f;
+    v.gateRate = v.gateAttackRate;
+    v.env1ReleaseRequest = 0;
+    v.env2ReleaseRequest = 0;
+}
+
+void SynthLayer::releaseVoice (SynthVoice& v)
+{
+    v.key = -1;
+    v.gateRate = v.gateReleaseRate;
+    v.gateTarget = 0.0f;
+    v.held = 0;
+    // Every envelope is released, including those an LFO re-triggers: a voice
+    // that is no longer held is not re-triggered by its LFOs, so the release
+    // runs to its end and the voice falls silent.
+    v.env1ReleaseRequest = 1;
+    v.env2ReleaseRequest = 1;
+}
+
+int SynthLayer::chooseVoice (int32_t key) const
+{
+    const int count = voiceCount;
+    auto pick = [&] (auto&& eligible, bool largestAge, bool tiesToHighest) {
+        int best = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& v = *voices[(size_t) i];
+            if (! eligible (v))
+                continue;
+            if (best < 0)
+            {
+                best = i;
+                continue;
+            }
+            const int32_t bestAge = voices[(size_t) best]->age;
+            const bool better = largestAge ? v.age > bestAge : v.age < bestAge;
+            if (better || (v.age == bestAge && tiesToHighest))
+                best = i;
+        }
+        return best;
+    };
+    auto isFree = [] (const SynthVoice& v) { return v.key == -1; };
+    auto anyVoice = [] (const SynthVoice&) { return true; };
+
+    if (polyphonyMode == stackMode)
+    {
+        int chosen = pick (isFree, true, true);
+        if (chosen < 0)
+            chosen = pick ([key] (const SynthVoice& v) { return v.key != key; }, true, true);
+        if (chosen < 0) // every voice plays this key (the pedal holds them): take the oldest
+            chosen = pick (anyVoice, false, false);
+        return chosen;
+    }
+
+    int chosen = pick (isFree, false, true);
+    if (chosen < 0 && sustainDown)
+        chosen = pick ([this] (const SynthVoice& v) { return v.key < 0 || v.key > 127 || keyDown[(size_t) v.key] == 0; },
+                       false, false);
+    if (chosen < 0)
+        chosen = pick (anyVoice, false, false);
+    return chosen;
+}
+
+void SynthLayer::noteOn (int32_t key, float velocity)
+{
+    lastNoteVoices.clear();
+    legato = false;
+    const bool lateNote = ! heldNotes.isEmpty() || noteOffSeen;
+    const bool stack = polyphonyMode == stackMode;
+    int lastChosen = -1;
+
+    for (int n = 0; n < unisonCount; ++n)
+    {
+        const int index = chooseVoice (key);
+        if (index < 0)
+            break;
+        auto& v = *voices[(size_t) index];
+        ++noteCounter;
+        startVoice (v, key, velocity, noteCounter, true);
+
+        if (params.env1TriggerSource == triggerTrigger || params.env1TriggerSource == triggerGate)
+            v.env1TriggerRequest = 1;
+        if (params.env2TriggerSource == triggerTrigger || params.env2TriggerSource == triggerGate)
+            v.env2TriggerRequest = 1;
+
+        auto restart = [&] (int32_t reset, bool lfoMono) {
+            if (reset == resetTrigger)
+                return true;
+            if (reset == resetGate || reset == resetArpe)
+                return stack || ! (lateNote && lfoMono);
+            return false;
+        };
+        if (restart (params.lfo1Reset, params.lfo1Mono != 0))
+            v.lfo1RestartRequest = 1;
+        if (restart (params.lfo2Reset, params.lfo2Mono != 0))
+            v.lfo2RestartRequest = 1;
+
+        lastNoteVoices.add (index);
+        lastChosen = index;
+        if (stack)
+            monoLfoVoice = index;
+    }
+
+    if (! stack && lastChosen >= 0
+        && (! lateNote || params.lfo1Reset == resetTrigger || params.lfo2Reset == resetTrigger))
+        monoLfoVoice = lastChosen;
+
+    // One entry per key: a key pressed again while the pedal still holds its
+    // earlier note moves to the end instead of growing the list.
+    heldNotes.removeFirst (key);
+    heldNotes.add (key);
+}
+
+void SynthLayer::noteOff (int32_t key)
+{
+    for (int i = 0; i < voiceCount; ++i)
+        if (voices[(size_t) i]->key == key)
+            releaseVoice (*voices[(size_t) i]);
+    heldNotes.removeFirst (key);
+}
+
+void SynthLayer::noteOnMono (int32_t key, float velocity)
+{
+    ++noteCounter;
+    lastNoteVoices.clear();
+    legato = ! heldNotes.isEmpty() || noteOffSeen;
+    if (! legato)
+        monoVelocity = velocity;
+
+    const int32_t mode = params.portamentoMode;
+    const bool jump = mode == portamentoOff || (mode == portamentoAuto && ! legato);
+    const int count = std::min (unisonCount, voiceCount);
+    for (int i = 0; i < count; ++i)
+    {
+        monoLfoVoice = i;
+        auto& v = *voices[(size_t) i];
+        startVoice (v, key, monoVelocity, noteCounter, jump);
+
+        auto envelopeTrigger = [&] (int32_t source) {
+            return source == triggerTrigger || (source == triggerGate && ! legato);
+        };
+        if (envelopeTrigger (params.env1TriggerSource))
+            v.env1TriggerRequest = 1;
+        if (envelopeTrigger (params.env2TriggerSource))
+            v.env2TriggerRequest = 1;
+
+        auto lfoRestart = [&] (int32_t reset) {
+            return reset == resetTrigger || (reset == resetGate && ! legato);
+        };
+        if (lfoRestart (params.lfo1Reset))
+            v.lfo1RestartRequest = 1;
+        if (lfoRestart (params.lfo2Reset))
+            v.lfo2RestartRequest = 1;
+
+        lastNoteVoices.add (i);
+    }
+
+    if (! heldNotes.contains (key))
+        heldNotes.add (key);
+}
+
+void SynthLayer::noteOffMono (int32_t key)
+{
+    lastNoteVoices.clear();
+    if (! heldNotes.removeFirst (key))
+        return;
+
+    const int count = std::min (unisonCount, voiceCount);
+    if (heldNotes.isEmpty())
+    {
+        for (int i = 0; i < count; ++i)
+            releaseVoice (*voices[(size_t) i]);
+        return;
+    }
+
+    // Back to the previous held key.
+    const int32_t previous = heldNotes.getLast();
+    ++noteCounter;
+    const bool jump = params.portamentoMode == portamentoOff;
+    const bool retrigger = retriggerMode == 1;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        startVoice (v, previous, monoVelocity, noteCounter, jump);
+        if (retrigger)
+        {
+            if (params.env1TriggerSource == triggerTrigger)
+                v.env1TriggerRequest = 1;
+            if (params.env2TriggerSource == triggerTrigger)
+                v.env2TriggerRequest = 1;
+            if (params.lfo1Reset == resetTrigger)
+                v.lfo1RestartRequest = 1;
+            if (params.lfo2Reset == resetTrigger)
+                v.lfo2RestartRequest = 1;
+        }
+        lastNoteVoices.add (i);
+    }
+}
+
+void SynthLayer::startNote (int32_t key, float velocity)
+{
+    if (key < 0 || key > 127)
+        return;
+    if (keyDown[(size_t) key] == 0)
+    {
+        keyDown[(size_t) key] = 1;
+        if (usesMonoPath())
+            noteOnMono (key, velocity);
+        else
+            noteOn (key, velocity);
+    }
+    layerActive = true;
+}
+
+void SynthLayer::releaseNote (int32_t key)
+{
+    if (key < 0 || key > 127)
+        return;
+    noteOffSeen = true;
+    keyDown[(size_t) key] = 0;
+    if (sustainDown)
+        return;
+    if (usesMonoPath())
+        noteOffMono (key);
+    else
+        noteOff (key);
+}
+
+void SynthLayer::setSustainPedal (bool down)
+{
+    if (down == sustainDown)
+        return;
+    sustainDown = down;
+    if (down)
+        return;
+
+    auto isReleased = [this] (int32_t key) { return key < 0 || key > 127 || keyDown[(size_t) key] == 0; };
+    int pending = 0;
+    for (int i = 0; i < heldNotes.size(); ++i)
+        if (isReleased (heldNotes[i]))
+            ++pending;
+
+    for (; pending > 0; --pending)
+    {
+        int32_t key = -1;
+        for (int i = 0; i < heldNotes.size(); ++i)
+            if (isReleased (heldNotes[i]))
+            {
+                key = heldNotes[i];
+                break;
+            }
+        if (key < 0 && heldNotes.size() == 0)
+            break;
+        noteOffSeen = true;
+        if (key >= 0 && key <= 127)
+            keyDown[(size_t) key] = 0;
+        if (usesMonoPath())
+            noteOffMono (key);
+        else
+            noteOff (key);
+    }
+}
+
+void SynthLayer::resetNotes()
+{
+    keyDown.fill (0);
+    lastNoteVoices.clear();
+    heldNotes.clear();
+    noteCounter = 0;
+
+    // All voices, not only those in use: a voice left held or active would keep
+    // sounding (and keep costing) after All Notes Off.
+    for (auto& voice : voices)
+    {
+        auto& v = *voice;
+        v.key = -1;
+        v.velocity = 0.0f;
+        v.age = -1;
+        v.gateLevel = v.gateTarget = 0.0f;
+        v.env1Level = v.env1Target = 0.0f;
+        v.env2Level = v.env2Target = 0.0f;
+        v.env1Stage = v.env2Stage = 4;
+        v.held = 0;
+        v.active = 0;
+        v.env1TriggerRequest = v.env2TriggerRequest = 0;
+        v.env1ReleaseRequest = v.env2ReleaseRequest = 0;
+        v.lfo1RestartRequest = v.lfo2RestartRequest = 0;
+        v.randomizePhases();
+    }
+    setSustainPedal (false);
+}
+
+//==============================================================================
+// LFO rates, tempo sync, prepare and clear.
+
+void SynthLayer::pushLfo1Increment (double increment)
+{
+    for (auto& voice : voices)
+        voice->lfo1Increment = (float) increment;
+}
+
+void SynthLayer::pushLfo2Increment (double increment)
+{
+    for (auto& voice : voices)
+        voice->lfo2Increment = (float) increment;
+}
+
+void SynthLayer::applyLfoRate (int lfo)
+{
+    const bool first = lfo == 1;
+    const float x = first ? params.lfo1RateSetting : params.lfo2RateSetting;
+    const bool keyTrack = (first ? params.lfo1KeyboardTrack : params.lfo2KeyboardTrack) != 0;
+    const float f = keyTrack ? layerLfoKeyRatio (x) : layerLfoRate (x);
+    (first ? params.lfo1Frequency : params.lfo2Frequency) = f;
+    const double increment = twoPi / ((1.0 / (double) f) * context.sampleRate);
+    if (first)
+        pushLfo1Increment (increment);
+    else
+        pushLfo2Increment (increment);
+}
+
+void SynthLayer::applyLfoSync (int lfo)
+{
+    const bool first = lfo == 1;
+    if (! (first ? lfo1Sync : lfo2Sync))
+    {
+        applyLfoRate (lfo);
+        return;
+    }
+    const double f = tempo * 0.016666666666666666 * (first ? lfo1CyclesPerBeat : lfo2CyclesPerBeat);
+    (first ? params.lfo1Frequency : params.lfo2Frequency) = (float) f;
+    const double increment = twoPi / ((1.0 / f) * context.sampleRate) + 1e-20;
+    if (first)
+        pushLfo1Increment (increment);
+    else
+        pushLfo2Increment (increment);
+}
+
+void SynthLayer::setLfo1Rate (float x)
+{
+    params.lfo1RateSetting = x;
+    if (! lfo1Sync)
+        applyLfoRate (1);
+}
+
+void SynthLayer::setLfo2Rate (float x)
+{
+    params.lfo2RateSetting = x;
+    if (! lfo2Sync)
+        applyLfoRate (2);
+}
+
+void SynthLayer::setLfo1Sync (bool on)
+{
+    lfo1Sync = on;
+    params.lfo1Sync = on ? 1 : 0;
+    applyLfoSync (1);
+}
+
+void SynthLayer::setLfo2Sync (bool on)
+{
+    lfo2Sync = on;
+    params.lfo2Sync = on ? 1 : 0;
+    applyLfoSync (2);
+}
+
+void SynthLayer::setLfo1NoteRate (int32_t index)
+{
+    lfo1CyclesPerBeat = noteRateCyclesPerBeat (index);
+    setLfo1Sync (lfo1Sync);
+    setLfo2Sync (lfo2Sync);
+    lfo1Clock.setStepsPerBeat (lfo1CyclesPerBeat);
+}
+
+void SynthLayer::setLfo2NoteRate (int32_t index)
+{
+    lfo2CyclesPerBeat = noteRateCyclesPerBeat (index);
+    setLfo1Sync (lfo1Sync);
+    setLfo2Sync (lfo2Sync);
+    lfo2Clock.setStepsPerBeat (lfo2CyclesPerBeat);
+}
+
+void SynthLayer::setLfo1KeyboardTrack (bool on)
+{
+    params.lfo1KeyboardTrack = on ? 1 : 0;
+    if (! lfo1Sync)
+        setLfo1Rate (params.lfo1RateSetting);
+}
+
+void SynthLayer::setLfo2KeyboardTrack (bool on)
+{
+    params.lfo2KeyboardTrack = on ? 1 : 0;
+    if (! lfo2Sync)
+        setLfo2Rate (params.lfo2RateSetting);
+}
+
+void SynthLayer::setLfo1Mono (bool on)
+{
+    params.lfo1Mono = on ? 1 : 0;
+    if (! on)
+        return;
+    const auto& source = *voices[(size_t) monoLfoVoice];
+    const float phase = source.lfo1Phase, value = source.lfo1RandomValue, increment = source.lfo1Increment;
+    for (auto& voice : voices)
+    {
+        voice->lfo1Phase = phase;
+        voice->lfo1RandomValue = value;
+        voice->lfo1Increment = increment;
+    }
+}
+
+void SynthLayer::setLfo2Mono (bool on)
+{
+    params.lfo2Mono = on ? 1 : 0;
+    if (! on)
+        return;
+    const auto& source = *voices[(size_t) monoLfoVoice];
+    const float phase = source.lfo2Phase, value = source.lfo2RandomValue, increment = source.lfo2Increment;
+    for (auto& voice : voices)
+    {
+        voice->lfo2Phase = phase;
+        voice->lfo2RandomValue = value;
+        voice->lfo2Increment = increment;
+    }
+}
+
+void SynthLayer::setTempo (double bpm)
+{
+    tempo = bpm;
+    setLfo1Sync (lfo1Sync);
+    setLfo2Sync (lfo2Sync);
+    lfo1Clock.setTempo (bpm);
+    lfo2Clock.setTempo (bpm);
+}
+
+void SynthLayer::setHostPosition (double quarterNotes)
+{
+    lfo1Clock.setPosition (quarterNotes);
+    lfo2Clock.setPosition (quarterNotes);
+}
+
+void SynthLayer::allocateStripDelay()
+{
+    stripDelayLength = std::max ((int32_t) (context.rateRatio * 60.0), (int32_t) 1);
+    stripDelayLeft.assign ((size_t) stripDelayLength * 2, 0.0f);
+    stripDelayRight.assign ((size_t) stripDelayLength * 2, 0.0f);
+    stripDelayIndex = 0;
+}
+
+void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
+{
+    for (auto* clock : { &lfo1Clock, &lfo2Clock })
+    {
+        clock->setSampleRate ((double) sampleRate);
+        if (! clock->isRunning())
+            clock->start (0.0);
+    }
+
+    blockSize = std::max (newBlockSize, (int32_t) 1);
+    context.setSampleRate ((double) sampleRate);
+    allocateStripDelay();
+    // The engine hands over at most 4096 samples per call, but a host may
+    // announce a larger block; the scratch covers both.
+    const auto scratchSize = (size_t) std::max (blockSize, (int32_t) maxRenderBlock);
+    scratchLeft.assign (scratchSize, 0.0f);
+    scratchRight.assign (scratchSize, 0.0f);
+
+    modulatedDelay->setSampleRate (context.sampleRateF);
+    phaser->setSampleRate (context.sampleRateF);
+    vowelFilter->setSampleRate (context.sampleRateF);
+    distortion->setSampleRate (context.sampleRateF);
+    decimator->setSampleRate (context.sampleRateF);
+    tremolo->setSampleRate (context.sampleRateF);
+
+    testToneIncrement = twoPi * 440.0 / (double) sampleRate + 1e-20;
+    setPortamentoTime (portamentoTime);
+    resetNotes();
+
+    equaliser.setSampleRate (context.sampleRate);
+    hpfLeft.fill (0.0f);
+    hpfRight.fill (0.0f);
+
+    for (auto& voice : voices)
+        voice->setSampleRate (context.sampleRateF);
+
+    // Everything else derived from the rate follows it as well: the LFO
+    // increments, the compressor's time constants and the rate-dependent
+    // insert settings.
+    compressor.setSampleRate (context.sampleRate);
+    applyLfoSync (1);
+    applyLfoSync (2);
+    setVowelLfoRate (vowelLfoRate);
+    setTremoloRate (tremoloRate);
+    setDecimatorFrequency (decimatorFrequency);
+    if (phaserActive)
+        activatePhaser();
+    if (stringEnsembleActive)
+        setStringEnsemblePhaserRate (stringEnsemblePhaserRate);
+}
+
+void SynthLayer::clear()
+{
+    std::fill (scratchLeft.begin(), scratchLeft.end(), 0.0f);
+    std::fill (scratchRight.begin(), scratchRight.end(), 0.0f);
+    std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
+    std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
+    equaliser.clear();
+    hpfLeft.fill (0.0f);
+    hpfRight.fill (0.0f);
+    resetNotes();
+}
+
+//==============================================================================
+// Voice parameters.
+
+void SynthLayer::setFineTune (float x)
+{
+    for (auto& voice : voices)
+        voice->fineTune = 4.0f * x - 2.0f;
+}
+
+void SynthLayer::setPortamentoTime (float x)
+{
+    portamentoTime = x;
+    const float coefficient = portamentoCoefficient (x, context.rateScale);
+    for (auto& voice : voices)
+        voice->portamentoCoefficient = coefficient;
+}
+
+void SynthLayer::setVcoModulation (float x, bool applyToVoices)
+{
+    params.vcoModulation = x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVco[SynthVoice::vcoModulationLane] = x;
+}
+
+void SynthLayer::setVcoFrequency (float x, bool applyToVoices)
+{
+    params.vcoFrequency = 103.724f * x + 15.49f;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedTuning[SynthVoice::vcoFrequencyLane] = params.vcoFrequency;
+}
+
+void SynthLayer::setVcoSyncOffset (float x, bool applyToVoices)
+{
+    params.vcoSyncOffset = 48.0f * x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedSyncOffset = params.vcoSyncOffset;
+}
+
+void SynthLayer::setVcoSyncMix (float x)
+{
+    params.vcoSyncMix = x;
+    for (auto& voice : voices)
+        voice->syncMix = std::min (x + voice->noteOffsets.vcoSyncMix, modulationCeiling) * 0.5f;
+}
+
+void SynthLayer::setVcoPulseWidth (float x, bool applyToVoices)
+{
+    params.vcoPulseWidth = x;
+    for (auto& voice : voices)
+    {
+        voice->pulseWidth = std::min (x + voice->noteOffsets.vcoPulseWidth, modulationCeiling) * 0.926368f;
+        if (applyToVoices)
+            voice->smoothedVco[SynthVoice::pulseWidthLane] = voice->pulseWidth;
+    }
+}
+
+void SynthLayer::setVcoPulseModulation (float x, bool applyToVoices)
+{
+    params.vcoPulseModulation = 0.936745f * x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVco[SynthVoice::pulseModulationLane] = params.vcoPulseModulation;
+}
+
+void SynthLayer::setMixerSqrVolume (float x)
+{
+    params.sqrVolume = x;
+    for (auto& voice : voices)
+        voice->squareLevel = std::min (x + voice->noteOffsets.mixerSqr, modulationCeiling) * 0.65f;
+}
+
+void SynthLayer::setMixerSawVolume (float x)
+{
+    params.sawVolume = x;
+    for (auto& voice : voices)
+        voice->sawLevel = std::min (x + voice->noteOffsets.mixerSaw, modulationCeiling);
+}
+
+void SynthLayer::setMixerSubVolume (float x)
+{
+    params.subVolume = x;
+    for (auto& voice : voices)
+        voice->subLevel = std::min (x + voice->noteOffsets.mixerSub, modulationCeiling) * 0.48f;
+}
+
+void SynthLayer::setMixerNoiseVolume (float x)
+{
+    params.noiseVolume = x;
+    for (auto& voice : voices)
+        voice->noiseLevel = std::min (x + voice->noteOffsets.mixerNoise, modulationCeiling) * 0.615f;
+}
+
+void SynthLayer::setSuperSawDetune (float x)
+{
+    const float d = 3.0f * x * x * x + 0.001f;
+    params.superSawDetune = d;
+    const float a = (float) std::pow (2.0, (double) d * 0.25 * 0.083333336);
+    const float r = (float) (1.0 / std::pow (2.0, (double) d * 0.083333336));
+    // Pairs symmetric around the note: 2^(k d / 48) for k = -4..-1, 1..4.
+    float ratio = r;
+    int slot = 0;
+    for (int k = 0; k < 9; ++k)
+    {
+        if (k != 4)
+            params.superSawRatios[(size_t) slot++] = ratio;
+        ratio *= a;
+    }
+}
+
+void SynthLayer::setSuperSawAmount (float x)
+{
+    params.superSawAmount = x;
+    const float s = 2.0f * x;
+    const float g1 = std::min (s, 1.0f);
+    const float g2 = std::min (std::max (s - 0.25f, 0.0f), 1.0f);
+    const float g3 = std::min (std::max (s - 0.5f, 0.0f), 1.0f);
+    const float g4 = std::min (std::max (s - 0.75f, 0.0f), 1.0f);
+    const float gains[8] = { g4, g3, g2, g1, g1, g2, g3, g4 };
+    for (size_t i = 0; i < 8; ++i)
+        params.superSawGains[i] = gains[i];
+    if (params.superSaw)
+        params.superSawNorm = 1.0f / (3.0f * x + 1.0f);
+}
+
+void SynthLayer::setSuperSaw (bool on)
+{
+    params.superSaw = on ? 1 : 0;
+    params.superSawNorm = on ? 1.0f / (3.0f * params.superSawAmount + 1.0f) : 1.0f;
+}
+
+void SynthLayer::setFilterType (int32_t enumIndex)
+{
+    const int32_t stored = 2 - enumIndex;
+    if (stored == params.filterType)
+        return;
+    params.filterType = stored;
+    for (auto& voice : voices)
+        voice->clearFilterState();
+}
+
+void SynthLayer::setVcfFrequency (float x, bool applyToVoices)
+{
+    params.vcfFrequency = (float) ((0.30400000000000005 * x + 0.6959999999999998) * x + 1.3699231247234472e-16) * 130.549f;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedTuning[SynthVoice::vcfFrequencyLane] = params.vcfFrequency;
+}
+
+namespace
+{
+float vcfEnvelopeDepth (float x)
+{
+    return (float) (((0.25600000000000045 * x + 0.7439999999999992) * x + 2.752678519977774e-16) * 88.6855);
+}
+} // namespace
+
+void SynthLayer::setVcfEnv1 (float x, bool applyToVoices)
+{
+    params.vcfEnv1 = vcfEnvelopeDepth (x);
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVcfDepths[SynthVoice::vcfEnv1Lane] = params.vcfEnv1;
+}
+
+void SynthLayer::setVcfEnv2 (float x, bool applyToVoices)
+{
+    params.vcfEnv2 = vcfEnvelopeDepth (x);
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVcfDepths[SynthVoice::vcfEnv2Lane] = params.vcfEnv2;
+}
+
+void SynthLayer::setVcfLfo1 (float x, bool applyToVoices)
+{
+    params.vcfLfo1 = x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVcfDepths[SynthVoice::vcfLfo1Lane] = x;
+}
+
+void SynthLayer::setVcfLfo2 (float x, bool applyToVoices)
+{
+    params.vcfLfo2 = x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVcfDepths[SynthVoice::vcfLfo2Lane] = x;
+}
+
+void SynthLayer::setVcfResonance (float x, bool applyToVoices)
+{
+    params.vcfResonance = x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedTuning[SynthVoice::vcfResonanceLane] = x;
+}
+
+void SynthLayer::setVcfResonanceEnv2 (float x, bool applyToVoices)
+{
+    params.vcfResonanceEnv2 = x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->smoothedVco[SynthVoice::resonanceEnv2Lane] = x;
+}
+
+void SynthLayer::setVcfResonanceLfo2 (float x, bool applyToVoices)
+{
+    params.vcfResonanceLfo2 = x;
+    if (applyToVoices)
+        for (auto& voice : voices)
+            voice->resonanceLfo2Depth = x;
+}
+
+void SynthLayer::setEnv1Attack (float x)
+{
+    params.env1Attack = x;
+    for (auto& voice : voices)
+        voice->env1AttackRate = envelopeRate (tables.attackRateTable, x, voice->noteOffsets.env1Attack, modulationCeiling);
+}
+
+void SynthLayer::setEnv1Decay (float x)
+{
+    params.env1Decay = x;
+    for (auto& voice : voices)
+        voice->env1DecayRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env1Decay, modulationCeiling);
+}
+
+void SynthLayer::setEnv1Sustain (float x)
+{
+    params.env1Sustain = x;
+    for (auto& voice : voices)
+        voice->env1SustainLevel = std::min (x + voice->noteOffsets.env1Sustain, modulationCeiling);
+}
+
+void SynthLayer::setEnv1Release (float x)
+{
+    params.env1Release = x;
+    for (auto& voice : voices)
+        voice->env1ReleaseRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env1Release, modulationCeiling);
+}
+
+void SynthLayer::setEnv2Attack (float x)
+{
+    params.env2Attack = x;
+    for (auto& voice : voices)
+        voice->env2AttackRate = envelopeRate (tables.attackRateTable, x, voice->noteOffsets.env2Attack, modulationCeiling);
+}
+
+void SynthLayer::setEnv2Decay (float x)
+{
+    params.env2Decay = x;
+    for (auto& voice : voices)
+        voice->env2DecayRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env2Decay, modulationCeiling);
+}
+
+void SynthLayer::setEnv2Sustain (float x)
+{
+    params.env2Sustain = x;
+    for (auto& voice : voices)
+        voice->env2SustainLevel = std::min (x + voice->noteOffsets.env2Sustain, modulationCeiling);
+}
+
+void SynthLayer::setEnv2Release (float x)
+{
+    params.env2Release = x;
+    for (auto& voice : voices)
+        voice->env2ReleaseRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env2Release, modulationCeiling);
+}
+
+void SynthLayer::applyNoteModulation (int32_t local, float value)
+{
+    if (legato || lastNoteVoices.isEmpty())
+        return;
+    const float ceiling = modulationCeiling;
+    for (int n = 0; n < lastNoteVoices.size(); ++n)
+    {
+        auto& v = *voices[(size_t) lastNoteVoices[n]];
+        switch (local)
+        {
+            case 59: v.noteOffsets.vcoModulation = value; break;
+            case 66: v.noteOffsets.vcoSyncOffset = 48.0f * value; break;
+            case 69: v.noteOffsets.vcoPulseModulation = 0.936745f * value; break;
+            case 86: v.noteOffsets.vcfFrequency = 130.549f * value; break;
+            case 87: v.noteOffsets.vcfEnv1 = 88.6855f * value; break;
+            case 88: v.noteOffsets.vcfEnv2 = 88.6855f * value; break;
+            case 89: v.noteOffsets.vcfLfo1 = value; break;
+            case 90: v.noteOffsets.vcfLfo2 = value; break;
+            case 92: v.noteOffsets.vcfResonance = value; break;
+            case 93: v.noteOffsets.vcfResonanceEnv2 = value; break;
+            case 94: v.noteOffsets.vcfResonanceLfo2 = value; break;
+            case 257: v.voiceVolume = value; break;
+            case 67:
+                v.noteOffsets.vcoSyncMix = value;
+                v.syncMix = std::min (params.vcoSyncMix + value, ceiling) * 0.5f;
+                break;
+            case 68:
+                v.noteOffsets.vcoPulseWidth = value;
+                v.pulseWidth = std::min (params.vcoPulseWidth + value, ceiling) * 0.926368f;
+                break;
+            case 71:
+                v.noteOffsets.mixerSqr = value;
+                v.squareLevel = std::min (params.sqrVolume + value, ceiling) * 0.65f;
+                break;
+            case 72:
+                v.noteOffsets.mixerSaw = value;
+                v.sawLevel = std::min (params.sawVolume + value, ceiling);
+                break;
+            case 73:
+                v.noteOffsets.mixerSub = value;
+                v.subLevel = std::min (params.subVolume + value, ceiling) * 0.48f;
+                break;
+            case 75:
+                v.noteOffsets.mixerNoise = value;
+                v.noiseLevel = std::min (params.noiseVolume + value, ceiling) * 0.615f;
+                break;
+            case 103:
+                v.noteOffsets.env1Attack = value;
+                v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, value, ceiling);
+                break;
+            case 104:
+                v.noteOffsets.env1Decay = value;
+                v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, value, ceiling);
+                break;
+            case 105:
+                v.noteOffsets.env1Sustain = value;
+                v.env1SustainLevel = std::min (params.env1Sustain + value, ceiling);
+                break;
+            case 106:
+                v.noteOffsets.env1Release = value;
+                v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, value, ceiling);
+                break;
+            case 109:
+                v.noteOffsets.env2Attack = value;
+                v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, value, ceiling);
+                break;
+            case 110:
+                v.noteOffsets.env2Decay = value;
+                v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, value, ceiling);
+                break;
+            case 111:
+                v.noteOffsets.env2Sustain = value;
+                v.env2SustainLevel = std::min (params.env2Sustain + value, ceiling);
+                break;
+            case 112:
+                v.noteOffsets.env2Release = value;
+                v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, value, ceiling);
+                break;
+            default: return;
+        }
+    }
+}
+
+void SynthLayer::refreshVoiceParameter (int32_t local)
+{
+    for (auto& voice : voices)
+    {
+        auto& v = *voice;
+        switch (local)
+        {
+            case 257: v.voiceVolume = 1.0f; break;
+            case 59: v.noteOffsets.vcoModulation = 0.0f; break;
+            case 66: v.noteOffsets.vcoSyncOffset = 0.0f; break;
+            case 69: v.noteOffsets.vcoPulseModulation = 0.0f; break;
+            case 86: v.noteOffsets.vcfFrequency = 0.0f; break;
+            case 87: v.noteOffsets.vcfEnv1 = 0.0f; break;
+            case 88: v.noteOffsets.vcfEnv2 = 0.0f; break;
+            case 89: v.noteOffsets.vcfLfo1 = 0.0f; break;
+            case 90: v.noteOffsets.vcfLfo2 = 0.0f; break;
+            case 92: v.noteOffsets.vcfResonance = 0.0f; break;
+            case 93: v.noteOffsets.vcfResonanceEnv2 = 0.0f; break;
+            case 94: v.noteOffsets.vcfResonanceLfo2 = 0.0f; break;
+            // The cleared levels hold the plain value (without the mixer factor)
+            // until the parameter is set again.
+            case 67: v.noteOffsets.vcoSyncMix = 0.0f; v.syncMix = 0.5f * params.vcoSyncMix; break;
+            case 68: v.noteOffsets.vcoPulseWidth = 0.0f; v.pulseWidth = 0.92f * params.vcoPulseWidth + 0.006368f; break;
+            case 71: v.noteOffsets.mixerSqr = 0.0f; v.squareLevel = params.sqrVolume; break;
+            case 72: v.noteOffsets.mixerSaw = 0.0f; v.sawLevel = params.sawVolume; break;
+            case 73: v.noteOffsets.mixerSub = 0.0f; v.subLevel = params.subVolume; break;
+            case 75: v.noteOffsets.mixerNoise = 0.0f; v.noiseLevel = params.noiseVolume; break;
+            case 103: v.noteOffsets.env1Attack = 0.0f; v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, 0.0f, 1.0f); break;
+            case 104: v.noteOffsets.env1Decay = 0.0f; v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, 0.0f, 1.0f); break;
+            case 105: v.noteOffsets.env1Sustain = 0.0f; v.env1SustainLevel = params.env1Sustain; break;
+            case 106: v.noteOffsets.env1Release = 0.0f; v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, 0.0f, 1.0f); break;
+            case 109: v.noteOffsets.env2Attack = 0.0f; v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, 0.0f, 1.0f); break;
+            case 110: v.noteOffsets.env2Decay = 0.0f; v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, 0.0f, 1.0f); break;
+            case 111: v.noteOffsets.env2Sustain = 0.0f; v.env2SustainLevel = params.env2Sustain; break;
+            case 112: v.noteOffsets.env2Release = 0.0f; v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, 0.0f, 1.0f); break;
+            default: return;
+        }
+    }
+}
+
+void SynthLayer::resetVoices()
+{
+    for (auto& voice : voices)
+    {
+        auto& v = *voice;
+        v.voiceVolume = 1.0f;
+        v.noteOffsets = {};
+    }
+}
+
+//==============================================================================
+// Render and channel strip.
+
+void SynthLayer::restartLfoTriggeredEnvelopes (SynthVoice& v, int lfo)
+{
+    // A released voice is left to its release (see releaseVoice).
+    if (v.active != 0 && v.held == 0)
+        return;
+    const int32_t source = lfo == 1 ? triggerLfo1 : triggerLfo2;
+    if (params.env1TriggerSource == source)
+    {
+        v.env1Stage = 1;
+        v.env1Target = 2.0f;
+        v.env1Rate = v.env1AttackRate;
+    }
+    if (params.env2TriggerSource == source)
+    {
+        v.env2Stage = 1;
+        v.env2Target = 2.0f;
+        v.env2Rate = v.env2AttackRate;
+    }
+}
+
+void SynthLayer::restartLfoFromClock (int lfo)
+{
+    for (auto& voice : voices)
+    {
+        (lfo == 1 ? voice->lfo1Phase : voice->lfo2Phase) = 0.0f;
+        restartLfoTriggeredEnvelopes (*voice, lfo);
+    }
+}
+
+void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
+{
+    for (int lfo = 1; lfo <= 2; ++lfo)
+    {
+        const int32_t reset = lfo == 1 ? params.lfo1Reset : params.lfo2Reset;
+        if (reset != resetArpe)
+            continue;
+        auto& clock = lfo == 1 ? lfo1Clock : lfo2Clock;
+        // Back to idle at position 0: the next processed sample opens a step.
+        clock.stop();
+        clock.start (0.0);
+        const double cyclesPerBeat = lfo == 1 ? lfo1CyclesPerBeat : lfo2CyclesPerBeat;
+        const float phase = (float) ((position - stepStart) * cyclesPerBeat * twoPi) + 1e-20f;
+        for (auto& voice : voices)
+        {
+            (lfo == 1 ? voice->lfo1Phase : voice->lfo2Phase) = phase;
+            restartLfoTriggeredEnvelopes (*voice, lfo);
+        }
+    }
+}
+
+void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)
+{
+    layerActive = false;
+    float* mono = scratchLeft.data() + start;
+    const bool sync = params.vcoSyncMode != 0;
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& v = *voices[(size_t) i];
+        if (sync)
+            v.renderWithSync (mono, count);
+        else
+            v.render (mono, count);
+        if (v.active == 0)
+            continue;
+
+        const float p = voicePan[(size_t) i];
+        const float q = 1.0f - p;
+        float* l = left + start;
+        float* r = right + start;
+        if (! layerActive)
+        {
+            for (int32_t s = 0; s < count; ++s)
+            {
+                l[s] = mono[s] * p + guard;
+                r[s] = mono[s] * q + guard;
+            }
+            layerActive = true;
+        }
+        else
+        {
+            for (int32_t s = 0; s < count; ++s)
+            {
+                l[s] += mono[s] * p + guard;
+                r[s] += mono[s] * q + guard;
+            }
+        }
+    }
+}
+
+void SynthLayer::processHighPass (float* left, float* right, int32_t n)
+{
+    const float k = context.smoothingF;
+    const float rs = context.rateScaleF;
+    auto step = [] (std::array<float, 4>& s, float x, float c) {
+        s[0] = s[0] - ((s[0] - x) * c) + guard;
+        s[1] = s[1] - ((s[1] - (x - s[0])) * c) + guard;
+        s[2] = s[2] - ((s[2] - s[1]) * c) + guard;
+        s[3] = s[3] - ((s[3] - s[2]) * c) + guard;
+        return ((x - s[0]) * 0.7f - s[1] - s[2] + s[3] + guard);
+    };
+    for (int32_t i = 0; i < n; ++i)
+    {
+        hpfCoefficient = hpfCoefficient - ((hpfCoefficient - hpfTarget) * k + guard);
+        const float c = hpfCoefficient * rs;
+        const float gain = 1.0f + 2.0f * hpfCoefficient;
+        const float yl = step (hpfLeft, left[i], c) * gain;
+        const float yr = step (hpfRight, right[i], c) * gain;
+        left[i] = scratchLeft[(size_t) i] = yl;
+        right[i] = scratchRight[(size_t) i] = yr;
+    }
+}
+
+void SynthLayer::processInsert (float* left, float* right, int32_t n)
+{
+    const float k = context.smoothingF;
+    auto mixWet = [&] (float& smoothed, float target) {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            smoothed = smoothed - ((smoothed - target) * k + guard);
+            left[i] = left[i] + (scratchLeft[(size_t) i] - left[i]) * smoothed + guard;
+            right[i] = right[i] + (scratchRight[(size_t) i] - right[i]) * smoothed + guard;
+        }
+    };
+
+    if (chorusActive)
+    {
+        modulatedDelay->process (scratchLeft.data(), scratchRight.data(), n);
+        mixWet (chorusMixSmoothed, chorusMix);
+    }
+    else if (stringEnsembleActive)
+    {
+        modulatedDelay->process (scratchLeft.data(), scratchRight.data(), n);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            left[i] = left[i] + (scratchLeft[(size_t) i] - left[i]) * 0.82f + guard;
+            right[i] = right[i] + (scratchRight[(size_t) i] - right[i]) * 0.82f + guard;
+        }
+        if (stringEnsemblePhaser)
+            phaser->process (left, right, n);
+    }
+    else if (phaserActive)
+        phaser->process (left, right, n);
+    else if (flangerActive)
+    {
+        modulatedDelay->process (scratchLeft.data(), scratchRight.data(), n);
+        mixWet (flangerMixSmoothed, flangerMix);
+    }
+    else if (vowelFilterActive)
+        vowelFilter->process (left, right, n);
+    else if (distortionActive)
+        distortion->process (left, right, n);
+    else if (decimatorActive)
+        decimator->process (left, right, n);
+
+    if (tremoloActive)
+        tremolo->process (left, right, n);
+}
+
+void SynthLayer::processStrip (float* left, float* right, int32_t n)
+{
+    const float k = context.smoothingF;
+    const float targetGain = volume * muteGain;
+    const float* decibels = tables.decibelTable.data();
+    const float* attenuation = tables.attenuationTable.data();
+    const bool compress = compressor.isEnabled();
+    const int32_t length = stripDelayLength;
+    float* delayLeft = stripDelayLeft.data();
+    float* delayRight = stripDelayRight.data();
+
+    for (int32_t i = 0; i < n; ++i)
+    {
+        smoothedGain = smoothedGain - ((smoothedGain - targetGain) * k + guard);
+        smoothedBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
+        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
+        const float gR = std::min (smoothedBalance, 1.0f);
+
+        const float xl = left[i], xr = right[i];
+        delayLeft[stripDelayIndex] = delayLeft[stripDelayIndex + length] = xl;
+        delayRight[stripDelayIndex] = delayRight[stripDelayIndex + length] = xr;
+
+        float g = compress ? compressor.process (xl, xr, decibels, attenuation) : 1.0f;
+        g *= smoothedGain;
+
+        const float dl = delayLeft[stripDelayIndex + length - 1];
+        const float dr = delayRight[stripDelayIndex + length - 1];
+        float outL = (gL * dl + (1.0f - gR) * dr) * g + guard;
+        float outR = ((1.0f - gL) * dl + gR * dr) * g + guard;
+
+        if (testToneOn)
+        {
+            testTonePhase += testToneIncrement;
+            if (testTonePhase >= twoPi)
+                testTonePhase -= twoPi;
+            const float t = (float) std::sin (testTonePhase) * 0.25f;
+            outL += t;
+            outR += t;
+        }
+        left[i] = outL;
+        right[i] = outR;
+
+        if (++stripDelayIndex >= length)
+            stripDelayIndex = 0;
+    }
+}
+
+void SynthLayer::render (float* left, float* right, int32_t n)
+{
+    if (n <= 0)
+        return;
+    noteOffSeen = false;
+
+    if (params.lfo1Mono)
+    {
+        const auto& source = *voices[(size_t) monoLfoVoice];
+        for (auto& voice : voices)
+        {
+            voice->lfo1Phase = source.lfo1Phase;
+            voice->lfo1Increment = source.lfo1Increment;
+        }
+    }
+    if (params.lfo2Mono)
+    {
+        const auto& source = *voices[(size_t) monoLfoVoice];
+        for (auto& voice : voices)
+        {
+            voice->lfo2Phase = source.lfo2Phase;
+            voice->lfo2Increment = source.lfo2Increment;
+        }
+    }
+
+    const bool clocked = (lfo1Sync || lfo2Sync) && (params.lfo1Reset == resetArpe || params.lfo2Reset == resetArpe);
+    int32_t position = 0;
+    while (position < n)
+    {
+        int32_t end = n;
+        bool restart1 = false, restart2 = false;
+        if (clocked)
+        {
+            for (int32_t s = position; s < n; ++s)
+            {
+                const bool edge1 = lfo1Clock.process() && lfo1Clock.isGateOn();
+                const bool edge2 = lfo2Clock.process() && lfo2Clock.isGateOn();
+                if (edge1 || edge2)
+                {
+                    end = s + 1;
+                    break;
+                }
+            }
+            restart1 = (lfo1Clock.isRunning() && lfo1Clock.hasEdge()) && lfo1Clock.isGateOn();
+            restart2 = (lfo2Clock.isRunning() && lfo2Clock.hasEdge()) && lfo2Clock.isGateOn();
+        }
+        if (restart1)
+            restartLfoFromClock (1);
+        if (restart2)
+            restartLfoFromClock (2);
+
+        renderVoices (left, right, position, end - position);
+        position = end;
+    }
+
+    if (layerActive)
+    {
+        processHighPass (left, right, n);
+        processInsert (left, right, n);
+        if (equaliser.isEnabled() && eqPreComp)
+            processEqualiser (left, right, n);
+    }
+
+    else
+    {
+        // The strip runs on silence while the layer is quiet, so its delay line
+        // and compressor never pick up what the engine left in these buffers.
+        std::fill (left, left + n, 0.0f);
+        std::fill (right, right + n, 0.0f);
+    }
+
+    processStrip (left, right, n);
+
+    if (equaliser.isEnabled() && ! eqPreComp && layerActive)
+        processEqualiser (left, right, n);
+}
+
+void SynthLayer::setCompressionAttack (int32_t mode) { compressor.setAttackMode (mode); }
+void SynthLayer::setCompressionRatio (int32_t mode) { compressor.setRatioMode (mode); }
+void SynthLayer::setCompressionThreshold (float x) { compressor.setThreshold (x); }
+void SynthLayer::setCompressionEnabled (bool on) { compressor.setEnabled (on); }
+
+void SynthLayer::setEqEnabled (bool on)
+{
+    equaliser.setEnabled (on);
+}
+
+void SynthLayer::setEqPreComp (bool on) { eqPreComp = on; }
+void SynthLayer::setEqLow (float x) { equaliser.setLow (x); }
+void SynthLayer::setEqMid (float x) { equaliser.setMid (x); }
+void SynthLayer::setEqMidFrequency (float x) { equaliser.setMidFrequency (x); }
+void SynthLayer::setEqHigh (float x) { equaliser.setHigh (x); }
+
+void SynthLayer::processEqualiser (float* left, float* right, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        equaliser.process (left[i], right[i]);
+}
+
+//==============================================================================
+// Insert effects. Each setter stores its value; the effect receives it while
+// its insert is selected, and selecting an insert pushes every stored value.
+
+void SynthLayer::selectInsertEffect (int32_t choice)
+{
+    if (choice < 0 || choice > 8)
+        return;
+    const int32_t previous = currentInsertEffect();
+
+    // First every other insert goes off, then the chosen one is configured.
+    if (choice <= 4)
+    {
+        setChorusActive (choice == 1);
+        flangerActive = stringEnsembleActive = phaserActive = false;
+        vowelFilterActive = distortionActive = decimatorActive = tremoloActive = false;
+        switch (choice)
+        {
+            case 2: flangerActive = true; activateFlanger(); break;
+            case 3: stringEnsembleActive = true; activateStringEnsemble(); break;
+            case 4: phaserActive = true; activatePhaser(); break;
+            default: break;
+        }
+    }
+    else
+    {
+        setChorusActive (false);
+        flangerActive = stringEnsembleActive = phaserActive = false;
+        vowelFilterActive = choice == 5;
+        distortionActive = choice == 6;
+        decimatorActive = choice == 7;
+        tremoloActive = choice == 8;
+        switch (choice)
+        {
+            case 5: activateVowelFilter(); break;
+            case 6: activateDistortion(); break;
+            case 7: activateDecimator(); break;
+            default: activateTremolo(); break;
+        }
+    }
+
+    // A newly selected insert starts from silence rather than replaying
+    // whatever its lines held when it was last used.
+    if (choice != previous)
+        clearInsertEffect (choice);
+}
+
+void SynthLayer::setChorusActive (bool on)
+{
+    chorusActive = on;
+    modulatedDelay->alignRightPhases();
+    if (! on)
+        return;
+    modulatedDelay->setLfoLinked (true);
+    modulatedDelay->setWaveform (0.0);
+    modulatedDelay->setFirstDepth (0.316);
+    modulatedDelay->setFirstOffset (0.278);
+    modulatedDelay->setSecondDepth (0.964);
+    modulatedDelay->setSecondOffset (0.19);
+    modulatedDelay->setFirstStereo (chorusStereo);
+    modulatedDelay->setSecondStereo (chorusStereo);
+    modulatedDelay->setFeedback (0.0, 0.0f);
+    setChorusSpeed (chorusSpeed);
+    setChorusMode (chorusMode);
+    setChorusStereo (chorusStereo);
+}
+
+void SynthLayer::setChorusSpeed (int32_t index)
+{
+    chorusSpeed = index;
+    static constexpr float rates[] = { 0.244f, 0.452f, 0.628f };
+    if (index < 0 || index > 2 || ! chorusActive)
+        return;
+    modulatedDelay->setFirstLfoRate (rates[index]);
+    modulatedDelay->setSecondLfoRate (rates[index]);
+}
+
+void SynthLayer::setChorusMode (int32_t index)
+{
+    chorusMode = index;
+    if (chorusActive)
+        modulatedDelay->setSecondLevel (index == 1 ? 1.0 : 0.0);
+}
+
+void SynthLayer::setChorusStereo (float x)
+{
+    chorusStereo = x;
+    if (x == 0.0f)
+        modulatedDelay->alignRightPhases();
+    if (! chorusActive)
+        return;
+    modulatedDelay->setFirstStereo (x);
+    modulatedDelay->setSecondStereo (x);
+}
+
+void SynthLayer::activateStringEnsemble()
+{
+    modulatedDelay->setLfoLinked (false);
+    modulatedDelay->setFirstLevel (1.0);
+    modulatedDelay->setSecondLevel (1.0);
+    modulatedDelay->setWaveform (0.34);
+    modulatedDelay->setFeedback (0.0, 0.0f);
+    setStringEnsembleMode (stringEnsembleMode);
+    setStringEnsembleStereo (stringEnsembleStereo);
+    setStringEnsemblePhaserRate (stringEnsemblePhaserRate);
+    setStringEnsemblePhaser (stringEnsemblePhaser);
+}
+
+void SynthLayer::setStringEnsembleMode (int32_t index)
+{
+    stringEnsembleMode = index;
+    if (! stringEnsembleActive)
+        return;
+    const bool heavy = index != 0;
+    modulatedDelay->setFirstDepth (heavy ? 0.072 : 0.048);
+    modulatedDelay->setFirstOffset (0.024);
+    modulatedDelay->setSecondDepth (heavy ? 0.152 : 0.06);
+    modulatedDelay->setSecondOffset (heavy ? 0.0 : 0.028);
+    modulatedDelay->setSecondLfoRate (heavy ? 0.5f : 0.564f);
+    modulatedDelay->setFirstLfoRate (0.82f);
+}
+
+void SynthLayer::setStringEnsembleStereo (double x)
+{
+    stringEnsembleStereo = x;
+    if (x == 0.0)
+        modulatedDelay->alignRightPhases();
+    if (! stringEnsembleActive)
+        return;
+    modulatedDelay->setFirstStereo (0.152 * x);
+    modulatedDelay->setSecondStereo (x);
+}
+
+void SynthLayer::activateFlanger()
+{
+    modulatedDelay->setFirstLevel (1.0);
+    modulatedDelay->setSecondLevel (0.0);
+    modulatedDelay->setWaveform (0.34);
+    modulatedDelay->setFirstOffset (0.001);
+    modulatedDelay->setSecondDepth (0.06);
+    modulatedDelay->setSecondOffset (0.001);
+    modulatedDelay->setFirstStereo (0.1);
+    setFlangerDepth (flangerDepth);
+    setFlangerRate (flangerRate);
+    setFlangerFeedback (flangerFeedback);
+}
+
+void SynthLayer::setFlangerDepth (double x)
+{
+    flangerDepth = x;
+    if (flangerActive)
+        modulatedDelay->setFirstDepth (x * x);
+}
+
+void SynthLayer::setFlangerRate (double x)
+{
+    flangerRate = x;
+    if (flangerActive)
+        modulatedDelay->setFirstLfoRate ((float) x);
+}
+
+void SynthLayer::setFlangerFeedback (double x)
+{
+    flangerFeedback = x;
+    if (flangerActive)
+        modulatedDelay->setFeedback (x, flangerInvert ? -1.0f : 1.0f);
+}
+
+void SynthLayer::setFlangerInvert (bool on)
+{
+    flangerInvert = on;
+    if (flangerActive)
+        modulatedDelay->setFeedback (flangerFeedback, on ? -1.0f : 1.0f);
+}
+
+int32_t SynthLayer::currentInsertEffect() const noexcept
+{
+    if (chorusActive) return 1;
+    if (flangerActive) return 2;
+    if (stringEnsembleActive) return 3;
+    if (phaserActive) return 4;
+    if (vowelFilterActive) return 5;
+    if (distortionActive) return 6;
+    if (decimatorActive) return 7;
+    if (tremoloActive) return 8;
+    return 0;
+}
+
+void SynthLayer::clearInsertEffect (int32_t choice)
+{
+    switch (choice)
+    {
+        case 1:
+        case 2:
+            modulatedDelay->clear();
+            break;
+        case 3:
+            modulatedDelay->clear();
+            phaser->clear();
+            break;
+        case 4: phaser->clear(); break;
+        case 5: vowelFilter->clear(); break;
+        case 6: distortion->clear(); break;
+        case 7: decimator->clear(); break;
+        default: break;
+    }
+}
+
+void SynthLayer::setStringEnsemblePhaser (bool on)
+{
+    stringEnsemblePhaser = on;
+    if (! (stringEnsembleActive && on))
+        return;
+    phaser->setSweepDepth (stringEnsembleColor ? 1.0 : 0.792);
+    phaser->setSweepOffset (stringEnsembleColor ? 0.0 : 0.048);
+    phaser->setSecondDepth (0.0);
+    phaser->setFeedback (stringEnsembleColor ? 0.8 : 0.0);
+    phaser->setStereo (0.056);
+    phaser->setOutputLevel (stringEnsembleColor ? 0.49 : 1.0);
+}
+
+void SynthLayer::setStringEnsemblePhaserRate (double x)
+{
+    stringEnsemblePhaserRate = x;
+    if (! stringEnsembleActive)
+        return;
+    setStringEnsemblePhaser (stringEnsemblePhaser);
+    phaser->setRate (x);
+}
+
+void SynthLayer::activatePhaser()
+{
+    phaser->setSampleRate (context.sampleRateF);
+    phaser->setSweepDepth (0.7);
+    phaser->setSweepOffset (0.12);
+    phaser->setSecondRate (0.8);
+    phaser->setOutputLevel (1.0);
+    setPhaserSpeed (phaserSpeed);
+    setPhaserMode (phaserMode);
+    setPhaserStereo (phaserStereo);
+    setPhaserFeedback (phaserFeedback);
+}
+
+void SynthLayer::setPhaserSpeed (double x)
+{
+    phaserSpeed = x;
+    if (phaserActive)
+        phaser->setRate (x);
+}
+
+void SynthLayer::setPhaserMode (int32_t index)
+{
+    phaserMode = index;
+    if (phaserActive)
+        phaser->setSecondDepth (index != 0 ? 0.1 : 0.0);
+}
+
+void SynthLayer::setPhaserStereo (double x)
+{
+    phaserStereo = x;
+    if (phaserActive)
+        phaser->setStereo (x);
+}
+
+void SynthLayer::setPhaserFeedback (double x)
+{
+    phaserFeedback = x;
+    if (phaserActive)
+        phaser->setFeedback (x);
+}
+
+void SynthLayer::activateVowelFilter()
+{
+    vowelFilter->setVocalType (vocalType);
+    vowelFilter->setPosition (vowelPosition, false);
+    vowelFilter->setLfoDepth (vowelLfoDepth);
+    vowelFilter->setLfoRate (vowelLfoRate);
+    vowelFilter->setResonance (vowelResonance);
+    for (int slot = 0; slot < 5; ++slot)
+        vowelFilter->setVowel (slot, vowelChoices[(size_t) slot]);
+}
+
+void SynthLayer::setVowelResonance (float x)
+{
+    vowelResonance = x;
+    if (vowelFilterActive)
+        vowelFilter->setResonance (x);
+}
+
+void SynthLayer::setVowelLfoRate (float x)
+{
+    vowelLfoRate = x;
+    if (vowelFilterActive)
+        vowelFilter->setLfoRate (x);
+}
+
+void SynthLayer::setVowelLfoDepth (float x)
+{
+    vowelLfoDepth = x;
+    if (vowelFilterActive)
+        vowelFilter->setLfoDepth (x);
+}
+
+void SynthLayer::setVowelPosition (float x, bool immediate)
+{
+    vowelPosition = x;
+    if (vowelFilterActive)
+        vowelFilter->setPosition (x, immediate);
+}
+
+void SynthLayer::setVowel (int slot, int32_t vowel)
+{
+    if (slot < 0 || slot > 4)
+        return;
+    vowelChoices[(size_t) slot] = vowel;
+    if (vowelFilterActive)
+        vowelFilter->setVowel (slot, vowel);
+}
+
+void SynthLayer::setVocalType (int32_t type)
+{
+    vocalType = type;
+    if (vowelFilterActive)
+        vowelFilter->setVocalType (type);
+}
+
+void SynthLayer::activateDistortion()
+{
+    setDistortionDynamics (distortionDynamics);
+    setDistortionPreamp (distortionPreamp);
+    setDistortionThreshold (distortionThreshold);
+    setDistortionShape (distortionShape);
+}
+
+void SynthLayer::setDistortionDynamics (float x)
+{
+    distortionDynamics = x;
+    if (distortionActive)
+        distortion->setDynamics (x);
+}
+
+void SynthLayer::setDistortionPreamp (float x)
+{
+    distortionPreamp = x;
+    if (distortionActive)
+        distortion->setPreamp (x);
+}
+
+void SynthLayer::setDistortionThreshold (float x)
+{
+    distortionThreshold = x;
+    if (distortionActive)
+        distortion->setThreshold (x);
+}
+
+void SynthLayer::setDistortionShape (float x)
+{
+    distortionShape = x;
+    if (distortionActive)
+        distortion->setShape (x);
+}
+
+void SynthLayer::activateDecimator()
+{
+    decimator->setSampleRate (context.sampleRateF);
+    setDecimatorPreamp (decimatorPreamp);
+    decimator->setAntiAliasing (decimatorAaMode);
+    decimator->setFrequency (decimatorFrequency);
+    setDecimatorQuantize (decimatorQuantize);
+}
+
+void SynthLayer::setDecimatorPreamp (float x)
+{
+    decimatorPreamp = x;
+    if (decimatorActive)
+        decimator->setPreamp (x);
+}
+
+void SynthLayer::setDecimatorAaMode (bool on)
+{
+    decimatorAaMode = on;
+    decimator->setAntiAliasing (on);
+    decimator->setFrequency (decimatorFrequency);
+}
+
+void SynthLayer::setDecimatorFrequency (float x)
+{
+    decimatorFrequency = x;
+    decimator->setFrequency (x);
+}
+
+void SynthLayer::setDecimatorQuantize (float x)
+{
+    decimatorQuantize = x;
+    decimator->setQuantize (x);
+}
+
+void SynthLayer::activateTremolo()
+{
+    tremolo->setSampleRate (context.sampleRateF);
+    setTremoloRate (tremoloRate);
+    setTremoloWaveform (tremoloWaveform);
+    setTremoloDepth (tremoloDepth);
+    setTremoloStereoSpread (tremoloStereoSpread);
+}
+
+void SynthLayer::setTremoloRate (float x)
+{
+    tremoloRate = x;
+    tremolo->setRate (x);
+}
+
+void SynthLayer::setTremoloDepth (float x)
+{
+    tremoloDepth = x;
+    tremolo->setDepth (x);
+}
+
+void SynthLayer::setTremoloWaveform (bool triangle)
+{
+    tremoloWaveform = triangle;
+    tremolo->setWaveform (triangle);
+}
+
+void SynthLayer::setTremoloStereoSpread (float x)
+{
+    tremoloStereoSpread = x;
+    tremolo->setStereoSpread (x);
+}

@@ -1,0 +1,344 @@
+#pragma once
+
+#include "effects/ReturnStripEq.h"
+#include "engine/Clock.h"
+#include "engine/EngineTables.h"
+#include "engine/LayerCompressor.h"
+#include "engine/NoteList.h"
+#include "engine/SampleRateContext.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct LayerVoiceParams;
+class SynthVoice;
+class ModulatedDelayEffect;
+class PhaserEffect;
+class VowelFilterEffect;
+class DistortionEffect;
+class DecimatorEffect;
+class TremoloEffect;
+
+// One timbre of the engine: 32 voices with their allocation, unison and mono
+// handling, two tempo clocks for the LFOs, a high-pass filter over the voice
+// sum, one insert effect and the channel strip (EQ, compressor, volume,
+// balance). The engine owns eight and calls every operation under the
+// processor's engine lock; the layer itself takes no lock.
+//
+// Fields are public: the engine's parameter dispatch writes many of them
+// directly, and the render reads them per sample.
+class SynthLayer
+{
+public:
+    static constexpr int numVoices = 32;
+    static constexpr int maxRenderBlock = 4096;
+
+    // Voice-allocation policies.
+    enum PolyphonyMode { queueMode = 0, stackMode = 1 };
+    // Trigger sources of the envelopes and reset modes of the LFOs.
+    enum TriggerSource { triggerTrigger = 0, triggerGate = 1, triggerLfo1 = 2, triggerLfo2 = 3 };
+    enum LfoReset { resetTrigger = 0, resetGate = 1, resetArpe = 2, resetNone = 3 };
+    enum PortamentoMode { portamentoOff = 0, portamentoOn = 1, portamentoAuto = 2 };
+
+    SynthLayer (const EngineTables& tables, LayerVoiceParams& params);
+    ~SynthLayer();
+
+    SynthLayer (const SynthLayer&) = delete;
+    SynthLayer& operator= (const SynthLayer&) = delete;
+
+    SynthVoice& getVoice (int index) noexcept { return *voices[(size_t) index]; }
+    const SynthVoice& getVoice (int index) const noexcept { return *voices[(size_t) index]; }
+    LayerVoiceParams& getParams() noexcept { return params; }
+
+    //==============================================================================
+    // Construction-time settings, unison and the processor's direct settings.
+    void setFilterMode (int32_t mode);
+    // Polyphony Voices x Unisono Voices, clamped to 1..32; call updateUnisono() after.
+    void setVoiceCount (int32_t count);
+    // Stores a changed Polyphony Mode and resets the notes.
+    void setPolyphonyMode (int32_t mode);
+    void updateUnisono();
+    void setUnisonoTuneSpread (float x);
+    void setUnisonoPanSpread (float x);
+    void setUnisonoCutoffSpread (float x);
+
+    // Pitch bend (-1..1) and modulation wheel (0..1) inputs of the voices.
+    void setPitchBend (float value);
+    void setModulationWheel (float value);
+
+    //==============================================================================
+    // Insert effects.
+    void selectInsertEffect (int32_t choice);
+    void setChorusActive (bool on);
+    void setChorusSpeed (int32_t index);
+    void setChorusMode (int32_t index);
+    void setChorusStereo (float x);
+    void activateStringEnsemble();
+    void setStringEnsembleMode (int32_t index);
+    void setStringEnsembleStereo (double x);
+    void setStringEnsemblePhaser (bool on);
+    void setStringEnsemblePhaserRate (double x);
+    void activatePhaser();
+    void setPhaserSpeed (double x);
+    void setPhaserMode (int32_t index);
+    void setPhaserStereo (double x);
+    void setPhaserFeedback (double x);
+    void activateFlanger();
+    void setFlangerDepth (double x);
+    void setFlangerRate (double x);
+    void setFlangerFeedback (double x);
+    void setFlangerInvert (bool on);
+    void activateVowelFilter();
+    void setVowelResonance (float x);
+    void setVowelLfoRate (float x);
+    void setVowelLfoDepth (float x);
+    void setVowelPosition (float x, bool immediate);
+    void setVowel (int slot, int32_t vowel);
+    void setVocalType (int32_t type);
+    void activateDistortion();
+    void setDistortionDynamics (float x);
+    void setDistortionPreamp (float x);
+    void setDistortionThreshold (float x);
+    void setDistortionShape (float x);
+    void activateDecimator();
+    void setDecimatorPreamp (float x);
+    void setDecimatorAaMode (bool on);
+    void setDecimatorFrequency (float x);
+    void setDecimatorQuantize (float x);
+    void activateTremolo();
+    void setTremoloRate (float x);
+    void setTremoloDepth (float x);
+    void setTremoloWaveform (bool triangle);
+    void setTremoloStereoSpread (float x);
+
+    //==============================================================================
+    // Voice parameters: the plain value goes to the record and the voices; a
+    // per-note offset goes to the voices of the latest note.
+    void setFineTune (float x);
+    void setPortamentoTime (float x);
+    void setVcoModulation (float x, bool applyToVoices);
+    void setVcoFrequency (float x, bool applyToVoices);
+    void setVcoSyncOffset (float x, bool applyToVoices);
+    void setVcoSyncMix (float x);
+    void setVcoPulseWidth (float x, bool applyToVoices);
+    void setVcoPulseModulation (float x, bool applyToVoices);
+    void setMixerSqrVolume (float x);
+    void setMixerSawVolume (float x);
+    void setMixerSubVolume (float x);
+    void setMixerNoiseVolume (float x);
+    void setSuperSawDetune (float x);
+    void setSuperSawAmount (float x);
+    void setSuperSaw (bool on);
+    void setFilterType (int32_t enumIndex);
+    void setVcfFrequency (float x, bool applyToVoices);
+    void setVcfEnv1 (float x, bool applyToVoices);
+    void setVcfEnv2 (float x, bool applyToVoices);
+    void setVcfLfo1 (float x, bool applyToVoices);
+    void setVcfLfo2 (float x, bool applyToVoices);
+    void setVcfResonance (float x, bool applyToVoices);
+    void setVcfResonanceEnv2 (float x, bool applyToVoices);
+    void setVcfResonanceLfo2 (float x, bool applyToVoices);
+    void setEnv1Attack (float x);
+    void setEnv1Decay (float x);
+    void setEnv1Sustain (float x);
+    void setEnv1Release (float x);
+    void setEnv2Attack (float x);
+    void setEnv2Decay (float x);
+    void setEnv2Sustain (float x);
+    void setEnv2Release (float x);
+
+    // Per-note offsets for the voices of the latest note-on (nothing after a
+    // legato note). local is the layer parameter index; 257 is Voice Volume.
+    void applyNoteModulation (int32_t local, float value);
+    // The last Velocity or Pitch assignment of a parameter went away.
+    void refreshVoiceParameter (int32_t local);
+    // Every per-note offset back to neutral in all voices.
+    void resetVoices();
+
+    //==============================================================================
+    // LFO rates and tempo sync.
+    void setLfo1Rate (float x);
+    void setLfo2Rate (float x);
+    void setLfo1NoteRate (int32_t index);
+    void setLfo2NoteRate (int32_t index);
+    void setLfo1Sync (bool on);
+    void setLfo2Sync (bool on);
+    void setLfo1Mono (bool on);
+    void setLfo2Mono (bool on);
+    void setLfo1KeyboardTrack (bool on);
+    void setLfo2KeyboardTrack (bool on);
+    void pushLfo1Increment (double increment);
+    void pushLfo2Increment (double increment);
+    void setTempo (double bpm);
+    void setHostPosition (double quarterNotes);
+
+    void prepare (float sampleRate, int32_t newBlockSize);
+    void clear();
+
+    //==============================================================================
+    // Notes.
+    void noteOn (int32_t key, float velocity);
+    void noteOff (int32_t key);
+    void noteOnMono (int32_t key, float velocity);
+    void noteOffMono (int32_t key);
+    // The engine's note-on: a key already down only keeps the layer active.
+    void startNote (int32_t key, float velocity);
+    // The processor's note-off: marks the key up and, unless the pedal holds
+    // it, releases it by the mono path rule.
+    void releaseNote (int32_t key);
+    void setSustainPedal (bool down);
+    void resetNotes();
+    bool usesMonoPath() const noexcept;
+
+    //==============================================================================
+    // Render and strip.
+    void render (float* left, float* right, int32_t n);
+    void setCompressionAttack (int32_t mode);
+    void setCompressionRatio (int32_t mode);
+    void setCompressionThreshold (float x);
+    void setCompressionEnabled (bool on);
+    void setEqEnabled (bool on);
+    void setEqPreComp (bool on);
+    void setEqLow (float x);
+    void setEqMid (float x);
+    void setEqMidFrequency (float x);
+    void setEqHigh (float x);
+    void syncLfosToArpeggiator (double stepStart, double position);
+    // The channel strip alone (balance, compressor, volume and mute, test tone)
+    // over a block in place; render() runs it on every block.
+    void processStrip (float* left, float* right, int32_t n);
+
+    bool isActive() const noexcept { return layerActive; }
+    bool isEqEnabled() const noexcept { return equaliser.isEnabled(); }
+
+    //==============================================================================
+    Clock lfo1Clock { "Layer Clock1" };
+    Clock lfo2Clock { "Layer Clock2" };
+    std::vector<float> scratchLeft, scratchRight;
+    int32_t blockSize = maxRenderBlock;
+    const EngineTables& tables;
+    LayerVoiceParams& params;
+    int32_t retriggerMode = 0;
+    bool legato = false;
+    bool noteOffSeen = false;
+
+    std::unique_ptr<ModulatedDelayEffect> modulatedDelay;
+    std::unique_ptr<PhaserEffect> phaser;
+    std::unique_ptr<VowelFilterEffect> vowelFilter;
+    std::unique_ptr<DistortionEffect> distortion;
+    std::unique_ptr<DecimatorEffect> decimator;
+    std::unique_ptr<TremoloEffect> tremolo;
+    std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
+
+    int32_t polyphonyMode = queueMode;
+    int32_t filterMode = 1;
+    int32_t noteCounter = 0;
+    int32_t monoLfoVoice = 0;
+    NoteList<128> heldNotes;
+    NoteList<numVoices> lastNoteVoices;
+    SampleRateContext context;
+    bool layerActive = false;
+    float monoVelocity = 0.0f;
+    float modulationCeiling = 1.0f;
+    double tempo = 120.0;
+    double lfo1CyclesPerBeat = 1.0;
+    double lfo2CyclesPerBeat = 1.0;
+    float muteGain = 1.0f;
+    int32_t voiceCount = numVoices;
+    bool monoMode = false;
+    int32_t unisonCount = 1;
+    float unisonoTuneSpread = 0.0f;
+    float unisonoPanSpread = 0.0f;
+    float unisonoCutoffSpread = 0.0f;
+    std::array<float, numVoices> voicePan {};
+    float portamentoTime = 0.0f;
+
+    bool chorusActive = false;
+    int32_t chorusSpeed = 0;
+    int32_t chorusMode = 0;
+    float chorusStereo = 0.0f;
+    float chorusMix = 0.0f;
+    float chorusMixSmoothed = 0.0f;
+    bool stringEnsembleActive = false;
+    int32_t stringEnsembleMode = 0;
+    double stringEnsembleStereo = 0.0;
+    bool stringEnsemblePhaser = false;
+    double stringEnsemblePhaserRate = 0.0;
+    bool stringEnsembleColor = false;
+    bool phaserActive = false;
+    double phaserSpeed = 0.0;
+    int32_t phaserMode = 0;
+    double phaserStereo = 0.0;
+    double phaserFeedback = 0.0;
+    bool flangerActive = false;
+    double flangerDepth = 0.0;
+    double flangerRate = 0.0;
+    double flangerFeedback = 0.0;
+    bool flangerInvert = false;
+    float flangerMix = 0.0f;
+    float flangerMixSmoothed = 0.0f;
+    bool vowelFilterActive = false;
+    int32_t vocalType = 0;
+    float vowelPosition = 0.0f;
+    float vowelResonance = 0.0f;
+    float vowelLfoDepth = 0.0f;
+    float vowelLfoRate = 0.0f;
+    std::array<int32_t, 5> vowelChoices { 0, 1, 2, 3, 4 };
+    bool distortionActive = false;
+    float distortionDynamics = 0.0f;
+    float distortionPreamp = 0.0f;
+    float distortionThreshold = 0.0f;
+    float distortionShape = 0.0f;
+    bool decimatorActive = false;
+    float decimatorPreamp = 0.0f;
+    bool decimatorAaMode = false;
+    float decimatorFrequency = 0.0f;
+    float decimatorQuantize = 0.0f;
+    bool tremoloActive = false;
+    float tremoloRate = 0.0f;
+    bool tremoloWaveform = false;
+    float tremoloDepth = 0.0f;
+    float tremoloStereoSpread = 0.0f;
+
+    // Strip.
+    float balance = 0.0f;
+    float smoothedBalance = 0.0f;
+    bool testToneOn = false;
+    double testTonePhase = 0.0;
+    double testToneIncrement = 0.0;
+    float volume = 0.0f;
+    float smoothedGain = 0.0f;
+    float hpfTarget = 0.0f;
+    float hpfCoefficient = 0.0f;
+    std::array<float, 4> hpfLeft {};
+    std::array<float, 4> hpfRight {};
+    bool lfo1Sync = false;
+    bool lfo2Sync = false;
+    LayerCompressor compressor;
+    ReturnStripEq equaliser;
+    bool eqPreComp = false;
+    std::vector<float> stripDelayLeft, stripDelayRight;
+    int32_t stripDelayLength = 0;
+    int32_t stripDelayIndex = 0;
+
+    std::array<uint8_t, 128> keyDown {};
+    bool sustainDown = false;
+
+private:
+    void startVoice (SynthVoice& voice, int32_t key, float velocity, int32_t stamp, bool jump);
+    void releaseVoice (SynthVoice& voice);
+    int chooseVoice (int32_t key) const;
+    void allocateStripDelay();
+    void applyLfoRate (int lfo);
+    void applyLfoSync (int lfo);
+    void restartLfoFromClock (int lfo);
+    void restartLfoTriggeredEnvelopes (SynthVoice& voice, int lfo);
+    void renderVoices (float* left, float* right, int32_t start, int32_t count);
+    void processHighPass (float* left, float* right, int32_t n);
+    void processInsert (float* left, float* right, int32_t n);
+    void processEqualiser (float* left, float* right, int32_t n);
+    int32_t currentInsertEffect() const noexcept;
+    void clearInsertEffect (int32_t choice);
+};

@@ -1,0 +1,437 @@
+#include "engine/EngineHarness.h"
+#include "effects/DecimatorEffect.h"
+#include "effects/StereoDelayEffect.h"
+#include "engine/EngineUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using enginetest::EngineHarness;
+
+namespace
+{
+// A plain, steady patch: a polyphonic layer with a square wave, no insert,
+// fader at unity.
+void steadyPatch (EngineHarness& h, int layerIndex)
+{
+    h.setPolyphony (layerIndex, 8, 1);
+    h.setLayer (layerIndex, 100, 2.0f / 3.0f); // VCA Source: Gate
+}
+
+float rms (const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float s : x)
+        sum += (double) s * s;
+    return x.empty() ? 0.0f : (float) std::sqrt (sum / (double) x.size());
+}
+} // namespace
+
+TEST (EngineUnits, GainLawsAndMeterOffset)
+{
+    EXPECT_FLOAT_EQ (EngineUnits::masterGain (0.5f), 0.5f);
+    EXPECT_FLOAT_EQ (EngineUnits::masterGain (1.0f), 2.0f);
+    EXPECT_NEAR (EngineUnits::faderGain (0.8f), 1.0f, 1e-5f);
+    EXPECT_NEAR (EngineUnits::faderGain (1.0f), 4.0f, 1e-4f);
+    EXPECT_EQ (EngineUnits::faderGain (0.0f), 0.0f);
+    EXPECT_NEAR (EngineUnits::meterDisplay (0.0f), 0.0510847f, 1e-6f);
+    EXPECT_NEAR (EngineUnits::effectRate (0.0), 0.01, 1e-9);
+    EXPECT_NEAR (EngineUnits::effectRate (0.5), 0.5, 1e-3);
+    EXPECT_NEAR (EngineUnits::effectRate (1.0), 20.0, 1e-3);
+}
+
+TEST (SynthEngineParameters, GlobalConversions)
+{
+    EngineHarness h;
+    auto& e = h.get();
+    h.setGlobal (0, 0.5f);
+    EXPECT_FLOAT_EQ (e.getMasterGain(), 0.5f);
+    h.setGlobal (193, 0.8f);
+    EXPECT_NEAR (e.getReturnFader (0), 1.0f, 1e-5f);
+    h.setGlobal (206, 0.25f);
+    EXPECT_FLOAT_EQ (e.getReturnPan (2), 0.5f);
+
+    struct Case { float value; int layer; };
+    for (const auto& c : { Case { 1.0f, 7 }, Case { 4.0f / 7.0f, 4 }, Case { 0.0f, 0 } })
+    {
+        h.setGlobal (253, c.value);
+        EXPECT_EQ (e.getSelectedLayer(), c.layer);
+    }
+}
+
+TEST (SynthEngineParameters, LayerConversions)
+{
+    EngineHarness h;
+    auto& layer = h.layer (2);
+    auto& p = h.get().getVoiceParams (2);
+
+    h.setLayer (2, 14, 1.0f);
+    EXPECT_EQ (layer.unisonCount, 16);
+    h.setLayer (2, 14, 0.0f);
+    EXPECT_EQ (layer.unisonCount, 1);
+    h.setLayer (2, 14, 3.0f / 15.0f);
+    EXPECT_EQ (layer.unisonCount, 4);
+
+    h.setLayer (2, 62, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ (p.vcoRange, 12.0f);
+    h.setLayer (2, 60, 0.0f);
+    EXPECT_EQ (p.vcoModulationSource, 3);
+    h.setLayer (2, 95, 1.0f, true);
+    EXPECT_FLOAT_EQ (layer.hpfTarget, 0.251f);
+    EXPECT_FLOAT_EQ (layer.hpfCoefficient, 0.251f);
+
+    h.setLayer (2, 173, 0.5f);
+    EXPECT_FLOAT_EQ (layer.getVoice (5).fineTune, 0.0f);
+    h.setLayer (2, 173, 1.0f);
+    EXPECT_FLOAT_EQ (layer.getVoice (5).fineTune, 2.0f);
+
+    h.setLayer (2, 12, 0.0f);
+    EXPECT_NEAR (layer.getVoice (0).portamentoCoefficient, 0.5f, 1e-6f);
+
+    h.setLayer (2, 82, 0.0f);
+    EXPECT_NEAR (p.superSawRatios[0], std::pow (2.0, -4 * 0.001 / 48.0), 1e-6);
+    EXPECT_NEAR (p.superSawRatios[7], std::pow (2.0, 4 * 0.001 / 48.0), 1e-6);
+    h.setLayer (2, 83, 0.25f);
+    EXPECT_FLOAT_EQ (p.superSawGains[3], 0.5f);
+    EXPECT_FLOAT_EQ (p.superSawGains[2], 0.25f);
+    EXPECT_FLOAT_EQ (p.superSawGains[0], 0.0f);
+}
+
+TEST (SynthEngineParameters, UnisonSpreadsApplyToCompleteGroups)
+{
+    EngineHarness h;
+    auto& layer = h.layer (0);
+    h.setPolyphony (0, 2, 4);
+    h.setLayer (0, 16, 1.0f);
+    const float expected[] = { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR (layer.voicePan[(size_t) i], expected[i % 4], 1e-6f) << "voice " << i;
+
+    // Ten voices in use with four per group: two groups, voices 8 and 9 untouched.
+    layer.setVoiceCount (10);
+    layer.setUnisonoPanSpread (0.5f);
+    EXPECT_FLOAT_EQ (layer.voicePan[7], 0.75f);
+    EXPECT_FLOAT_EQ (layer.voicePan[8], 0.5f);
+    EXPECT_FLOAT_EQ (layer.voicePan[9], 0.5f);
+}
+
+TEST (SynthEngineParameters, SendGainsFollowStateFaderAndPreFader)
+{
+    EngineHarness h;
+    auto& e = h.get();
+    h.setGlobal (214, 1.0f); // FX 1 on
+    h.setLayer (0, 189, 0.5f);
+    h.setLayer (0, 177, 0.8f);
+    EXPECT_NEAR (e.getSendGain (0, 0), 0.5f, 1e-6f);
+    h.setLayer (0, 177, 0.5f);
+    EXPECT_NEAR (e.getSendGain (0, 0), 0.5f * EngineUnits::faderGain (0.5f), 1e-7f);
+    EXPECT_NEAR (EngineUnits::faderGain (0.5f), 0.221905f, 1e-5f);
+    h.setLayer (0, 188, 1.0f); // pre fader
+    EXPECT_FLOAT_EQ (e.getSendGain (0, 0), 0.5f);
+
+    h.setGlobal (214, 0.0f);
+    EXPECT_EQ (e.getSendGain (0, 0), 0.0f);
+    h.setGlobal (214, 1.0f);
+    EXPECT_FLOAT_EQ (e.getSendGain (0, 0), 0.5f) << "switching on restores the send";
+}
+
+TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
+{
+    EngineHarness h;
+    auto& l = h.layer (0);
+    auto active = [&l] {
+        return (int) l.chorusActive + l.flangerActive + l.stringEnsembleActive + l.phaserActive + l.vowelFilterActive
+               + l.distortionActive + l.decimatorActive + l.tremoloActive;
+    };
+    for (int choice = 0; choice <= 8; ++choice)
+    {
+        h.setLayer (0, 18, (float) choice / 8.0f);
+        EXPECT_EQ (active(), choice == 0 ? 0 : 1) << choice;
+    }
+    h.setLayer (0, 18, 4.0f / 8.0f);
+    h.setLayer (0, 18, 0.0f);
+    EXPECT_EQ (active(), 0);
+
+    // Stored while inactive, used on selection.
+    h.setLayer (0, 19, 1.0f);
+    EXPECT_EQ (l.chorusSpeed, 2);
+    h.setLayer (0, 30, 1.0f);
+    EXPECT_TRUE (l.stringEnsemblePhaser);
+    EXPECT_FALSE (l.stringEnsembleActive);
+}
+
+TEST (SynthEngineParameters, TestSoundFollowsTheLayerItWasSwitchedOnFor)
+{
+    EngineHarness h;
+    h.setGlobal (253, 2.0f / 7.0f);
+    h.setGlobal (254, 1.0f);
+    EXPECT_TRUE (h.layer (2).testToneOn);
+    h.setGlobal (253, 5.0f / 7.0f);
+    h.setGlobal (254, 0.0f);
+    EXPECT_FALSE (h.layer (2).testToneOn);
+    EXPECT_FALSE (h.layer (5).testToneOn);
+}
+
+TEST (SynthEngineParameters, DecimatorQuantizeLevels)
+{
+    EngineHarness h;
+    auto& l = h.layer (0);
+    struct Case { float value; double levels; };
+    for (const auto& c : { Case { 0.0f, 1.0 }, Case { 15.0f / 16.0f, 65535.0 }, Case { 1.0f, 131071.0 } })
+    {
+        h.setLayer (0, 54, c.value);
+        EXPECT_EQ (l.decimator->getQuantizeLevels(), c.levels) << c.value;
+    }
+}
+
+TEST (SynthEngineParameters, LfoRatesFollowSyncTempoAndKeyboardTrack)
+{
+    EngineHarness h;
+    auto& l = h.layer (0);
+    auto& p = h.get().getVoiceParams (0);
+    h.setLayer (0, 119, 0.7f); // "1/4 bar"
+    h.setLayer (0, 115, 1.0f);
+    EXPECT_NEAR (p.lfo1Frequency, 2.0f, 1e-6f);
+    h.get().setTempo (90.0);
+    EXPECT_NEAR (p.lfo1Frequency, 1.5f, 1e-6f);
+    EXPECT_NEAR (l.getVoice (7).lfo1Increment, (float) (2.0 * M_PI * 1.5 / 44100.0), 1e-9f);
+
+    h.setLayer (0, 115, 0.0f); // back to the knob
+    h.setLayer (0, 118, 0.5f);
+    EXPECT_NEAR (p.lfo1Frequency, 6.64f, 0.01f);
+
+    h.setLayer (0, 117, 1.0f);
+    h.setLayer (0, 118, 0.75f);
+    EXPECT_FLOAT_EQ (p.lfo1Frequency, 1.0f / 9.0f);
+    h.setLayer (0, 118, 0.25f);
+    EXPECT_FLOAT_EQ (p.lfo1Frequency, 1.0f / 66.0f);
+}
+
+//==============================================================================
+TEST (SynthEngineRender, AllNotesOffSilencesEveryVoiceAndLayer)
+{
+    EngineHarness h;
+    for (int l = 0; l < 8; ++l)
+    {
+        steadyPatch (h, l);
+        // An LFO-triggered envelope that would otherwise keep re-triggering.
+        h.setLayer (l, 102, 1.0f / 3.0f); // ENV1 from LFO1
+        h.setLayer (l, 100, 1.0f);        // VCA from ENV1
+        h.setLayer (l, 118, 1.0f);
+        for (int k = 0; k < 4; ++k)
+            h.noteOn (l, 48 + 5 * k);
+    }
+    h.render (4096);
+    h.allNotesOff();
+    for (int i = 0; i < 33; ++i)
+        h.render (4096);
+    for (int l = 0; l < 8; ++l)
+    {
+        EXPECT_FALSE (h.layer (l).isActive()) << "layer " << l;
+        for (int v = 0; v < SynthLayer::numVoices; ++v)
+            EXPECT_EQ (h.voice (l, v).active, 0) << "layer " << l << " voice " << v;
+    }
+}
+
+TEST (SynthEngineRender, RoutingReachesExactlyTheSelectedPairs)
+{
+    // Each layer plays into its own pair; FX returns go to the three pairs left.
+    EngineHarness h;
+    h.setGlobal (214, 1.0f);
+    h.setGlobal (226, 1.0f);
+    h.setGlobal (241, 1.0f);
+    const int layerPair[8] = { 3, 0, 7, 1, 9, 2, 5, 4 };
+    for (int l = 0; l < 8; ++l)
+    {
+        steadyPatch (h, l);
+        h.route (l, layerPair[l]);
+        h.noteOn (l, 50 + l);
+    }
+    h.setLayer (1, 189, 1.0f);
+    h.setLayer (1, 190, 1.0f);
+    h.setLayer (1, 191, 1.0f);
+    h.route (8, 6);
+    h.route (9, 8);
+    h.route (10, 10);
+    for (int i = 0; i < 28; ++i) // past the delay's first echo
+        h.render (2048);
+    for (int pair = 0; pair < EngineHarness::numPairs; ++pair)
+        EXPECT_GT (EngineHarness::peak (h.pairLeft (pair)) + EngineHarness::peak (h.pairRight (pair)), 1e-4f) << pair;
+
+    // Silent sources leave their pairs exactly silent.
+    EngineHarness quiet;
+    steadyPatch (quiet, 0);
+    quiet.route (0, 5);
+    quiet.noteOn (0, 60);
+    quiet.render (4096);
+    for (int pair = 0; pair < EngineHarness::numPairs; ++pair)
+    {
+        const float level = EngineHarness::peak (quiet.pairLeft (pair));
+        if (pair == 5)
+            EXPECT_GT (level, 1e-3f);
+        else
+            EXPECT_EQ (level, 0.0f) << pair;
+    }
+}
+
+TEST (SynthEngineRender, SharedPairsSum)
+{
+    auto renderLayers = [] (bool first, bool second) {
+        EngineHarness h;
+        for (int l : { 0, 1 })
+        {
+            steadyPatch (h, l);
+            h.route (l, 4);
+        }
+        if (first)
+            h.noteOn (0, 57);
+        if (second)
+            h.noteOn (1, 64);
+        return h.renderPair (4, 8192, 1024);
+    };
+    const auto a = renderLayers (true, false);
+    const auto b = renderLayers (false, true);
+    const auto both = renderLayers (true, true);
+    ASSERT_EQ (a.size(), both.size());
+    for (size_t i = 0; i < both.size(); ++i)
+        ASSERT_EQ (both[i], a[i] + b[i]) << i;
+}
+
+TEST (SynthEngineRender, LongBlocksMatchSplitBlocksBitForBit)
+{
+    auto run = [] (int block) {
+        EngineHarness h;
+        h.setGlobal (214, 1.0f);
+        h.setGlobal (226, 1.0f);
+        steadyPatch (h, 0);
+        h.setLayer (0, 18, 1.0f / 8.0f); // chorus
+        h.setLayer (0, 189, 0.7f);
+        h.setLayer (0, 190, 0.5f);
+        h.noteOn (0, 60);
+        h.noteOn (0, 67);
+        return h.renderPair (0, 16384, block);
+    };
+    const auto whole = run (8192);
+    const auto split = run (4096);
+    ASSERT_EQ (whole.size(), split.size());
+    EXPECT_TRUE (whole == split);
+    EXPECT_TRUE (EngineHarness::allFinite (whole));
+}
+
+TEST (SynthEngineRender, ANoteAtSample100LeavesTheSamplesBeforeItUntouched)
+{
+    auto run = [] (bool withNote) {
+        EngineHarness h;
+        steadyPatch (h, 0);
+        h.noteOn (0, 48);
+        h.render (100);
+        auto head = h.pairLeft (0);
+        if (withNote)
+            h.noteOn (0, 60);
+        h.render (156);
+        head.insert (head.end(), h.pairLeft (0).begin(), h.pairLeft (0).end());
+        return head;
+    };
+    const auto with = run (true);
+    const auto without = run (false);
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ (with[i], without[i]) << i;
+    bool differs = false;
+    for (size_t i = 100; i < with.size(); ++i)
+        differs |= with[i] != without[i];
+    EXPECT_TRUE (differs);
+}
+
+TEST (SynthEngineRender, BlocksLongerThanTheEngineBuffersAreSplit)
+{
+    EngineHarness h (48000.0, 256);
+    steadyPatch (h, 0);
+    h.noteOn (0, 60);
+    h.render (20000); // beyond both the prepared block and the 4096-sample buffers
+    EXPECT_TRUE (EngineHarness::allFinite (h.pairLeft (0)));
+    EXPECT_GT (EngineHarness::peak (h.pairLeft (0)), 1e-3f);
+}
+
+TEST (SynthEngineRender, PrepareAtEveryRateKeepsOutputFiniteAndLfosTrue)
+{
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 176400.0, 192000.0 })
+    {
+        EngineHarness h;
+        steadyPatch (h, 0);
+        h.setLayer (0, 118, 0.5f);
+        h.setGlobal (214, 1.0f);
+        h.setLayer (0, 189, 0.5f);
+        h.get().prepare (rate, 512);
+        const float f = h.get().getVoiceParams (0).lfo1Frequency;
+        EXPECT_NEAR (h.voice (0, 3).lfo1Increment, (float) (2.0 * M_PI * f / rate), 1e-7f) << rate;
+        h.noteOn (0, 60);
+        h.noteOn (0, 72);
+        for (int i = 0; i < 10; ++i)
+        {
+            h.render (512);
+            ASSERT_TRUE (EngineHarness::allFinite (h.pairLeft (0))) << rate;
+            ASSERT_TRUE (EngineHarness::allFinite (h.pairRight (0))) << rate;
+        }
+        EXPECT_GT (EngineHarness::peak (h.pairLeft (0)), 1e-3f) << rate;
+        EXPECT_EQ (h.layer (0).stripDelayLength, (int) (rate / 44100.0 * 60.0)) << rate;
+    }
+}
+
+TEST (SynthEngineRender, MetersReadSilenceAndPeaksOfEitherSign)
+{
+    EngineHarness h;
+    float levels[16];
+    h.render (256);
+    h.get().getLayerLevels (levels);
+    for (float level : levels)
+        EXPECT_NEAR (level, 0.0510847f, 1e-6f);
+
+    steadyPatch (h, 0);
+    h.noteOn (0, 45);
+    for (int i = 0; i < 4; ++i)
+        h.render (1024);
+    h.get().getLayerLevels (levels);
+    // Signal of either sign raises the peak, so both channels of layer 1 read above silence.
+    EXPECT_GT (levels[0], 0.1f);
+    EXPECT_GT (levels[8], 0.1f);
+    EXPECT_NEAR (levels[1], 0.0510847f, 1e-6f);
+}
+
+TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
+{
+    auto level = [] (float master, float fader) {
+        EngineHarness h;
+        steadyPatch (h, 0);
+        h.setGlobal (0, master);
+        h.setLayer (0, 177, fader);
+        h.noteOn (0, 60);
+        h.render (8192);
+        h.render (4096);
+        return rms (h.pairLeft (0));
+    };
+    const float reference = level (0.5f, 0.8f);
+    ASSERT_GT (reference, 1e-3f);
+    EXPECT_NEAR (level (1.0f, 0.8f) / reference, 4.0f, 1e-3f);
+    EXPECT_NEAR (level (0.5f, 1.0f) / reference, 4.0f, 1e-3f);
+}
+
+TEST (SynthEngineRender, SwitchedOffSendEffectsGoQuietAndStaySkipped)
+{
+    EngineHarness h;
+    h.setGlobal (226, 1.0f); // FX 2 on
+    steadyPatch (h, 0);
+    h.setLayer (0, 190, 1.0f);
+    h.route (9, 1); // FX 2 return on its own pair
+    h.noteOn (0, 60);
+    h.render (8192);
+    h.noteOff (0, 60);
+    h.setGlobal (226, 0.0f);
+    EXPECT_TRUE (h.get().getDelay().isActive());
+    for (int i = 0; i < 200 && h.get().getDelay().isActive(); ++i)
+        h.render (4096);
+    EXPECT_FALSE (h.get().getDelay().isActive()) << "the tail ends once the bus is silent";
+    h.render (4096);
+    EXPECT_EQ (EngineHarness::peak (h.pairLeft (1)), 0.0f);
+    EXPECT_FALSE (h.get().getDelay().isActive());
+}

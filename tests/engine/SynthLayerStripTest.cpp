@@ -1,0 +1,154 @@
+#include "engine/EngineHarness.h"
+#include "engine/LayerCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using enginetest::EngineHarness;
+
+namespace
+{
+// Runs the strip of a layer over constant stereo input and returns the last output pair.
+struct StripRun
+{
+    std::vector<float> left, right;
+};
+
+StripRun runStrip (SynthLayer& layer, float inLeft, float inRight, int n)
+{
+    StripRun r { std::vector<float> ((size_t) n, inLeft), std::vector<float> ((size_t) n, inRight) };
+    layer.processStrip (r.left.data(), r.right.data(), n);
+    return r;
+}
+
+class LayerStrip : public ::testing::Test
+{
+protected:
+    EngineHarness h;
+    SynthLayer& layer = h.layer (0);
+
+    void settle (float volume, float paning)
+    {
+        h.setLayer (0, 175, volume);
+        h.setLayer (0, 174, paning);
+        runStrip (layer, 0.0f, 0.0f, 30000);
+    }
+};
+} // namespace
+
+TEST_F (LayerStrip, BalanceLaws)
+{
+    struct Case { float paning, left, right; };
+    // Input L = 0.3, R = 0.1 at unity volume.
+    for (const auto& c : { Case { 0.5f, 0.3f, 0.1f }, Case { 0.0f, 0.4f, 0.0f }, Case { 1.0f, 0.0f, 0.4f } })
+    {
+        settle (1.0f, c.paning);
+        const auto r = runStrip (layer, 0.3f, 0.1f, 64);
+        // The gain glide settles within single-precision reach of its target.
+        EXPECT_NEAR (r.left.back(), c.left, 1e-4f) << c.paning;
+        EXPECT_NEAR (r.right.back(), c.right, 1e-4f) << c.paning;
+    }
+}
+
+TEST_F (LayerStrip, OutputLagsTheInputByExactlyOneSample)
+{
+    settle (1.0f, 0.5f);
+    std::vector<float> left (16, 0.0f), right (16, 0.0f);
+    left[5] = 1.0f;
+    layer.processStrip (left.data(), right.data(), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR (left[(size_t) i], i == 6 ? 1.0f : 0.0f, 1e-4f) << i;
+}
+
+TEST_F (LayerStrip, MuteRampsToSilence)
+{
+    settle (1.0f, 0.5f);
+    h.setLayer (0, 176, 1.0f);
+    const auto r = runStrip (layer, 0.5f, 0.5f, 8000);
+    EXPECT_GT (r.left[2], 0.49f);
+    EXPECT_LT (r.left[2000], 0.02f);
+    EXPECT_LT (r.left.back(), 1e-6f);
+}
+
+TEST_F (LayerStrip, CompressorSettlesAtTheRatioBelowTheMakeUpGain)
+{
+    settle (1.0f, 0.5f);
+    h.setLayer (0, 180, 1.0f);  // 1:2
+    h.setLayer (0, 181, 0.25f); // -12 dB
+    h.setLayer (0, 179, 1.0f);  // fast
+    h.setLayer (0, 178, 1.0f);
+    EXPECT_NEAR (layer.compressor.makeupGain, 1.31257f, 1e-4f);
+    const auto r = runStrip (layer, 1.0f, 1.0f, 44100);
+    // 12 dB over the threshold at 1:2 loses 6 dB.
+    EXPECT_NEAR (r.left.back(), std::pow (10.0f, -6.0f / 20.0f) * 1.31257f, 2e-3f);
+}
+
+TEST (LayerCompressorLaws, CoefficientsFollowTheRate)
+{
+    LayerCompressor c;
+    c.setSampleRate (44100.0);
+    c.setAttackMode (0);
+    const float slow44 = c.attackCoefficient;
+    EXPECT_NEAR (slow44, 1.0 - std::exp (-1000.0 / (44100.0 * 15.5)), 1e-7);
+    c.setSampleRate (96000.0);
+    EXPECT_NEAR (c.attackCoefficient, 1.0 - std::exp (-1000.0 / (96000.0 * 15.5)), 1e-7);
+    EXPECT_NEAR (c.releaseCoefficient, 1.0 - std::exp (-1000.0 / (96000.0 * 27.0)), 1e-7);
+    c.setAttackMode (7);
+    EXPECT_EQ (c.attackMode, 7);
+    EXPECT_NEAR (c.releaseCoefficient, 1.0 - std::exp (-1000.0 / (96000.0 * 27.0)), 1e-7) << "unknown modes are stored only";
+}
+
+TEST_F (LayerStrip, TestToneAddsA440HzSineAtQuarterLevel)
+{
+    settle (0.0f, 0.5f);
+    layer.testToneOn = true;
+    const auto r = runStrip (layer, 0.0f, 0.0f, 44100);
+    float peak = 0.0f;
+    int crossings = 0;
+    for (size_t i = 1; i < r.left.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (r.left[i]));
+        crossings += (r.left[i - 1] < 0.0f) != (r.left[i] < 0.0f);
+    }
+    EXPECT_NEAR (peak, 0.25f, 1e-3f);
+    EXPECT_NEAR (crossings, 880, 2);
+    EXPECT_EQ (r.left, r.right);
+}
+
+TEST_F (LayerStrip, HighPassRemovesDcFromTheVoices)
+{
+    h.setPolyphony (0, 4, 1);
+    h.setLayer (0, 95, 0.5f, true);
+    h.setLayer (0, 100, 2.0f / 3.0f);
+    h.noteOn (0, 36);
+    const auto out = h.renderPair (0, 44100, 512);
+    double mean = 0.0;
+    for (size_t i = 22050; i < 44100; ++i)
+        mean += out[i];
+    mean /= 22050.0;
+    EXPECT_LT (std::abs (mean), 1e-3);
+    EXPECT_GT (EngineHarness::peak (out), 0.01f);
+}
+
+TEST_F (LayerStrip, EqualiserAtCentrePassesTheSignal)
+{
+    // Pre-comp and post-comp EQ at the 0 dB settings change the level by
+    // no more than the table's step around unity.
+    auto level = [] (bool eq, bool preComp) {
+        EngineHarness e;
+        e.setPolyphony (0, 4, 1);
+        e.setLayer (0, 100, 2.0f / 3.0f);
+        e.setLayer (0, 183, preComp ? 1.0f : 0.0f);
+        e.setLayer (0, 182, eq ? 1.0f : 0.0f);
+        e.noteOn (0, 57);
+        const auto out = e.renderPair (0, 16384, 512);
+        double sum = 0.0;
+        for (size_t i = 8192; i < 16384; ++i)
+            sum += (double) out[i] * out[i];
+        return std::sqrt (sum / 8192.0);
+    };
+    const double plain = level (false, false);
+    EXPECT_NEAR (level (true, false) / plain, 1.0, 0.01);
+    EXPECT_NEAR (level (true, true) / plain, 1.0, 0.01);
+}
