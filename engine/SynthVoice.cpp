@@ -43,8 +43,8 @@ inline float pitchToHz (const float* coarse, const float* fine, float pitch)
 inline float cutoffCoefficient (const float* coarse, const float* fine, float u)
 {
     const int i = tableIndex (u, EngineTables::decayCoarseSize - 1);
-    const float whole = std::floor (u);
-    const int j = tableIndex ((u - whole) * 4096.0f, EngineTables::decayFineSize - 1);
+    const float fraction = u > 0.0f ? u - (float) (int) std::min (u, 8388608.0f) : 0.0f;
+    const int j = tableIndex (fraction * 4096.0f, EngineTables::decayFineSize - 1);
     return coarse[i] * fine[j];
 }
 
@@ -328,7 +328,7 @@ void SynthVoice::renderWithSync (float* out, int n)
 }
 
 template <bool withSync>
-void SynthVoice::renderBlock (float* out, int n)
+void SynthVoice::renderBlock (float* __restrict out, int n)
 {
     if (n <= 0)
         return;
@@ -427,7 +427,7 @@ void SynthVoice::renderBlock (float* out, int n)
     const float samplePeriodF = context.samplePeriodF;
     const float sampleRateF = context.sampleRateF;
     const float modRate = modulationRate;
-    const float sh101Gain = filterModeSh101 ? 1.0f : 0.0f;
+    const bool sh101 = filterModeSh101 != 0;
     const bool superSawOn = ! withSync && p.superSaw != 0;
     const float superSawNorm = superSawOn ? p.superSawNorm : 1.0f;
     const float vcoRange = p.vcoRange;
@@ -548,10 +548,11 @@ void SynthVoice::renderBlock (float* out, int n)
 
         const float frequency = std::min (pitchToHz (coarsePitch, finePitch, pitch), maxOscillatorHz);
         const float inc = frequency * samplePeriodF;
-        const float period = sampleRateF / frequency;
         const double omega = (double) inc * twoPi;
+        // Samples per cycle are needed only at edges, which are rare: divide there.
+        const auto period = [&] { return sampleRateF / frequency; };
 
-        float masterFrequency = frequency, masterInc = inc, masterPeriod = period;
+        float masterFrequency = frequency, masterInc = inc;
         double masterOmega = omega;
         if constexpr (withSync)
         {
@@ -559,12 +560,12 @@ void SynthVoice::renderBlock (float* out, int n)
                                       + vibrato + bendVco + 36.0f;
             masterFrequency = std::min (pitchToHz (coarsePitch, finePitch, masterPitch), maxOscillatorHz);
             masterInc = masterFrequency * samplePeriodF;
-            masterPeriod = sampleRateF / masterFrequency;
             masterOmega = (double) masterInc * twoPi;
         }
+        const auto masterPeriod = [&] { return sampleRateF / masterFrequency; };
 
         const float subInc = subRatio * masterInc;
-        const float subPeriod = masterPeriod * subPeriodRatio;
+        const auto subPeriod = [&] { return masterPeriod() * subPeriodRatio; };
         const double subOmega = (double) subRatio * masterOmega;
 
         if constexpr (withSync)
@@ -634,7 +635,7 @@ void SynthVoice::renderBlock (float* out, int n)
             if (w + squarePhase > twoPi)
             {
                 squarePhase = sawPhase - twoPi;
-                edge (pulseRing, w + squarePhase, period);
+                edge (pulseRing, w + squarePhase, period());
                 squareRamp -= 1.0f;
             }
         }
@@ -652,7 +653,7 @@ void SynthVoice::renderBlock (float* out, int n)
             if (masterSquarePhase + w > twoPi)
             {
                 masterSquarePhase -= twoPi;
-                edge (masterPulseRing, w + masterSquarePhase, masterPeriod);
+                edge (masterPulseRing, w + masterSquarePhase, masterPeriod());
                 masterSquareRamp -= 1.0f;
             }
 
@@ -669,19 +670,19 @@ void SynthVoice::renderBlock (float* out, int n)
                 const bool latePulse = isLate (squarePhase + w, p0 + w);
 
                 masterPhase -= twoPi;
-                edge (masterSawRing, masterPhase, masterPeriod);
+                edge (masterSawRing, masterPhase, masterPeriod());
                 masterRamp -= 1.0f;
 
                 if (sawPhase > twoPi && ! lateSaw)
                 {
                     sawPhase -= twoPi;
-                    edge (sawRing, sawPhase, period);
+                    edge (sawRing, sawPhase, period());
                     sawRamp -= 1.0f;
                 }
                 if (squarePhase + w > twoPi && ! latePulse)
                 {
                     squarePhase -= twoPi;
-                    edge (pulseRing, squarePhase + w, period);
+                    edge (pulseRing, squarePhase + w, period());
                     squareRamp -= 1.0f;
                 }
 
@@ -697,7 +698,7 @@ void SynthVoice::renderBlock (float* out, int n)
             if (w + squarePhase > twoPi)
             {
                 squarePhase = sawPhase - twoPi;
-                edge (pulseRing, w + squarePhase, period);
+                edge (pulseRing, w + squarePhase, period());
                 squareRamp -= 1.0f;
             }
         }
@@ -705,26 +706,26 @@ void SynthVoice::renderBlock (float* out, int n)
         if (subEdgePhase + subEdgeOffset > twoPi)
         {
             subEdgePhase -= twoPi;
-            edge (subEdgeRing, subEdgePhase + subEdgeOffset, subPeriod);
+            edge (subEdgeRing, subEdgePhase + subEdgeOffset, subPeriod());
             subEdgeRamp -= 1.0f;
         }
         if (subQuarterPhase + 1.5 * pi > twoPi)
         {
             subQuarterPhase -= twoPi;
-            edge (subQuarterRing, subQuarterPhase + 1.5 * pi, subPeriod);
+            edge (subQuarterRing, subQuarterPhase + 1.5 * pi, subPeriod());
             subQuarterRamp -= 1.0f;
         }
         if (subPhase > twoPi)
         {
             subPhase -= twoPi;
             subEdgePhase = subQuarterPhase = subPhase;
-            edge (subRing, subPhase, subPeriod);
+            edge (subRing, subPhase, subPeriod());
             subRamp -= 1.0f;
         }
         if (sawPhase > twoPi)
         {
             sawPhase -= twoPi;
-            edge (sawRing, sawPhase, period);
+            edge (sawRing, sawPhase, period());
             sawRamp -= 1.0f;
         }
 
@@ -800,7 +801,7 @@ void SynthVoice::renderBlock (float* out, int n)
         // Negative offsets must not drive k below 0: the tables and the gain law need 0..4.
         k = k > 0.0f ? (k < 4.0f ? k : 4.0f) : 0.0f;
 
-        const float outputGain = 1.0f + sh101Gain * (k / (3.9338067f - 0.30918828f * k));
+        const float outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : 1.0f;
 
         const float cutoffHz = pitchToHz (coarsePitch, finePitch, std::max (cutoffPitch, -36.0f) + 36.0f);
         const float fc = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
@@ -811,14 +812,16 @@ void SynthVoice::renderBlock (float* out, int n)
                                ? rollOff[tableIndex ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)]
                                : 5.0f;
         const int32_t filterType = p.filterType;
+        const float oneMinusG = 1.0f - g;
 
         auto ladderStep = [&] (float v, float fb)
         {
             const float u = v - softClip[tableIndex ((fb + 5.0f) * 3276.7f + guard, EngineTables::curveSize - 1)];
-            ladder[0] = u - (u - ladder[0]) * g + guard;
-            ladder[1] = ladder[0] - (ladder[0] - ladder[1]) * g + guard;
-            ladder[2] = ladder[1] - (ladder[1] - ladder[2]) * g + guard;
-            ladder[3] = ladder[2] - (ladder[2] - ladder[3]) * g + guard;
+            // s = in - (in - s) g + guard, arranged so only in (1 - g) waits for the previous stage.
+            ladder[0] = u * oneMinusG + (ladder[0] * g + guard);
+            ladder[1] = ladder[0] * oneMinusG + (ladder[1] * g + guard);
+            ladder[2] = ladder[1] * oneMinusG + (ladder[2] * g + guard);
+            ladder[3] = ladder[2] * oneMinusG + (ladder[3] * g + guard);
             return ladder[3];
         };
 
@@ -831,13 +834,16 @@ void SynthVoice::renderBlock (float* out, int n)
             float c;
             if (rateClass == 0)
             {
-                const float a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
                 if (fl < 18000.0f)
                     c = 1.0f;
-                else if (fl < 22000.0f)
-                    c = 1.0f - a * resonanceCurve[tableIndex ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1)];
                 else
-                    c = 1.0f - 0.74f * a;
+                {
+                    const float a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
+                    if (fl < 22000.0f)
+                        c = 1.0f - a * resonanceCurve[tableIndex ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1)];
+                    else
+                        c = 1.0f - 0.74f * a;
+                }
             }
             else
             {

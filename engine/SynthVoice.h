@@ -175,7 +175,7 @@ public:
 
 private:
     template <bool withSync>
-    void renderBlock (float* out, int n);
+    void renderBlock (float* __restrict out, int n);
     void applyPendingRequests();
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
     void recoverFromNonFiniteOutput (float* out, int n);
