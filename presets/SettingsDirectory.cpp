@@ -4,9 +4,19 @@ SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (na
 {
 }
 
+juce::File SettingsDirectory::getUserApplicationDataFolder()
+{
+    // The freedesktop rule: XDG_CONFIG_HOME when it holds an absolute path,
+    // else ~/.config (which is all the framework knows about).
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    if (juce::File::isAbsolutePath (xdg))
+        return juce::File (xdg);
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
 juce::File SettingsDirectory::getFolder() const
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return getUserApplicationDataFolder()
         .getChildFile ("Trelvik")
         .getChildFile (pluginName);
 }

@@ -14,6 +14,9 @@ public:
 
     const juce::String& getPluginName() const noexcept { return pluginName; }
 
+    // The user's application-data folder: $XDG_CONFIG_HOME or ~/.config.
+    static juce::File getUserApplicationDataFolder();
+
     // The settings folder; this call creates nothing.
     juce::File getFolder() const;
 

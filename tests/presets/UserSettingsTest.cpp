@@ -49,19 +49,40 @@ const char* const firstRunTree = R"(<UserSettings application="Morvanta">
   <Editor><Keyboard visible="yes"/></Editor>
 </UserSettings>)";
 
-// Points HOME somewhere else for one test.
+// Points HOME (and the config folder inside it) somewhere else for one test.
 class ScopedHome
 {
 public:
-    explicit ScopedHome (const juce::File& home) : previous (std::getenv ("HOME"))
+    explicit ScopedHome (const juce::File& home)
+        : previousHome (std::getenv ("HOME")), previousConfig (std::getenv ("XDG_CONFIG_HOME"))
     {
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }
-    ~ScopedHome() { ::setenv ("HOME", previous.c_str(), 1); }
+    ~ScopedHome()
+    {
+        ::setenv ("HOME", previousHome.c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
+    }
 
 private:
-    std::string previous;
+    std::string previousHome, previousConfig;
 };
+
+TEST (SettingsDirectory, FollowsXdgConfigHomeAndFallsBackToDotConfig)
+{
+    testsupport::TempFolder temp;
+    const std::string saved = std::getenv ("XDG_CONFIG_HOME");
+
+    ::setenv ("XDG_CONFIG_HOME", (temp / "xdg").getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (SettingsDirectory ("Morvanta").getFolder(), temp / "xdg/Trelvik/Morvanta");
+
+    // A relative path is not a valid setting: the default applies.
+    ::setenv ("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ (SettingsDirectory ("Morvanta").getFolder(), testsupport::testHome().getChildFile (".config/Trelvik/Morvanta"));
+
+    ::setenv ("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
 
 TEST (SettingsDirectory, FirstRunCreatesTheFoldersAndWritesTheDefaultTree)
 {
