@@ -1,0 +1,98 @@
+// Real-time factor of the whole engine (render time / audio time, one core):
+// the "rtf" counter of each case.
+
+#include "tests/engine/EngineHarness.h"
+
+#include <benchmark/benchmark.h>
+
+using enginetest::EngineHarness;
+
+namespace
+{
+enum Extras
+{
+    plain = 0,
+    superSaw = 1,
+    inserts = 2,
+    sends = 4
+};
+
+struct Scenario
+{
+    double sampleRate;
+    int layers;
+    int voicesPerLayer;
+    bool high;
+    int extras;
+};
+
+void setUp (EngineHarness& h, const Scenario& s)
+{
+    h.get().setSoundQuality (s.high ? 1 : 0);
+    if (s.extras & sends)
+        for (int index : { 214, 226, 241 })
+            h.setGlobal (index, 1.0f);
+    for (int l = 0; l < s.layers; ++l)
+    {
+        if (s.voicesPerLayer < 0)
+            continue; // the resource defaults: one voice per layer
+        h.setPolyphony (l, 32, 1);
+        h.setLayer (l, 72, 1.0f);         // saw
+        h.setLayer (l, 71, 0.7f);         // square
+        h.setLayer (l, 73, 0.5f);         // sub
+        h.setLayer (l, 86, 0.6f);         // cutoff
+        h.setLayer (l, 92, 0.5f);         // resonance
+        h.setLayer (l, 100, 1.0f / 3.0f); // VCA from the gate
+        h.setLayer (l, 105, 1.0f);
+        if (s.extras & superSaw)
+        {
+            h.setLayer (l, 81, 1.0f);
+            h.setLayer (l, 82, 0.3f);
+            h.setLayer (l, 83, 0.8f);
+        }
+        if (s.extras & inserts)
+            h.setLayer (l, 18, (float) (1 + l % 8) / 8.0f); // every insert type in turn
+        if (s.extras & sends)
+            for (int local : { 189, 190, 191 })
+                h.setLayer (l, local, 0.3f);
+        for (int v = 0; v < s.voicesPerLayer; ++v)
+            h.noteOn (l, 36 + v * 2, 0.8f);
+    }
+}
+
+void renderEngine (benchmark::State& state, Scenario s)
+{
+    constexpr int block = 256;
+    EngineHarness h (s.sampleRate, block);
+    setUp (h, s);
+    h.render (block * 16); // past the attacks
+
+    std::vector<std::vector<float>> buffers (SynthEngine::numOutputChannels, std::vector<float> (block));
+    float* outputs[SynthEngine::numOutputChannels];
+    for (int c = 0; c < SynthEngine::numOutputChannels; ++c)
+        outputs[c] = buffers[(size_t) c].data();
+
+    for (auto _ : state)
+    {
+        for (auto& b : buffers)
+            std::fill (b.begin(), b.end(), 0.0f);
+        h.get().render (outputs, block);
+        benchmark::DoNotOptimize (outputs[0][block - 1]);
+    }
+    const double audioSeconds = (double) state.iterations() * block / s.sampleRate;
+    state.counters["rtf"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (renderEngine, idle_8_layers_defaults_44k, Scenario { 44100.0, 8, -1, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, idle_8_layers_32_voices_44k, Scenario { 44100.0, 8, 0, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 8, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k, Scenario { 48000.0, 2, 32, true, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_inserts_sends, Scenario { 48000.0, 2, 32, true, inserts | sends })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_supersaw, Scenario { 48000.0, 2, 32, true, superSaw })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k, Scenario { 44100.0, 8, 32, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k_inserts_sends, Scenario { 44100.0, 8, 32, false, inserts | sends })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k_supersaw, Scenario { 44100.0, 8, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
+
+// The bench_engine executable's main() comes from the voice benchmark of the same folder.
