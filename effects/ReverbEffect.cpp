@@ -92,6 +92,10 @@ void ReverbEffect::setSampleRate (float sampleRate)
     applyLateDelayLengths();
     applyLateDiffuserLengths();
     applyPreDelay();
+    // The lines are empty, so the lengths start at their values instead of
+    // gliding there (a new reverb would otherwise sweep up from one sample).
+    for (auto& e : elements)
+        e->resetLength (e->getTargetLength());
 
     earlyCoefficient = dampingCoefficient (earlyAttenuation, context.sampleRate);
     lateCoefficient = dampingCoefficient (lateAttenuation, context.sampleRate);
