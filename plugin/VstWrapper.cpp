@@ -350,10 +350,14 @@ vst::IntPtr VstWrapper::processEvents (const void* listPointer)
     // A count beyond what one block can hold is cut, not trusted.
     const int count = juce::jlimit (0, maxPendingEvents, (int) list->numEvents);
 
+    // The list is longer than its declared two entries: index it by address.
+    const auto* const* events = reinterpret_cast<const vst::Event* const*> (
+        static_cast<const char*> (listPointer) + offsetof (vst::EventList, events));
+
     const juce::SpinLock::ScopedLockType pl (pendingLock);
     for (int i = 0; i < count; ++i)
     {
-        const auto* event = list->events[i];
+        const auto* event = events[i];
         if (event == nullptr || event->type != vst::eventMidi)
             continue; // system exclusive and unknown kinds are ignored
 

@@ -254,10 +254,12 @@ vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::I
             if (ptr == nullptr)
                 return 0;
             const auto* list = static_cast<const vst::EventList*> (ptr);
+            const auto* const* events = reinterpret_cast<const vst::Event* const*> (
+                static_cast<const char*> (ptr) + offsetof (vst::EventList, events));
             std::lock_guard<std::mutex> l (notesLock);
             for (int i = 0; i < juce::jlimit (0, maxEventsPerBlock, (int) list->numEvents); ++i)
             {
-                const auto* e = list->events[i];
+                const auto* e = events[i];
                 if (e == nullptr || e->type != vst::eventMidi)
                     continue;
                 const auto* m = reinterpret_cast<const vst::MidiEvent*> (e);
