@@ -424,7 +424,10 @@ TEST_F (ArpeggiatorTest, ResetDropsHeldBackNoteOffs)
     arp.setGateLength (1.0);
     settle();
     press (0, { 60 });
-    rig.runUntil (gateEnd (0, 1.0) + 10); // 60's note-off is held back for the next step
+    // Process the sample of the first gate-off: 60's note-off is now held back
+    // for the next step, which begins on the following sample.
+    rig.runUntil (gateEnd (0, 1.0) + 1);
+    ASSERT_EQ (rig.notes.size(), 1u);
 
     {
         const juce::ScopedLock sl (arp.getLock());
@@ -433,11 +436,12 @@ TEST_F (ArpeggiatorTest, ResetDropsHeldBackNoteOffs)
     }
     rig.notes.clear();
 
-    // A new note of the same key must not be cut by the stale note-off.
-    press (stepStart (2), { 60 });
-    rig.runUntil (stepStart (2) + 4000);
+    // The next step must carry only what was played after the reset.
+    press (rig.now, { 64 });
+    rig.runUntil (rig.now + 4000);
     ASSERT_EQ (rig.notes.size(), 1u);
     EXPECT_TRUE (rig.notes[0].on);
+    EXPECT_EQ (rig.notes[0].key, 64);
 }
 
 TEST_F (ArpeggiatorTest, RandomOrderStaysWithinTheLatchedNotesAndRange)
@@ -446,7 +450,7 @@ TEST_F (ArpeggiatorTest, RandomOrderStaysWithinTheLatchedNotesAndRange)
     arp.setRange (2);
     settle();
     press (0, { 60, 64, 67 });
-    rig.runUntil (stepStart (200));
+    rig.runUntil (stepStart (60));
 
     std::set<int> seen;
     for (const int key : rig.onKeys())

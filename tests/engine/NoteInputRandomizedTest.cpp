@@ -37,7 +37,7 @@ TEST (NoteInputRandomizedTest, EveryNoteEndsExactlyOnceWhateverTheSequence)
 {
     constexpr int activeLayers = 3;
 
-    for (const uint32_t seed : { 1u, 2u, 3u, 4u })
+    for (const uint32_t seed : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u })
     {
         std::mt19937 rng (seed);
         const auto chance = [&rng] (int percent) { return (int) (rng() % 100) < percent; };
@@ -98,7 +98,7 @@ TEST (NoteInputRandomizedTest, EveryNoteEndsExactlyOnceWhateverTheSequence)
             }
         };
 
-        for (int block = 0; block < 150; ++block)
+        for (int block = 0; block < 200; ++block)
         {
             // Settings change between blocks, as from the parameter thread.
             for (int l = 0; l < activeLayers; ++l)
