@@ -694,11 +694,18 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
         voice->setSampleRate (context.sampleRateF);
 
     // Everything else derived from the rate follows it as well: the LFO
-    // increments, the compressor's time constants and the rate-dependent
-    // insert settings.
+    // increments, the compressor's time constants, the envelope rates (their
+    // tables were just rewritten for the rate) and the rate-dependent insert
+    // settings.
     compressor.setSampleRate (context.sampleRate);
     applyLfoSync (1);
     applyLfoSync (2);
+    setEnv1Attack (params.env1Attack);
+    setEnv1Decay (params.env1Decay);
+    setEnv1Release (params.env1Release);
+    setEnv2Attack (params.env2Attack);
+    setEnv2Decay (params.env2Decay);
+    setEnv2Release (params.env2Release);
     setVowelLfoRate (vowelLfoRate);
     setTremoloRate (tremoloRate);
     setDecimatorFrequency (decimatorFrequency);
