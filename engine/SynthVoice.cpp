@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,16 +19,32 @@ constexpr float maxOscillatorHz = 22050.0f;
 // beyond it to the last entry.
 inline int tableIndex (float x, int last)
 {
-    if (! (x > 0.0f))
-        return 0;
-    if (x >= (float) last)
-        return last;
-    return (int) x;
+    // max (0, x) is written so that a NaN x yields 0; both compile to branch-free min/max.
+    const float low = 0.0f < x ? x : 0.0f;
+    const float clamped = (float) last < low ? (float) last : low;
+    return (int) clamped;
 }
 
 inline float glide (float value, float target, float rate)
 {
     return value - (value - target) * rate + guard;
+}
+
+// Four glide lanes at once.
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+inline Float4 load4 (const float* p)
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void glide4 (float* lanes, Float4 target, float rate)
+{
+    const Float4 v = load4 (lanes);
+    const Float4 next = v - (v - target) * rate + guard;
+    std::memcpy (lanes, &next, sizeof (next));
 }
 
 // Key units (already offset by 36) to Hz through the coarse and fine pitch tables.
@@ -229,6 +246,10 @@ void SynthVoice::randomizePhases()
 
 void SynthVoice::startEnvelopeAttacksFromLfo (int32_t lfoCode)
 {
+    // A released voice is left to its release: the layer releases every
+    // envelope at note-off, and an LFO cycle must not start it again.
+    if (active != 0 && held == 0)
+        return;
     if (params.env1TriggerSource == lfoCode)
     {
         env1Stage = stageAttack;
@@ -358,22 +379,19 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     const float resonanceLfo2Target = p.vcfResonanceLfo2;
     const float fastRate = context.fastSmoothingF;
 
-    const float vcoTargets[4] = { p.vcoModulation, pulseWidth, p.vcoPulseModulation, p.vcfResonanceEnv2 };
-    const float vcfDepthTargets[4] = { p.vcfEnv1, p.vcfLfo1, p.vcfEnv2, p.vcfLfo2 };
-    const float bendWheelTargets[2] = { p.pitchBend, p.modulationWheel };
-    const float tuningTargets[4] = { p.vcfFrequency, p.vcfResonance, fineTune, p.vcoFrequency };
+    const Float4 vcoTargets = { p.vcoModulation, pulseWidth, p.vcoPulseModulation, p.vcfResonanceEnv2 };
+    const Float4 vcfDepthTargets = { p.vcfEnv1, p.vcfLfo1, p.vcfEnv2, p.vcfLfo2 };
+    const Float4 tuningTargets = { p.vcfFrequency, p.vcfResonance, fineTune, p.vcoFrequency };
+    const float bendTarget = p.pitchBend, wheelTarget = p.modulationWheel;
     const float syncOffsetTarget = p.vcoSyncOffset;
 
     auto stepSmoothedGroups = [&]
     {
-        for (int i = 0; i < 4; ++i)
-        {
-            smoothedVco[i] = glide (smoothedVco[i], vcoTargets[i], fastRate);
-            smoothedVcfDepths[i] = glide (smoothedVcfDepths[i], vcfDepthTargets[i], fastRate);
-            smoothedTuning[i] = glide (smoothedTuning[i], tuningTargets[i], fastRate);
-        }
-        smoothedBendWheel[0] = glide (smoothedBendWheel[0], bendWheelTargets[0], fastRate);
-        smoothedBendWheel[1] = glide (smoothedBendWheel[1], bendWheelTargets[1], fastRate);
+        glide4 (smoothedVco, vcoTargets, fastRate);
+        glide4 (smoothedVcfDepths, vcfDepthTargets, fastRate);
+        glide4 (smoothedTuning, tuningTargets, fastRate);
+        smoothedBendWheel[0] = glide (smoothedBendWheel[0], bendTarget, fastRate);
+        smoothedBendWheel[1] = glide (smoothedBendWheel[1], wheelTarget, fastRate);
         if constexpr (withSync)
             smoothedSyncOffset = glide (smoothedSyncOffset, syncOffsetTarget, fastRate);
     };
@@ -814,9 +832,13 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         const int32_t filterType = p.filterType;
         const float oneMinusG = 1.0f - g;
 
-        auto ladderStep = [&] (float v, float fb)
+        // The saturating input: v - tanh (fb) / 3 with fb = feedbackScale x feedbackSignal, read from
+        // the soft-clip table at (fb + 5) x 3276.7. Beyond +-5 the table's end values hold, so the
+        // ladder input stays continuous however hard the feedback drives it.
+        auto ladderStep = [&] (float v, float feedbackScale)
         {
-            const float u = v - softClip[tableIndex ((fb + 5.0f) * 3276.7f + guard, EngineTables::curveSize - 1)];
+            const float position = feedbackSignal * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
+            const float u = v - softClip[tableIndex (position, EngineTables::curveSize - 1)];
             // s = in - (in - s) g + guard, arranged so only in (1 - g) waits for the previous stage.
             ladder[0] = u * oneMinusG + (ladder[0] * g + guard);
             ladder[1] = ladder[0] * oneMinusG + (ladder[1] * g + guard);
@@ -854,8 +876,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             }
 
             const float k3 = 3.88f * k;
-            const float fb = d * k3 * feedbackSignal + guard;
-            const float s4 = ladderStep (0.5f * x, fb);
+            const float s4 = ladderStep (0.5f * x, d * k3);
             if (filterType == 1)
                 y = highPassCascade (highPassIn, highPassOut, 4.0f * c * s4, hp) * r137 + guard;
             else if (filterType == 2)
@@ -896,8 +917,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             {
                 const float w1 = (j & 1) == 0 ? halfBandStage (halfBandState, 0, x4) : 0.0f;
                 const float v = halfBandStage (halfBandState, 1, w1);
-                const float fb = kh * feedbackSignal + guard;
-                const float s4 = ladderStep (v, fb);
+                const float s4 = ladderStep (v, kh);
                 float yj;
                 if (filterType == 1)
                     yj = highPassCascade (highPassIn, highPassOut, s4, hp);
