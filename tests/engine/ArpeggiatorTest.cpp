@@ -493,3 +493,32 @@ TEST_F (ArpeggiatorTest, SwitchingToOffDropsHeldBackNoteOffs)
     ASSERT_EQ (rig.layerResets.size(), 1u);
     EXPECT_EQ (rig.notes.size(), 1u);
 }
+
+TEST_F (ArpeggiatorTest, HostJumpingBackRealignsTheGrid)
+{
+    arp.setMode (Arpeggiator::up);
+    rig.hasPlayHead = true;
+    rig.playing = true;
+    rig.songPosition = 8.0;
+    settle();
+    press (0, { 60 });
+    rig.runUntil (10240, 512);
+    ASSERT_DOUBLE_EQ (arp.getOrigin(), 8.0);
+
+    // The loop goes back to 2.1 beats. The clock was in the second step of a
+    // pair and lands inside the first step of the next one, so it waits for
+    // the next pair: 2.5 beats, then on the grid from there.
+    rig.songPosition = 2.1;
+    const int64_t jumpAt = rig.now;
+    rig.processBlock (512);
+    EXPECT_DOUBLE_EQ (arp.getOrigin(), 2.0);
+    rig.runUntil (jumpAt + 20000, 512);
+
+    std::vector<int64_t> after;
+    for (const auto s : rig.samplesOf (true))
+        if (s >= jumpAt)
+            after.push_back (s);
+    ASSERT_GE (after.size(), 2u);
+    EXPECT_EQ (after[0], jumpAt + (int64_t) std::ceil (0.40 * 22050.0));
+    EXPECT_EQ (after[1], jumpAt + (int64_t) std::ceil (0.65 * 22050.0));
+}
