@@ -1,0 +1,241 @@
+#pragma once
+
+#include "gui/editor/EventsMap.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterManager.h"
+#include "platform/PluginHostInterface.h"
+#include "presets/PresetCollection.h"
+#include "processor/HostParameterSlots.h"
+#include "processor/MidiControl.h"
+#include "processor/SoftwareDesignation.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <memory>
+
+class BasePluginEditor;
+class Preset;
+class SettingsDirectory;
+
+// The generic processor between the host and an instrument: the parameter
+// store, the host parameter slots and state, the GUI event table, the MIDI
+// learn map, the editor that is made once and shown by every host window,
+// the settings folder and the hooks through which the editor works on preset
+// collections. A concrete processor overrides the virtual operations; what
+// is written here is the behaviour of those it leaves alone.
+class BasePlugin : public juce::AudioProcessor,
+                   public juce::AsyncUpdater,
+                   public Parameter::Listener,
+                   public SoftwareDesignation,
+                   public PresetCollection::Listener,
+                   public PluginHostInterface
+{
+public:
+    // Told about host state calls (on the message thread) and presets.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void stateRestored (BasePlugin*) {}
+        virtual void stateSaved (BasePlugin*) {}
+        virtual void presetLoaded (PresetCollection*) {}
+    };
+
+    explicit BasePlugin (const BusesProperties& buses);
+    ~BasePlugin() override;
+
+    // Appends unless null or present; message thread only, no removal.
+    void addListener (Listener* listener);
+    using juce::AudioProcessor::addListener;
+
+    //==============================================================================
+    // Operations a concrete processor overrides.
+    virtual void initialise();
+    virtual BasePluginEditor* createEditorComponent();
+    virtual juce::String getPluginName() const;
+    virtual juce::String getShortName() const;
+    virtual bool isStateXml (const juce::XmlElement& element) const;
+    virtual void restoreStateXml (const juce::XmlElement& element);
+    virtual std::unique_ptr<juce::XmlElement> createStateXml();
+    virtual void restoreCurrentProgramStateXml (const juce::XmlElement& element);
+    virtual std::unique_ptr<juce::XmlElement> createCurrentProgramStateXml();
+    virtual bool isUserSettingsXml (const juce::XmlElement& element) const;
+    virtual void applyUserSettingsXml (const juce::XmlElement& element);
+    virtual std::unique_ptr<juce::XmlElement> createUserSettingsXml();
+    virtual int getNumHostParameters() const;
+    virtual juce::String getParameterDisplayText (int parameterIndex);
+    virtual void handleEvent (int id);
+
+    // Preset hooks: the base knows one collection, presetCollection.
+    virtual PresetCollection* getPresetCollection (const juce::String& kindName);
+    virtual std::unique_ptr<Preset> createPreset (PresetCollection* collection);
+    virtual void applyPreset (PresetCollection* collection, const Preset& preset);
+    virtual Preset* getDefaultPreset (PresetCollection* collection);
+    virtual juce::String getPresetName (PresetCollection* collection);
+    virtual void setPresetName (PresetCollection* collection, const juce::String& name);
+    virtual bool isDefaultPresetCurrent (PresetCollection* collection);
+    virtual void setDefaultPresetCurrent (PresetCollection* collection, bool isCurrent);
+    virtual void setPresetModified (PresetCollection* collection, bool modified);
+    virtual bool isPresetModified (PresetCollection* collection);
+    virtual juce::String getPresetFile (PresetCollection* collection);
+    virtual void setPresetFile (PresetCollection* collection, const juce::String& path);
+    virtual bool hasCredits() const;
+    virtual juce::String getCreditsText() const;
+
+    // Fixed host answers beyond juce::AudioProcessor.
+    virtual int getMaxNumInputChannels() const;
+    virtual int getMaxNumOutputChannels() const;
+    virtual juce::String getMidiKeyName (int key) const;
+
+    //==============================================================================
+    // The editor, made once and kept for the processor's whole life.
+    void createEditorEarly();
+    BasePluginEditor* getEditorComponent() const noexcept;
+
+    static bool isOwnXml (const juce::XmlElement& element, const juce::String& tag, const juce::String& application);
+    bool isOwnXml (const juce::XmlElement& element, const juce::String& tag) const;
+    std::unique_ptr<juce::XmlElement> createOwnXml (const juce::String& tag) const;
+    static juce::String getFileWildcard (const juce::String& extension);
+
+    //==============================================================================
+    // Settings folder, named folders and the user settings file.
+    juce::File getSettingsDirectory();
+    bool registerDirectory (const juce::String& key, const juce::File& folder);
+    juce::String getDirectory (const juce::String& key);
+    void loadUserSettings();
+    // False when the file could not be written (the old one then stays).
+    bool saveUserSettings();
+
+    //==============================================================================
+    // Host parameter slots: assignment (the options page, state and map files).
+    void assignHostParameter (int slot, Parameter* parameter);
+    void clearHostParameter (int slot);
+    void clearHostParameters();
+    HostParameterSlots& getHostSlots() noexcept { return hostSlots; }
+    void setHostParametersMapFile (const juce::String& path);
+    juce::String getHostParametersMapFile() const;
+    // Reads a map file into the slots; missing or foreign files change nothing.
+    virtual void loadHostParametersMap (const juce::String& path);
+
+    // Tells the host to re-read slot names, values and texts.
+    void notifyHostDisplay();
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void reset() override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destination) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+
+    // The host's view of the slots.
+    // The framework's forms with a length limit stay reachable.
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
+    int getNumParameters() override;
+    const juce::String getParameterName (int slot) override;
+    float getParameter (int slot) override;
+    const juce::String getParameterText (int slot) override;
+    void setParameter (int slot, float value) override;
+    bool isParameterAutomatable (int slot) const override;
+    bool isMetaParameter (int) const override { return false; }
+
+    // Parameter::Listener: the echo of parameter changes to the host.
+    void parameterChanged (Parameter* parameter) override;
+    void parameterChangeGestureBegin (Parameter* parameter) override;
+    void parameterChangeGestureEnd (Parameter* parameter) override;
+
+    // juce::AsyncUpdater: the state notifications.
+    void handleAsyncUpdate() override;
+
+    // PresetCollection::Listener
+    void presetCollectionChanged (PresetCollection*) override {}
+
+    // SoftwareDesignation (the concrete processor answers the rest).
+    juce::String getFilePath() const override { return pluginFilePath; }
+
+    //==============================================================================
+    // PluginHostInterface
+    int getUniqueId() const override { return 0; }
+    int getPluginVersion() const override { return 0; }
+    juce::String getVendorName() const override { return {}; }
+    juce::String getProductName() const override { return getPluginName(); }
+    int getNumHostInputChannels() const override { return getMaxNumInputChannels(); }
+    int getNumHostOutputChannels() const override { return getMaxNumOutputChannels(); }
+    juce::String getOutputPinLabel (int channel) const override;
+    bool isOutputPinStereo (int channel) const override;
+    juce::String getMidiKeyName (int channel, int key) const override;
+    int getNumHostSlots() const override { return getNumHostParameters(); }
+    juce::String getHostSlotName (int slot) const override;
+    float getHostSlotValue (int slot) const override;
+    void setHostSlotValue (int slot, float normalisedValue) override;
+    juce::String getHostSlotDisplayText (int slot) const override;
+    juce::String getHostSlotLabel (int) const override { return {}; }
+    bool canHostSlotBeAutomated (int slot) const override;
+    void setHostNotificationSink (HostNotificationSink* sink) override;
+
+    // Output channel names and pairs, as the wrapper asks for its pins.
+    const juce::String getOutputChannelName (int channel) const override;
+    bool isOutputChannelStereoPair (int channel) const override;
+    const juce::String getInputChannelName (int) const override { return {}; }
+    bool isInputChannelStereoPair (int) const override { return false; }
+
+    //==============================================================================
+    // Members other parts of the program work on.
+    ParameterManager parameterManager;
+    std::unique_ptr<MidiControl> midiControl;
+    EventsMap eventsMap;
+    // 1 when MIDI arrived since the editor's lamp last looked (atomic exchange).
+    std::atomic<int> midiActivity { 0 };
+    juce::MidiKeyboardState keyboardState;
+    juce::String presetAuthor;
+    std::atomic<bool> loadDefaultHostMap { false };
+
+protected:
+    // Destroys the kept editor (stopping its timer first); the concrete
+    // processor's destructor calls it before tearing down what the editor uses.
+    void deleteEditor();
+
+    void callPresetLoaded (PresetCollection* collection);
+
+    std::unique_ptr<PresetCollection> presetCollection;
+    juce::String presetFile;
+    bool presetModified = false;
+    bool defaultPresetCurrent = false;
+
+private:
+    // Calls f with the host's sink unless there is none; the sink cannot be
+    // withdrawn while a call is under way.
+    template <typename Function>
+    void withSink (Function&& f) const
+    {
+        const juce::ScopedReadLock rl (sinkLock);
+        if (sink != nullptr)
+            f (*sink);
+    }
+
+    std::unique_ptr<BasePluginEditor> editor;
+    juce::String pluginFilePath;
+    std::unique_ptr<SettingsDirectory> settingsDirectory;
+    HostParameterSlots hostSlots;
+    juce::CriticalSection hostMapFileLock;
+    juce::String defaultHostMapFile;
+    std::atomic<int> stateRestoredPending { 0 };
+    std::atomic<int> stateSavedPending { 0 };
+    juce::Array<Listener*> listeners;
+
+    juce::ReadWriteLock sinkLock;
+    HostNotificationSink* sink = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (BasePlugin)
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <array>
+#include <atomic>
+
+class Parameter;
+
+// The 128 parameter slots a host sees. Each slot holds at most one
+// automatable parameter (null marks an empty slot), a parameter sits in at
+// most one slot, and the slot remembers the last value the host wrote.
+//
+// The slot array and the parameter-to-slot map each have their own lock and
+// the two are never held together; host values and the host-writing flags are
+// atomic, so any thread may read and write them.
+class HostParameterSlots
+{
+public:
+    static constexpr int numSlots = 128;
+
+    HostParameterSlots();
+
+    static bool isSlot (int slot) noexcept { return slot >= 0 && slot < numSlots; }
+
+    // The parameter in the slot; null for an empty slot or one out of range.
+    Parameter* getParameter (int slot) const;
+    // The slot that holds the parameter with this index, or -1.
+    int getSlotOfParameter (int parameterIndex) const;
+
+    // What an empty slot shows: "Parameter N" (N = slot + 1), the last host
+    // value, and that value with eight decimals.
+    static juce::String getEmptySlotName (int slot);
+    juce::String getEmptySlotText (int slot) const;
+
+    float getHostValue (int slot) const noexcept;
+    void setHostValue (int slot, float value) noexcept;
+
+    // Set while a host write is being applied to the slot's parameter, so the
+    // resulting change is not echoed back to the host.
+    bool isHostWriting (int slot) const noexcept;
+    void setHostWriting (int slot, bool writing) noexcept;
+
+    // Puts an automatable parameter into a slot (taking it out of any other
+    // slot first) or, with null, empties the slot. True when the slot took a
+    // new parameter, which is when the host should re-read its display.
+    bool assign (int slot, Parameter* parameter);
+    void clear (int slot);
+    void clearAll();
+
+    // A change message after every change of the assignment.
+    juce::ChangeBroadcaster& getBroadcaster() noexcept { return broadcaster; }
+
+private:
+    juce::CriticalSection slotsLock;
+    juce::Array<Parameter*> slots;
+    juce::CriticalSection mapLock;
+    juce::HashMap<int, int> slotOfParameter { 101 };
+    std::array<std::atomic<float>, numSlots> hostValues {};
+    std::array<std::atomic<int>, numSlots> hostWriting {};
+    juce::ChangeBroadcaster broadcaster;
+
+    JUCE_DECLARE_NON_COPYABLE (HostParameterSlots)
+};

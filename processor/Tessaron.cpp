@@ -1,0 +1,399 @@
+#include "processor/Tessaron.h"
+
+#include "engine/SynthEngine.h"
+#include "gui/editor/BasePluginEditor.h"
+#include "presets/UserSettingsXml.h"
+
+#include <new>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new (std::nothrow) Tessaron();
+}
+
+const Tessaron::PresetKindInfo Tessaron::presetKinds[numPresetKinds] = {
+    { "Presets", ".vkprst", "presetDirectory", "Presets" },
+    { "Timbres", ".vktmbr", "timbreDirectory", "Timbres" },
+    { "Arpe", ".vkarpe", "arpeDirectory", "Arpe" },
+    { "Reverb", ".vkfx1", "reverbDirectory", "Reverb" },
+    { "Delay", ".vkfx2", "delayDirectory", "Delay" },
+};
+
+namespace
+{
+constexpr int enabledLocal = 5;
+
+const char* const credits =
+    "Morvanta\n"
+    "Multitimbral Polyphonic Synthesizer\n"
+    "\n"
+    "Sound engine, effects and editor by the Trelvik team.\n"
+    "Thanks to everyone who played the early versions and told us what they heard.\n";
+} // namespace
+
+Tessaron::Tessaron()
+    : BasePlugin (BusesProperties().withOutput ("Output", juce::AudioChannelSet::discreteChannels (2 * numSources), true))
+{
+    creditsText = credits;
+
+    // Without an engine the plug-in stays silent but otherwise works.
+    engine.reset (new (std::nothrow) SynthEngine());
+
+    outputRouting.fill (0);
+    for (auto& flag : layerModified)
+        flag = false;
+    for (auto& flag : timbreModified)
+        flag = false;
+    for (auto& flag : arpeModified)
+        flag = 0;
+
+    for (int i = 0; i < numLayers; ++i)
+    {
+        auto& filter = noteFilters[(size_t) i];
+        arpeggiators[(size_t) i].setLayerIndex (i);
+        {
+            const juce::ScopedLock sl (filter.getLock());
+            filter.setOutput (&arpeggiators[(size_t) i]);
+        }
+        matrices[(size_t) i].addListener (this);
+    }
+
+    createLayerParameters();
+
+    for (int L = 1; L <= numLayers; ++L)
+    {
+        arpePadlocks[(size_t) (L - 1)].setRange (1000 * L + 130, 1000 * L + 172);
+        layerPadlocks[(size_t) (L - 1)].setRange (1000 * L + 5, 1000 * L + 191);
+    }
+
+    for (int L = 0; L < numLayers; ++L)
+        parameterManager.setBoolValue (layerParameterIndex (L, enabledLocal), L == 0);
+
+    fillPresetIndexSets();
+    const juce::SparseSet<int>* kindIndices[numPresetKinds] = { &globalPresetIndices, &timbrePresetIndices, &arpePresetIndices,
+                                                              &reverbPresetIndices, &delayPresetIndices };
+    for (int k = 0; k < numPresetKinds; ++k)
+    {
+        parameterManager.captureValues (&defaultPresets[(size_t) k], *kindIndices[k]);
+        defaultPresets[(size_t) k].setName ("Default");
+    }
+
+    createPresetCollections();
+
+    globalDefaultCurrent = true;
+    timbreDefaultCurrent.fill (true);
+    arpeDefaultCurrent.fill (true);
+    reverbDefaultCurrent = true;
+    delayDefaultCurrent = true;
+
+    initialise();
+    createEditorEarly();
+    parameterManager.notifyAll();
+
+    globalPresetModified = false;
+    clearPresetModifiedFlags();
+}
+
+Tessaron::~Tessaron()
+{
+    saveUserSettings();
+    deleteEditor();
+
+    for (auto& matrix : matrices)
+    {
+        const juce::ScopedLock sl (matrix.getLock());
+        matrix.removeListener (this);
+    }
+    for (int k = 0; k < numPresetKinds; ++k)
+        if (auto& collection = collectionOfKind (k))
+            collection->removeListener (this);
+
+    // The groups let go of their members before the arpeggiators go.
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.setSyncGroup (nullptr);
+}
+
+void Tessaron::createLayerParameters()
+{
+    for (int L = 1; L <= numLayers; ++L)
+        for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
+            if (auto* templ = parameterManager.getParameter (j))
+                parameterManager.addParameter (templ->clone (1000 * L + j, "Layer " + juce::String (L) + " " + templ->getName()));
+
+    // Only the per-layer copies can sit in host slots.
+    for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
+        if (auto* templ = parameterManager.getParameter (j))
+            templ->setAutomatable (false);
+}
+
+void Tessaron::fillPresetIndexSets()
+{
+    globalPresetIndices.addRange ({ 0, 2 });
+    globalPresetIndices.addRange ({ 192, 248 });
+    for (int L = 1; L <= numLayers; ++L)
+        globalPresetIndices.addRange ({ 1000 * L + 5, 1000 * L + 192 });
+    timbrePresetIndices.addRange ({ 9, 176 });
+    arpePresetIndices.addRange ({ 130, 173 });
+    reverbPresetIndices.addRange ({ 215, 225 });
+    delayPresetIndices.addRange ({ 227, 241 });
+
+    otherParameterIndices.addRange ({ 2, 3 });
+    for (int L = 1; L <= numLayers; ++L)
+        otherParameterIndices.addRange ({ 1000 * L + 3, 1000 * L + 5 });
+    otherParameterIndices.addRange ({ 248, 253 });
+}
+
+std::unique_ptr<PresetCollection>& Tessaron::collectionOfKind (int kind)
+{
+    switch (kind)
+    {
+        case globalKind: return globalPresets;
+        case timbreKind: return timbrePresets;
+        case arpeKind: return arpePresets;
+        case reverbKind: return reverbPresets;
+        default: return delayPresets;
+    }
+}
+
+void Tessaron::createPresetCollections()
+{
+    const auto settings = getSettingsDirectory();
+    for (const auto& kind : presetKinds)
+        registerDirectory (kind.folderKey, settings.getChildFile (kind.folderName));
+
+    for (int k = 0; k < numPresetKinds; ++k)
+    {
+        const auto& kind = presetKinds[k];
+        auto& collection = collectionOfKind (k);
+        collection = std::make_unique<PresetCollection> (kind.collectionName, kind.extension);
+        collection->addListener (this);
+        collection->setRootDirectory (juce::File (getDirectory (kind.folderKey)));
+    }
+}
+
+int Tessaron::getLayerOfParameter (int index) noexcept
+{
+    if (index > 8191)
+        return -1;
+    if (index <= 1191)
+        return 0;
+    return (index - 192) / 1000;
+}
+
+void Tessaron::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+BasePluginEditor* Tessaron::createEditorComponent()
+{
+    // The synthesizer's skinned editor takes this place once it exists; until
+    // then the generic editor frame serves.
+    return BasePlugin::createEditorComponent();
+}
+
+const juce::String Tessaron::getOutputChannelName (int channel) const
+{
+    if (channel < 0 || channel >= 2 * numSources)
+        return {};
+    return getShortName() + juce::String (channel / 2 + 1);
+}
+
+juce::String Tessaron::getYear() const
+{
+    return getBuildDate().substring (0, 4);
+}
+
+juce::String Tessaron::getBuildDate() const
+{
+    // __DATE__ is "Mmm dd yyyy".
+    const juce::String date (__DATE__);
+    const juce::StringArray months { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    const int month = months.indexOf (date.substring (0, 3)) + 1;
+    const int day = date.substring (4, 6).trim().getIntValue();
+    return date.substring (7, 11) + "-" + juce::String (month).paddedLeft ('0', 2) + "-" + juce::String (day).paddedLeft ('0', 2);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Tessaron::createUserSettingsXml()
+{
+    UserSettingsXml::Values values;
+    values.presetAuthor = presetAuthor;
+    values.midiMapFile = midiControl->getMapFile();
+    values.loadMidiMapAtStart = midiControl->getLoadMapOnStart();
+    values.hostMapFile = getHostParametersMapFile();
+    values.loadHostMapAtStart = loadDefaultHostMap;
+    values.keyboardVisible = keyboardVisible;
+    return UserSettingsXml::create (getPluginName(), parameterManager, values);
+}
+
+void Tessaron::applyUserSettingsXml (const juce::XmlElement& element)
+{
+    UserSettingsXml::Values values;
+    values.presetAuthor = presetAuthor;
+    values.midiMapFile = midiControl->getMapFile();
+    values.loadMidiMapAtStart = midiControl->getLoadMapOnStart();
+    values.hostMapFile = getHostParametersMapFile();
+    values.loadHostMapAtStart = loadDefaultHostMap;
+    values.keyboardVisible = keyboardVisible;
+
+    UserSettingsXml::apply (element, parameterManager, values);
+
+    presetAuthor = values.presetAuthor;
+    midiControl->setMapFile (values.midiMapFile);
+    midiControl->setLoadMapOnStart (values.loadMidiMapAtStart);
+    setHostParametersMapFile (values.hostMapFile);
+    loadDefaultHostMap = values.loadHostMapAtStart;
+    keyboardVisible = values.keyboardVisible;
+}
+
+void Tessaron::restoreStateXml (const juce::XmlElement& element)
+{
+    // The two value lists of the state. Values are matched by parameter name;
+    // names, like every other text of the chunk, are only ever data.
+    for (auto* child : element.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("Preset"))
+            continue;
+        const auto name = child->getStringAttribute ("name");
+        const bool isSound = name == "ParametersState";
+        if (! isSound && name != "OtherParameters")
+            continue;
+
+        Preset preset;
+        preset.readXml (child, &parameterManager, false);
+        for (int i = 0; i < preset.getNumValues(); ++i)
+        {
+            const int index = preset.getValueIndex (i);
+            bool accepted = isSound ? globalPresetIndices.contains (index) : otherParameterIndices.contains (index);
+            if (isSound)
+                for (int L = 0; L < numLayers && accepted; ++L)
+                    accepted = ! ((arpePadlocks[(size_t) L].isLocked() && arpePadlocks[(size_t) L].contains (index))
+                                  || (layerPadlocks[(size_t) L].isLocked() && layerPadlocks[(size_t) L].contains (index)));
+            if (accepted)
+                parameterManager.setTextValue (index, preset.getValueText (i));
+        }
+
+        if (isSound)
+        {
+            for (auto& matrix : matrices)
+                matrix.clear();
+            if (const auto* extra = preset.getExtraData())
+                if (const auto* all = extra->getChildByName ("ModulationMatrixes"))
+                    for (auto* m : all->getChildIterator())
+                    {
+                        const int layer = m->getIntAttribute ("layer", -1);
+                        if (layer >= 0 && layer < numLayers)
+                            matrices[(size_t) layer].readXml (m, parameterManager);
+                    }
+        }
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("MidiControlMap"))
+        {
+            midiControl->readXml (child);
+            break;
+        }
+}
+
+//==============================================================================
+void Tessaron::handleEvent (int id)
+{
+    auto& arpeggiator = arpeggiators[(size_t) editedLayer.load()];
+    if (id == 35)
+    {
+        const juce::ScopedLock sl (arpeggiator.getLock());
+        arpeggiator.requestLatchedRelease();
+    }
+    else if (id == 36)
+    {
+        // Never wait for the audio callback while holding an arpeggiator lock.
+        ArpeggiatorSyncGroup* group = nullptr;
+        {
+            const juce::ScopedLock sl (arpeggiator.getLock());
+            group = arpeggiator.getSyncGroup();
+        }
+        if (group != nullptr)
+        {
+            const juce::ScopedLock sl (audioLock);
+            group->releaseLatchedNotes();
+        }
+    }
+}
+
+void Tessaron::getEffectClipFlags (bool* out6) const
+{
+    if (engine != nullptr)
+        engine->getReturnClipFlags (out6);
+}
+
+void Tessaron::toggleArpePadlock()
+{
+    auto& padlock = arpePadlocks[(size_t) editedLayer.load()];
+    padlock.setLocked (! padlock.isLocked());
+}
+
+void Tessaron::setArpePadlock (int layer, bool locked)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+    auto& padlock = arpePadlocks[(size_t) layer];
+    if (padlock.isLocked() != locked)
+        padlock.setLocked (locked);
+}
+
+void Tessaron::addArpePadlockListener (ParameterPadlock::Listener* listener)
+{
+    for (auto& padlock : arpePadlocks)
+        padlock.addListener (listener);
+}
+
+void Tessaron::removeArpePadlockListener (ParameterPadlock::Listener* listener)
+{
+    for (auto& padlock : arpePadlocks)
+        padlock.removeListener (listener);
+}
+
+void Tessaron::addLayerPadlockListener (ParameterPadlock::Listener* listener)
+{
+    for (auto& padlock : layerPadlocks)
+        padlock.addListener (listener);
+}
+
+void Tessaron::removeLayerPadlockListener (ParameterPadlock::Listener* listener)
+{
+    for (auto& padlock : layerPadlocks)
+        padlock.removeListener (listener);
+}
+
+void Tessaron::clearPresetModifiedFlags()
+{
+    reverbModified = false;
+    delayModified = false;
+    for (int L = 0; L < numLayers; ++L)
+    {
+        if (! layerPadlocks[(size_t) L].isLocked())
+        {
+            timbreModified[(size_t) L] = false;
+            layerModified[(size_t) L] = false;
+        }
+        if (! arpePadlocks[(size_t) L].isLocked())
+            arpeModified[(size_t) L].exchange (0);
+    }
+}
+
+int Tessaron::getArpeggioSyncMode() const
+{
+    const juce::ScopedLock sl (audioLock);
+    return arpeggioSyncMode;
+}
+
+int Tessaron::getOutputPair (int source) const
+{
+    if (source < 0 || source >= numSources)
+        return -1;
+    const juce::ScopedLock sl (routingLock);
+    return outputRouting[(size_t) source];
+}

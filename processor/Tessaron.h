@@ -1,0 +1,257 @@
+#pragma once
+
+#include "engine/Arpeggiator.h"
+#include "engine/ArpeggiatorSyncGroup.h"
+#include "engine/IncomingNoteFilter.h"
+#include "engine/MidiEventQueue.h"
+#include "engine/VelocityCurves.h"
+#include "parameters/ParameterModulationMatrix.h"
+#include "parameters/ParameterPadlockRange.h"
+#include "parameters/Preset.h"
+#include "processor/BasePlugin.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class SynthEngine;
+
+// The synthesizer's processor: the engine with its eight layers, and per
+// layer the note input (note filter feeding an arpeggiator), a modulation
+// matrix, velocity curves and two padlocks, plus the state of the five preset
+// kinds. It turns host MIDI, tempo and automation into notes and parameter
+// changes and renders the engine into 11 stereo output pairs.
+//
+// Layers are 0..7 here and 1..8 for the user. Layer L's copy of template
+// parameter j (3..191) has the index 1000 * (L + 1) + j.
+class Tessaron : public BasePlugin,
+                 public ParameterModulationMatrix::Listener
+{
+public:
+    static constexpr int numLayers = 8;
+    static constexpr int numSyncGroups = 18;     // 0 omni, 1..16 MIDI channels, 17 all together
+    static constexpr int numSources = 11;        // layers 1..8, FX 1..3 returns
+    static constexpr int firstTemplateIndex = 3;
+    static constexpr int lastTemplateIndex = 191;
+
+    // Told when a pitch-bend or modulation-wheel value reached the layers, on
+    // the thread that applied it (the audio thread for MIDI).
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void pitchBendChanged() {}
+        virtual void modulationWheelChanged() {}
+    };
+
+    Tessaron();
+    ~Tessaron() override;
+
+    void addListener (Listener* listener);
+    using BasePlugin::addListener;
+
+    static int layerParameterIndex (int layer, int local) noexcept { return 1000 * (layer + 1) + local; }
+    // Layer 0..7 of a per-layer copy (asked about 1003..8191), -1 above.
+    static int getLayerOfParameter (int index) noexcept;
+
+    //==============================================================================
+    // BasePlugin
+    void initialise() override;
+    BasePluginEditor* createEditorComponent() override;
+    juce::String getPluginName() const override { return "Morvanta"; }
+    juce::String getShortName() const override { return "VK"; }
+    std::unique_ptr<juce::XmlElement> createUserSettingsXml() override;
+    void applyUserSettingsXml (const juce::XmlElement& element) override;
+    void restoreStateXml (const juce::XmlElement& element) override;
+    void handleEvent (int id) override;
+    bool hasCredits() const override { return true; }
+    juce::String getCreditsText() const override { return creditsText; }
+    int getMaxNumInputChannels() const override { return 0; }
+    int getMaxNumOutputChannels() const override { return 2 * numSources; }
+    juce::String getMidiKeyName (int) const override { return {}; }
+    using BasePlugin::getMidiKeyName;
+    const juce::String getOutputChannelName (int channel) const override;
+    bool isOutputChannelStereoPair (int) const override { return true; }
+
+    // PluginHostInterface identity.
+    int getUniqueId() const override { return ('V' << 24) | ('K' << 16) | ('1' << 8) | '1'; }
+    int getPluginVersion() const override { return 0x10001; }
+    juce::String getVendorName() const override { return "Trelvik"; }
+
+    // SoftwareDesignation
+    juce::String getDescription() const override { return "Multitimbral Polyphonic Synthesizer"; }
+    juce::String getVersion() const override { return "1.0.1"; }
+    juce::String getWebAddress() const override { return "https://www.trelvik.example/morvanta"; }
+    juce::String getYear() const override;
+    juce::String getBuildDate() const override;
+    juce::String getFormat() const override { return "VST"; }
+    juce::String getPlatform() const override { return "64bit"; }
+
+    //==============================================================================
+    // Audio callback (TessaronAudio.cpp).
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void renderPendingSamples();
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+
+    //==============================================================================
+    // MIDI dispatch and note forwarding (TessaronMidi.cpp).
+    void handleMidiMessage (const juce::MidiMessage& message);
+    void resetAllLayers();
+    void startNote (int layer, int key, float velocity);
+    void releaseNote (int layer, int key);
+    void handlePitchBend (int channel, float value);
+    void handleModulationWheel (int channel, float value);
+
+    //==============================================================================
+    // Parameter routing (TessaronRouting.cpp).
+    void parameterChanged (Parameter* parameter) override;
+    void selectLayer (int layer);
+    void setZoneLearnMode (int mode);
+    void learnZoneNote (int key);
+    void setArpeggioSyncMode (int mode);
+    void setModulationSourceValue (int layer, int source, float value);
+    void updateSourceTargets (int layer, int source);
+    void updateEngineParameter (int layer, int local);
+    int getMatrixLayer (const ParameterModulationMatrix* matrix) const noexcept;
+
+    void assignAdded (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& added) override;
+    void assignRemoved (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& removed) override;
+    void assignChanged (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& before,
+                        const ParameterModulationMatrix::Assign& after) override;
+    void pitchScaleChanged (ParameterModulationMatrix* matrix, int key) override;
+
+    //==============================================================================
+    // Editor queries.
+    void getEffectClipFlags (bool* out6) const;
+    void toggleArpePadlock();
+    void setArpePadlock (int layer, bool locked);
+    void addArpePadlockListener (ParameterPadlock::Listener* listener);
+    void removeArpePadlockListener (ParameterPadlock::Listener* listener);
+    void addLayerPadlockListener (ParameterPadlock::Listener* listener);
+    void removeLayerPadlockListener (ParameterPadlock::Listener* listener);
+
+    // Clears the modified flags of every kind whose layer padlocks allow it.
+    void clearPresetModifiedFlags();
+
+    int getEditedLayer() const noexcept { return editedLayer.load(); }
+    int getZoneLearnMode() const noexcept { return zoneLearnMode.load(); }
+    int getArpeggioSyncMode() const;
+    int getOutputPair (int source) const;
+
+    SynthEngine* getEngine() noexcept { return engine.get(); }
+    juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
+    Arpeggiator& getArpeggiator (int layer) noexcept { return arpeggiators[(size_t) layer]; }
+    IncomingNoteFilter& getNoteFilter (int layer) noexcept { return noteFilters[(size_t) layer]; }
+    ParameterModulationMatrix& getMatrix (int layer) noexcept { return matrices[(size_t) layer]; }
+    ArpeggiatorSyncGroup& getSyncGroup (int group) noexcept { return syncGroups[(size_t) group]; }
+    VelocityCurves& getVelocityCurves (int layer) noexcept { return velocityCurves[(size_t) layer]; }
+    ParameterPadlockRange& getArpePadlock (int layer) noexcept { return arpePadlocks[(size_t) layer]; }
+    ParameterPadlockRange& getLayerPadlock (int layer) noexcept { return layerPadlocks[(size_t) layer]; }
+
+    //==============================================================================
+    // Preset-kind state, worked on by the preset code on the message thread.
+    // Flags are atomic because parameter changes raise them on any thread.
+    static constexpr int numPresetKinds = 5;
+    enum PresetKind { globalKind = 0, timbreKind, arpeKind, reverbKind, delayKind };
+
+    juce::SparseSet<int> globalPresetIndices, timbrePresetIndices, arpePresetIndices, reverbPresetIndices, delayPresetIndices;
+    std::array<Preset, numPresetKinds> defaultPresets;
+    juce::String globalPresetFile;
+    std::unique_ptr<PresetCollection> globalPresets;
+    std::atomic<bool> globalPresetModified { false };
+    bool globalDefaultCurrent = true;
+    std::array<std::atomic<bool>, numLayers> layerModified {};
+    std::array<juce::String, numLayers> timbrePresetFiles;
+    std::unique_ptr<PresetCollection> timbrePresets;
+    std::array<std::atomic<bool>, numLayers> timbreModified {};
+    std::array<bool, numLayers> timbreDefaultCurrent {};
+    std::unique_ptr<PresetCollection> arpePresets;
+    std::array<std::atomic<int>, numLayers> arpeModified {};
+    std::array<bool, numLayers> arpeDefaultCurrent {};
+    std::array<juce::String, numLayers> arpePresetFiles;
+    std::unique_ptr<PresetCollection> reverbPresets;
+    std::atomic<bool> reverbModified { false };
+    bool reverbDefaultCurrent = true;
+    juce::String reverbPresetFile;
+    std::unique_ptr<PresetCollection> delayPresets;
+    std::atomic<bool> delayModified { false };
+    bool delayDefaultCurrent = true;
+    juce::String delayPresetFile;
+    juce::SparseSet<int> otherParameterIndices;
+    bool keyboardVisible = true;
+
+private:
+    struct PresetKindInfo
+    {
+        const char* collectionName;
+        const char* extension;
+        const char* folderKey;
+        const char* folderName;
+    };
+    static const PresetKindInfo presetKinds[numPresetKinds];
+
+    void createLayerParameters();
+    void fillPresetIndexSets();
+    void createPresetCollections();
+    std::unique_ptr<PresetCollection>& collectionOfKind (int kind);
+
+    void layerParameterChanged (Parameter* parameter, int layer, int local);
+    void globalParameterChanged (Parameter* parameter, int index);
+    void updateVoiceCount (int layer);
+    void joinSyncGroupOfChannel (int layer);
+    float getModulatedValue (int layer, int local) const;
+    int getEditedLayerChannel() const;
+    void processArpeggiatorActivity (int layer);
+
+    template <typename Function>
+    void withEngine (Function&& f)
+    {
+        const juce::ScopedLock sl (engineLock);
+        if (engine != nullptr)
+            f (*engine);
+    }
+
+    std::atomic<int> zoneLearnMode { 0 };
+    std::atomic<int> zoneLearnSavedLow { 0 }, zoneLearnSavedHigh { 0 };
+    std::atomic<int> zoneLearnLayer { 0 };
+    std::atomic<int> zoneLearnLastNoteMode { 0 };
+    std::atomic<int> editedLayer { 0 };
+
+    // Locks. On the audio thread, and everywhere else, they nest in one order:
+    //   audioLock
+    //   -> routingLock, the keyboard state's lock (each taken and released alone)
+    //   -> the arpeggiator locks (the audio callback takes all eight, layer 0
+    //      first; other threads take one at a time)
+    //   -> a note filter's lock (its output re-enters its arpeggiator's lock)
+    //   -> a matrix's lock, the MIDI learn map's lock, the parameter store's
+    //      read lock
+    //   -> engineLock (innermost: nothing is taken while it is held)
+    // So a change that touches an arpeggiator and its note filter takes the
+    // arpeggiator first, and regrouping arpeggiators takes audioLock before
+    // any arpeggiator lock.
+    std::unique_ptr<SynthEngine> engine;
+    juce::CriticalSection engineLock;
+    MidiEventQueue midiQueue;
+    juce::MidiMessage queuedMessage;
+    std::array<ParameterModulationMatrix, numLayers> matrices;
+    std::array<IncomingNoteFilter, numLayers> noteFilters;
+    std::array<Arpeggiator, numLayers> arpeggiators;
+    std::array<ArpeggiatorSyncGroup, numSyncGroups> syncGroups;
+    juce::CriticalSection audioLock;
+    juce::CriticalSection routingLock;
+    std::array<float*, 2 * numSources> outputPointers {};
+    int pendingSamples = 0;
+    std::array<int, numSources> outputRouting {};
+    int arpeggioSyncMode = 2;
+    std::array<VelocityCurves, numLayers> velocityCurves;
+    std::array<ParameterPadlockRange, numLayers> arpePadlocks;
+    std::array<ParameterPadlockRange, numLayers> layerPadlocks;
+    juce::Array<Listener*> listeners;
+    juce::String creditsText;
+
+    JUCE_DECLARE_NON_COPYABLE (Tessaron)
+};

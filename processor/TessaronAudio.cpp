@@ -1,0 +1,173 @@
+// The audio callback: sample-accurate MIDI and arpeggiator steps, with the
+// engine rendering whole segments between those points.
+#include "processor/Tessaron.h"
+
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+
+void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    withEngine ([&] (SynthEngine& e) { e.prepare (sampleRate, samplesPerBlock); });
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.setSampleRate (sampleRate);
+    midiQueue.clear();
+    keyboardState.reset();
+}
+
+void Tessaron::releaseResources()
+{
+    // Returns only once no engine call is running.
+    { const juce::ScopedLock sl (engineLock); }
+    keyboardState.reset();
+}
+
+void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedLock audio (audioLock);
+
+    const int n = buffer.getNumSamples();
+    const bool groupsInUse = arpeggioSyncMode != 2;
+
+    keyboardState.processNextMidiBuffer (midiMessages, 0, n, true);
+    buffer.clear();
+
+    {
+        // The host always hands over all 22 channels; should one be missing,
+        // its sources go to the first pair rather than outside the buffer.
+        const int channels = buffer.getNumChannels();
+        const juce::ScopedLock sl (routingLock);
+        for (int i = 0; i < numSources; ++i)
+        {
+            int pair = outputRouting[(size_t) i];
+            if (2 * pair + 1 >= channels)
+                pair = 0;
+            outputPointers[(size_t) (2 * i)] = channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair, channels - 1)) : nullptr;
+            outputPointers[(size_t) (2 * i + 1)] = channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair + 1, channels - 1)) : nullptr;
+        }
+        if (channels < 2)
+            outputPointers.fill (nullptr);
+    }
+
+    midiQueue.addEvents (midiMessages);
+    pendingSamples = 0;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            const double tempo = position->getBpm().orFallback (0.0);
+            const double quarterNotes = position->getPpqPosition().orFallback (0.0);
+            const bool playing = position->getIsPlaying();
+
+            if (position->getBpm().hasValue())
+                withEngine ([&] (SynthEngine& e) { e.setTempo (tempo); });
+            for (auto& arpeggiator : arpeggiators)
+            {
+                const juce::ScopedLock sl (arpeggiator.getLock());
+                if (position->getBpm().hasValue())
+                    arpeggiator.setTempo (tempo);
+                arpeggiator.setHostPlaying (playing);
+                if (playing)
+                    arpeggiator.syncToPosition (quarterNotes);
+            }
+            if (playing)
+                withEngine ([&] (SynthEngine& e) { e.setHostPosition (quarterNotes); });
+        }
+    }
+
+    if (groupsInUse)
+        for (auto& group : syncGroups)
+            if (group.getMaster() != nullptr && group.getNumMembers() > 0)
+                group.propagateMasterPosition();
+
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.getLock().enter();
+
+    for (int s = 0; s < n; ++s)
+    {
+        if (midiQueue.getEventAt (s, queuedMessage))
+        {
+            midiActivity.exchange (1);
+            renderPendingSamples();
+            do
+                handleMidiMessage (queuedMessage);
+            while (midiQueue.getEventAt (s, queuedMessage));
+        }
+
+        if (groupsInUse)
+            for (auto& group : syncGroups)
+                if (group.getMaster() == nullptr && group.getNumMembers() > 0)
+                    group.electMaster();
+
+        for (int L = 0; L < numLayers; ++L)
+            if (arpeggiators[(size_t) L].processSample())
+                processArpeggiatorActivity (L);
+
+        if (groupsInUse)
+            for (auto& group : syncGroups)
+                if (group.getMaster() != nullptr || group.getNumMembers() > 0)
+                    group.alignToMaster();
+
+        for (auto& arpeggiator : arpeggiators)
+            arpeggiator.clearSampleFlags();
+
+        ++pendingSamples;
+    }
+
+    for (int L = numLayers; --L >= 0;)
+        arpeggiators[(size_t) L].getLock().exit();
+
+    renderPendingSamples();
+    midiQueue.advance (n);
+}
+
+void Tessaron::processArpeggiatorActivity (int L)
+{
+    auto& arpeggiator = arpeggiators[(size_t) L];
+    renderPendingSamples();
+
+    if (arpeggiator.isRestarted())
+        withEngine ([&] (SynthEngine& e) { e.getLayer (L).resetNotes(); });
+
+    if (arpeggiator.isStepStarted())
+    {
+        if (arpeggiator.isFirstStep())
+        {
+            const double origin = arpeggiator.getOrigin();
+            const double first = arpeggiator.getFirstStepPosition();
+            withEngine ([&] (SynthEngine& e) { e.getLayer (L).syncLfosToArpeggiator (origin, first); });
+        }
+        const bool stopped = arpeggiator.isStopped();
+        setModulationSourceValue (L, ParameterModulationMatrix::arpeGate, ! stopped && arpeggiator.getCurrentGate() ? 1.0f : 0.0f);
+        setModulationSourceValue (L, ParameterModulationMatrix::arpeTie, ! stopped && arpeggiator.getCurrentTie() ? 1.0f : 0.0f);
+    }
+
+    while (arpeggiator.hasPendingEvents())
+    {
+        const auto event = arpeggiator.popEvent();
+        if (event.isNoteOn)
+            startNote (L, event.key, event.velocity);
+        else
+            releaseNote (L, event.key);
+    }
+}
+
+void Tessaron::renderPendingSamples()
+{
+    if (pendingSamples <= 0)
+        return;
+
+    // The engine's buffers hold 4096 samples; a longer stretch without an
+    // event point is rendered in pieces of at most that.
+    for (int done = 0; done < pendingSamples;)
+    {
+        const int count = juce::jmin (pendingSamples - done, (int) SynthEngine::maxBlockSize);
+        if (outputPointers[0] != nullptr)
+            withEngine ([&] (SynthEngine& e) { e.render (outputPointers.data(), count); });
+        for (auto& pointer : outputPointers)
+            if (pointer != nullptr)
+                pointer += count;
+        done += count;
+    }
+    pendingSamples = 0;
+}

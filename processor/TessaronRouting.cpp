@@ -1,0 +1,512 @@
+// Parameter routing: every parameter change reaches the sound from here.
+#include "processor/Tessaron.h"
+
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+
+namespace
+{
+namespace local
+{
+constexpr int audioOutputNumber = 3;
+constexpr int midiChannel = 4;
+constexpr int enabled = 5;
+constexpr int transpose = 6;
+constexpr int zoneBeginning = 7;
+constexpr int zoneEnd = 8;
+constexpr int polyphonyVoices = 10;
+constexpr int unisonoVoices = 14;
+constexpr int firstVowel = 41;
+constexpr int lastVowel = 45;
+constexpr int vocalType = 46;
+constexpr int filterMode = 85;
+constexpr int velocityCurve = 127;
+constexpr int sustainPedalEnabled = 128;
+constexpr int polyphonyMode = 129;
+constexpr int arpeMode = 131;
+constexpr int arpeRange = 132;
+constexpr int arpeRepeat = 133;
+constexpr int arpeShuffle = 134;
+constexpr int arpeGate = 135;
+constexpr int arpeRate = 136;
+constexpr int arpeRateScale = 137;
+constexpr int arpeChordMode = 138;
+constexpr int arpeHoldMode = 139;
+constexpr int arpeLength = 140;
+constexpr int firstStepGate = 141;
+constexpr int firstStepTie = 157;
+constexpr int lastStepTie = 172;
+} // namespace local
+
+constexpr int zoneLearnParameter = 258;
+constexpr int numMatrixSources = 9;
+} // namespace
+
+//==============================================================================
+void Tessaron::initialise()
+{
+    BasePlugin::initialise();
+
+    // The user's defaults govern a new instance's quality, retrigger mode,
+    // routing and channels; a restored state overrides them afterwards.
+    parameterManager.copyValue (251, 259);
+    parameterManager.copyValue (252, 260);
+    for (int L = 1; L <= numLayers; ++L)
+        parameterManager.copyValue (1000 * L + 3, 268 + L);
+    for (int L = 1; L <= numLayers; ++L)
+        parameterManager.copyValue (1000 * L + 4, 260 + L);
+    parameterManager.copyValue (248, 277);
+    parameterManager.copyValue (249, 278);
+    parameterManager.copyValue (250, 279);
+}
+
+void Tessaron::parameterChanged (Parameter* p)
+{
+    const int i = p->getIndex();
+
+    if (i >= firstTemplateIndex && i <= lastTemplateIndex)
+    {
+        // The template shows the edited layer: the copy does the work.
+        parameterManager.setValueFrom (layerParameterIndex (editedLayer.load(), i), p);
+    }
+    else if (i >= 1000 + firstTemplateIndex && i <= 8000 + lastTemplateIndex)
+    {
+        const int L = getLayerOfParameter (i);
+        const int j = i - 1000 * (L + 1);
+        if (j >= firstTemplateIndex && j <= lastTemplateIndex)
+        {
+            if (j >= 130 && j <= 172)
+                arpeModified[(size_t) L].exchange (1);
+            else if (j >= 9 && j <= 175)
+                timbreModified[(size_t) L] = true;
+            else if (j >= 5)
+                layerModified[(size_t) L] = true;
+
+            layerParameterChanged (p, L, j);
+
+            if (L == editedLayer.load())
+                parameterManager.setValueFrom (j, p);
+        }
+    }
+    else
+    {
+        globalParameterChanged (p, i);
+    }
+
+    BasePlugin::parameterChanged (p);
+}
+
+void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
+{
+    auto& filter = noteFilters[(size_t) L];
+    auto& arpeggiator = arpeggiators[(size_t) L];
+
+    switch (j)
+    {
+        case local::audioOutputNumber:
+        {
+            const juce::ScopedLock sl (routingLock);
+            outputRouting[(size_t) L] = juce::jlimit (0, 10, p->getIntValue() - 1);
+            return;
+        }
+
+        case local::midiChannel:
+        {
+            // A channel change releases held notes into the arpeggiator:
+            // arpeggiator lock first, as the audio callback takes them.
+            {
+                const juce::ScopedLock al (arpeggiator.getLock());
+                const juce::ScopedLock fl (filter.getLock());
+                filter.setMidiChannel (p->getIntValue());
+            }
+            joinSyncGroupOfChannel (L);
+            return;
+        }
+
+        case local::enabled:
+        {
+            const juce::ScopedLock al (arpeggiator.getLock());
+            const juce::ScopedLock fl (filter.getLock());
+            filter.setEnabled (p->getBoolValue());
+            return;
+        }
+
+        case local::transpose:
+            filter.setTranspose (p->getIntValue());
+            return;
+
+        case local::zoneBeginning:
+        {
+            const int key = p->getIntValue();
+            filter.setZoneLow (key);
+            if (filter.getZoneHigh() < key)
+                parameterManager.setIntValue (layerParameterIndex (L, local::zoneEnd), key);
+            return;
+        }
+
+        case local::zoneEnd:
+        {
+            const int key = p->getIntValue();
+            filter.setZoneHigh (key);
+            if (key < filter.getZoneLow())
+                parameterManager.setIntValue (layerParameterIndex (L, local::zoneBeginning), key);
+            return;
+        }
+
+        case local::polyphonyVoices:
+        case local::unisonoVoices:
+        {
+            const float value = p->getNormalisedValue();
+            withEngine ([&] (SynthEngine& e) { e.setLayerParameter (L, j, value, false); });
+            updateVoiceCount (L);
+            return;
+        }
+
+        case local::vocalType:
+        {
+            const int type = p->getIntValue();
+            withEngine ([&] (SynthEngine& e) { e.getLayer (L).setVocalType (type); });
+            return;
+        }
+
+        case local::filterMode:
+        {
+            const int mode = p->getIntValue();
+            withEngine ([&] (SynthEngine& e)
+            {
+                auto& layer = e.getLayer (L);
+                if (layer.filterMode != mode)
+                    layer.setFilterMode (mode);
+            });
+            return;
+        }
+
+        case local::velocityCurve:
+            velocityCurves[(size_t) L].setCurve (p->getIntValue());
+            return;
+
+        case local::sustainPedalEnabled:
+            if (! p->getBoolValue())
+            {
+                {
+                    const juce::ScopedLock sl (arpeggiator.getLock());
+                    arpeggiator.setSustain (false);
+                }
+                withEngine ([&] (SynthEngine& e) { e.getLayer (L).setSustainPedal (false); });
+            }
+            return;
+
+        case local::polyphonyMode:
+        {
+            const int mode = p->getIntValue();
+            withEngine ([&] (SynthEngine& e) { e.getLayer (L).setPolyphonyMode (mode); });
+            return;
+        }
+
+        case local::arpeGate:
+            arpeggiator.setGateLength (p->getNormalisedValue());
+            return;
+
+        default:
+            break;
+    }
+
+    if (j >= local::firstVowel && j <= local::lastVowel)
+    {
+        const int vowel = p->getIntValue();
+        withEngine ([&] (SynthEngine& e) { e.getLayer (L).setVowel (j - local::firstVowel, vowel); });
+        return;
+    }
+
+    if (j >= local::arpeMode && j <= local::lastStepTie)
+    {
+        const juce::ScopedLock sl (arpeggiator.getLock());
+        switch (j)
+        {
+            case local::arpeMode: arpeggiator.setMode (juce::jlimit (0, 6, p->getIntValue())); break;
+            case local::arpeRange: arpeggiator.setRange (p->getIntValue()); break;
+            case local::arpeRepeat: arpeggiator.setRepeat (p->getIntValue()); break;
+            case local::arpeShuffle: arpeggiator.setShuffle (p->getFloatValue()); break;
+            case local::arpeRate: arpeggiator.setRate (p->getIntValue()); break;
+            case local::arpeRateScale: arpeggiator.setRateScale (p->getIntValue()); break;
+            case local::arpeChordMode: arpeggiator.setChordMode (p->getBoolValue()); break;
+            case local::arpeHoldMode: arpeggiator.setHoldMode (p->getIntValue()); break;
+            case local::arpeLength: arpeggiator.setLength (p->getIntValue()); break;
+            default:
+                if (j < local::firstStepTie)
+                    arpeggiator.setStepGate (j - local::firstStepGate, p->getBoolValue());
+                else
+                    arpeggiator.setStepTie (j - local::firstStepTie, p->getBoolValue());
+                break;
+        }
+        return;
+    }
+
+    updateEngineParameter (L, j);
+}
+
+void Tessaron::updateVoiceCount (int L)
+{
+    const int count = parameterManager.getIntValue (layerParameterIndex (L, local::polyphonyVoices))
+                      * parameterManager.getIntValue (layerParameterIndex (L, local::unisonoVoices));
+    withEngine ([&] (SynthEngine& e)
+    {
+        auto& layer = e.getLayer (L);
+        layer.setVoiceCount (juce::jlimit (1, 32, count));
+        layer.updateUnisono();
+    });
+}
+
+void Tessaron::joinSyncGroupOfChannel (int L)
+{
+    // The grouping only changes between two audio blocks.
+    const juce::ScopedLock sl (audioLock);
+    if (arpeggioSyncMode != 0)
+        return;
+    const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (layerParameterIndex (L, local::midiChannel)));
+    arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) channel]);
+}
+
+void Tessaron::globalParameterChanged (Parameter* p, int i)
+{
+    const auto toEngine = [this, p, i]
+    {
+        const float value = p->getNormalisedValue();
+        withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
+    };
+
+    if (i == 0 || i == 2)
+    {
+        globalPresetModified = true;
+        toEngine();
+    }
+    else if (i == 1)
+    {
+        setArpeggioSyncMode (p->getIntValue());
+        globalPresetModified = true;
+    }
+    else if (i == 213 || (i >= 215 && i <= 224))
+    {
+        reverbModified = true;
+        toEngine();
+    }
+    else if (i == 225 || (i >= 227 && i <= 240))
+    {
+        delayModified = true;
+        toEngine();
+    }
+    else if ((i >= 192 && i <= 212) || i == 214 || i == 226 || (i >= 241 && i <= 247))
+    {
+        globalPresetModified = true;
+        toEngine();
+    }
+    else if (i >= 248 && i <= 250)
+    {
+        const juce::ScopedLock sl (routingLock);
+        outputRouting[(size_t) (8 + i - 248)] = juce::jlimit (0, 10, p->getIntValue() - 1);
+    }
+    else if (i == 251)
+    {
+        const int value = p->getIntValue();
+        withEngine ([&] (SynthEngine& e) { e.setSoundQuality (value); });
+    }
+    else if (i == 252)
+    {
+        const int value = p->getIntValue();
+        withEngine ([&] (SynthEngine& e) { e.setRetriggerMode (value); });
+    }
+    else if (i == 253)
+    {
+        selectLayer (p->getIntValue() - 1);
+        toEngine();
+    }
+    else if (i == 254)
+    {
+        toEngine();
+    }
+    else if (i == 255)
+    {
+        handlePitchBend (getEditedLayerChannel(), p->getFloatValue());
+    }
+    else if (i == 256)
+    {
+        handleModulationWheel (getEditedLayerChannel(), p->getNormalisedValue());
+    }
+    else if (i == zoneLearnParameter)
+    {
+        setZoneLearnMode (p->getIntValue());
+    }
+}
+
+int Tessaron::getEditedLayerChannel() const
+{
+    return juce::jlimit (1, 16, noteFilters[(size_t) editedLayer.load()].getMidiChannel());
+}
+
+//==============================================================================
+void Tessaron::selectLayer (int layer)
+{
+    if (layer < 0 || layer >= numLayers || layer == editedLayer.load())
+        return;
+    editedLayer = layer;
+    parameterManager.setIntValue (zoneLearnParameter, 0);
+    for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
+        parameterManager.copyValue (j, layerParameterIndex (layer, j));
+}
+
+void Tessaron::setZoneLearnMode (int mode)
+{
+    if (zoneLearnMode.exchange (mode) == mode)
+        return;
+
+    if (mode == 2)
+    {
+        const int layer = editedLayer.load();
+        zoneLearnLastNoteMode = 0;
+        zoneLearnLayer = layer;
+        zoneLearnSavedLow = parameterManager.getIntValue (layerParameterIndex (layer, local::zoneBeginning));
+        zoneLearnSavedHigh = parameterManager.getIntValue (layerParameterIndex (layer, local::zoneEnd));
+    }
+    else if (mode == 0 && zoneLearnLastNoteMode.load() != 1)
+    {
+        const int layer = zoneLearnLayer.load();
+        parameterManager.setIntValue (layerParameterIndex (layer, local::zoneBeginning), zoneLearnSavedLow.load());
+        parameterManager.setIntValue (layerParameterIndex (layer, local::zoneEnd), zoneLearnSavedHigh.load());
+    }
+}
+
+void Tessaron::learnZoneNote (int key)
+{
+    const int mode = zoneLearnMode.load();
+    zoneLearnLastNoteMode = mode;
+    const int layer = zoneLearnLayer.load();
+    const int low = layerParameterIndex (layer, local::zoneBeginning);
+    const int high = layerParameterIndex (layer, local::zoneEnd);
+
+    if (mode == 2)
+    {
+        parameterManager.setIntValue (low, key);
+        parameterManager.setIntValue (zoneLearnParameter, 1);
+    }
+    else if (mode == 1)
+    {
+        const int first = parameterManager.getIntValue (low);
+        parameterManager.setIntValue (low, juce::jmin (key, first));
+        parameterManager.setIntValue (high, juce::jmax (key, first));
+        parameterManager.setIntValue (zoneLearnParameter, 0);
+    }
+}
+
+void Tessaron::setArpeggioSyncMode (int mode)
+{
+    const juce::ScopedLock sl (audioLock);
+    if (mode == arpeggioSyncMode)
+        return;
+    arpeggioSyncMode = mode;
+
+    for (int L = 0; L < numLayers; ++L)
+    {
+        auto& arpeggiator = arpeggiators[(size_t) L];
+        if (mode == 0)
+        {
+            const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (layerParameterIndex (L, local::midiChannel)));
+            arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
+        }
+        else if (mode == 1)
+            arpeggiator.setSyncGroup (&syncGroups[numSyncGroups - 1]);
+        else if (mode == 2)
+            arpeggiator.setSyncGroup (nullptr);
+    }
+}
+
+//==============================================================================
+float Tessaron::getModulatedValue (int layer, int local) const
+{
+    const float base = parameterManager.getNormalisedValue (layerParameterIndex (layer, local));
+    return matrices[(size_t) layer].getModulatedValue (local, base);
+}
+
+void Tessaron::setModulationSourceValue (int layer, int source, float value)
+{
+    if (source < 0 || source >= numMatrixSources)
+        return;
+    matrices[(size_t) layer].setSourceValue (source, value);
+    updateSourceTargets (layer, source);
+}
+
+void Tessaron::updateSourceTargets (int layer, int source)
+{
+    auto& matrix = matrices[(size_t) layer];
+    const bool applyToVoices = source == ParameterModulationMatrix::arpeGate || source == ParameterModulationMatrix::arpeTie;
+    for (int n = 0; n < matrix.getNumSourceParameters (source); ++n)
+    {
+        const int j = matrix.getSourceParameter (source, n);
+        if (j < 0)
+            continue;
+        const float value = getModulatedValue (layer, j);
+        withEngine ([&] (SynthEngine& e) { e.setLayerParameter (layer, j, value, applyToVoices); });
+    }
+}
+
+void Tessaron::updateEngineParameter (int layer, int local)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+    const float value = getModulatedValue (layer, local);
+    withEngine ([&] (SynthEngine& e) { e.setLayerParameter (layer, local, value, false); });
+}
+
+int Tessaron::getMatrixLayer (const ParameterModulationMatrix* matrix) const noexcept
+{
+    for (int L = 0; L < numLayers; ++L)
+        if (matrix == &matrices[(size_t) L])
+            return L;
+    return -1;
+}
+
+void Tessaron::assignAdded (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& a)
+{
+    const int L = getMatrixLayer (matrix);
+    if (L < 0 || a.source == -1)
+        return;
+    if (a.parameterIndex != -1)
+    {
+        updateEngineParameter (L, a.parameterIndex);
+        timbreModified[(size_t) L] = true;
+    }
+}
+
+void Tessaron::assignRemoved (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& a)
+{
+    assignAdded (matrix, a);
+    const int L = getMatrixLayer (matrix);
+    if (L < 0 || a.source == -1 || a.parameterIndex == -1)
+        return;
+    if ((a.source == ParameterModulationMatrix::velocity || a.source == ParameterModulationMatrix::pitch)
+        && ! matrix->hasNoteModulation (a.parameterIndex))
+        withEngine ([&] (SynthEngine& e) { e.refreshVoiceParameter (L, a.parameterIndex); });
+}
+
+void Tessaron::assignChanged (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& before,
+                              const ParameterModulationMatrix::Assign& after)
+{
+    const int L = getMatrixLayer (matrix);
+    if (L < 0)
+        return;
+    timbreModified[(size_t) L] = true;
+    if (before.source != -1 && before.parameterIndex != -1)
+        updateEngineParameter (L, before.parameterIndex);
+    if (after.source != -1 && after.parameterIndex != -1 && after.parameterIndex != before.parameterIndex)
+        updateEngineParameter (L, after.parameterIndex);
+    if (before.source != -1 && before.parameterIndex != -1
+        && (before.source == ParameterModulationMatrix::velocity || before.source == ParameterModulationMatrix::pitch)
+        && ! matrix->hasNoteModulation (before.parameterIndex))
+        withEngine ([&] (SynthEngine& e) { e.refreshVoiceParameter (L, before.parameterIndex); });
+}
+
+void Tessaron::pitchScaleChanged (ParameterModulationMatrix* matrix, int)
+{
+    const int L = getMatrixLayer (matrix);
+    if (L >= 0)
+        timbreModified[(size_t) L] = true;
+}
