@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // A small ordered list of ints with a fixed capacity, for the layer's held keys
@@ -54,6 +55,6 @@ public:
     }
 
 private:
-    std::array<int32_t, Capacity> items {};
+    std::array<int32_t, static_cast<size_t> (Capacity)> items {};
     int count = 0;
 };

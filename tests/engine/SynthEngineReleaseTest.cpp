@@ -22,10 +22,10 @@ TEST (SynthEngineRelease, VoicesWithLfoTriggeredEnvelopesFallSilent)
         h.setLayer (0, 105, 1.0f);
         h.setLayer (0, 111, 1.0f);
         h.noteOn (0, 60);
-        h.render (22050);
+        h.render (8192);
         EXPECT_GT (EngineHarness::peak (h.pairLeft (0)), 0.01f);
         h.noteOff (0, 60);
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 30; ++i) // the activity detector needs about 2.45 s
             h.render (4096);
         EXPECT_FALSE (h.layer (0).isActive()) << "VCA source " << vcaSource;
         EXPECT_EQ (EngineHarness::peak (h.pairLeft (0)), 0.0f);
