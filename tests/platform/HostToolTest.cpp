@@ -127,7 +127,11 @@ TEST (HostTool, BadInputGivesOneLineErrorAndFailure)
         EXPECT_FALSE (run.output.isEmpty()) << args.joinIntoString (" ");
         if (args.size() > 1)
         {
-            EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+            // Debug builds of the framework print their version banner at start-up.
+            auto lines = juce::StringArray::fromLines (run.output.trim());
+            lines.removeString (juce::SystemStats::getJUCEVersion());
+            EXPECT_EQ (lines.size(), 1) << run.output;
+            EXPECT_TRUE (lines[0].startsWith ("error: ") || lines[0].startsWith ("usage: ")) << run.output;
         }
     }
     EXPECT_FALSE ((temp / "x.wav").exists());

@@ -5,7 +5,6 @@
 #include "tools/vsthost/HostedVstPlugin.h"
 #include "tools/vsthost/MidiRenderer.h"
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_events/juce_events.h>
 #include <iostream>
 
 namespace
@@ -133,7 +132,8 @@ int render (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    // No message manager here: the tool only reads and writes files, and each
+    // plug-in brings its own.
     juce::StringArray args;
     for (int i = 0; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
