@@ -10,6 +10,14 @@
 // goes through juce::AudioProcessor: getStateInformation/setStateInformation
 // for the bank chunk, getCurrentProgramStateInformation/
 // setCurrentProgramStateInformation for the program chunk.
+//
+// Audio: prepareToPlay/releaseResources follow the host's mains on/off;
+// processBlock gets exactly getNumHostOutputChannels() channels (no inputs),
+// never more samples than announced, and the host's MIDI with sample-exact
+// positions. When producesMidi() is true, whatever the MidiBuffer holds after
+// processBlock goes out to the host (short messages only), so a processor
+// that does not mean to send MIDI clears it. getPlayHead() reports the host's
+// tempo, PPQ position and transport only where the host marks them valid.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
