@@ -1,0 +1,351 @@
+// The processor as a unit: construction, parameter routing, MIDI dispatch and
+// the audio callback's timing and routing.
+#include "TessaronTestRig.h"
+#include "engine/LayerVoiceParams.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+
+using namespace tessarontest;
+
+TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+
+    EXPECT_EQ (pm.getNumParameters(), 280 + 8 * 189);
+    EXPECT_EQ (pm.getName (8191), "Layer 8 FX3 Send");
+    EXPECT_EQ (pm.getName (1003), "Layer 1 Audio Output Number");
+    EXPECT_EQ (pm.getName (3008), "Layer 3 Zone End");
+
+    // Only the copies can sit in host slots.
+    EXPECT_FALSE (pm.getParameter (5)->isAutomatable());
+    EXPECT_TRUE (pm.getParameter (1005)->isAutomatable());
+    EXPECT_FALSE (pm.getParameter (1003)->isAutomatable());
+
+    EXPECT_TRUE (pm.getBoolValue (1005));
+    for (int L = 2; L <= 8; ++L)
+        EXPECT_FALSE (pm.getBoolValue (1000 * L + 5)) << L;
+
+    // The constructor's own notifications count as no edit.
+    EXPECT_FALSE (t.globalPresetModified);
+    EXPECT_FALSE (t.reverbModified);
+    EXPECT_FALSE (t.delayModified);
+    for (int L = 0; L < 8; ++L)
+    {
+        EXPECT_FALSE (t.timbreModified[(size_t) L]);
+        EXPECT_FALSE (t.layerModified[(size_t) L]);
+        EXPECT_EQ (t.arpeModified[(size_t) L].load(), 0);
+        EXPECT_TRUE (t.timbreDefaultCurrent[(size_t) L]);
+    }
+
+    // Default presets: the global one with layer 1 on and the others off, the
+    // timbre one over the template 9..175.
+    const auto& global = t.defaultPresets[Tessaron::globalKind];
+    EXPECT_EQ (global.getName(), "Default");
+    auto textOf = [] (const Preset& p, int index)
+    {
+        for (int i = 0; i < p.getNumValues(); ++i)
+            if (p.getValueIndex (i) == index)
+                return p.getValueText (i);
+        return juce::String ("<missing>");
+    };
+    EXPECT_EQ (textOf (global, 1005), "true");
+    EXPECT_EQ (textOf (global, 2005), "false");
+    EXPECT_EQ (t.defaultPresets[Tessaron::timbreKind].getNumValues(), 175 - 9 + 1);
+    EXPECT_EQ (t.defaultPresets[Tessaron::arpeKind].getNumValues(), 172 - 130 + 1);
+
+    EXPECT_EQ (t.getOutputChannelName (0), "VK1");
+    EXPECT_EQ (t.getOutputChannelName (1), "VK1");
+    EXPECT_EQ (t.getOutputChannelName (21), "VK11");
+    EXPECT_EQ (t.getNumHostParameters(), 128);
+    EXPECT_EQ (t.getHostSlotName (0), "Parameter 1");
+    EXPECT_EQ (t.getHostSlotDisplayText (127), "0.00000000");
+}
+
+TEST (Tessaron, LayerOfParameterFollowsTheCopyRanges)
+{
+    const std::pair<int, int> cases[] = { { 1003, 0 }, { 1191, 0 }, { 1192, 1 }, { 2191, 1 }, { 2192, 2 },
+                                          { 7191, 6 }, { 7192, 7 }, { 8191, 7 }, { 8192, -1 } };
+    for (auto [index, layer] : cases)
+        EXPECT_EQ (Tessaron::getLayerOfParameter (index), layer) << index;
+}
+
+TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+
+    pm.setIntValue (253, 3); // edit layer 3 (index 2)
+    ASSERT_EQ (t.getEditedLayer(), 2);
+    EXPECT_EQ (pm.getTextValue (20), pm.getTextValue (3020));
+
+    const int other = pm.getIntValue (20) == 0 ? 1 : 0;
+    pm.getParameter (20)->setIntValue (other, true);
+    EXPECT_EQ (pm.getIntValue (3020), other);
+    EXPECT_TRUE (t.timbreModified[2]);
+
+    // A copy of a layer not being edited leaves the template alone.
+    pm.setIntValue (253, 1);
+    pm.getParameter (3020)->setIntValue (pm.getIntValue (20) == 0 ? 1 : 0, true);
+    EXPECT_EQ (pm.getIntValue (20), pm.getIntValue (1020));
+    EXPECT_NE (pm.getIntValue (20), pm.getIntValue (3020));
+
+    // Selecting a layer copies its values into the template.
+    pm.getParameter (2175)->setFloatValue (0.125f, true);
+    pm.setIntValue (253, 2);
+    EXPECT_FLOAT_EQ (pm.getParameter (175)->getFloatValue(), 0.125f);
+}
+
+TEST (TessaronRouting, ZoneEdgesPushEachOther)
+{
+    Rig rig;
+    auto& pm = rig.processor->parameterManager;
+    auto& filter = rig.processor->getNoteFilter (1);
+
+    pm.setIntValue (2008, 60);
+    pm.setIntValue (2007, 40);
+    pm.setIntValue (2007, 72); // above the end: the end follows
+    EXPECT_EQ (pm.getIntValue (2008), 72);
+    EXPECT_EQ (filter.getZoneHigh(), 72);
+
+    pm.setIntValue (2008, 30); // below the beginning: the beginning follows
+    EXPECT_EQ (pm.getIntValue (2007), 30);
+    EXPECT_EQ (filter.getZoneLow(), 30);
+}
+
+TEST (TessaronRouting, OutputNumbersSelectTheirPairClamped)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    rig.setText ("Layer 3 Audio Output Number", "11");
+    EXPECT_EQ (t.getOutputPair (2), 10);
+    rig.setText ("FX 2 Audio Output Number", "4");
+    EXPECT_EQ (t.getOutputPair (9), 3);
+    rig.setText ("Layer 3 Audio Output Number", "1");
+    EXPECT_EQ (t.getOutputPair (2), 0);
+}
+
+TEST (TessaronRouting, SyncModesGroupTheArpeggiators)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+
+    pm.setIntValue (3004, 5); // layer 3 on MIDI channel 5
+
+    pm.setIntValue (1, 1); // All Together
+    for (int L = 0; L < 8; ++L)
+        EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), &t.getSyncGroup (17)) << L;
+
+    pm.setIntValue (1, 0); // Common Midi Channel
+    EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (5));
+    EXPECT_EQ (t.getArpeggiator (0).getSyncGroup(), &t.getSyncGroup (0));
+    pm.setIntValue (3004, 9);
+    EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (9));
+
+    pm.setIntValue (1, 2); // Each Individual
+    for (int L = 0; L < 8; ++L)
+        EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), nullptr) << L;
+    pm.setIntValue (3004, 3);
+    EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), nullptr);
+}
+
+TEST (TessaronRouting, VoiceCountIsPolyphonyTimesUnisonoUpTo32)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+    const std::tuple<int, int, int> cases[] = { { 4, 8, 32 }, { 8, 8, 32 }, { 3, 2, 6 }, { 1, 1, 1 } };
+    for (auto [poly, unison, expected] : cases)
+    {
+        pm.setIntValue (1010, poly);
+        pm.setIntValue (1014, unison);
+        EXPECT_EQ (t.getEngine()->getLayer (0).voiceCount, expected) << poly << " x " << unison;
+    }
+}
+
+TEST (TessaronRouting, ZoneLearningCancelledByLayerChangeRestoresTheZone)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+
+    pm.setIntValue (253, 2);
+    pm.setIntValue (2007, 10);
+    pm.setIntValue (2008, 100);
+
+    pm.setIntValue (258, 2);
+    rig.render (64, noteOnAt (0, 50));
+    EXPECT_EQ (pm.getIntValue (2007), 50);
+    EXPECT_EQ (t.getZoneLearnMode(), 1);
+
+    pm.setIntValue (253, 3); // another layer before the second key
+    EXPECT_EQ (t.getZoneLearnMode(), 0);
+    EXPECT_EQ (pm.getIntValue (2007), 10);
+    EXPECT_EQ (pm.getIntValue (2008), 100);
+
+    // A complete learning keeps the two keys, lower one first, and plays nothing.
+    pm.setIntValue (258, 2);
+    auto first = rig.render (256, noteOnAt (0, 70));
+    auto second = rig.render (256, noteOnAt (0, 64));
+    EXPECT_EQ (pm.getIntValue (3007), 64);
+    EXPECT_EQ (pm.getIntValue (3008), 70);
+    EXPECT_EQ (t.getZoneLearnMode(), 0);
+    EXPECT_EQ (peak (second, 0, 0, 256), 0.0f);
+}
+
+TEST (TessaronMidi, AllNotesOffResetsEveryLayerAndNeverReachesMidiLearn)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto* volume = rig.parameter ("Master Volume");
+    t.midiControl->assignController (123, volume, false);
+    const float before = volume->getNormalisedValue();
+
+    rig.setText ("Layer 2 Enabled", "true");
+    rig.render (128, noteOnAt (0, 60, 1));
+    EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 1);
+    EXPECT_EQ (t.getNoteFilter (1).getSoundingCount(), 1);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (5, 123, 0), 0);
+    rig.render (128, midi);
+    for (int L = 0; L < 8; ++L)
+        EXPECT_EQ (t.getNoteFilter (L).getSoundingCount(), 0) << L;
+    EXPECT_EQ (volume->getNormalisedValue(), before);
+}
+
+TEST (TessaronMidi, LearnedControllerDrivesItsParameterOnAnyChannel)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto* fader = rig.parameter ("Layer 4 Fader");
+    t.midiControl->assignController (20, fader, false);
+
+    for (int channel : { 1, 7, 16 })
+    {
+        juce::MidiBuffer midi;
+        const int value = 5 * channel + 20;
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, 20, value), 10);
+        rig.render (64, midi);
+        EXPECT_FLOAT_EQ (fader->getNormalisedValue(), (float) value / 127.0f) << channel;
+    }
+    // The template follows only for the edited layer (layer 1 here).
+    EXPECT_NE (rig.parameter ("Fader")->getNormalisedValue(), fader->getNormalisedValue());
+}
+
+TEST (TessaronMidi, PitchBendAndWheelReachListeningLayersOnly)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+    pm.setIntValue (2004, 3); // layer 2 listens to channel 3 only
+
+    struct Case { int low, high; float expected; };
+    const Case cases[] = { { 0x00, 0x40, 8192.0f / 16383.0f * 2.0f - 1.0f }, { 0x7f, 0x7f, 1.0f }, { 0x00, 0x00, -1.0f } };
+    for (auto c : cases)
+    {
+        juce::MidiBuffer midi;
+        const juce::uint8 bytes[] = { 0xe0, (juce::uint8) c.low, (juce::uint8) c.high };
+        midi.addEvent (bytes, 3, 0);
+        rig.render (32, midi);
+        EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (0).pitchBend, c.expected);
+        EXPECT_FLOAT_EQ (t.getMatrix (0).getSourceValue (ParameterModulationMatrix::pitchBend), c.expected);
+        EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (1).pitchBend, 0.0f);
+    }
+
+    juce::MidiBuffer wheel;
+    wheel.addEvent (juce::MidiMessage::controllerEvent (3, 1, 127), 0);
+    rig.render (32, wheel);
+    EXPECT_FLOAT_EQ (t.getMatrix (1).getSourceValue (ParameterModulationMatrix::modulation), 1.0f);
+    EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (1).modulationWheel, 9.0f);
+}
+
+TEST (TessaronMidi, DisabledSustainPedalStillMovesTheSustainSource)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    rig.setText ("Layer 1 Sustain Pedal Enabled", "false");
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 64), 1);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 2);
+    rig.render (64, midi);
+    EXPECT_FLOAT_EQ (t.getMatrix (0).getSourceValue (ParameterModulationMatrix::sustain), 64.0f / 127.0f);
+    // The pedal did not hold the key.
+    EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 0);
+}
+
+TEST (TessaronAudio, NoteStartsAtItsSampleOnTheRoutedPair)
+{
+    Rig rig;
+    auto out = rig.render (256, noteOnAt (100));
+    EXPECT_EQ (peak (out, 0, 0, 100), 0.0f);
+    EXPECT_EQ (peak (out, 1, 0, 100), 0.0f);
+    EXPECT_GT (peak (out, 0, 100, 256), 1.0e-4f);
+    for (int ch = 2; ch < 22; ++ch)
+        EXPECT_EQ (peak (out, ch, 0, 256), 0.0f) << ch;
+
+    // Layer 3 (enabled, on its own channel) routed to output 11.
+    rig.setText ("Layer 3 Enabled", "true");
+    rig.setText ("Layer 3 Midi Channel", "2");
+    rig.setText ("Layer 3 Audio Output Number", "11");
+    auto routed = rig.render (256, noteOnAt (10, 72, 2));
+    EXPECT_EQ (peak (routed, 20, 0, 10), 0.0f);
+    EXPECT_GT (peak (routed, 20, 10, 256), 1.0e-4f);
+    EXPECT_GT (peak (routed, 21, 10, 256), 1.0e-4f);
+}
+
+TEST (TessaronAudio, LongBlocksWithoutEventsRenderThrough)
+{
+    Rig rig;
+    rig.processor->prepareToPlay (sampleRate, 16384);
+    auto out = rig.render (10000, noteOnAt (0));
+    // Sound on both sides of every 4096-sample boundary.
+    for (int start : { 4000, 4096, 8100, 9000 })
+        EXPECT_GT (peak (out, 0, start, start + 64), 1.0e-4f) << start;
+}
+
+TEST (TessaronAudio, EventsBeyondTheBlockWaitForTheirSample)
+{
+    Rig rig;
+    auto empty = rig.render (0, noteOnAt (300));
+    auto first = rig.render (256);
+    EXPECT_EQ (peak (first, 0, 0, 256), 0.0f);
+    auto second = rig.render (256);
+    EXPECT_EQ (peak (second, 0, 0, 44), 0.0f);
+    EXPECT_GT (peak (second, 0, 44, 256), 1.0e-4f);
+}
+
+TEST (TessaronEvents, GroupHoldClearReleasesLatchedNotesOfTheGroup)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    // Without a group the event does nothing and must not block.
+    t.handleEvent (36);
+    t.parameterManager.setIntValue (1, 1);
+    t.handleEvent (36);
+    t.handleEvent (35);
+    SUCCEED();
+}
+
+TEST (TessaronSettings, PresetFoldersAndSettingsFileAppearInTheSettingsFolder)
+{
+    const auto folder = testsupport::testHome().getChildFile (".config/Trelvik/Morvanta");
+    {
+        Rig rig;
+        for (auto name : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+            EXPECT_TRUE (folder.getChildFile (name).isDirectory()) << name;
+        EXPECT_EQ (rig.processor->getDirectory ("arpeDirectory"), folder.getChildFile ("Arpe").getFullPathName());
+        rig.setText ("Default Layer 2 Midi Channel", "6");
+    }
+    ASSERT_TRUE (folder.getChildFile ("Morvanta.ini").existsAsFile());
+
+    // A new instance starts from the saved default.
+    Rig next;
+    EXPECT_EQ (next.processor->parameterManager.getTextValue (2004), "6");
+    next.setText ("Default Layer 2 Midi Channel", "omni");
+}

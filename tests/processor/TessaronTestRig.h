@@ -1,0 +1,62 @@
+#pragma once
+
+// A processor driven directly: blocks of MIDI in, the 22 outputs back.
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+#include "processor/Tessaron.h"
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
+
+namespace tessarontest
+{
+constexpr double sampleRate = 44100.0;
+
+inline float peak (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+{
+    float m = 0.0f;
+    for (int i = start; i < end; ++i)
+        m = juce::jmax (m, std::abs (b.getSample (channel, i)));
+    return m;
+}
+
+struct Rig
+{
+    Rig()
+    {
+        processor = std::make_unique<Tessaron>();
+        processor->prepareToPlay (sampleRate, 512);
+    }
+
+    // Renders n samples with the given MIDI (positions inside the block).
+    juce::AudioBuffer<float> render (int n, juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> out (22, n);
+        out.clear();
+        processor->processBlock (out, midi);
+        return out;
+    }
+
+    Parameter* parameter (const juce::String& name) const
+    {
+        auto* p = processor->parameterManager.findParameterByName (name);
+        EXPECT_NE (p, nullptr) << name.toStdString();
+        return p;
+    }
+
+    void setText (const juce::String& name, const juce::String& text)
+    {
+        if (auto* p = parameter (name))
+            p->setTextValue (text, true);
+    }
+
+    std::unique_ptr<Tessaron> processor;
+};
+
+inline juce::MidiBuffer noteOnAt (int sample, int key = 69, int channel = 1, int velocity = 100)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity), sample);
+    return midi;
+}
+} // namespace tessarontest
