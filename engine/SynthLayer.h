@@ -176,6 +176,9 @@ public:
 
     void prepare (float sampleRate, int32_t newBlockSize);
     void clear();
+    // The delay stage of the chorus, flanger and string ensemble inserts;
+    // loading a timbre clears it so the old sound does not ring on.
+    ModulatedDelayEffect& getModulatedDelay() noexcept { return *modulatedDelay; }
 
     //==============================================================================
     // Notes.

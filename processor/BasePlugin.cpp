@@ -1,4 +1,5 @@
 #include "processor/BasePlugin.h"
+#include "processor/StateChunk.h"
 
 #include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/BasePluginEditor.h"
@@ -238,10 +239,6 @@ juce::String BasePlugin::getHostParametersMapFile() const
     return defaultHostMapFile;
 }
 
-void BasePlugin::loadHostParametersMap (const juce::String&)
-{
-}
-
 void BasePlugin::notifyHostDisplay()
 {
     withSink ([] (HostNotificationSink& s) { s.updateDisplay(); });
@@ -262,16 +259,15 @@ const juce::String BasePlugin::getName() const
 void BasePlugin::getStateInformation (juce::MemoryBlock& destination)
 {
     if (auto xml = createStateXml())
-        copyXmlToBinary (*xml, destination);
+        StateChunk::write (*xml, destination);
     stateSavedPending.exchange (1);
     triggerAsyncUpdate();
 }
 
 void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 8)
-        if (auto xml = getXmlFromBinary (data, sizeInBytes))
-            restoreStateXml (*xml);
+    if (auto xml = StateChunk::read (data, sizeInBytes))
+        restoreStateXml (*xml);
     stateRestoredPending.exchange (1);
     triggerAsyncUpdate();
 }
@@ -279,14 +275,13 @@ void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& destination)
 {
     if (auto xml = createCurrentProgramStateXml())
-        copyXmlToBinary (*xml, destination);
+        StateChunk::write (*xml, destination);
 }
 
 void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 8)
-        if (auto xml = getXmlFromBinary (data, sizeInBytes))
-            restoreCurrentProgramStateXml (*xml);
+    if (auto xml = StateChunk::read (data, sizeInBytes))
+        restoreCurrentProgramStateXml (*xml);
 }
 
 //==============================================================================

@@ -81,6 +81,21 @@ public:
     virtual juce::String getPresetFile (PresetCollection* collection);
     virtual void setPresetFile (PresetCollection* collection, const juce::String& path);
     virtual bool hasCredits() const;
+    // The id written into saved presets; an existing file keeps its author
+    // when it carries this id. Never "0" or empty, which default files carry.
+    virtual juce::String getPresetOwnerId() const;
+
+    //==============================================================================
+    // Current preset of a collection (message thread). Each answers through
+    // the preset hooks above and tells the listeners after a change.
+    void selectPresetFile (PresetCollection* collection, const juce::String& path);
+    void selectPreviousPreset (PresetCollection* collection);
+    void selectNextPreset (PresetCollection* collection);
+    void loadDefaultPreset (PresetCollection* collection);
+    // False, with name, flags, current file and collection unchanged, when
+    // the file could not be written.
+    bool savePresetFile (PresetCollection* collection, const juce::String& path);
+    juce::String getPresetFolder (PresetCollection* collection);
     virtual juce::String getCreditsText() const;
 
     // Fixed host answers beyond juce::AudioProcessor.
@@ -117,6 +132,13 @@ public:
     juce::String getHostParametersMapFile() const;
     // Reads a map file into the slots; missing or foreign files change nothing.
     virtual void loadHostParametersMap (const juce::String& path);
+    // Writes the map file in one step: false, and any old file kept, on failure.
+    bool saveHostParametersMap (const juce::String& path) const;
+    // A "HostParametersMap" element naming this plug-in (case ignored).
+    bool isHostParametersMapXml (const juce::XmlElement* element) const;
+    // Replaces the assignment by the map's; anything else changes nothing.
+    void readHostParametersMap (const juce::XmlElement* element);
+    std::unique_ptr<juce::XmlElement> createHostParametersMapXml() const;
 
     // Tells the host to re-read slot names, values and texts.
     void notifyHostDisplay();
@@ -214,6 +236,9 @@ protected:
     bool defaultPresetCurrent = false;
 
 private:
+    // Selects the file after (+1) or before (-1) the current one, wrapping.
+    void selectNeighbourPreset (PresetCollection* collection, int direction);
+
     // Calls f with the host's sink unless there is none; the sink cannot be
     // withdrawn while a call is under way.
     template <typename Function>

@@ -248,56 +248,6 @@ void Tessaron::applyUserSettingsXml (const juce::XmlElement& element)
     keyboardVisible = values.keyboardVisible;
 }
 
-void Tessaron::restoreStateXml (const juce::XmlElement& element)
-{
-    // The two value lists of the state. Values are matched by parameter name;
-    // names, like every other text of the chunk, are only ever data.
-    for (auto* child : element.getChildIterator())
-    {
-        if (! child->getTagName().equalsIgnoreCase ("Preset"))
-            continue;
-        const auto name = child->getStringAttribute ("name");
-        const bool isSound = name == "ParametersState";
-        if (! isSound && name != "OtherParameters")
-            continue;
-
-        Preset preset;
-        preset.readXml (child, &parameterManager, false);
-        for (int i = 0; i < preset.getNumValues(); ++i)
-        {
-            const int index = preset.getValueIndex (i);
-            bool accepted = isSound ? globalPresetIndices.contains (index) : otherParameterIndices.contains (index);
-            if (isSound)
-                for (int L = 0; L < numLayers && accepted; ++L)
-                    accepted = ! ((arpePadlocks[(size_t) L].isLocked() && arpePadlocks[(size_t) L].contains (index))
-                                  || (layerPadlocks[(size_t) L].isLocked() && layerPadlocks[(size_t) L].contains (index)));
-            if (accepted)
-                parameterManager.setTextValue (index, preset.getValueText (i));
-        }
-
-        if (isSound)
-        {
-            for (auto& matrix : matrices)
-                matrix.clear();
-            if (const auto* extra = preset.getExtraData())
-                if (const auto* all = extra->getChildByName ("ModulationMatrixes"))
-                    for (auto* m : all->getChildIterator())
-                    {
-                        const int layer = m->getIntAttribute ("layer", -1);
-                        if (layer >= 0 && layer < numLayers)
-                            matrices[(size_t) layer].readXml (m, parameterManager);
-                    }
-        }
-    }
-
-    for (auto* child : element.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("MidiControlMap"))
-        {
-            midiControl->readXml (child);
-            break;
-        }
-}
-
 //==============================================================================
 void Tessaron::handleEvent (int id)
 {

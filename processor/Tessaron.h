@@ -137,6 +137,54 @@ public:
     // Clears the modified flags of every kind whose layer padlocks allow it.
     void clearPresetModifiedFlags();
 
+    //==============================================================================
+    // Preset kinds and the host state (TessaronPresets.cpp). Every create
+    // returns a new preset of the kind's current values (version "1.0");
+    // every apply sets values with notification. Timbre and arpeggiator
+    // presets store layer-local indices; their create gives null for a layer
+    // outside 0..7.
+
+    // Layer values first, then the global ones, each group by index.
+    class GlobalPresetComparator : public Preset::Comparator
+    {
+    public:
+        int compareElements (const Preset::Value* a, const Preset::Value* b) const override;
+    };
+
+    std::unique_ptr<Preset> createGlobalPreset();
+    void applyGlobalPreset (const Preset& preset);
+    std::unique_ptr<Preset> createTimbrePreset (int layer);
+    void applyTimbrePreset (int layer, const Preset& preset);
+    std::unique_ptr<Preset> createArpePreset (int layer);
+    void applyArpePreset (int layer, const Preset& preset);
+    std::unique_ptr<Preset> createReverbPreset();
+    void applyReverbPreset (const Preset& preset);
+    std::unique_ptr<Preset> createDelayPreset();
+    void applyDelayPreset (const Preset& preset);
+    std::unique_ptr<Preset> createOtherParametersPreset();
+    void applyOtherParametersPreset (const Preset& preset);
+    bool isGlobalPresetModified() const;
+    // Claims a preset file for the current author when it carries our owner
+    // id under another author. Files of other owners, and files without an
+    // id, stay as they are. True when the file was rewritten.
+    bool updatePresetAuthor (const juce::String& path);
+
+    std::unique_ptr<juce::XmlElement> createStateXml() override;
+    juce::String getParameterDisplayText (int index) override;
+
+    PresetCollection* getPresetCollection (const juce::String& kindName) override;
+    std::unique_ptr<Preset> createPreset (PresetCollection* collection) override;
+    void applyPreset (PresetCollection* collection, const Preset& preset) override;
+    Preset* getDefaultPreset (PresetCollection* collection) override;
+    juce::String getPresetName (PresetCollection* collection) override;
+    void setPresetName (PresetCollection* collection, const juce::String& name) override;
+    bool isDefaultPresetCurrent (PresetCollection* collection) override;
+    void setDefaultPresetCurrent (PresetCollection* collection, bool isCurrent) override;
+    void setPresetModified (PresetCollection* collection, bool modified) override;
+    bool isPresetModified (PresetCollection* collection) override;
+    juce::String getPresetFile (PresetCollection* collection) override;
+    void setPresetFile (PresetCollection* collection, const juce::String& path) override;
+
     int getEditedLayer() const noexcept { return editedLayer.load(); }
     int getZoneLearnMode() const noexcept { return zoneLearnMode.load(); }
     int getArpeggioSyncMode() const;
@@ -195,6 +243,11 @@ private:
     static const PresetKindInfo presetKinds[numPresetKinds];
 
     void createLayerParameters();
+    // The kind of a collection by identity, or of a kind name (exact); -1 for none.
+    int kindOfCollection (const PresetCollection* collection) const noexcept;
+    int kindOfName (const juce::String& kindName) const noexcept;
+    // Whether a locked layer or arpeggiator padlock holds the index.
+    bool isInLockedPadlock (int index) const;
     void fillPresetIndexSets();
     void createPresetCollections();
     std::unique_ptr<PresetCollection>& collectionOfKind (int kind);

@@ -1,0 +1,37 @@
+#include "presets/PresetFileName.h"
+
+namespace
+{
+bool isEdgeJunk (juce::juce_wchar c) noexcept
+{
+    return c == '.' || juce::CharacterFunctions::isWhitespace (c);
+}
+} // namespace
+
+namespace PresetFileName
+{
+juce::String makeLegal (const juce::String& presetName)
+{
+    const juce::String forbidden ("/\\:*?\"<>|");
+    juce::String name;
+    for (auto c : presetName.substring (0, 200))
+        name += (c < 32 || c == 127 || forbidden.containsChar (c)) ? juce::juce_wchar ('_') : c;
+
+    // No leading dot (a hidden file, or "..") and no trailing dot or blank,
+    // which some file systems drop silently.
+    int start = 0;
+    int end = name.length();
+    while (start < end && isEdgeJunk (name[start]))
+        ++start;
+    while (end > start && isEdgeJunk (name[end - 1]))
+        --end;
+
+    name = name.substring (start, end);
+    return name.isEmpty() ? juce::String ("Untitled") : name;
+}
+
+juce::File fileInFolder (const juce::File& folder, const juce::String& presetName, const juce::String& extension)
+{
+    return folder.getChildFile (makeLegal (presetName) + extension);
+}
+} // namespace PresetFileName

@@ -1,0 +1,518 @@
+// The five preset kinds (global, timbre, arpeggiator, reverb, delay): capture,
+// apply with the padlocks, names, files and modified flags, the author
+// rewrite, the host state document and the display texts.
+#include "effects/DecimatorEffect.h"
+#include "effects/ModulatedDelayEffect.h"
+#include "effects/ReverbEffect.h"
+#include "effects/StereoDelayEffect.h"
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+#include "parameters/ParameterDisplayText.h"
+#include "parameters/XmlHelpers.h"
+#include "presets/FilePreset.h"
+#include "processor/Tessaron.h"
+
+namespace
+{
+constexpr int timbreFirst = 10, timbreLast = 175;     // stored by a timbre preset
+constexpr int arpeFirst = 131, arpeLast = 172;        // stored by an arpeggiator preset
+constexpr int engineFirst = 9, engineLast = 175;      // pushed to the engine after a load
+constexpr int reverbFirst = 215, reverbLast = 224;
+constexpr int delayFirst = 227, delayLast = 240;
+
+constexpr int globalNameIndex = 2;
+constexpr int timbreNameLocal = 9;
+constexpr int arpeNameLocal = 130;
+constexpr int reverbNameIndex = 213;
+constexpr int delayNameIndex = 225;
+
+const char* const kindNames[Tessaron::numPresetKinds] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
+
+std::unique_ptr<Preset> newPreset()
+{
+    auto preset = std::make_unique<Preset>();
+    preset->setVersion ("1.0");
+    return preset;
+}
+} // namespace
+
+//==============================================================================
+int Tessaron::GlobalPresetComparator::compareElements (const Preset::Value* a, const Preset::Value* b) const
+{
+    const bool aIsLayer = a->index >= 1000;
+    const bool bIsLayer = b->index >= 1000;
+    if (aIsLayer != bIsLayer)
+        return aIsLayer ? -1 : 1;
+    return a->index - b->index;
+}
+
+bool Tessaron::isInLockedPadlock (int index) const
+{
+    for (int L = 0; L < numLayers; ++L)
+    {
+        const auto& layerLock = layerPadlocks[(size_t) L];
+        const auto& arpeLock = arpePadlocks[(size_t) L];
+        if ((layerLock.isLocked() && layerLock.contains (index)) || (arpeLock.isLocked() && arpeLock.contains (index)))
+            return true;
+    }
+    return false;
+}
+
+//==============================================================================
+std::unique_ptr<Preset> Tessaron::createGlobalPreset()
+{
+    auto preset = newPreset();
+    parameterManager.captureValues (preset.get(), globalPresetIndices);
+    preset->sortValues (GlobalPresetComparator());
+
+    auto all = std::make_unique<juce::XmlElement> ("ModulationMatrixes");
+    for (int L = 0; L < numLayers; ++L)
+    {
+        auto matrix = matrices[(size_t) L].createXml (parameterManager);
+        matrix->setAttribute ("layer", L);
+        all->addChildElement (matrix.release());
+    }
+    preset->setExtraData (std::move (all));
+    return preset;
+}
+
+void Tessaron::applyGlobalPreset (const Preset& preset)
+{
+    for (int i = 0; i < preset.getNumValues(); ++i)
+    {
+        const int index = preset.getValueIndex (i);
+        if (globalPresetIndices.contains (index) && ! isInLockedPadlock (index))
+            parameterManager.setTextValue (index, preset.getValueText (i));
+    }
+
+    // The matrices are part of the sound even for a locked layer.
+    for (auto& matrix : matrices)
+        matrix.clear();
+    if (const auto* extra = preset.getExtraData())
+    {
+        for (auto* child : extra->getChildIterator())
+        {
+            if (! XmlHelpers::hasTagName (*child, "ModulationMatrix") || ! XmlHelpers::hasAttribute (*child, "layer"))
+                continue;
+            const int layer = XmlHelpers::getIntAttribute (*child, "layer", -1);
+            if (layer >= 0 && layer < numLayers)
+                matrices[(size_t) layer].readXml (child, parameterManager);
+        }
+    }
+
+    withEngine ([] (SynthEngine& e) { e.reset(); });
+    for (int L = 0; L < numLayers; ++L)
+        for (int j = engineFirst; j <= engineLast; ++j)
+            updateEngineParameter (L, j);
+
+    // A layer held by its padlock keeps its sound, which now differs from
+    // the preset: its timbre shows as modified.
+    for (auto& flag : timbreModified)
+        flag = true;
+    globalPresetModified = false;
+    reverbModified = false;
+    delayModified = false;
+    clearPresetModifiedFlags();
+}
+
+std::unique_ptr<Preset> Tessaron::createTimbrePreset (int layer)
+{
+    if (layer < 0 || layer >= numLayers)
+        return nullptr;
+
+    auto preset = newPreset();
+    for (int i = timbreFirst; i <= timbreLast; ++i)
+        if (const auto* p = parameterManager.getParameter (layerParameterIndex (layer, i)))
+            preset->addValue (std::make_unique<Preset::Value> (i, p->getTextValue()));
+    preset->setExtraData (matrices[(size_t) layer].createXml (parameterManager));
+    return preset;
+}
+
+void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    const auto& arpeLock = arpePadlocks[(size_t) layer];
+    for (int v = 0; v < preset.getNumValues(); ++v)
+    {
+        const int i = preset.getValueIndex (v);
+        if (i < timbreFirst || i > timbreLast)
+            continue;
+        const int index = layerParameterIndex (layer, i);
+        if (arpeLock.isLocked() && arpeLock.contains (index))
+            continue;
+        parameterManager.setTextValue (index, preset.getValueText (v));
+    }
+
+    matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
+
+    withEngine ([layer] (SynthEngine& e)
+    {
+        auto& synthLayer = e.getLayer (layer);
+        synthLayer.resetVoices();
+        synthLayer.getModulatedDelay().clear();
+    });
+    for (int j = engineFirst; j <= engineLast; ++j)
+        updateEngineParameter (layer, j);
+
+    timbreModified[(size_t) layer] = false;
+    if (! arpeLock.isLocked())
+        arpeModified[(size_t) layer].exchange (0);
+}
+
+std::unique_ptr<Preset> Tessaron::createArpePreset (int layer)
+{
+    if (layer < 0 || layer >= numLayers)
+        return nullptr;
+
+    auto preset = newPreset();
+    for (int i = arpeFirst; i <= arpeLast; ++i)
+        if (const auto* p = parameterManager.getParameter (layerParameterIndex (layer, i)))
+            preset->addValue (std::make_unique<Preset::Value> (i, p->getTextValue()));
+    return preset;
+}
+
+void Tessaron::applyArpePreset (int layer, const Preset& preset)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+
+    for (int v = 0; v < preset.getNumValues(); ++v)
+    {
+        const int i = preset.getValueIndex (v);
+        if (i >= arpeFirst && i <= arpeLast)
+            parameterManager.setTextValue (layerParameterIndex (layer, i), preset.getValueText (v));
+    }
+    arpeModified[(size_t) layer].exchange (0);
+}
+
+std::unique_ptr<Preset> Tessaron::createReverbPreset()
+{
+    auto preset = newPreset();
+    parameterManager.captureValues (preset.get(), reverbPresetIndices);
+    return preset;
+}
+
+void Tessaron::applyReverbPreset (const Preset& preset)
+{
+    for (int v = 0; v < preset.getNumValues(); ++v)
+    {
+        const int i = preset.getValueIndex (v);
+        if (i >= reverbFirst && i <= reverbLast)
+            parameterManager.setTextValue (i, preset.getValueText (v));
+    }
+    withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
+    reverbModified = false;
+}
+
+std::unique_ptr<Preset> Tessaron::createDelayPreset()
+{
+    auto preset = newPreset();
+    parameterManager.captureValues (preset.get(), delayPresetIndices);
+    return preset;
+}
+
+void Tessaron::applyDelayPreset (const Preset& preset)
+{
+    for (int v = 0; v < preset.getNumValues(); ++v)
+    {
+        const int i = preset.getValueIndex (v);
+        if (i >= delayFirst && i <= delayLast)
+            parameterManager.setTextValue (i, preset.getValueText (v));
+    }
+    withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
+    delayModified = false;
+}
+
+std::unique_ptr<Preset> Tessaron::createOtherParametersPreset()
+{
+    auto preset = std::make_unique<Preset>();
+    parameterManager.captureValues (preset.get(), otherParameterIndices);
+    preset->setName ("OtherParameters");
+    return preset;
+}
+
+void Tessaron::applyOtherParametersPreset (const Preset& preset)
+{
+    for (int v = 0; v < preset.getNumValues(); ++v)
+    {
+        const int index = preset.getValueIndex (v);
+        if (otherParameterIndices.contains (index))
+            parameterManager.setTextValue (index, preset.getValueText (v));
+    }
+}
+
+bool Tessaron::isGlobalPresetModified() const
+{
+    if (globalPresetModified || reverbModified || delayModified)
+        return true;
+
+    for (int L = 0; L < numLayers; ++L)
+    {
+        if (layerPadlocks[(size_t) L].isLocked())
+            continue;
+        const bool arpe = arpeModified[(size_t) L].load() != 0 && ! arpePadlocks[(size_t) L].isLocked();
+        if (timbreModified[(size_t) L] || arpe || layerModified[(size_t) L])
+            return true;
+    }
+    return false;
+}
+
+bool Tessaron::updatePresetAuthor (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return false;
+
+    const juce::File file (path);
+    FilePreset header;
+    header.load (file, &parameterManager, true);
+
+    // Only our own files are claimed; a file without an id may be anyone's.
+    const auto ownerId = getPresetOwnerId();
+    if (header.getId() != ownerId || header.getAuthor() == presetAuthor)
+        return false;
+
+    header.setAuthor (presetAuthor);
+    header.setId (ownerId);
+    return header.rewriteAuthorAndId (file);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Tessaron::createStateXml()
+{
+    auto state = createOwnXml ("PluginState");
+
+    auto sound = createGlobalPreset();
+    sound->setName ("ParametersState");
+    if (auto xml = sound->createXml (&parameterManager))
+        state->addChildElement (xml.release());
+
+    auto other = createOtherParametersPreset();
+    if (auto xml = other->createXml (&parameterManager))
+        state->addChildElement (xml.release());
+
+    if (auto map = createHostParametersMapXml())
+        state->addChildElement (map.release());
+    if (auto map = midiControl->createXml())
+        state->addChildElement (map.release());
+
+    return state;
+}
+
+void Tessaron::restoreStateXml (const juce::XmlElement& element)
+{
+    // Values are matched by parameter name; the names, like every text of
+    // the chunk, are only ever data.
+    for (auto* child : element.getChildIterator())
+    {
+        if (! XmlHelpers::hasTagName (*child, "Preset"))
+            continue;
+        const auto name = XmlHelpers::getAttribute (*child, "name");
+        if (name != "ParametersState" && name != "OtherParameters")
+            continue;
+
+        Preset preset;
+        preset.readXml (child, &parameterManager, false);
+        if (name == "ParametersState")
+            applyGlobalPreset (preset);
+        else
+            applyOtherParametersPreset (preset);
+    }
+
+    readHostParametersMap (XmlHelpers::getChildByName (element, "HostParametersMap"));
+
+    if (auto* map = XmlHelpers::getChildByName (element, "MidiControlMap"))
+        midiControl->readXml (map);
+}
+
+juce::String Tessaron::getParameterDisplayText (int index)
+{
+    if (engine == nullptr)
+        return BasePlugin::getParameterDisplayText (index);
+    return ParameterDisplayText (parameterManager, &DecimatorEffect::mapFrequency).getText (index);
+}
+
+//==============================================================================
+int Tessaron::kindOfCollection (const PresetCollection* collection) const noexcept
+{
+    if (collection == nullptr)
+        return -1;
+    const PresetCollection* kinds[numPresetKinds] = { globalPresets.get(), timbrePresets.get(), arpePresets.get(),
+                                                      reverbPresets.get(), delayPresets.get() };
+    for (int k = 0; k < numPresetKinds; ++k)
+        if (kinds[k] == collection)
+            return k;
+    return -1;
+}
+
+int Tessaron::kindOfName (const juce::String& kindName) const noexcept
+{
+    for (int k = 0; k < numPresetKinds; ++k)
+        if (kindName == kindNames[k])
+            return k;
+    return -1;
+}
+
+PresetCollection* Tessaron::getPresetCollection (const juce::String& kindName)
+{
+    switch (kindOfName (kindName))
+    {
+        case globalKind: return globalPresets.get();
+        case timbreKind: return timbrePresets.get();
+        case arpeKind: return arpePresets.get();
+        case reverbKind: return reverbPresets.get();
+        case delayKind: return delayPresets.get();
+        default: return nullptr;
+    }
+}
+
+std::unique_ptr<Preset> Tessaron::createPreset (PresetCollection* collection)
+{
+    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    {
+        case globalKind: return createGlobalPreset();
+        case timbreKind: return createTimbrePreset (getEditedLayer());
+        case arpeKind: return createArpePreset (getEditedLayer());
+        case reverbKind: return createReverbPreset();
+        case delayKind: return createDelayPreset();
+        default: return nullptr;
+    }
+}
+
+void Tessaron::applyPreset (PresetCollection* collection, const Preset& preset)
+{
+    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    {
+        case globalKind: applyGlobalPreset (preset); break;
+        case timbreKind: applyTimbrePreset (getEditedLayer(), preset); break;
+        case arpeKind: applyArpePreset (getEditedLayer(), preset); break;
+        case reverbKind: applyReverbPreset (preset); break;
+        case delayKind: applyDelayPreset (preset); break;
+        default: break;
+    }
+}
+
+Preset* Tessaron::getDefaultPreset (PresetCollection* collection)
+{
+    const int kind = kindOfCollection (collection);
+    return kind >= 0 ? &defaultPresets[(size_t) kind] : nullptr;
+}
+
+juce::String Tessaron::getPresetName (PresetCollection* collection)
+{
+    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    {
+        case globalKind: return parameterManager.getTextValue (globalNameIndex);
+        case timbreKind: return parameterManager.getTextValue (layerParameterIndex (getEditedLayer(), timbreNameLocal));
+        case arpeKind: return parameterManager.getTextValue (layerParameterIndex (getEditedLayer(), arpeNameLocal));
+        case reverbKind: return parameterManager.getTextValue (reverbNameIndex);
+        case delayKind: return parameterManager.getTextValue (delayNameIndex);
+        default: return {};
+    }
+}
+
+void Tessaron::setPresetName (PresetCollection* collection, const juce::String& name)
+{
+    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    {
+        case globalKind: parameterManager.setTextValue (globalNameIndex, name); break;
+        case timbreKind: parameterManager.setTextValue (layerParameterIndex (getEditedLayer(), timbreNameLocal), name); break;
+        case arpeKind: parameterManager.setTextValue (layerParameterIndex (getEditedLayer(), arpeNameLocal), name); break;
+        case reverbKind: parameterManager.setTextValue (reverbNameIndex, name); break;
+        case delayKind: parameterManager.setTextValue (delayNameIndex, name); break;
+        default: break;
+    }
+}
+
+bool Tessaron::isDefaultPresetCurrent (PresetCollection* collection)
+{
+    const auto L = (size_t) getEditedLayer();
+    switch (kindOfCollection (collection))
+    {
+        case globalKind: return globalDefaultCurrent;
+        case timbreKind: return timbreDefaultCurrent[L];
+        case arpeKind: return arpeDefaultCurrent[L];
+        case reverbKind: return reverbDefaultCurrent;
+        case delayKind: return delayDefaultCurrent;
+        default: return false;
+    }
+}
+
+void Tessaron::setDefaultPresetCurrent (PresetCollection* collection, bool isCurrent)
+{
+    const auto L = (size_t) getEditedLayer();
+    switch (kindOfCollection (collection))
+    {
+        case globalKind: globalDefaultCurrent = isCurrent; break;
+        case timbreKind: timbreDefaultCurrent[L] = isCurrent; break;
+        case arpeKind: arpeDefaultCurrent[L] = isCurrent; break;
+        case reverbKind: reverbDefaultCurrent = isCurrent; break;
+        case delayKind: delayDefaultCurrent = isCurrent; break;
+        default: break;
+    }
+}
+
+void Tessaron::setPresetModified (PresetCollection* collection, bool modified)
+{
+    const auto L = (size_t) getEditedLayer();
+    switch (kindOfCollection (collection))
+    {
+        case globalKind:
+            globalPresetModified = modified;
+            if (! modified)
+                clearPresetModifiedFlags();
+            break;
+        case timbreKind:
+            timbreModified[L] = modified;
+            if (! modified && ! arpePadlocks[L].isLocked())
+                arpeModified[L].exchange (0);
+            break;
+        case arpeKind: arpeModified[L].exchange (modified ? 1 : 0); break;
+        case reverbKind: reverbModified = modified; break;
+        case delayKind: delayModified = modified; break;
+        default: BasePlugin::setPresetModified (collection, modified); break;
+    }
+}
+
+bool Tessaron::isPresetModified (PresetCollection* collection)
+{
+    const auto L = (size_t) getEditedLayer();
+    switch (kindOfCollection (collection))
+    {
+        case globalKind: return isGlobalPresetModified();
+        case timbreKind: return timbreModified[L] || (arpeModified[L].load() != 0 && ! arpePadlocks[L].isLocked());
+        case arpeKind: return arpeModified[L].load() != 0;
+        case reverbKind: return reverbModified;
+        case delayKind: return delayModified;
+        default: return false;
+    }
+}
+
+juce::String Tessaron::getPresetFile (PresetCollection* collection)
+{
+    const auto L = (size_t) getEditedLayer();
+    switch (kindOfCollection (collection))
+    {
+        case globalKind: return globalPresetFile;
+        case timbreKind: return timbrePresetFiles[L];
+        case arpeKind: return arpePresetFiles[L];
+        case reverbKind: return reverbPresetFile;
+        case delayKind: return delayPresetFile;
+        default: return BasePlugin::getPresetFile (collection);
+    }
+}
+
+void Tessaron::setPresetFile (PresetCollection* collection, const juce::String& path)
+{
+    const auto L = (size_t) getEditedLayer();
+    switch (kindOfCollection (collection))
+    {
+        case globalKind: globalPresetFile = path; break;
+        case timbreKind: timbrePresetFiles[L] = path; break;
+        case arpeKind: arpePresetFiles[L] = path; break;
+        case reverbKind: reverbPresetFile = path; break;
+        case delayKind: delayPresetFile = path; break;
+        default: BasePlugin::setPresetFile (collection, path); break;
+    }
+}
