@@ -1,0 +1,274 @@
+// The shipped Morvanta.so, driven only as a host drives it: dlopen,
+// VSTPluginMain, the dispatcher, state chunks and processReplacing.
+#include "tools/vsthost/HostedVstPlugin.h"
+#include "support/TestSupport.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+std::unique_ptr<HostedVstPlugin> loadMorvanta()
+{
+    juce::String error;
+    auto plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+float peak (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+{
+    float m = 0.0f;
+    for (int i = start; i < end; ++i)
+        m = juce::jmax (m, std::abs (b.getSample (channel, i)));
+    return m;
+}
+
+juce::AudioBuffer<float> run (HostedVstPlugin& p, int n, const juce::MidiBuffer& midi = {})
+{
+    juce::AudioBuffer<float> out (22, n);
+    out.clear();
+    p.processBlock (midi, out, n);
+    return out;
+}
+
+juce::MidiBuffer note (int sample, int key, int channel = 1, bool on = true)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (on ? juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (channel, key), sample);
+    return midi;
+}
+
+// A host state chunk holding the given values (by parameter name) and,
+// optionally, a MIDI learn map.
+void restoreState (HostedVstPlugin& p, const juce::StringPairArray& sound, const juce::StringPairArray& other,
+                   const juce::String& learnedController = {}, const juce::String& learnedParameter = {})
+{
+    juce::XmlElement state ("PluginState");
+    state.setAttribute ("application", "Morvanta");
+    auto addPreset = [&] (const juce::String& name, const juce::StringPairArray& values)
+    {
+        auto* preset = state.createNewChildElement ("Preset");
+        preset->setAttribute ("name", name);
+        for (auto& key : values.getAllKeys())
+        {
+            auto* param = preset->createNewChildElement ("param");
+            param->setAttribute ("name", key);
+            param->setAttribute ("value", values[key]);
+        }
+    };
+    addPreset ("ParametersState", sound);
+    addPreset ("OtherParameters", other);
+    if (learnedController.isNotEmpty())
+    {
+        auto* map = state.createNewChildElement ("MidiControlMap");
+        map->setAttribute ("name", "Morvanta");
+        auto* assign = map->createNewChildElement ("assign");
+        assign->setAttribute ("CC", learnedController);
+        assign->setAttribute ("param", learnedParameter);
+    }
+
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    p.dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+}
+
+// Frequency of a steady tone on channel 0 from the autocorrelation peak ten
+// periods away (lag search around the expected period).
+double measureFrequency (const juce::AudioBuffer<float>& b, int start, int length, double expected)
+{
+    const double tenPeriods = 10.0 * rate / expected;
+    const int low = (int) (tenPeriods * 0.98), high = (int) (tenPeriods * 1.02);
+    const float* x = b.getReadPointer (0);
+    auto correlation = [&] (int lag)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + length; ++i)
+            sum += (double) x[i] * x[i + lag];
+        return sum;
+    };
+    int best = low;
+    double bestValue = -1.0e300;
+    for (int lag = low; lag <= high; ++lag)
+        if (const double c = correlation (lag); c > bestValue)
+            bestValue = c, best = lag;
+    const double a = correlation (best - 1), c = correlation (best + 1);
+    const double shift = 0.5 * (a - c) / (a - 2.0 * bestValue + c);
+    return 10.0 * rate / (best + shift);
+}
+} // namespace
+
+TEST (MorvantaPlugin, NoteStartsAtItsSampleOnOutputPairOne)
+{
+    auto p = loadMorvanta();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getRecord().numParams, 128);
+    EXPECT_EQ (p->getText (vst::opGetParamName, 127), "Parameter 128");
+    p->prepare (rate, 256);
+
+    auto out = run (*p, 256, note (100, 69));
+    EXPECT_EQ (peak (out, 0, 0, 100), 0.0f);
+    EXPECT_EQ (peak (out, 1, 0, 100), 0.0f);
+    EXPECT_GT (peak (out, 0, 100, 256), 1.0e-4f);
+    EXPECT_GT (peak (out, 1, 100, 256), 1.0e-4f);
+    for (int ch = 2; ch < 22; ++ch)
+        EXPECT_EQ (peak (out, ch, 0, 256), 0.0f) << ch;
+}
+
+TEST (MorvantaPlugin, KeyA4SoundsAt440HertzWithinTheDetune)
+{
+    auto p = loadMorvanta();
+    ASSERT_NE (p, nullptr);
+    p->prepare (rate, 512);
+
+    juce::AudioBuffer<float> all (22, 44100);
+    all.clear();
+    for (int done = 0; done < all.getNumSamples(); done += 512)
+    {
+        auto block = run (*p, 512, done == 0 ? note (0, 69) : juce::MidiBuffer());
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, done, block, ch, 0, juce::jmin (512, all.getNumSamples() - done));
+    }
+    const double f = measureFrequency (all, 11025, 16384, 440.0);
+    const double cents = 1200.0 * std::log2 (f / 440.0);
+    EXPECT_GE (cents, -0.5) << f;
+    EXPECT_LE (cents, 10.4) << f;
+}
+
+TEST (MorvantaPlugin, RestoredRoutingMovesLayerThreeToOutputEleven)
+{
+    auto p = loadMorvanta();
+    ASSERT_NE (p, nullptr);
+    juce::StringPairArray sound, other;
+    sound.set ("Layer 3 Enabled", "true");
+    other.set ("Layer 3 Midi Channel", "2");
+    other.set ("Layer 3 Audio Output Number", "11");
+    other.set ("Layer 1 Midi Channel", "1");
+    restoreState (*p, sound, other);
+    p->prepare (rate, 256);
+
+    auto out = run (*p, 256, note (40, 72, 2));
+    EXPECT_EQ (peak (out, 20, 0, 40), 0.0f);
+    EXPECT_GT (peak (out, 20, 40, 256), 1.0e-4f);
+    EXPECT_GT (peak (out, 21, 40, 256), 1.0e-4f);
+    for (int ch = 0; ch < 20; ++ch)
+        EXPECT_EQ (peak (out, ch, 0, 256), 0.0f) << ch;
+}
+
+TEST (MorvantaPlugin, ArpeggiatorStepsOnTheHostGridAndPlaysWhileStopped)
+{
+    // 1/16 at 120 bpm: a step every 5512.5 samples.
+    juce::StringPairArray sound, other;
+    sound.set ("Layer 1 Arpe Mode", "Up");
+    sound.set ("Layer 1 Arpe Rate Rhythmic Value", "1/16");
+    sound.set ("Layer 1 Arpe Gate", "0.250000000");
+
+    // The first sound comes out of digital silence: its first non-zero sample.
+    auto firstSound = [] (const juce::AudioBuffer<float>& b, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (b.getSample (0, i) != 0.0f)
+                return i;
+        return -1;
+    };
+    auto onsets = [] (const juce::AudioBuffer<float>& b, int n)
+    {
+        // A sound after at least 200 silent samples.
+        std::vector<int> found;
+        int silent = 1000;
+        for (int i = 0; i < n; ++i)
+        {
+            if (std::abs (b.getSample (0, i)) > 1.0e-3f)
+            {
+                if (silent >= 200)
+                    found.push_back (i);
+                silent = 0;
+            }
+            else
+                ++silent;
+        }
+        return found;
+    };
+
+    {
+        auto p = loadMorvanta();
+        ASSERT_NE (p, nullptr);
+        restoreState (*p, sound, {});
+        p->setTempo (120.0);
+        p->setPlaying (true);
+        p->prepare (rate, 22050);
+        // The key lands between two steps; the first step is the grid's next one.
+        auto out = run (*p, 22050, note (1000, 60));
+        const auto found = onsets (out, 22050);
+        ASSERT_GE (found.size(), 2u);
+        EXPECT_NEAR (firstSound (out, 22050), 5512.5, 1.0);
+        EXPECT_NEAR (found[1] - found[0], 5512, 2);
+    }
+    {
+        auto p = loadMorvanta();
+        ASSERT_NE (p, nullptr);
+        restoreState (*p, sound, {});
+        p->setTempo (120.0);
+        p->setPlaying (false);
+        p->prepare (rate, 22050);
+        auto out = run (*p, 22050, note (1000, 60));
+        const auto found = onsets (out, 22050);
+        ASSERT_GE (found.size(), 2u);
+        EXPECT_EQ (firstSound (out, 22050), 1000);
+        EXPECT_NEAR (found[1] - found[0], 5512, 2);
+    }
+}
+
+TEST (MorvantaPlugin, AllNotesOffSilencesAndLearnedControllerWorksOnAnyChannel)
+{
+    auto p = loadMorvanta();
+    ASSERT_NE (p, nullptr);
+    restoreState (*p, {}, {}, "7", "Master Volume");
+    // Master Volume into slot 1 is not possible through the VST boundary; its
+    // value is visible through a learned CC's effect on the level instead.
+    p->prepare (rate, 512);
+
+    run (*p, 512, note (0, 60));
+    auto loud = run (*p, 512);
+    juce::MidiBuffer quiet;
+    quiet.addEvent (juce::MidiMessage::controllerEvent (9, 7, 0), 0);
+    auto muted = run (*p, 2048, quiet);
+    EXPECT_GT (peak (loud, 0, 0, 512), 1.0e-3f);
+    EXPECT_LT (peak (muted, 0, 1536, 2048), peak (loud, 0, 0, 512) * 0.05f);
+
+    // Back up, then controller 123 ends the note at once (no release tail).
+    juce::MidiBuffer up;
+    up.addEvent (juce::MidiMessage::controllerEvent (3, 7, 100), 0);
+    run (*p, 2048, up);
+    run (*p, 512, note (0, 64));
+    juce::MidiBuffer reset;
+    reset.addEvent (juce::MidiMessage::controllerEvent (5, 123, 0), 0);
+    run (*p, 512, reset);
+    auto after = run (*p, 4096);
+    EXPECT_LT (peak (after, 0, 2048, 4096), 1.0e-4f);
+}
+
+TEST (MorvantaPlugin, SettingsFolderAndSecondInstance)
+{
+    const auto folder = testsupport::testHome().getChildFile (".config/Trelvik/Morvanta");
+    auto a = loadMorvanta();
+    ASSERT_NE (a, nullptr);
+    for (auto name : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+        EXPECT_TRUE (folder.getChildFile (name).isDirectory()) << name;
+
+    auto b = loadMorvanta();
+    ASSERT_NE (b, nullptr);
+    a->prepare (rate, 256);
+    b->prepare (rate, 256);
+    auto outA = run (*a, 256, note (10, 60));
+    auto outB = run (*b, 256);
+    EXPECT_GT (peak (outA, 0, 10, 256), 1.0e-4f);
+    EXPECT_EQ (peak (outB, 0, 0, 256), 0.0f);
+
+    a.reset();
+    EXPECT_TRUE (folder.getChildFile ("Morvanta.ini").existsAsFile());
+    auto outB2 = run (*b, 256, note (0, 60));
+    EXPECT_GT (peak (outB2, 0, 0, 256), 1.0e-4f);
+}
