@@ -1,0 +1,299 @@
+// The five preset kinds: what each stores and in which order, applying with
+// the padlocks, the modified flags, selecting, stepping, restoring the
+// default, saving and the author rewrite.
+#include "presets/FilePreset.h"
+#include "processor/Tessaron.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+std::vector<int> indicesOf (const Preset& preset)
+{
+    std::vector<int> result;
+    for (int i = 0; i < preset.getNumValues(); ++i)
+        result.push_back (preset.getValueIndex (i));
+    return result;
+}
+
+std::vector<int> range (int first, int last)
+{
+    std::vector<int> result;
+    for (int i = first; i <= last; ++i)
+        result.push_back (i);
+    return result;
+}
+
+class PresetKinds : public ::testing::Test
+{
+protected:
+    ParameterManager& pm() { return plugin.parameterManager; }
+    juce::String text (int index) { return pm().getTextValue (index); }
+    void set (int index, float normalised) { pm().getParameter (index)->setNormalisedValue (normalised, true); }
+
+    Tessaron plugin;
+    testsupport::TempFolder folder;
+};
+} // namespace
+
+TEST_F (PresetKinds, EachKindStoresItsIndicesInItsOrder)
+{
+    auto global = plugin.createGlobalPreset();
+    std::vector<int> expected;
+    for (int L = 1; L <= 8; ++L)
+        for (int i : range (1000 * L + 5, 1000 * L + 191))
+            expected.push_back (i);
+    expected.push_back (0);
+    expected.push_back (1);
+    for (int i : range (192, 247))
+        expected.push_back (i);
+    EXPECT_EQ (indicesOf (*global), expected);
+    EXPECT_EQ (global->getVersion(), "1.0");
+    EXPECT_EQ (global->getName(), "");
+    const auto* matrices = global->getExtraData();
+    ASSERT_NE (matrices, nullptr);
+    EXPECT_EQ (matrices->getTagName(), "ModulationMatrixes");
+    ASSERT_EQ (matrices->getNumChildElements(), 8);
+    for (int L = 0; L < 8; ++L)
+        EXPECT_EQ (matrices->getChildElement (L)->getIntAttribute ("layer", -1), L);
+
+    set (3050, 0.75f);
+    auto timbre = plugin.createTimbrePreset (2);
+    EXPECT_EQ (indicesOf (*timbre), range (10, 175));
+    EXPECT_EQ (timbre->getValueText (50 - 10), text (3050));
+    ASSERT_NE (timbre->getExtraData(), nullptr);
+    EXPECT_EQ (timbre->getExtraData()->getTagName(), "ModulationMatrix");
+    EXPECT_EQ (timbre->getVersion(), "1.0");
+
+    EXPECT_EQ (indicesOf (*plugin.createArpePreset (0)), range (131, 172));
+    EXPECT_EQ (plugin.createArpePreset (0)->getExtraData(), nullptr);
+    EXPECT_EQ (indicesOf (*plugin.createReverbPreset()), range (215, 224));
+    EXPECT_EQ (indicesOf (*plugin.createDelayPreset()), range (227, 240));
+    EXPECT_EQ (plugin.createTimbrePreset (8), nullptr);
+    EXPECT_EQ (plugin.createArpePreset (-1), nullptr);
+}
+
+TEST_F (PresetKinds, KindNamesAreExactAndCollectionsKnowTheirDefaults)
+{
+    for (const char* name : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+    {
+        auto* collection = plugin.getPresetCollection (name);
+        ASSERT_NE (collection, nullptr) << name;
+        EXPECT_EQ (collection->getName(), name);
+        ASSERT_NE (plugin.getDefaultPreset (collection), nullptr);
+        EXPECT_EQ (plugin.getDefaultPreset (collection)->getName(), "Default");
+        EXPECT_TRUE (plugin.isDefaultPresetCurrent (collection));
+        EXPECT_FALSE (plugin.isPresetModified (collection)) << name;
+    }
+    EXPECT_EQ (plugin.getPresetCollection ("presets"), nullptr);
+    EXPECT_EQ (plugin.getDefaultPreset (nullptr), nullptr);
+}
+
+TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
+{
+    set (2086, 0.2f);
+    set (3086, 0.2f);
+    plugin.getMatrix (1).addAssign ({ 0, 86, 0.25f }, true);
+    auto global = plugin.createGlobalPreset();
+
+    // Values outside the set ride along in the file but change nothing.
+    global->addValue (std::make_unique<Preset::Value> (1004, "7"));
+    global->addValue (std::make_unique<Preset::Value> (248, "9"));
+    auto extra = std::make_unique<juce::XmlElement> (*global->getExtraData());
+    for (const char* layer : { "8", "-1" })
+    {
+        auto* m = extra->createNewChildElement ("ModulationMatrix");
+        m->setAttribute ("layer", layer);
+        m->createNewChildElement ("assign");
+    }
+    global->setExtraData (std::move (extra));
+
+    set (2086, 0.9f);
+    set (3086, 0.9f);
+    plugin.getMatrix (1).clear();
+    plugin.getLayerPadlock (1).setLocked (true);   // layer 2
+    plugin.applyGlobalPreset (*global);
+
+    EXPECT_EQ (pm().getParameter (2086)->getNormalisedValue(), 0.9f);   // held by its padlock
+    EXPECT_EQ (pm().getParameter (3086)->getNormalisedValue(), 0.2f);
+    EXPECT_EQ (text (1004), "omni");
+    EXPECT_EQ (text (248), "1");
+    ASSERT_EQ (plugin.getMatrix (1).getNumAssigns(), 1);   // matrices load whatever the padlocks
+
+    // The held layer's timbre now differs from the preset; the global preset ignores it.
+    EXPECT_FALSE (plugin.isGlobalPresetModified());
+    pm().setIntValue (253, 2);
+    EXPECT_TRUE (plugin.isPresetModified (plugin.getPresetCollection ("Timbres")));
+    pm().setIntValue (253, 1);
+    EXPECT_FALSE (plugin.isPresetModified (plugin.getPresetCollection ("Timbres")));
+}
+
+TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
+{
+    set (1140, 0.1f);
+    set (1050, 0.1f);
+    auto timbre = plugin.createTimbrePreset (0);
+    set (1140, 0.8f);
+    set (1050, 0.8f);
+    plugin.getArpePadlock (0).setLocked (true);
+
+    plugin.applyTimbrePreset (0, *timbre);
+    EXPECT_EQ (pm().getParameter (1050)->getNormalisedValue(), 0.1f);
+    EXPECT_EQ (pm().getParameter (1140)->getNormalisedValue(), 0.8f);
+    EXPECT_EQ (plugin.arpeModified[0].load(), 1);   // kept as it was
+    EXPECT_FALSE (plugin.timbreModified[0]);
+}
+
+TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
+{
+    auto* reverb = plugin.getPresetCollection ("Reverb");
+    set (215, 0.9f);   // FX 1 Early Size
+    EXPECT_TRUE (plugin.isPresetModified (reverb));
+    EXPECT_TRUE (plugin.isGlobalPresetModified());
+
+    plugin.setPresetModified (plugin.getPresetCollection ("Presets"), false);
+    EXPECT_FALSE (plugin.isPresetModified (reverb));
+    EXPECT_FALSE (plugin.isGlobalPresetModified());
+
+    pm().setBoolValue (214, ! pm().getBoolValue (214));   // FX 1 State
+    EXPECT_FALSE (plugin.isPresetModified (reverb));
+    EXPECT_TRUE (plugin.isGlobalPresetModified());
+}
+
+TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
+{
+    auto* reverb = plugin.getPresetCollection ("Reverb");
+    reverb->setRootDirectory (folder.get());
+    juce::StringArray paths;
+    for (int i = 0; i < 3; ++i)
+    {
+        set (216, 0.1f * (float) (i + 1));
+        paths.add ((folder / ("Hall " + juce::String (i + 1) + ".vkfx1")).getFullPathName());
+        ASSERT_TRUE (plugin.savePresetFile (reverb, paths[i]));
+    }
+    EXPECT_EQ (reverb->getNumPresets(), 3);
+    EXPECT_EQ (plugin.getPresetFile (reverb), paths[2]);
+    EXPECT_EQ (plugin.getPresetName (reverb), "Hall 3");
+    EXPECT_FALSE (plugin.isDefaultPresetCurrent (reverb));
+    auto saved = juce::XmlDocument::parse (juce::File (paths[2]));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_FALSE (saved->hasAttribute ("name"));
+    EXPECT_EQ (saved->getStringAttribute ("id"), plugin.getPresetOwnerId());
+
+    plugin.selectNextPreset (reverb);   // wraps to the first
+    EXPECT_EQ (plugin.getPresetFile (reverb), paths[0]);
+    EXPECT_EQ (text (216), "0.100000001");
+    EXPECT_EQ (plugin.getPresetName (reverb), "Hall 1");
+    EXPECT_FALSE (plugin.isPresetModified (reverb));
+    plugin.selectPreviousPreset (reverb);   // and back to the last
+    EXPECT_EQ (plugin.getPresetFile (reverb), paths[2]);
+
+    // Selecting the current file again, changed or not, in any case, does nothing.
+    set (216, 0.95f);
+    plugin.selectPresetFile (reverb, paths[2].toUpperCase());
+    plugin.selectPresetFile (reverb, paths[2]);
+    EXPECT_TRUE (plugin.isPresetModified (reverb));
+    EXPECT_EQ (pm().getParameter (216)->getNormalisedValue(), 0.95f);
+
+    plugin.loadDefaultPreset (reverb);
+    EXPECT_EQ (plugin.getPresetName (reverb), "Default");
+    EXPECT_FALSE (plugin.isPresetModified (reverb));
+    EXPECT_TRUE (plugin.isDefaultPresetCurrent (reverb));
+    EXPECT_EQ (plugin.getPresetFile (reverb), paths[2]);
+    EXPECT_EQ (plugin.getPresetFolder (reverb), folder.get().getFullPathName());
+
+    // The current file went away: stepping starts again in its folder.
+    plugin.selectPresetFile (reverb, paths[1]);
+    ASSERT_TRUE (juce::File (paths[1]).deleteFile());
+    reverb->rescan();
+    plugin.selectNextPreset (reverb);
+    EXPECT_EQ (plugin.getPresetFile (reverb), paths[0]);
+}
+
+TEST_F (PresetKinds, MissingValuesComeFromTheDefaultPreset)
+{
+    auto* delay = plugin.getPresetCollection ("Delay");
+    delay->setRootDirectory (folder.get());
+    const auto file = folder / "Short.vkfx2";
+    ASSERT_TRUE (file.replaceWithText (R"(<Preset version="1.0"><param name="FX 2 Feedback" value="0.25"/></Preset>)"));
+    delay->rescan();
+    const auto defaultTime = text (229);
+    set (229, 0.9f);
+
+    plugin.selectPresetFile (delay, file.getFullPathName());
+    EXPECT_EQ (text (228), "0.250000000");
+    EXPECT_EQ (text (229), defaultTime);
+    EXPECT_EQ (plugin.getPresetName (delay), "Short");
+
+    // A file that does not load is not a preset: nothing changes.
+    const auto broken = folder / "Broken.vkfx2";
+    ASSERT_TRUE (broken.replaceWithText ("<Preset"));
+    delay->rescan();
+    plugin.selectPresetFile (delay, broken.getFullPathName());
+    EXPECT_EQ (plugin.getPresetFile (delay), file.getFullPathName());
+}
+
+TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
+{
+    auto* reverb = plugin.getPresetCollection ("Reverb");
+    reverb->setRootDirectory (folder.get());
+    set (216, 0.3f);
+    const auto nameBefore = plugin.getPresetName (reverb);
+
+    const auto blocker = folder / "NotAFolder";
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    EXPECT_FALSE (plugin.savePresetFile (reverb, blocker.getChildFile ("Lost.vkfx1").getFullPathName()));
+    EXPECT_FALSE (plugin.savePresetFile (reverb, "relative.vkfx1"));
+
+    EXPECT_EQ (plugin.getPresetName (reverb), nameBefore);
+    EXPECT_TRUE (plugin.isPresetModified (reverb));
+    EXPECT_EQ (plugin.getPresetFile (reverb), "");
+    EXPECT_TRUE (plugin.isDefaultPresetCurrent (reverb));
+    EXPECT_EQ (reverb->getNumPresets(), 0);
+}
+
+TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndOnlyOwnFilesAreClaimed)
+{
+    auto* reverb = plugin.getPresetCollection ("Reverb");
+    reverb->setRootDirectory (folder.get());
+    auto write = [&] (const char* name, const char* attributes)
+    {
+        const auto file = folder / name;
+        EXPECT_TRUE (file.replaceWithText ("<Preset " + juce::String (attributes) + "><param name=\"FX 1 Modulation\" value=\"0.5\"/></Preset>"));
+        return file;
+    };
+    auto headerOf = [&] (const juce::File& file)
+    {
+        FilePreset header;
+        header.load (file, &plugin.parameterManager, true);
+        return std::make_pair (header.getAuthor(), header.getId());
+    };
+    const auto owner = plugin.getPresetOwnerId();
+    plugin.presetAuthor = "Me Now";
+
+    // Saving over our own file keeps its author; over anyone else's makes it ours.
+    const auto own = write ("Own.vkfx1", ("author=\"Me Then\" id=\"" + owner + "\"").toRawUTF8());
+    const auto foreign = write ("Foreign.vkfx1", "author=\"Someone\" id=\"factory-7\"");
+    ASSERT_TRUE (plugin.savePresetFile (reverb, own.getFullPathName()));
+    ASSERT_TRUE (plugin.savePresetFile (reverb, foreign.getFullPathName()));
+    EXPECT_EQ (headerOf (own), std::make_pair (juce::String ("Me Then"), owner));
+    EXPECT_EQ (headerOf (foreign), std::make_pair (juce::String ("Me Now"), owner));
+
+    // The author update claims only files with our id.
+    plugin.presetAuthor = "Renamed";
+    const auto noId = write ("NoId.vkfx1", "author=\"Someone\" id=\"\"");
+    const auto zero = write ("Zero.vkfx1", "author=\"Someone\"");
+    const auto other = write ("Other.vkfx1", "author=\"Someone\" id=\"factory-7\"");
+    const auto noIdText = noId.loadFileAsString();
+    EXPECT_TRUE (plugin.updatePresetAuthor (own.getFullPathName()));
+    EXPECT_FALSE (plugin.updatePresetAuthor (own.getFullPathName()));   // already up to date
+    EXPECT_FALSE (plugin.updatePresetAuthor (noId.getFullPathName()));
+    EXPECT_FALSE (plugin.updatePresetAuthor (zero.getFullPathName()));
+    EXPECT_FALSE (plugin.updatePresetAuthor (other.getFullPathName()));
+    EXPECT_FALSE (plugin.updatePresetAuthor ((folder / "missing.vkfx1").getFullPathName()));
+    EXPECT_EQ (headerOf (own).first, "Renamed");
+    EXPECT_EQ (noId.loadFileAsString(), noIdText);
+    EXPECT_NE (owner, "0");
+    EXPECT_NE (owner, "");
+}
