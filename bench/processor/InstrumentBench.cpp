@@ -1,0 +1,160 @@
+// Real-time factor of the whole instrument (seconds of audio per second of
+// processing, reported as the "rtf" counter) through VSTPluginMain and
+// processReplacing: the demo song with the factory sound, and a stress patch
+// with every layer at 32 super-saw voices in High quality with an insert
+// effect, all three sends and their effects on.
+#include "tools/vsthost/HostedVstPlugin.h"
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <chrono>
+#include <cstdlib>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 512;
+
+struct Environment
+{
+    Environment()
+    {
+        // Keep the benchmark's settings folder out of the real home.
+        folder = juce::File::createTempFile ("morvanta-bench");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+    ~Environment() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+
+std::unique_ptr<HostedVstPlugin> load()
+{
+    juce::String error;
+    auto p = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    if (p == nullptr)
+        std::abort();
+    return p;
+}
+
+void restore (HostedVstPlugin& p, const juce::StringPairArray& sound, const juce::StringPairArray& other)
+{
+    juce::XmlElement state ("PluginState");
+    state.setAttribute ("application", "Morvanta");
+    for (auto [name, values] : { std::pair { "ParametersState", &sound }, std::pair { "OtherParameters", &other } })
+    {
+        auto* preset = state.createNewChildElement ("Preset");
+        preset->setAttribute ("name", name);
+        for (auto& key : values->getAllKeys())
+        {
+            auto* param = preset->createNewChildElement ("param");
+            param->setAttribute ("name", key);
+            param->setAttribute ("value", (*values)[key]);
+        }
+    }
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    p.dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+}
+
+// The demo file's events on the sample grid (its tempo map applied).
+juce::MidiMessageSequence demoEvents (double& lengthSeconds)
+{
+    juce::FileInputStream in { juce::File (MORVANTA_DEMO_MIDI) };
+    juce::MidiFile file;
+    if (! in.openedOk() || ! file.readFrom (in))
+        std::abort();
+    file.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence all;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        all.addSequence (*file.getTrack (t), 0.0);
+    all.sort();
+    lengthSeconds = all.getEndTime() + 2.0;
+    return all;
+}
+
+void renderSequence (benchmark::State& state, HostedVstPlugin& p, const juce::MidiMessageSequence& events, double seconds)
+{
+    juce::AudioBuffer<float> out (22, blockSize);
+    const int total = (int) (seconds * rate);
+    double audio = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        int next = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int done = 0; done < total; done += blockSize)
+        {
+            juce::MidiBuffer midi;
+            for (; next < events.getNumEvents(); ++next)
+            {
+                const auto& m = events.getEventPointer (next)->message;
+                const int at = (int) (m.getTimeStamp() * rate);
+                if (at >= done + blockSize)
+                    break;
+                if (! m.isMetaEvent())
+                    midi.addEvent (m, juce::jmax (0, at - done));
+            }
+            p.processBlock (midi, out, blockSize);
+            benchmark::DoNotOptimize (out.getReadPointer (0));
+        }
+        wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        audio += total / rate;
+        // Everything off before the next round.
+        juce::MidiBuffer reset;
+        reset.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 0);
+        p.processBlock (reset, out, blockSize);
+    }
+    state.counters["rtf"] = audio / wall;
+}
+
+void DemoSong (benchmark::State& state)
+{
+    Environment env;
+    auto p = load();
+    p->setTempo (120.0);
+    p->setPlaying (true);
+    p->prepare (rate, blockSize);
+    double seconds = 0.0;
+    const auto events = demoEvents (seconds);
+    renderSequence (state, *p, events, seconds);
+}
+
+void StressPatch (benchmark::State& state)
+{
+    Environment env;
+    auto p = load();
+    juce::StringPairArray sound, other;
+    const char* inserts[] = { "Chorus", "Flanger", "String Ensemble", "Phaser", "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
+    for (int L = 1; L <= 8; ++L)
+    {
+        const auto layer = "Layer " + juce::String (L) + " ";
+        sound.set (layer + "Enabled", "true");
+        sound.set (layer + "Polyphony Voices", "32");
+        sound.set (layer + "Super Saw", "on");
+        sound.set (layer + "Insert Effect", inserts[L - 1]);
+        for (auto send : { "FX1 Send", "FX2 Send", "FX3 Send" })
+            sound.set (layer + send, "0.500000000");
+    }
+    for (auto fx : { "FX 1 State", "FX 2 State", "FX 3 State" })
+        sound.set (fx, "on");
+    other.set ("Sound Quality", "High");
+    restore (*p, sound, other);
+    p->setTempo (120.0);
+    p->setPlaying (true);
+    p->prepare (rate, blockSize);
+
+    // 32 keys held on every layer for four seconds.
+    juce::MidiMessageSequence events;
+    for (int k = 0; k < 32; ++k)
+    {
+        events.addEvent (juce::MidiMessage::noteOn (1, 40 + k, (juce::uint8) 100), 0.0);
+        events.addEvent (juce::MidiMessage::noteOff (1, 40 + k), 4.0);
+    }
+    events.sort();
+    renderSequence (state, *p, events, 4.5);
+}
+} // namespace
+
+BENCHMARK (DemoSong)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (StressPatch)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK_MAIN();
