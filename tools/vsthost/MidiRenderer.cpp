@@ -1,6 +1,7 @@
 #include "tools/vsthost/MidiRenderer.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
 
 namespace
@@ -106,6 +107,19 @@ bool MidiRenderer::render (const Settings& s, juce::String& error)
             return false;
         }
         out.release(); // the writer owns the stream now
+    }
+
+    if (s.stateFile != juce::File())
+    {
+        juce::MemoryBlock chunk;
+        if (! s.stateFile.loadFileAsData (chunk) || chunk.isEmpty())
+        {
+            error = "cannot read " + s.stateFile.getFullPathName();
+            return false;
+        }
+        if (auto xml = juce::XmlDocument::parse (chunk.toString()))
+            juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
     }
 
     plugin->setTempo (s.tempo > 0.0 ? s.tempo : fileTempo);

@@ -16,6 +16,10 @@ public:
         double tempo = 0.0;      // 0: the file's own tempo map (120 when it has none)
         int pair = 1;            // output pair 1..n, or 0 for every output
         double tailSeconds = 2.0; // rendered after the last event
+        // A state handed to the plug-in (effSetChunk) before it starts: an XML
+        // file goes in the framework's binary XML chunk form, anything else
+        // as it is. None when it does not exist as a file name.
+        juce::File stateFile;
         // Called about every tenth of a long render with seconds done and total.
         std::function<void (double done, double total)> onProgress;
     };
