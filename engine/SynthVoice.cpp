@@ -65,24 +65,26 @@ inline float cutoffCoefficient (const float* coarse, const float* fine, float u)
     return coarse[i] * fine[j];
 }
 
-inline float halfBand (SynthVoice::HalfBandSection& s, float x, float a)
-{
-    const float y = (x - s.y2) * a + s.x2 + guard;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
-}
+// A polyphase half-band stage: this run's A branch plus the B branch of the
+// previous run. Each branch is an all-pass section y = (x - y2) a + x2 + guard;
+// both see the same input, so they run side by side in two vector lanes.
+typedef float Float2 __attribute__ ((vector_size (8)));
 
-constexpr float branchA = 0.6457318f;
-constexpr float branchB = 0.9585033f;
-
-// A polyphase half-band stage: this run's A branch plus the B branch of the previous run.
-inline float halfBandStage (SynthVoice::HalfBandState& h, int stage, float x)
+inline float halfBandStage (SynthVoice::HalfBandStage& st, float x)
 {
-    const float out = halfBand (h.sections[2 * stage], x, branchA) + h.carried[stage];
-    h.carried[stage] = halfBand (h.sections[2 * stage + 1], x, branchB);
+    const Float2 coefficients = { 0.6457318f, 0.9585033f };
+    Float2 x1, x2, y1, y2;
+    std::memcpy (&x1, st.x1, sizeof (x1));
+    std::memcpy (&x2, st.x2, sizeof (x2));
+    std::memcpy (&y1, st.y1, sizeof (y1));
+    std::memcpy (&y2, st.y2, sizeof (y2));
+    const Float2 y = (x - y2) * coefficients + x2 + guard;
+    std::memcpy (st.x2, &x1, sizeof (x1));
+    st.x1[0] = st.x1[1] = x;
+    std::memcpy (st.y2, &y1, sizeof (y1));
+    std::memcpy (st.y1, &y, sizeof (y));
+    const float out = y[0] + st.carried;
+    st.carried = y[1];
     return out;
 }
 
@@ -212,8 +214,12 @@ void SynthVoice::setSampleRate (float sampleRate)
     for (int i = 0; i < 4; ++i)
         highPassIn[i] = highPassOut[i] = 0.0f;
     previousStage4 = feedbackSignal = 0.0f;
-    for (auto& s : halfBandState.sections)
-        s = HalfBandSection {};
+    for (auto& stage : halfBandState.stages)
+    {
+        const float carried = stage.carried; // the carried branch outputs survive a rate change
+        stage = HalfBandStage {};
+        stage.carried = carried;
+    }
 }
 
 void SynthVoice::clearFilterState()
@@ -454,6 +460,11 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     const bool lfo2Tracks = p.lfo2KeyboardTrack && ! p.lfo2Sync;
 
     float nonFinite = 0.0f;
+
+    // The ladder's feedback loop is the longest dependency chain of the voice:
+    // keep its state in registers for the block.
+    float s1 = ladder[0], s2 = ladder[1], s3 = ladder[2], s4State = ladder[3];
+    float feedback = feedbackSignal, previousS4 = previousStage4;
 
     for (int i = 0; i < n; ++i)
     {
@@ -825,11 +836,15 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         const float fc = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
         const float fl = std::min (fc, 106754.96f);
         const float g = cutoffCoefficient (cutoffCoarse, cutoffFine, fl * 0.01f + guard);
-        const float hp = cutoffCoefficient (cutoffCoarse, cutoffFine, std::min (fc * 0.01f + guard, 3900.0f));
-        const float r137 = cutoffPitch > 137.0f
-                               ? rollOff[tableIndex ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)]
-                               : 5.0f;
         const int32_t filterType = p.filterType;
+        // The high-pass cascade and its roll-off serve only the band- and high-pass outputs.
+        float hp = 0.0f, r137 = 5.0f;
+        if (filterType != 0)
+        {
+            hp = cutoffCoefficient (cutoffCoarse, cutoffFine, std::min (fc * 0.01f + guard, 3900.0f));
+            if (cutoffPitch > 137.0f)
+                r137 = rollOff[tableIndex ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)];
+        }
         const float oneMinusG = 1.0f - g;
 
         // The saturating input: v - tanh (fb) / 3 with fb = feedbackScale x feedbackSignal, read from
@@ -837,14 +852,14 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         // ladder input stays continuous however hard the feedback drives it.
         auto ladderStep = [&] (float v, float feedbackScale)
         {
-            const float position = feedbackSignal * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
+            const float position = feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
             const float u = v - softClip[tableIndex (position, EngineTables::curveSize - 1)];
             // s = in - (in - s) g + guard, arranged so only in (1 - g) waits for the previous stage.
-            ladder[0] = u * oneMinusG + (ladder[0] * g + guard);
-            ladder[1] = ladder[0] * oneMinusG + (ladder[1] * g + guard);
-            ladder[2] = ladder[1] * oneMinusG + (ladder[2] * g + guard);
-            ladder[3] = ladder[2] * oneMinusG + (ladder[3] * g + guard);
-            return ladder[3];
+            s1 = u * oneMinusG + (s1 * g + guard);
+            s2 = s1 * oneMinusG + (s2 * g + guard);
+            s3 = s2 * oneMinusG + (s3 * g + guard);
+            s4State = s3 * oneMinusG + (s4State * g + guard);
+            return s4State;
         };
 
         float y;
@@ -880,14 +895,14 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             if (filterType == 1)
                 y = highPassCascade (highPassIn, highPassOut, 4.0f * c * s4, hp) * r137 + guard;
             else if (filterType == 2)
-                y = highPassCascade (highPassIn, highPassOut, (x - feedbackSignal * k3 * c * 0.666f - s4) * 1.7f, hp)
+                y = highPassCascade (highPassIn, highPassOut, (x - feedback * k3 * c * 0.666f - s4) * 1.7f, hp)
                         * (cutoffPitch > 137.0f ? r137 * 0.2f : 1.0f)
                     + guard;
             else
                 y = 4.0f * c * s4 + guard;
 
-            feedbackSignal = previousStage4 + e * (s4 - previousStage4);
-            previousStage4 = s4;
+            feedback = previousS4 + e * (s4 - previousS4);
+            previousS4 = s4;
         }
         else
         {
@@ -915,21 +930,21 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             float z = 0.0f;
             for (int j = 0; j < 4; ++j)
             {
-                const float w1 = (j & 1) == 0 ? halfBandStage (halfBandState, 0, x4) : 0.0f;
-                const float v = halfBandStage (halfBandState, 1, w1);
+                const float w1 = (j & 1) == 0 ? halfBandStage (halfBandState.stages[0], x4) : 0.0f;
+                const float v = halfBandStage (halfBandState.stages[1], w1);
                 const float s4 = ladderStep (v, kh);
                 float yj;
                 if (filterType == 1)
                     yj = highPassCascade (highPassIn, highPassOut, s4, hp);
                 else if (filterType == 2)
-                    yj = highPassCascade (highPassIn, highPassOut, (v - kh * feedbackSignal * 0.333f - s4) * 0.85f, hp);
+                    yj = highPassCascade (highPassIn, highPassOut, (v - kh * feedback * 0.333f - s4) * 0.85f, hp);
                 else
                     yj = s4;
-                z = halfBandStage (halfBandState, 2, yj);
-                feedbackSignal = s4 + previousStage4;
-                previousStage4 = s4;
+                z = halfBandStage (halfBandState.stages[2], yj);
+                feedback = s4 + previousS4;
+                previousS4 = s4;
                 if ((j & 1) == 1)
-                    z = halfBandStage (halfBandState, 3, z);
+                    z = halfBandStage (halfBandState.stages[3], z);
             }
             y = filterType == 1 ? z * r137 + guard : z;
         }
@@ -952,6 +967,13 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         out[i] = s;
         nonFinite += s - s; // stays 0 unless s is NaN or infinite
     }
+
+    ladder[0] = s1;
+    ladder[1] = s2;
+    ladder[2] = s3;
+    ladder[3] = s4State;
+    feedbackSignal = feedback;
+    previousStage4 = previousS4;
 
     if (! (nonFinite == 0.0f))
         recoverFromNonFiniteOutput (out, n);

@@ -162,12 +162,18 @@ public:
     float feedbackSignal = 0.0f;
     float highPassIn[4] {};
     float highPassOut[4] {};
-    struct HalfBandSection { float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f; };
+    // The 4x oversampling of the High quality: interpolator stages 0 and 1,
+    // decimator stages 2 and 3, each two all-pass branches (A, B) with their
+    // two-sample input and output histories, and the B output carried to the
+    // stage's next run.
+    struct HalfBandStage
+    {
+        float x1[2] {}, x2[2] {}, y1[2] {}, y2[2] {}; // [0] branch A, [1] branch B
+        float carried = 0.0f;
+    };
     struct HalfBandState
     {
-        // interpolator stage 1 A/B, stage 2 A/B, decimator stage 1 A/B, stage 2 A/B
-        HalfBandSection sections[8];
-        float carried[4] {};
+        HalfBandStage stages[4];
     } halfBandState;
 
     // Output.
