@@ -381,7 +381,9 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     takeStageCoefficients (env1Stage, env1Rate, env1Target, env1AttackRate, env1DecayRate, env1SustainLevel, env1ReleaseRate);
     takeStageCoefficients (env2Stage, env2Rate, env2Target, env2AttackRate, env2DecayRate, env2SustainLevel, env2ReleaseRate);
 
-    const LayerVoiceParams& p = params;
+    // A private copy: the settings cannot change during a render, and the compiler can then
+    // keep them out of the way of the state written every sample.
+    const LayerVoiceParams p = params;
     const float resonanceLfo2Target = p.vcfResonanceLfo2;
     const float fastRate = context.fastSmoothingF;
 
