@@ -25,8 +25,8 @@ TEST (StateChunk, LayoutIsMagicLengthSingleLineTextZeroAndPad)
 {
     const auto xml = sampleState();
     juce::MemoryBlock block;
-    block.fillWith (0xff);
-    block.setSize (3);   // old content must not survive
+    block.setSize (3);
+    block.fillWith (0xff);   // old content must not survive
     StateChunk::write (*xml, block);
 
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
