@@ -40,11 +40,20 @@ inline Float4 load4 (const float* p)
     return v;
 }
 
-inline void glide4 (float* lanes, Float4 target, float rate)
+inline void store4 (float* p, Float4 v)
 {
-    const Float4 v = load4 (lanes);
-    const Float4 next = v - (v - target) * rate + guard;
-    std::memcpy (lanes, &next, sizeof (next));
+    std::memcpy (p, &v, sizeof (v));
+}
+
+inline float lane (Float4 v, int index)
+{
+    return v[index];
+}
+
+template <typename Rate>
+inline Float4 glide4 (Float4 value, Float4 target, Rate rate)
+{
+    return value - (value - target) * rate + guard;
 }
 
 // Key units (already offset by 36) to Hz through the coarse and fine pitch tables.
@@ -393,15 +402,32 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     const float bendTarget = p.pitchBend, wheelTarget = p.modulationWheel;
     const float syncOffsetTarget = p.vcoSyncOffset;
 
+    // The glide groups live in vector registers for the block and go back to
+    // their fields at its end. The third wheel lane is the sync offset, which
+    // only glides while sync is on.
+    Float4 vcoLanes = load4 (smoothedVco);
+    Float4 depthLanes = load4 (smoothedVcfDepths);
+    Float4 tuningLanes = load4 (smoothedTuning);
+    constexpr int syncOffsetLane = 2;
+    Float4 wheelLanes = { smoothedBendWheel[0], smoothedBendWheel[1], smoothedSyncOffset, 0.0f };
+    const Float4 wheelTargets = { bendTarget, wheelTarget, syncOffsetTarget, 0.0f };
+
     auto stepSmoothedGroups = [&]
     {
-        glide4 (smoothedVco, vcoTargets, fastRate);
-        glide4 (smoothedVcfDepths, vcfDepthTargets, fastRate);
-        glide4 (smoothedTuning, tuningTargets, fastRate);
-        smoothedBendWheel[0] = glide (smoothedBendWheel[0], bendTarget, fastRate);
-        smoothedBendWheel[1] = glide (smoothedBendWheel[1], wheelTarget, fastRate);
+        vcoLanes = glide4 (vcoLanes, vcoTargets, fastRate);
+        depthLanes = glide4 (depthLanes, vcfDepthTargets, fastRate);
+        tuningLanes = glide4 (tuningLanes, tuningTargets, fastRate);
+        wheelLanes = glide4 (wheelLanes, wheelTargets, fastRate);
+    };
+    auto storeSmoothedGroups = [&]
+    {
+        store4 (smoothedVco, vcoLanes);
+        store4 (smoothedVcfDepths, depthLanes);
+        store4 (smoothedTuning, tuningLanes);
+        smoothedBendWheel[0] = lane (wheelLanes, 0);
+        smoothedBendWheel[1] = lane (wheelLanes, 1);
         if constexpr (withSync)
-            smoothedSyncOffset = glide (smoothedSyncOffset, syncOffsetTarget, fastRate);
+            smoothedSyncOffset = lane (wheelLanes, syncOffsetLane);
     };
 
     auto advanceLfos = [&]
@@ -430,6 +456,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             stepSmoothedGroups();
             out[i] = 0.0f;
         }
+        storeSmoothedGroups();
         return;
     }
 
@@ -468,12 +495,17 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     float s1 = ladder[0], s2 = ladder[1], s3 = ladder[2], s4State = ladder[3];
     float feedback = feedbackSignal, previousS4 = previousStage4;
 
+    // LFO1, LFO2, VCA and portamento glides, also kept in a vector for the block.
+    constexpr int lfo1SmoothedLane = 0, lfo2SmoothedLane = 1, vcaLevelLane = 2, glidePitchLane = 3;
+    Float4 outLanes = { lfo1Smoothed, lfo2Smoothed, vcaLevel, glidePitch };
+    const Float4 outRates = { modRate, modRate, modRate, portamentoCoefficient };
+
     for (int i = 0; i < n; ++i)
     {
         // a-c: LFO phases, glides, wheel products.
         stepSmoothedGroups();
-        const float bend = smoothedBendWheel[bendLane];
-        const float wheel = smoothedBendWheel[wheelLane];
+        const float bend = lane (wheelLanes, bendLane);
+        const float wheel = lane (wheelLanes, wheelLane);
         const float bendVco = bend * p.benderVco + guard;
         const float bendVcf = bend * p.benderVcf + guard;
         const float wheelVco = wheel * p.modulationVco + guard;
@@ -540,17 +572,14 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             case 0: vcaControl = p.env1Polarity ? env1Level : gateLevel * (1.0f - env1Level); break;
             case 1: vcaControl = p.env2Polarity ? env2Level : gateLevel * (1.0f - env2Level); break;
             case 2: vcaControl = gateLevel; break;
-            case 3: vcaControl = (lfo2Smoothed + 1.0f) * env2Level * 0.5f + guard; break;
+            case 3: vcaControl = (lane (outLanes, lfo2SmoothedLane) + 1.0f) * env2Level * 0.5f + guard; break;
             default: vcaControl = vcaLevelTarget; break;
         }
         vcaLevelTarget = vcaControl;
-        lfo1Smoothed = glide (lfo1Smoothed, lfo1Output, modRate);
-        lfo2Smoothed = glide (lfo2Smoothed, lfo2Output, modRate);
-        vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modRate);
-        glidePitch = glide (glidePitch, targetPitch, portamentoCoefficient);
+        outLanes = glide4 (outLanes, Float4 { lfo1Output, lfo2Output, vcaControl * voiceVolume, targetPitch }, outRates);
 
         // h: pitch.
-        const float modDepth = smoothedVco[vcoModulationLane] + noteOffsets.vcoModulation;
+        const float modDepth = lane (vcoLanes, vcoModulationLane) + noteOffsets.vcoModulation;
         float modAmount;
         switch (p.vcoModulationSource)
         {
@@ -566,14 +595,14 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         float pitch;
         if (p.vcoTracking)
         {
-            base = glidePitch + smoothedTuning[fineTuneLane] + randomDetune + unisonDetune + modAmount;
+            base = lane (outLanes, glidePitchLane) + lane (tuningLanes, fineTuneLane) + randomDetune + unisonDetune + modAmount;
             if constexpr (withSync)
-                base += smoothedSyncOffset + noteOffsets.vcoSyncOffset;
+                base += lane (wheelLanes, syncOffsetLane) + noteOffsets.vcoSyncOffset;
             pitch = vibrato + vcoRange + bendVco + base + 36.0f;
         }
         else
         {
-            base = smoothedTuning[vcoFrequencyLane] + modAmount + unisonDetune;
+            base = lane (tuningLanes, vcoFrequencyLane) + modAmount + unisonDetune;
             pitch = vibrato + bendVco + base + 36.0f;
         }
 
@@ -587,7 +616,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         double masterOmega = omega;
         if constexpr (withSync)
         {
-            const float masterPitch = glidePitch + smoothedTuning[fineTuneLane] + randomDetune + unisonDetune + vcoRange
+            const float masterPitch = lane (outLanes, glidePitchLane) + lane (tuningLanes, fineTuneLane) + randomDetune + unisonDetune + vcoRange
                                       + vibrato + bendVco + 36.0f;
             masterFrequency = std::min (pitchToHz (coarsePitch, finePitch, masterPitch), maxOscillatorHz);
             masterInc = masterFrequency * samplePeriodF;
@@ -619,13 +648,13 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         float pulseSource;
         switch (p.vcoPulseModulationSource)
         {
-            case 0: pulseSource = (lfo1Smoothed + 1.0f) * 0.5f; break;
-            case 1: pulseSource = (lfo2Smoothed + 1.0f) * 0.5f; break;
+            case 0: pulseSource = (lane (outLanes, lfo1SmoothedLane) + 1.0f) * 0.5f; break;
+            case 1: pulseSource = (lane (outLanes, lfo2SmoothedLane) + 1.0f) * 0.5f; break;
             case 2: pulseSource = env1; break;
             default: pulseSource = env2; break;
         }
-        float duty = 0.04f + 0.96f * (1.0f - (smoothedVco[pulseModulationLane] + noteOffsets.vcoPulseModulation) * pulseSource)
-                     - smoothedVco[pulseWidthLane];
+        float duty = 0.04f + 0.96f * (1.0f - (lane (vcoLanes, pulseModulationLane) + noteOffsets.vcoPulseModulation) * pulseSource)
+                     - lane (vcoLanes, pulseWidthLane);
         duty = duty > 0.00001f ? (duty < 0.99999f ? duty : 0.99999f) : 0.00001f; // NaN goes to the narrow end
         const double w = (double) duty * pi;
 
@@ -814,20 +843,20 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
                           + noise * noiseLevel * (p.noiseEnv ? env1 : 1.0f) + guard;
 
         // j: filter.
-        const float vcfEnv1Depth = smoothedVcfDepths[vcfEnv1Lane] + noteOffsets.vcfEnv1;
-        const float vcfLfo1Depth = smoothedVcfDepths[vcfLfo1Lane] + noteOffsets.vcfLfo1;
-        const float vcfEnv2Depth = smoothedVcfDepths[vcfEnv2Lane] + noteOffsets.vcfEnv2;
-        const float vcfLfo2Depth = smoothedVcfDepths[vcfLfo2Lane] + noteOffsets.vcfLfo2;
+        const float vcfEnv1Depth = lane (depthLanes, vcfEnv1Lane) + noteOffsets.vcfEnv1;
+        const float vcfLfo1Depth = lane (depthLanes, vcfLfo1Lane) + noteOffsets.vcfLfo1;
+        const float vcfEnv2Depth = lane (depthLanes, vcfEnv2Lane) + noteOffsets.vcfEnv2;
+        const float vcfLfo2Depth = lane (depthLanes, vcfLfo2Lane) + noteOffsets.vcfLfo2;
         const float keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
-        const float cutoffPitch = (vcfLfo2Depth * lfo2Smoothed + vcfLfo1Depth * lfo1Smoothed) * 90.0f
+        const float cutoffPitch = (vcfLfo2Depth * lane (outLanes, lfo2SmoothedLane) + vcfLfo1Depth * lane (outLanes, lfo1SmoothedLane)) * 90.0f
                                   + vcfEnv2Depth * env2 + vcfEnv1Depth * env1 + t1 * wheelVcf + unisonCutoffOffset
-                                  + noteOffsets.vcfFrequency + smoothedTuning[vcfFrequencyLane] + bendVcf + guard
+                                  + noteOffsets.vcfFrequency + lane (tuningLanes, vcfFrequencyLane) + bendVcf + guard
                                   + keyboardFollow;
 
         const float resonanceLfo2 = resonanceLfo2Depth + noteOffsets.vcfResonanceLfo2;
-        const float resonanceEnv2 = smoothedVco[resonanceEnv2Lane] + noteOffsets.vcfResonanceEnv2;
-        float k = (resonanceLfo2 * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * env2 + noteOffsets.vcfResonance
-                   + smoothedTuning[vcfResonanceLane] + 2e-20f)
+        const float resonanceEnv2 = lane (vcoLanes, resonanceEnv2Lane) + noteOffsets.vcfResonanceEnv2;
+        float k = (resonanceLfo2 * (lane (outLanes, lfo2SmoothedLane) + 1.0f) * 0.5f + resonanceEnv2 * env2 + noteOffsets.vcfResonance
+                   + lane (tuningLanes, vcfResonanceLane) + 2e-20f)
                   * 4.0f;
         // Negative offsets must not drive k below 0: the tables and the gain law need 0..4.
         k = k > 0.0f ? (k < 4.0f ? k : 4.0f) : 0.0f;
@@ -956,7 +985,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         const float h = o - dcBlockIn + dcBlockOut * dcBlockPole + guard;
         dcBlockIn = o;
         dcBlockOut = h;
-        const float s = vcaCurve[tableIndex (vcaLevel * 32767.0f, EngineTables::curveSize - 1)] * h + guard;
+        const float s = vcaCurve[tableIndex (lane (outLanes, vcaLevelLane) * 32767.0f, EngineTables::curveSize - 1)] * h + guard;
 
         if (! held)
         {
@@ -969,6 +998,12 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         out[i] = s;
         nonFinite += s - s; // stays 0 unless s is NaN or infinite
     }
+
+    storeSmoothedGroups();
+    lfo1Smoothed = lane (outLanes, 0);
+    lfo2Smoothed = lane (outLanes, 1);
+    vcaLevel = lane (outLanes, 2);
+    glidePitch = lane (outLanes, 3);
 
     ladder[0] = s1;
     ladder[1] = s2;
