@@ -1,4 +1,5 @@
 #include "effects/DecimatorTables.h"
+#include "engine/MinimumPhase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,40 +9,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 using Complex = std::complex<double>;
-
-void fft (std::vector<Complex>& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = 2.0 * pi / (double) len * (inverse ? 1.0 : -1.0);
-        const Complex step (std::cos (angle), std::sin (angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            Complex w (1.0);
-            for (size_t j = 0; j < len / 2; ++j)
-            {
-                const Complex u = a[i + j];
-                const Complex v = a[i + j + len / 2] * w;
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-    if (inverse)
-        for (auto& x : a)
-            x /= (double) n;
-}
 
 // Step response of a minimum-phase Blackman-windowed sinc low-pass at
 // 0.38 of the host rate, 48 samples long, sampled at 128 points per sample.
@@ -62,20 +29,7 @@ std::vector<double> minimumPhaseStep (size_t points)
         a[(size_t) i] = s * w / oversampling;
     }
 
-    // Homomorphic minimum phase: fold the real cepstrum of log |H|.
-    fft (a, false);
-    for (auto& x : a)
-        x = Complex (std::log (std::max (std::abs (x), 1e-12)), 0.0);
-    fft (a, true);
-    for (size_t i = 1; i < n / 2; ++i)
-    {
-        a[i] *= 2.0;
-        a[n - i] = 0.0;
-    }
-    fft (a, false);
-    for (auto& x : a)
-        x = std::exp (x);
-    fft (a, true);
+    MinimumPhase::makeMinimumPhase (a);
 
     std::vector<double> step (n);
     double sum = 0.0;

@@ -1,4 +1,5 @@
 #include "engine/EngineTables.h"
+#include "engine/MinimumPhase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,44 +16,6 @@ float withGuard (double value) { return (float) value + guard; }
 // ---------------------------------------------------------------------------
 // Band-limited step generation. Done in double, deterministically, so every
 // build and every run produces the same table.
-
-void fft (std::vector<std::complex<double>>& data, bool inverse)
-{
-    const size_t n = data.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (data[i], data[j]);
-    }
-
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const double angle = (inverse ? twoPi : -twoPi) / (double) length;
-        const size_t half = length / 2;
-        // Twiddles computed directly per index keep the rounding error from accumulating.
-        std::vector<std::complex<double>> twiddles (half);
-        for (size_t k = 0; k < half; ++k)
-            twiddles[k] = std::polar (1.0, angle * (double) k);
-        for (size_t start = 0; start < n; start += length)
-        {
-            for (size_t k = 0; k < half; ++k)
-            {
-                const auto even = data[start + k];
-                const auto odd = data[start + k + half] * twiddles[k];
-                data[start + k] = even + odd;
-                data[start + k + half] = even - odd;
-            }
-        }
-    }
-
-    if (inverse)
-        for (auto& x : data)
-            x /= (double) n;
-}
 
 // Zeroth-order modified Bessel function, for the Kaiser window.
 double besselI0 (double x)
@@ -93,22 +56,8 @@ std::vector<float> generateBandLimitedStep()
         spectrum[(size_t) i] = sinc * window;
     }
 
-    // Minimum phase by the real cepstrum: fold the cepstrum of log|H| onto
-    // positive quefrencies and exponentiate back.
-    fft (spectrum, false);
-    for (auto& x : spectrum)
-        x = std::log (std::max (std::abs (x), 1e-12));
-    fft (spectrum, true);
-    for (size_t i = 1; i < fftSize / 2; ++i)
-        spectrum[i] *= 2.0;
-    for (size_t i = fftSize / 2 + 1; i < fftSize; ++i)
-        spectrum[i] = 0.0;
-    spectrum[0] = spectrum[0].real();
-    spectrum[fftSize / 2] = spectrum[fftSize / 2].real();
-    fft (spectrum, false);
-    for (auto& x : spectrum)
-        x = std::exp (x);
-    fft (spectrum, true);
+    // Minimum phase, so the step rises without pre-ringing.
+    MinimumPhase::makeMinimumPhase (spectrum);
 
     // Integrate the impulse into a step and scale it to end at exactly 1.
     std::vector<double> step ((size_t) kernelLength);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MinimumPhase.h"
+
 #include "engine/EngineTables.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
@@ -115,30 +117,6 @@ struct VoiceTestHarness
 
 namespace voicetest
 {
-inline void fft (std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-        for (size_t s = 0; s < n; s += len)
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const auto w = std::polar (1.0, -2.0 * 3.141592653589793 * (double) k / (double) len);
-                const auto u = a[s + k];
-                const auto v = a[s + k + len / 2] * w;
-                a[s + k] = u + v;
-                a[s + k + len / 2] = u - v;
-            }
-}
-
 // Magnitude spectrum of a Blackman-Harris windowed block (sidelobes below -92 dB).
 inline std::vector<double> spectrum (const float* x, size_t n)
 {
@@ -149,7 +127,7 @@ inline std::vector<double> spectrum (const float* x, size_t n)
         const double w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
         a[i] = x[i] * w;
     }
-    fft (a);
+    MinimumPhase::fft (a, false);
     std::vector<double> mag (n / 2);
     for (size_t i = 0; i < n / 2; ++i)
         mag[i] = std::abs (a[i]);
