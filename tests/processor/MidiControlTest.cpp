@@ -2,8 +2,6 @@
 #include "parameters/ParameterManager.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -67,29 +65,6 @@ protected:
     testsupport::TempFolder folder;
 };
 
-// Limits the size of files this process may write, so a write fails part
-// way as on a full disk. Works for root too, unlike permission bits.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
-};
 } // namespace
 
 //==============================================================================
@@ -406,7 +381,7 @@ TEST_F (MidiControlTest, AWriteThatFailsPartWayKeepsTheOldFile)
 
     bool saved = true;
     {
-        const FileSizeLimit limit (100);
+        const testsupport::FileSizeLimit limit (100);
         saved = map.saveFile (file);
     }
 

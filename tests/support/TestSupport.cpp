@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <csignal>
+
 namespace testsupport
 {
 void pumpMessages (int milliseconds)
@@ -30,6 +32,21 @@ TempFolder::~TempFolder()
 {
     folder.setReadOnly (false, true);
     folder.deleteRecursively();
+}
+
+FileSizeLimit::FileSizeLimit (rlim_t bytes)
+{
+    getrlimit (RLIMIT_FSIZE, &saved);
+    previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit (RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
 }
 
 juce::File testHome()

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <sys/resource.h>
 
 namespace testsupport
 {
@@ -23,6 +24,21 @@ public:
 
 private:
     juce::File folder;
+};
+
+// Limits the size of files this process may write while it lives, so a write
+// fails part way as on a full disk. Works for root too, unlike permission bits.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
 };
 
 // The temporary home that TestMain points HOME and XDG_CONFIG_HOME at.
