@@ -15,8 +15,6 @@ constexpr float twoPiF = 6.2831855f;
 constexpr float piF = 3.1415927f;
 constexpr double twoPi = 6.283185307179586;
 constexpr int32_t minimumRing = 6000;
-// Input magnitude that wakes a channel; quieter input leaves an idle effect idle.
-constexpr float wakeThreshold = 0.00002f;
 } // namespace
 
 ModulatedDelayEffect::ModulatedDelayEffect()
@@ -72,7 +70,7 @@ void ModulatedDelayEffect::setSampleRate (float sampleRate)
         if (i != feedbackValue)
             current[i] = target[i];
 
-    envelopeDecay = 1.0 - 0.0001 * context.rateScale;
+    tail.setRateScale (context.rateScale);
     stripEq.setSampleRate (context.sampleRate);
 }
 
@@ -250,16 +248,7 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
 
         const float xL = left[n];
         const float xR = right[n];
-        if (std::abs (xL) > wakeThreshold)
-        {
-            activeLeft = true;
-            envelopeLeft = 1.0;
-        }
-        if (std::abs (xR) > wakeThreshold)
-        {
-            activeRight = true;
-            envelopeRight = 1.0;
-        }
+        tail.wake (xL, xR);
 
         const double mL = condition (inputLeft, (double) xL);
         const double mR = condition (inputRight, (double) xR);
@@ -272,7 +261,7 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
         sr[writeIndex] = sr[writeIndex + ringLength] = inR;
 
         float outL = 0.0f, outR = 0.0f;
-        if (! activeLeft && ! activeRight)
+        if (! tail.isActive())
         {
             std::fill (std::begin (taps), std::end (taps), 0.0f);
         }
@@ -333,15 +322,6 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
         if (++writeIndex >= ringLength)
             writeIndex = 0;
 
-        envelopeLeft *= envelopeDecay + 1e-20;
-        if ((double) outL > envelopeLeft)
-            envelopeLeft = outL;
-        if (envelopeLeft < 0.00002)
-            activeLeft = false;
-        envelopeRight *= envelopeDecay + 1e-20;
-        if ((double) outR > envelopeRight)
-            envelopeRight = outR;
-        if (envelopeRight < 0.00002)
-            activeRight = false;
+        tail.follow (outL, outR);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/DelayTailActivity.h"
 #include "effects/ReturnStripEq.h"
 #include "engine/SampleRateContext.h"
 
@@ -52,7 +53,7 @@ public:
 
     int32_t getMaxDelay() const noexcept { return maxDelay; }
     int32_t getRingLength() const noexcept { return ringLength; }
-    bool isActive() const noexcept { return activeLeft || activeRight; }
+    bool isActive() const noexcept { return tail.isActive(); }
     // Current LFO phases (first left, second left, first right, second right).
     void getPhases (float phases[4]) const noexcept;
 
@@ -104,9 +105,7 @@ private:
     float feedbackAmount = 0.0f;
     float feedbackSign = 0.0f;
 
-    bool activeLeft = false, activeRight = false;
-    double envelopeLeft = 0.0, envelopeRight = 0.0;
-    double envelopeDecay = 0.9999;
+    DelayTailActivity tail;
 
     double highPassGain = 0.0, highPassPole = 0.0;
     double lowShelfCoefficient = 0.0, lowPassCoefficient = 0.0;

@@ -9,7 +9,6 @@ namespace
 {
 constexpr float guard = 1e-20f;
 constexpr int32_t minimumRing = 192000;
-constexpr float wakeThreshold = 0.00002f;
 constexpr int32_t filterTableSize = 32768;
 } // namespace
 
@@ -42,7 +41,7 @@ void StereoDelayEffect::setSampleRate (float sampleRate)
     updateDelayTimes();
     zeroLines();
     writeIndex = 0;
-    envelopeDecay = 1.0 - 0.0001 * context.rateScale;
+    tail.setRateScale (context.rateScale);
 
     const double pi = 3.141592653589793;
     for (int32_t i = 0; i < filterTableSize; ++i)
@@ -184,18 +183,9 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
 
         const float xL = left[n];
         const float xR = right[n];
-        if (std::abs (xL) > wakeThreshold)
-        {
-            activeLeft = true;
-            envelopeLeft = 1.0;
-        }
-        if (std::abs (xR) > wakeThreshold)
-        {
-            activeRight = true;
-            envelopeRight = 1.0;
-        }
+        tail.wake (xL, xR);
 
-        if (! activeLeft && ! activeRight)
+        if (! tail.isActive())
         {
             // The spread line is silenced too, so a wake-up never replays old echoes.
             ll[writeIndex] = ll[writeIndex + ringLength] = 0.0f;
@@ -260,15 +250,6 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
         if (++writeIndex >= ringLength)
             writeIndex = 0;
 
-        envelopeLeft *= envelopeDecay + 1e-20;
-        if ((double) outL > envelopeLeft)
-            envelopeLeft = outL;
-        if (envelopeLeft < 0.00002)
-            activeLeft = false;
-        envelopeRight *= envelopeDecay + 1e-20;
-        if ((double) outR > envelopeRight)
-            envelopeRight = outR;
-        if (envelopeRight < 0.00002)
-            activeRight = false;
+        tail.follow (outL, outR);
     }
 }

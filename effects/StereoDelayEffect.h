@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/DelayTailActivity.h"
 #include "effects/ReturnStripEq.h"
 #include "engine/SampleRateContext.h"
 
@@ -51,7 +52,7 @@ public:
     float getLeftDelayTarget() const noexcept { return targetLeftDelay; }
     float getRightDelayTarget() const noexcept { return targetRightDelay; }
     int32_t getMaxDelay() const noexcept { return ringLength - 32; }
-    bool isActive() const noexcept { return activeLeft || activeRight; }
+    bool isActive() const noexcept { return tail.isActive(); }
 
 private:
     struct FilterHistory
@@ -83,9 +84,7 @@ private:
     float spread = 0.0f, leftDelay = 0.0f, rightDelay = 0.0f, feedback = 0.0f;
     float targetSpread = 0.0f, targetLeftDelay = 0.0f, targetRightDelay = 0.0f, targetFeedback = 0.45f;
 
-    bool activeLeft = false, activeRight = false;
-    double envelopeLeft = 0.0, envelopeRight = 0.0;
-    double envelopeDecay = 0.9999;
+    DelayTailActivity tail;
     float tapLeft = 0.0f, tapRight = 0.0f;
     FilterHistory historyLeft, historyRight;
     float cutoffIndex = 3000.0f;
