@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace
@@ -21,6 +22,29 @@ juce::String fromAscii (const char* begin, const char* end)
 {
     return juce::String (juce::CharPointer_ASCII (begin), static_cast<size_t> (end - begin));
 }
+
+// nan and the infinities read the same in every format.
+std::optional<juce::String> nonFiniteText (double value)
+{
+    if (std::isnan (value))
+        return juce::String ("nan");
+
+    if (std::isinf (value))
+        return juce::String (value < 0 ? "-inf" : "inf");
+
+    return std::nullopt;
+}
+
+// Steps over an optional '+' or '-' and says whether it was a minus.
+bool readSign (juce::String::CharPointerType& p) noexcept
+{
+    if (*p != '-' && *p != '+')
+        return false;
+
+    const bool negative = *p == '-';
+    ++p;
+    return negative;
+}
 } // namespace
 
 namespace NumberText
@@ -29,11 +53,8 @@ juce::String formatFixed (double value, int decimals)
 {
     decimals = juce::jlimit (0, 15, decimals);
 
-    if (std::isnan (value))
-        return "nan";
-
-    if (std::isinf (value))
-        return value < 0 ? "-inf" : "inf";
+    if (auto text = nonFiniteText (value))
+        return *text;
 
     const double magnitude = std::abs (value);
     const double scale = std::pow (10.0, decimals);
@@ -68,11 +89,8 @@ juce::String formatSignificant (double value, int significantDigits)
 {
     significantDigits = juce::jlimit (1, 17, significantDigits);
 
-    if (std::isnan (value))
-        return "nan";
-
-    if (std::isinf (value))
-        return value < 0 ? "-inf" : "inf";
+    if (auto text = nonFiniteText (value))
+        return *text;
 
     char buffer[64];
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, significantDigits);
@@ -86,13 +104,7 @@ double readDouble (const juce::String& text)
     while (isBlank (*p))
         ++p;
 
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
+    const bool negative = readSign (p);
 
     // Collect the longest "digits[.digits][e[sign]digits]" prefix as ASCII.
     std::string number;
@@ -142,13 +154,7 @@ double readDouble (const juce::String& text)
     if (*p == 'e' || *p == 'E')
     {
         auto q = p + 1;
-        bool negativeExponent = false;
-
-        if (*q == '-' || *q == '+')
-        {
-            negativeExponent = (*q == '-');
-            ++q;
-        }
+        const bool negativeExponent = readSign (q);
 
         if (isDigit (*q))
         {
@@ -211,13 +217,7 @@ int readInt (const juce::String& text)
     while (isBlank (*p))
         ++p;
 
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
+    const bool negative = readSign (p);
 
     // Accumulate the magnitude, stopping the growth once it passes the limit.
     constexpr long long limit = static_cast<long long> (std::numeric_limits<int>::max()) + 1;
