@@ -503,16 +503,41 @@ void SynthLayer::resetNotes()
 //==============================================================================
 // LFO rates, tempo sync, prepare and clear.
 
-void SynthLayer::pushLfo1Increment (double increment)
+namespace
 {
+// Each voice's running state of LFO 1 and LFO 2, so that what the two LFOs
+// share is written once.
+struct VoiceLfoState
+{
+    float SynthVoice::* phase;
+    float SynthVoice::* randomValue;
+    float SynthVoice::* increment;
+};
+
+constexpr VoiceLfoState voiceLfoState[2] = {
+    { &SynthVoice::lfo1Phase, &SynthVoice::lfo1RandomValue, &SynthVoice::lfo1Increment },
+    { &SynthVoice::lfo2Phase, &SynthVoice::lfo2RandomValue, &SynthVoice::lfo2Increment },
+};
+} // namespace
+
+void SynthLayer::pushLfoIncrement (int lfo, double increment)
+{
+    const auto lane = voiceLfoState[lfo - 1].increment;
     for (auto& voice : voices)
-        voice->lfo1Increment = (float) increment;
+        (*voice).*lane = (float) increment;
 }
 
-void SynthLayer::pushLfo2Increment (double increment)
+void SynthLayer::alignMonoLfo (int lfo)
 {
+    const auto& state = voiceLfoState[lfo - 1];
+    const auto& source = *voices[(size_t) monoLfoVoice];
+    const float phase = source.*state.phase, value = source.*state.randomValue, increment = source.*state.increment;
     for (auto& voice : voices)
-        voice->lfo2Increment = (float) increment;
+    {
+        (*voice).*state.phase = phase;
+        (*voice).*state.randomValue = value;
+        (*voice).*state.increment = increment;
+    }
 }
 
 void SynthLayer::applyLfoRate (int lfo)
@@ -523,10 +548,7 @@ void SynthLayer::applyLfoRate (int lfo)
     const float f = keyTrack ? layerLfoKeyRatio (x) : layerLfoRate (x);
     (first ? params.lfo1Frequency : params.lfo2Frequency) = f;
     const double increment = twoPi / ((1.0 / (double) f) * context.sampleRate);
-    if (first)
-        pushLfo1Increment (increment);
-    else
-        pushLfo2Increment (increment);
+    pushLfoIncrement (lfo, increment);
 }
 
 void SynthLayer::applyLfoSync (int lfo)
@@ -540,10 +562,7 @@ void SynthLayer::applyLfoSync (int lfo)
     const double f = tempo * 0.016666666666666666 * (first ? lfo1CyclesPerBeat : lfo2CyclesPerBeat);
     (first ? params.lfo1Frequency : params.lfo2Frequency) = (float) f;
     const double increment = twoPi / ((1.0 / f) * context.sampleRate) + 1e-20;
-    if (first)
-        pushLfo1Increment (increment);
-    else
-        pushLfo2Increment (increment);
+    pushLfoIncrement (lfo, increment);
 }
 
 void SynthLayer::setLfo1Rate (float x)
@@ -607,31 +626,15 @@ void SynthLayer::setLfo2KeyboardTrack (bool on)
 void SynthLayer::setLfo1Mono (bool on)
 {
     params.lfo1Mono = on ? 1 : 0;
-    if (! on)
-        return;
-    const auto& source = *voices[(size_t) monoLfoVoice];
-    const float phase = source.lfo1Phase, value = source.lfo1RandomValue, increment = source.lfo1Increment;
-    for (auto& voice : voices)
-    {
-        voice->lfo1Phase = phase;
-        voice->lfo1RandomValue = value;
-        voice->lfo1Increment = increment;
-    }
+    if (on)
+        alignMonoLfo (1);
 }
 
 void SynthLayer::setLfo2Mono (bool on)
 {
     params.lfo2Mono = on ? 1 : 0;
-    if (! on)
-        return;
-    const auto& source = *voices[(size_t) monoLfoVoice];
-    const float phase = source.lfo2Phase, value = source.lfo2RandomValue, increment = source.lfo2Increment;
-    for (auto& voice : voices)
-    {
-        voice->lfo2Phase = phase;
-        voice->lfo2RandomValue = value;
-        voice->lfo2Increment = increment;
-    }
+    if (on)
+        alignMonoLfo (2);
 }
 
 void SynthLayer::setTempo (double bpm)

@@ -169,8 +169,8 @@ public:
     void setLfo2Mono (bool on);
     void setLfo1KeyboardTrack (bool on);
     void setLfo2KeyboardTrack (bool on);
-    void pushLfo1Increment (double increment);
-    void pushLfo2Increment (double increment);
+    // Gives every voice the phase increment of LFO 1 or 2.
+    void pushLfoIncrement (int lfo, double increment);
     void setTempo (double bpm);
     void setHostPosition (double quarterNotes);
 
@@ -336,6 +336,8 @@ private:
     void allocateStripDelay();
     void applyLfoRate (int lfo);
     void applyLfoSync (int lfo);
+    // Puts every voice's LFO 1 or 2 where the mono LFO voice's stands.
+    void alignMonoLfo (int lfo);
     void restartLfoFromClock (int lfo);
     void restartLfoTriggeredEnvelopes (SynthVoice& voice, int lfo);
     void renderVoices (float* left, float* right, int32_t start, int32_t count);
