@@ -64,32 +64,18 @@ PresetCollection::~PresetCollection()
 
 void PresetCollection::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void PresetCollection::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void PresetCollection::handleAsyncUpdate()
 {
     // Last added first; listeners may leave the list while it is walked.
-    int position = listeners.size();
-    for (;;)
-    {
-        if (position <= 0)
-            return;
-        --position;
-        if (position >= listeners.size())
-        {
-            position = listeners.size() - 1;
-            if (position < 0)
-                return;
-        }
-        listeners.getUnchecked (position)->presetCollectionChanged (this);
-    }
+    listeners.call ([this] (Listener& l) { l.presetCollectionChanged (this); });
 }
 
 //==============================================================================

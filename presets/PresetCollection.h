@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/ListenerArray.h"
 #include "presets/FilePreset.h"
 #include "presets/PresetFolderNode.h"
 #include <juce_events/juce_events.h>
@@ -111,7 +112,7 @@ private:
 
     const juce::String name;
     const juce::String extension;
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
     juce::StringArray presetPaths;
     std::map<juce::String, std::unique_ptr<FilePreset>> presetCache;
     juce::Array<PresetFolderNode*> folders;
