@@ -34,6 +34,17 @@ std::unique_ptr<Preset> newPreset()
     preset->setVersion ("1.0");
     return preset;
 }
+
+// Sets the preset's values whose indices lie in first..last and skips the rest.
+void applyValuesInRange (ParameterManager& parameters, const Preset& preset, int first, int last)
+{
+    for (int v = 0; v < preset.getNumValues(); ++v)
+    {
+        const int i = preset.getValueIndex (v);
+        if (i >= first && i <= last)
+            parameters.setTextValue (i, preset.getValueText (v));
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -196,12 +207,7 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
-    for (int v = 0; v < preset.getNumValues(); ++v)
-    {
-        const int i = preset.getValueIndex (v);
-        if (i >= reverbFirst && i <= reverbLast)
-            parameterManager.setTextValue (i, preset.getValueText (v));
-    }
+    applyValuesInRange (parameterManager, preset, reverbFirst, reverbLast);
     withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     reverbModified = false;
 }
@@ -215,12 +221,7 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
-    for (int v = 0; v < preset.getNumValues(); ++v)
-    {
-        const int i = preset.getValueIndex (v);
-        if (i >= delayFirst && i <= delayLast)
-            parameterManager.setTextValue (i, preset.getValueText (v));
-    }
+    applyValuesInRange (parameterManager, preset, delayFirst, delayLast);
     withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     delayModified = false;
 }
