@@ -72,12 +72,7 @@ ParameterManager::~ParameterManager()
 
 void ParameterManager::loadFromResource (const juce::String& resourceName)
 {
-    const auto text = loadResourceText (resourceName);
-
-    if (text.isEmpty())
-        return;
-
-    if (auto root = juce::XmlDocument::parse (text))
+    if (auto root = loadResourceXml (resourceName))
         loadParametersXml (*root);
 }
 

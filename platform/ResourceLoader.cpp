@@ -28,6 +28,14 @@ juce::String loadResourceText (const juce::String& fileName)
     return {};
 }
 
+std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName)
+{
+    const auto text = loadResourceText (fileName);
+    if (text.isEmpty())
+        return nullptr;
+    return juce::XmlDocument::parse (text);
+}
+
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination)
 {
     auto block = loadResourceData (fileName);

@@ -31,6 +31,9 @@ std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileNam
 // The resource as text; empty when it is missing.
 juce::String loadResourceText (const juce::String& fileName);
 
+// The resource parsed as an XML document; null when it is missing or not XML.
+std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName);
+
 // Decodes the resource into destination. False, with destination unchanged,
 // when the resource is missing or its bytes are not a decodable image.
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination);

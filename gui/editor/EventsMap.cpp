@@ -50,10 +50,7 @@ void EventsMap::readXml (const juce::XmlElement& root)
 
 void EventsMap::loadFromResource (const juce::String& resourceName)
 {
-    const auto text = loadResourceText (resourceName);
-    if (text.isEmpty())
-        return;
-    if (auto root = juce::XmlDocument::parse (text))
+    if (auto root = loadResourceXml (resourceName))
         readXml (*root);
 }
 
