@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+
 namespace
 {
 constexpr float guard = 1e-20f;
@@ -15,14 +16,35 @@ constexpr float piF = 3.1415927f;
 constexpr double positionScale = 162.97466172610083; // 1024 / (2 pi)
 constexpr float maxOscillatorHz = 22050.0f;
 
+// max (x, 0) with a NaN x giving 0, and min (x, limit) for a non-NaN x. The
+// plain conditional forms compile to compare-and-branch pairs here, two per
+// table read and a dozen reads per sample; maxss/minss have no branch.
+inline float atLeastZero (float x)
+{
+#if defined(__SSE__)
+    // maxss keeps the destination only if it is the greater: NaN gives the 0.
+    asm ("maxss %1, %0" : "+x"(x) : "x"(0.0f));
+    return x;
+#else
+    return 0.0f < x ? x : 0.0f;
+#endif
+}
+
+inline float atMost (float x, float limit)
+{
+#if defined(__SSE__)
+    asm ("minss %1, %0" : "+x"(x) : "xm"(limit));
+    return x;
+#else
+    return limit < x ? limit : x;
+#endif
+}
+
 // Float to table index: NaN and values below the table map to 0, values
 // beyond it to the last entry.
 inline int tableIndex (float x, int last)
 {
-    // max (0, x) is written so that a NaN x yields 0; both compile to branch-free min/max.
-    const float low = 0.0f < x ? x : 0.0f;
-    const float clamped = (float) last < low ? (float) last : low;
-    return (int) clamped;
+    return (int) atMost (atLeastZero (x), (float) last);
 }
 
 inline float glide (float value, float target, float rate)
@@ -59,8 +81,9 @@ inline Float4 glide4 (Float4 value, Float4 target, Rate rate)
 // Key units (already offset by 36) to Hz through the coarse and fine pitch tables.
 inline float pitchToHz (const float* coarse, const float* fine, float pitch)
 {
-    const int i = tableIndex (pitch, EngineTables::pitchSize - 1);
-    const float fraction = pitch > 0.0f ? pitch - (float) i : 0.0f;
+    const float low = atLeastZero (pitch);
+    const int i = (int) atMost (low, (float) (EngineTables::pitchSize - 1));
+    const float fraction = low - (float) i; // 0 for a pitch at or below 0, and for NaN
     const int j = tableIndex (fraction * 1024.0f, EngineTables::finePitchSize - 1);
     return fine[j] * coarse[i];
 }
@@ -68,8 +91,9 @@ inline float pitchToHz (const float* coarse, const float* fine, float pitch)
 // One-pole coefficient for a cutoff given in hundreds of Hz.
 inline float cutoffCoefficient (const float* coarse, const float* fine, float u)
 {
-    const int i = tableIndex (u, EngineTables::decayCoarseSize - 1);
-    const float fraction = u > 0.0f ? u - (float) (int) std::min (u, 8388608.0f) : 0.0f;
+    const float low = atLeastZero (u);
+    const int i = (int) atMost (low, (float) (EngineTables::decayCoarseSize - 1));
+    const float fraction = low - (float) (int) atMost (low, 8388608.0f); // 0 at or below 0, and for NaN
     const int j = tableIndex (fraction * 4096.0f, EngineTables::decayFineSize - 1);
     return coarse[i] * fine[j];
 }
