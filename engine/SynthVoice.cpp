@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace
 {
 constexpr float guard = 1e-20f;
@@ -16,40 +15,14 @@ constexpr float piF = 3.1415927f;
 constexpr double positionScale = 162.97466172610083; // 1024 / (2 pi)
 constexpr float maxOscillatorHz = 22050.0f;
 
-// max (x, floor) with a NaN x giving the floor, and min (x, limit) for a non-NaN x. The
-// plain conditional forms compile to compare-and-branch pairs here, two per
-// table read and a dozen reads per sample; maxss/minss have no branch.
-inline float atLeast (float x, float floor)
-{
-#if defined(__SSE__)
-    // maxss keeps the destination only if it is the greater: NaN gives the floor.
-    asm ("maxss %1, %0" : "+x"(x) : "xm"(floor));
-    return x;
-#else
-    return floor < x ? x : floor;
-#endif
-}
-
-inline float atLeastZero (float x)
-{
-    return atLeast (x, 0.0f);
-}
-
-inline float atMost (float x, float limit)
-{
-#if defined(__SSE__)
-    asm ("minss %1, %0" : "+x"(x) : "xm"(limit));
-    return x;
-#else
-    return limit < x ? limit : x;
-#endif
-}
-
 // Float to table index: NaN and values below the table map to 0, values
 // beyond it to the last entry.
 inline int tableIndex (float x, int last)
 {
-    return (int) atMost (atLeastZero (x), (float) last);
+    // max (0, x) is written so that a NaN x yields 0; both compile to branch-free min/max.
+    const float low = 0.0f < x ? x : 0.0f;
+    const float clamped = (float) last < low ? (float) last : low;
+    return (int) clamped;
 }
 
 inline float glide (float value, float target, float rate)
@@ -86,9 +59,8 @@ inline Float4 glide4 (Float4 value, Float4 target, Rate rate)
 // Key units (already offset by 36) to Hz through the coarse and fine pitch tables.
 inline float pitchToHz (const float* coarse, const float* fine, float pitch)
 {
-    const float low = atLeastZero (pitch);
-    const int i = (int) atMost (low, (float) (EngineTables::pitchSize - 1));
-    const float fraction = low - (float) i; // 0 for a pitch at or below 0, and for NaN
+    const int i = tableIndex (pitch, EngineTables::pitchSize - 1);
+    const float fraction = pitch > 0.0f ? pitch - (float) i : 0.0f;
     const int j = tableIndex (fraction * 1024.0f, EngineTables::finePitchSize - 1);
     return fine[j] * coarse[i];
 }
@@ -96,9 +68,8 @@ inline float pitchToHz (const float* coarse, const float* fine, float pitch)
 // One-pole coefficient for a cutoff given in hundreds of Hz.
 inline float cutoffCoefficient (const float* coarse, const float* fine, float u)
 {
-    const float low = atLeastZero (u);
-    const int i = (int) atMost (low, (float) (EngineTables::decayCoarseSize - 1));
-    const float fraction = low - (float) (int) atMost (low, 8388608.0f); // 0 at or below 0, and for NaN
+    const int i = tableIndex (u, EngineTables::decayCoarseSize - 1);
+    const float fraction = u > 0.0f ? u - (float) (int) std::min (u, 8388608.0f) : 0.0f;
     const int j = tableIndex (fraction * 4096.0f, EngineTables::decayFineSize - 1);
     return coarse[i] * fine[j];
 }
@@ -635,7 +606,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
             pitch = vibrato + bendVco + base + 36.0f;
         }
 
-        const float frequency = atMost (pitchToHz (coarsePitch, finePitch, pitch), maxOscillatorHz);
+        const float frequency = std::min (pitchToHz (coarsePitch, finePitch, pitch), maxOscillatorHz);
         const float inc = frequency * samplePeriodF;
         const double omega = (double) inc * twoPi;
         // Samples per cycle are needed only at edges, which are rare: divide there.
@@ -647,7 +618,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         {
             const float masterPitch = lane (outLanes, glidePitchLane) + lane (tuningLanes, fineTuneLane) + randomDetune + unisonDetune + vcoRange
                                       + vibrato + bendVco + 36.0f;
-            masterFrequency = atMost (pitchToHz (coarsePitch, finePitch, masterPitch), maxOscillatorHz);
+            masterFrequency = std::min (pitchToHz (coarsePitch, finePitch, masterPitch), maxOscillatorHz);
             masterInc = masterFrequency * samplePeriodF;
             masterOmega = (double) masterInc * twoPi;
         }
@@ -684,7 +655,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         }
         float duty = 0.04f + 0.96f * (1.0f - (lane (vcoLanes, pulseModulationLane) + noteOffsets.vcoPulseModulation) * pulseSource)
                      - lane (vcoLanes, pulseWidthLane);
-        duty = atMost (atLeast (duty, 0.00001f), 0.99999f); // NaN goes to the narrow end
+        duty = duty > 0.00001f ? (duty < 0.99999f ? duty : 0.99999f) : 0.00001f; // NaN goes to the narrow end
         const double w = (double) duty * pi;
 
         auto edge = [this] (int ring, double overshoot, float samplesPerCycle)
@@ -888,21 +859,20 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
                    + lane (tuningLanes, vcfResonanceLane) + 2e-20f)
                   * 4.0f;
         // Negative offsets must not drive k below 0: the tables and the gain law need 0..4.
-        k = atMost (atLeastZero (k), 4.0f); // NaN gives 0
+        k = k > 0.0f ? (k < 4.0f ? k : 4.0f) : 0.0f;
 
         const float outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : 1.0f;
 
-        // A NaN pitch reads the table start, as it did through the -36 floor.
-        const float cutoffHz = pitchToHz (coarsePitch, finePitch, atLeast (cutoffPitch, -36.0f) + 36.0f);
+        const float cutoffHz = pitchToHz (coarsePitch, finePitch, std::max (cutoffPitch, -36.0f) + 36.0f);
         const float fc = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
-        const float fl = atMost (fc, 106754.96f); // fc is finite: a polynomial of a table value
+        const float fl = std::min (fc, 106754.96f);
         const float g = cutoffCoefficient (cutoffCoarse, cutoffFine, fl * 0.01f + guard);
         const int32_t filterType = p.filterType;
         // The high-pass cascade and its roll-off serve only the band- and high-pass outputs.
         float hp = 0.0f, r137 = 5.0f;
         if (filterType != 0)
         {
-            hp = cutoffCoefficient (cutoffCoarse, cutoffFine, atMost (fc * 0.01f + guard, 3900.0f));
+            hp = cutoffCoefficient (cutoffCoarse, cutoffFine, std::min (fc * 0.01f + guard, 3900.0f));
             if (cutoffPitch > 137.0f)
                 r137 = rollOff[tableIndex ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)];
         }
