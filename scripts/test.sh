@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds Morvanta and runs every test: the normal build, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Morvanta and runs every test: the normal build; then the threaded
+# tests under ThreadSanitizer; then the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,6 +12,14 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
+    # The tests that run several threads against one another: readers against
+    # the parameter writers, and the processor with host, audio and message
+    # threads at once.
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_TSAN=ON -DMORVANTA_BENCH=OFF
+    cmake --build build-tsan -j"$jobs" --target test_parameters test_processor
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" MORVANTA_STRESS_SECONDS=4 \
+        ctest --output-on-failure -j"$jobs" -R "^(ParameterConcurrency|TessaronThreads)\.")
+
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANTA_SANITIZE=ON -DMORVANTA_BENCH=OFF
     cmake --build build-asan -j"$jobs"
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
