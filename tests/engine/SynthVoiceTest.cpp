@@ -477,6 +477,71 @@ TEST (SynthVoice, RandomisedSettingsGiveFiniteOutput)
     }
 }
 
+// A negative resonance offset sums below zero; the filter must then behave
+// exactly as at resonance 0, not read the tables backwards or divide by zero.
+TEST (SynthVoice, NegativeResonanceSumPlaysAsResonanceZero)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const uint8_t normal : { uint8_t (1), uint8_t (0) })
+            for (const int32_t type : { 0, 2 }) // low pass; band pass also reads k outside the ladder
+            {
+                auto renderWith = [&] (float resonanceOffset)
+                {
+                    VoiceTestHarness h (rate);
+                    h.params.normalQuality = normal;
+                    h.params.filterType = type;
+                    h.params.vcfFrequency = 100.0f;
+                    h.voice->noteOffsets.vcfResonance = resonanceOffset;
+                    h.noteOn (45);
+                    auto out = h.render (1024);
+                    EXPECT_TRUE (h.voice->active);
+                    return out;
+                };
+                EXPECT_EQ (renderWith (-1.0f), renderWith (0.0f)) << rate << " normal " << (int) normal << " type " << type;
+            }
+}
+
+// However hard the feedback drives the ladder's saturating input, the first
+// stage must move continuously: beyond the soft-clip table it holds the
+// table's end value rather than jumping to a different limit.
+TEST (SynthVoice, LadderInputStaysContinuousForHugeFeedback)
+{
+    for (const uint8_t normal : { uint8_t (1), uint8_t (0) })
+    {
+        VoiceTestHarness h (48000.0);
+        h.params.normalQuality = normal;
+        h.params.vcfFrequency = 80.0f;
+        h.params.vcfResonance = 0.5f;
+        h.jumpLanes();
+        h.noteOn (45);
+        h.render (512);
+
+        for (const float sign : { 1.0f, -1.0f })
+        {
+            auto firstStageAfter = [&] (float feedback)
+            {
+                SynthVoice probe (*h.voice);
+                probe.feedbackSignal = sign * feedback;
+                float out = 0.0f;
+                probe.render (&out, 1);
+                return probe.ladder[0];
+            };
+            const float atZero = firstStageAfter (0.0f);
+            const float range = std::abs (firstStageAfter (1e6f) - atZero);
+            ASSERT_GT (range, 0.0f);
+            EXPECT_EQ (firstStageAfter (1e6f), firstStageAfter (1e30f));
+            float previous = atZero, largestStep = 0.0f;
+            for (float feedback = 1e-3f; feedback < 1e6f; feedback *= 1.02f)
+            {
+                const float s = firstStageAfter (feedback);
+                largestStep = std::max (largestStep, std::abs (s - previous));
+                previous = s;
+            }
+            EXPECT_LT (largestStep, 0.05f * range) << "normal " << (int) normal << " sign " << sign;
+        }
+    }
+}
+
 TEST (SynthVoice, NonFiniteOutputResetsTheVoice)
 {
     VoiceTestHarness h;
