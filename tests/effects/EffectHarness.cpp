@@ -22,6 +22,10 @@ EffectUnderTest wrap (std::shared_ptr<T> e)
     EffectUnderTest u;
     u.setSampleRate = [e] (float sr) { e->setSampleRate (sr); };
     u.process = [e] (float* l, float* r, int32_t n) { e->process (l, r, n); };
+    u.clear = [e] {
+        if constexpr (requires { e->clear(); })
+            e->clear();
+    };
     u.owner = e;
     return u;
 }

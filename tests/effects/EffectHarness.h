@@ -16,6 +16,9 @@ struct EffectUnderTest
 {
     std::function<void (float)> setSampleRate;
     std::function<void (float*, float*, int32_t)> process;
+    // Empties the effect's lines and filters, as on reselection; a no-op for
+    // effects that keep no audio.
+    std::function<void()> clear;
     std::shared_ptr<void> owner;
 };
 
