@@ -147,6 +147,30 @@ TEST_F (TessaronHost, MapFilesRoundTripAndFailedWritesKeepTheOldFile)
     EXPECT_EQ (plugin.getParameterName (3), "FX 1 Fader");
 }
 
+TEST_F (TessaronHost, AMapWriteThatFailsPartWayKeepsTheOldFile)
+{
+    const auto file = folder / "Mine.vkhpmap";
+    plugin.assignHostParameter (0, named ("Master Volume"));
+    ASSERT_TRUE (plugin.saveHostParametersMap (file.getFullPathName()));
+    const auto before = file.loadFileAsString();
+
+    // Sixteen slots make a map far larger than the limit below.
+    int slot = 0;
+    for (int index = 1000; index < 9000 && slot < 16; ++index)
+        if (auto* p = param (index); p != nullptr && p->isAutomatable())
+            plugin.assignHostParameter (slot++, p);
+    ASSERT_EQ (slot, 16);
+
+    bool saved = true;
+    {
+        const testsupport::FileSizeLimit limit ((rlim_t) before.getNumBytesAsUTF8() + 64);
+        saved = plugin.saveHostParametersMap (file.getFullPathName());
+    }
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F (TessaronHost, StateChunkHasTheLayoutAndTheFourPartsInOrder)
 {
     const auto block = chunkOf (plugin);

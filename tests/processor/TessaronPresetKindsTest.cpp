@@ -25,6 +25,12 @@ std::vector<int> range (int first, int last)
     return result;
 }
 
+struct LoadCounter : BasePlugin::Listener
+{
+    int loads = 0;
+    void presetLoaded (PresetCollection*) override { ++loads; }
+};
+
 class PresetKinds : public ::testing::Test
 {
 protected:
@@ -211,6 +217,58 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
     EXPECT_EQ (plugin.getPresetFile (reverb), paths[0]);
 }
 
+TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFiles)
+{
+    LoadCounter counter;
+    plugin.addListener (&counter);
+    auto* delay = plugin.getPresetCollection ("Delay");
+    auto write = [&] (const char* path, const char* feedback)
+    {
+        const auto file = folder / path;
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithText ("<Preset version=\"1.0\"><param name=\"FX 2 Feedback\" value=\""
+                                           + juce::String (feedback) + "\"/></Preset>"));
+        return file.getFullPathName();
+    };
+    const auto a1 = write ("A/A1.vkfx2", "0.1");
+    const auto b1 = write ("B/B1.vkfx2", "0.2");
+    const auto b2 = write ("B/B2.vkfx2", "0.3");
+    delay->setRootDirectory (folder.get());
+    ASSERT_EQ (delay->getPresetPath (0), a1);
+
+    // Without a current file both directions start at the first entry.
+    plugin.selectPreviousPreset (delay);
+    EXPECT_EQ (plugin.getPresetFile (delay), a1);
+    plugin.setPresetFile (delay, {});
+    plugin.selectNextPreset (delay);
+    EXPECT_EQ (plugin.getPresetFile (delay), a1);
+    EXPECT_EQ (counter.loads, 2);
+
+    // The current file went away: its own folder's first file, not the
+    // collection's first, in either direction.
+    plugin.selectPresetFile (delay, b2);
+    ASSERT_TRUE (juce::File (b2).deleteFile());
+    delay->rescan();
+    plugin.selectPreviousPreset (delay);
+    EXPECT_EQ (plugin.getPresetFile (delay), b1);
+    EXPECT_EQ (text (228), "0.200000003");
+    EXPECT_EQ (counter.loads, 4);
+
+    // A file outside the collection's list is not selected.
+    testsupport::TempFolder elsewhere;
+    const auto outside = elsewhere / "Outside.vkfx2";
+    ASSERT_TRUE (outside.replaceWithText ("<Preset version=\"1.0\"><param name=\"FX 2 Feedback\" value=\"0.9\"/></Preset>"));
+    plugin.selectPresetFile (delay, outside.getFullPathName());
+    EXPECT_EQ (plugin.getPresetFile (delay), b1);
+    EXPECT_EQ (text (228), "0.200000003");
+
+    // Selecting the current file again is no load either; a restored default is.
+    plugin.selectPresetFile (delay, b1);
+    EXPECT_EQ (counter.loads, 4);
+    plugin.loadDefaultPreset (delay);
+    EXPECT_EQ (counter.loads, 5);
+}
+
 TEST_F (PresetKinds, MissingValuesComeFromTheDefaultPreset)
 {
     auto* delay = plugin.getPresetCollection ("Delay");
@@ -240,6 +298,8 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
     reverb->setRootDirectory (folder.get());
     set (216, 0.3f);
     const auto nameBefore = plugin.getPresetName (reverb);
+    LoadCounter counter;
+    plugin.addListener (&counter);
 
     const auto blocker = folder / "NotAFolder";
     ASSERT_TRUE (blocker.replaceWithText ("x"));
@@ -251,6 +311,10 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
     EXPECT_EQ (plugin.getPresetFile (reverb), "");
     EXPECT_TRUE (plugin.isDefaultPresetCurrent (reverb));
     EXPECT_EQ (reverb->getNumPresets(), 0);
+    EXPECT_EQ (counter.loads, 0);   // the editor is told of no preset
+
+    ASSERT_TRUE (plugin.savePresetFile (reverb, (folder / "Kept.vkfx1").getFullPathName()));
+    EXPECT_EQ (counter.loads, 1);
 }
 
 TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndOnlyOwnFilesAreClaimed)
