@@ -176,6 +176,27 @@ TEST (Tremolo, SpreadOnePutsTheRightChannelHalfACycleBehind)
         ASSERT_EQ (l[i], r[i]) << i;
 }
 
+TEST (Tremolo, RateChangeKeepsTheCycleInSeconds)
+{
+    // Re-prepared for a new rate, the tremolo keeps its speed in hertz: twice
+    // the rate takes twice the samples to the same point of the cycle.
+    TremoloEffect reference, moved;
+    for (auto* t : { &reference, &moved })
+    {
+        t->setDepth (1.0f);
+        t->setRate (0.3f);
+    }
+    reference.setSampleRate (44100.0f);
+    moved.setSampleRate (88200.0f);
+
+    std::vector<float> l (30000, 1.0f), r (30000, 1.0f);
+    reference.process (l.data(), r.data(), 15000);
+    moved.process (l.data(), r.data(), 30000);
+    const double difference = std::remainder ((double) moved.getLeftPhase() - (double) reference.getLeftPhase(), 2.0 * M_PI);
+    EXPECT_NEAR (0.0, difference, 1e-3);
+    EXPECT_GT (reference.getLeftPhase(), 0.1f);
+}
+
 TEST (VowelFilter, SopranoVowelAFormants)
 {
     VowelFilterEffect v;
