@@ -41,13 +41,26 @@ TEST_F (TessaronHost, FreshSlotsAreEmptyAndShowTheHostsValue)
     EXPECT_EQ (plugin.getNumParameters(), 128);
     EXPECT_EQ (plugin.getParameterName (0), "Parameter 1");
     EXPECT_EQ (plugin.getParameterName (127), "Parameter 128");
-    EXPECT_EQ (plugin.getParameterName (128), "");
     EXPECT_EQ (plugin.getParameter (0), 0.0f);
     EXPECT_EQ (plugin.getParameterText (0), "0.00000000");
 
     plugin.setParameter (5, 0.25f);
     EXPECT_EQ (plugin.getParameter (5), 0.25f);
     EXPECT_EQ (plugin.getParameterText (5), "0.25000000");
+    EXPECT_TRUE (plugin.isParameterAutomatable (0));
+    EXPECT_TRUE (plugin.isParameterAutomatable (127));
+
+    // Slots past either end: no name, no text, value 0, and writes are dropped.
+    for (int slot : { -1, 128, 1000 })
+    {
+        plugin.setParameter (slot, 0.75f);
+        EXPECT_FALSE (plugin.isParameterAutomatable (slot)) << slot;
+        EXPECT_EQ (plugin.getParameterName (slot), "") << slot;
+        EXPECT_EQ (plugin.getParameterText (slot), "") << slot;
+        EXPECT_EQ (plugin.getParameter (slot), 0.0f) << slot;
+    }
+    EXPECT_EQ (plugin.getParameter (127), 0.0f);
+    EXPECT_EQ (plugin.getParameter (0), 0.0f);
 }
 
 TEST_F (TessaronHost, OccupiedSlotsShowUnitTextsAndEchoOnlyChangesTheHostDidNotMake)
