@@ -1,4 +1,5 @@
 #include "presets/SettingsDirectory.h"
+#include "parameters/XmlFileWriter.h"
 
 SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (name)
 {
@@ -66,9 +67,7 @@ bool SettingsDirectory::writeUserSettings (const juce::XmlElement& settings) con
     if (! file.getParentDirectory().createDirectory().wasOk() || file.isDirectory())
         return false;
 
-    // writeTo goes through a temporary file that is renamed over the target.
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    return settings.writeTo (file, format);
+    // XmlElement::writeTo would report a write cut short by a full disk as a
+    // success and put the truncated file in place of the old one.
+    return writeXmlFile (settings, file);
 }

@@ -150,6 +150,31 @@ TEST (SettingsDirectory, FailedWritesAreReported)
     }
 }
 
+TEST (SettingsDirectory, AWriteThatFailsPartWayKeepsTheOldFile)
+{
+    testsupport::TempFolder temp;
+    ScopedHome home (temp.get());
+    SettingsDirectory settings ("Morvanta");
+    juce::XmlElement old ("UserSettings");
+    old.setAttribute ("n", 1);
+    ASSERT_TRUE (settings.writeUserSettings (old));
+    const auto oldContents = settings.getUserSettingsFile().loadFileAsString();
+
+    // Larger than the room left on the disk.
+    juce::XmlElement large ("UserSettings");
+    for (int i = 0; i < 400; ++i)
+        large.createNewChildElement ("Entry")->setAttribute ("value", i);
+    bool written = true;
+    {
+        const testsupport::FileSizeLimit limit (1024);
+        written = settings.writeUserSettings (large);
+    }
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (settings.getUserSettingsFile().loadFileAsString(), oldContents);
+    EXPECT_EQ (settings.getFolder().findChildFiles (juce::File::findFiles, false).size(), 1);   // no temporary left
+}
+
 TEST (SettingsDirectory, RewriteReplacesTheOldFile)
 {
     testsupport::TempFolder temp;
