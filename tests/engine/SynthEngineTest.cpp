@@ -378,6 +378,49 @@ TEST (SynthEngineRender, PrepareAtEveryRateKeepsOutputFiniteAndLfosTrue)
     }
 }
 
+// Send-effect settings whose filters depend on the rate (reverb damping, the
+// chorus input high-pass) must sound the same whether they were set before or
+// after a rate change.
+TEST (SynthEngineRender, RateDependentSendSettingsFollowARateChange)
+{
+    auto run = [] (bool setBeforePrepare)
+    {
+        EngineHarness h;
+        auto setDampingAndHighPass = [&h]
+        {
+            h.setGlobal (217, 0.9f);
+            h.setGlobal (223, 0.8f);
+            h.setGlobal (246, 0.7f);
+        };
+        h.setGlobal (214, 1.0f);
+        h.setGlobal (241, 1.0f);
+        if (setBeforePrepare)
+            setDampingAndHighPass();
+        h.get().prepare (96000.0, 512);
+        if (! setBeforePrepare)
+            setDampingAndHighPass();
+        steadyPatch (h, 0);
+        h.setLayer (0, 189, 1.0f);
+        h.setLayer (0, 191, 1.0f);
+        h.route (0, 0);
+        h.route (8, 1);
+        h.route (10, 2);
+        h.noteOn (0, 48);
+        std::vector<float> returns;
+        for (int i = 0; i < 4; ++i)
+        {
+            h.render (2048);
+            for (const int pair : { 1, 2 })
+                returns.insert (returns.end(), h.pairLeft (pair).begin(), h.pairLeft (pair).end());
+        }
+        return returns;
+    };
+    const auto before = run (true);
+    const auto after = run (false);
+    ASSERT_GT (EngineHarness::peak (after), 1e-3f);
+    EXPECT_TRUE (before == after);
+}
+
 TEST (SynthEngineRender, MetersReadSilenceAndPeaksOfEitherSign)
 {
     EngineHarness h;
