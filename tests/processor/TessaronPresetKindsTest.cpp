@@ -1,6 +1,7 @@
 // The five preset kinds: what each stores and in which order, applying with
 // the padlocks, the modified flags, selecting, stepping, restoring the
 // default, saving and the author rewrite.
+#include "parameters/StringParameter.h"
 #include "presets/FilePreset.h"
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
@@ -165,6 +166,50 @@ TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
     pm().setBoolValue (214, ! pm().getBoolValue (214));   // FX 1 State
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     EXPECT_TRUE (plugin.isGlobalPresetModified());
+}
+
+TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
+{
+    struct Case { int index; bool global, timbre, arpe, reverb, delay; };
+    const Case cases[] = {
+        { 0, true, false, false, false, false },
+        { 2, true, false, false, false, false },      // Preset Name
+        { 1003, false, false, false, false, false },  // audio output and MIDI channel belong to no preset
+        { 1004, false, false, false, false, false },
+        { 1005, true, false, false, false, false },   // layer part
+        { 1180, true, false, false, false, false },
+        { 1009, true, true, false, false, false },    // Timbre Preset Name
+        { 1050, true, true, false, false, false },
+        { 1140, true, true, true, false, false },
+        { 2050, true, false, false, false, false },   // another layer than the edited one
+        { 213, true, false, false, true, false },     // FX 1 Preset Name
+        { 214, true, false, false, false, false },    // FX 1 State
+        { 224, true, false, false, true, false },
+        { 225, true, false, false, false, true },     // FX 2 Preset Name
+        { 226, true, false, false, false, false },
+        { 240, true, false, false, false, true },
+        { 247, true, false, false, false, false },
+        { 248, false, false, false, false, false },
+        { 251, false, false, false, false, false },
+    };
+    const char* kinds[] = { "Timbres", "Arpe", "Reverb", "Delay" };
+    auto* global = plugin.getPresetCollection ("Presets");
+
+    for (const auto& c : cases)
+    {
+        plugin.setPresetModified (global, false);
+        auto* p = pm().getParameter (c.index);
+        ASSERT_NE (p, nullptr) << c.index;
+        if (dynamic_cast<StringParameter*> (p) != nullptr)
+            pm().setTextValue (c.index, "Changed");
+        else
+            p->setNormalisedValue (p->getNormalisedValue() > 0.5f ? 0.0f : 1.0f, true);
+
+        EXPECT_EQ (plugin.isPresetModified (global), c.global) << c.index;
+        const bool expected[] = { c.timbre, c.arpe, c.reverb, c.delay };
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (plugin.isPresetModified (plugin.getPresetCollection (kinds[k])), expected[k]) << c.index << " " << kinds[k];
+    }
 }
 
 TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
