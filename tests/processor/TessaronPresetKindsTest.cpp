@@ -150,6 +150,14 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
     EXPECT_EQ (pm().getParameter (1140)->getNormalisedValue(), 0.8f);
     EXPECT_EQ (plugin.arpeModified[0].load(), 1);   // kept as it was
     EXPECT_FALSE (plugin.timbreModified[0]);
+
+    // An arpeggiator preset is what the padlock keeps: it applies regardless.
+    Preset arpe;
+    arpe.addValue (std::make_unique<Preset::Value> (140, timbre->getValueText (140 - 10)));
+    ASSERT_NE (timbre->getValueText (140 - 10), text (1140));
+    plugin.applyArpePreset (0, arpe);
+    EXPECT_EQ (text (1140), timbre->getValueText (140 - 10));
+    EXPECT_EQ (plugin.arpeModified[0].load(), 0);
 }
 
 TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
