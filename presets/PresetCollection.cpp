@@ -42,8 +42,11 @@ bool moveReplacing (const juce::File& source, const juce::File& target)
     if (errno != EXDEV)
         return false;
 
+    // The copy does not notice a write cut short by a full disk, so the sizes
+    // must agree before the copy replaces the target and the source goes.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     return source.copyFileTo (temporary.getFile())
+        && temporary.getFile().getSize() == source.getSize()
         && temporary.overwriteTargetFileWithTemporary()
         && source.deleteFile();
 }

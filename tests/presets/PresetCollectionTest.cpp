@@ -363,6 +363,42 @@ TEST_F (PresetCollectionTest, MoveItemsReplacesFilesAndRefusesFoldersIntoThemsel
     EXPECT_FALSE (collection.moveFile (root().getChildFile ("Target/Bass" + ext), elsewhere.get()));
 }
 
+TEST_F (PresetCollectionTest, MoveAcrossFileSystemsThatFailsPartWayLosesNothing)
+{
+    // A sub-folder linked to another file system makes the move a copy.
+    const juce::File shm ("/dev/shm");
+    if (! shm.isDirectory())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const auto elsewhere = shm.getNonexistentChildFile ("morvanta-test", "", false);
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    struct RemovedAtEnd
+    {
+        juce::File folder;
+        ~RemovedAtEnd() { folder.deleteRecursively(); }
+    } const removedAtEnd { elsewhere };
+    ASSERT_TRUE (elsewhere.createSymbolicLink (root().getChildFile ("Linked"), false));
+
+    auto source = makePreset ("Big" + ext);
+    source.appendText (juce::String::repeatedString ("<!-- padding -->\n", 512));
+    const auto sourceContents = source.loadFileAsString();
+    const auto target = elsewhere.getChildFile ("Big" + ext);
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    collection.setRootDirectory (root());
+
+    {
+        const testsupport::FileSizeLimit limit (1024);
+        collection.moveItems ({ source.getFullPathName() }, root().getChildFile ("Linked"));
+    }
+    EXPECT_EQ (source.loadFileAsString(), sourceContents);
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // With room on the disk the move goes through.
+    collection.moveItems ({ source.getFullPathName() }, root().getChildFile ("Linked"));
+    EXPECT_FALSE (source.exists());
+    EXPECT_EQ (target.loadFileAsString(), sourceContents);
+}
+
 TEST_F (PresetCollectionTest, DeleteGoesToTheTrashOrIsRefused)
 {
     const auto trash = testsupport::testHome().getChildFile (".local/share/Trash");
