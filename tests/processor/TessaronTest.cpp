@@ -205,15 +205,20 @@ TEST (TessaronMidi, AllNotesOffResetsEveryLayerAndNeverReachesMidiLearn)
     const float before = volume->getNormalisedValue();
 
     rig.setText ("Layer 2 Enabled", "true");
+    rig.setText ("Layer 2 Arpe Mode", "Up"); // holds the key in its arpeggiator
     rig.render (128, noteOnAt (0, 60, 1));
     EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 1);
     EXPECT_EQ (t.getNoteFilter (1).getSoundingCount(), 1);
+    EXPECT_EQ (t.getArpeggiator (1).getHeldCount(), 1);
+    EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 1);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (5, 123, 0), 0);
     rig.render (128, midi);
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (t.getNoteFilter (L).getSoundingCount(), 0) << L;
+    EXPECT_EQ (t.getArpeggiator (1).getHeldCount(), 0);
+    EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 0);
     EXPECT_EQ (volume->getNormalisedValue(), before);
 }
 
