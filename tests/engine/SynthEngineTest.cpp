@@ -441,6 +441,30 @@ TEST (SynthEngineRender, MetersReadSilenceAndPeaksOfEitherSign)
     EXPECT_NEAR (levels[1], 0.0510847f, 1e-6f);
 }
 
+// After every block the meter shows at least the block's largest magnitude,
+// decayed for one block: not a single sample of it, whatever its sign.
+TEST (SynthEngineRender, MetersHoldThePeakMagnitudeOfEachBlock)
+{
+    EngineHarness h;
+    h.setGlobal (0, 0.5f); // master gain exactly 0.5
+    steadyPatch (h, 0);
+    h.noteOn (0, 45);
+    h.render (2048);
+    const int block = 64;
+    const float decayed = std::pow (1.0f - h.get().getContext().slowSmoothingF, (float) block);
+    float levels[16];
+    for (int b = 0; b < 32; ++b)
+    {
+        h.render (block);
+        h.get().getLayerLevels (levels);
+        const float peakLeft = EngineHarness::peak (h.pairLeft (0)) / 0.5f;
+        const float peakRight = EngineHarness::peak (h.pairRight (0)) / 0.5f;
+        ASSERT_GT (peakLeft, 0.01f);
+        EXPECT_GE (levels[0], EngineUnits::meterDisplay (peakLeft * decayed * 0.999f)) << b;
+        EXPECT_GE (levels[8], EngineUnits::meterDisplay (peakRight * decayed * 0.999f)) << b;
+    }
+}
+
 TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
 {
     auto level = [] (float master, float fader) {
