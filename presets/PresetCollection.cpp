@@ -314,6 +314,12 @@ juce::String PresetCollection::duplicatePreset (const juce::File& file)
         return {};
     if (! file.copyFileTo (target))
         return {};
+    // A copy cut short by a full disk is no duplicate.
+    if (target.getSize() != file.getSize())
+    {
+        target.deleteFile();
+        return {};
+    }
 
     node->addFile (target.getFullPathName(), true);
     rebuild();

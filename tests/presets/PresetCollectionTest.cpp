@@ -279,6 +279,17 @@ TEST_F (PresetCollectionTest, DuplicatePresetPicksNumberedNames)
 
     EXPECT_EQ (collection.duplicatePreset (root().getChildFile ("Dup/Bass" + ext)), path ("Dup/Bass(5)" + ext));
     EXPECT_TRUE (collection.findFolder (path ("Dup"))->containsFile (path ("Dup/Bass(5)" + ext)));
+
+    // A copy the disk has no room for is refused and leaves no truncated file.
+    const auto big = makePreset ("Dup/Big" + ext);
+    big.appendText (juce::String::repeatedString ("<!-- padding -->\n", 512));
+    collection.rescan();
+    {
+        const testsupport::FileSizeLimit limit (1024);
+        EXPECT_EQ (collection.duplicatePreset (big), juce::String());
+    }
+    EXPECT_FALSE (root().getChildFile ("Dup/Big(2)" + ext).exists());
+    EXPECT_FALSE (collection.findFolder (path ("Dup"))->containsFile (path ("Dup/Big(2)" + ext)));
 }
 
 TEST_F (PresetCollectionTest, RefusedRenamesChangeNothing)
