@@ -250,6 +250,23 @@ TEST (MorvantaPlugin, AllNotesOffSilencesAndLearnedControllerWorksOnAnyChannel)
     EXPECT_LT (peak (after, 0, 2048, 4096), 1.0e-4f);
 }
 
+TEST (MorvantaPlugin, AllNotesOffNeverReachesMidiLearn)
+{
+    // Controller 123 learned onto Master Volume: were the reset also learned,
+    // its value 0 would silence the next note.
+    auto p = loadMorvanta();
+    ASSERT_NE (p, nullptr);
+    restoreState (*p, {}, {}, "123", "Master Volume");
+    p->prepare (rate, 512);
+
+    juce::MidiBuffer reset;
+    reset.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 0);
+    run (*p, 512, reset);
+    run (*p, 512, note (0, 60));
+    auto after = run (*p, 512);
+    EXPECT_GT (peak (after, 0, 0, 512), 1.0e-3f);
+}
+
 TEST (MorvantaPlugin, SettingsFolderAndSecondInstance)
 {
     const auto folder = testsupport::testHome().getChildFile (".config/Trelvik/Morvanta");
