@@ -10,7 +10,7 @@ namespace PresetFileName
 // The name made into one legal file name: path separators, characters no
 // file system accepts and control characters become "_", blanks and dots at
 // either end go, and a name left empty (or made only of dots) becomes
-// "Untitled". At most 200 characters.
+// "Untitled". At most 200 bytes of UTF-8, cut at a character boundary.
 juce::String makeLegal (const juce::String& presetName);
 
 // The file of that name plus the extension directly inside the folder.

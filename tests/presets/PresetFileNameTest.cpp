@@ -27,5 +27,13 @@ TEST (PresetFileName, NamesBecomeOneFileInsideTheFolder)
         EXPECT_EQ (file.getFileName(), juce::String (c.file) + ".vktmbr");
     }
     EXPECT_EQ (PresetFileName::makeLegal (juce::String::repeatedString ("x", 500)).length(), 200);
+    // Long names in other scripts stay within the file system's byte limit.
+    for (const char* character : { "\xc3\xbc", "\xe9\x9f\xb3", "\xf0\x9f\x8e\xb9" })
+    {
+        const auto legal = PresetFileName::makeLegal (juce::String::repeatedString (juce::String::fromUTF8 (character), 300));
+        EXPECT_LE (legal.getNumBytesAsUTF8(), 200u) << character;
+        EXPECT_GT (legal.getNumBytesAsUTF8(), 196u) << character;
+        EXPECT_TRUE (legal.endsWith (juce::String::fromUTF8 (character))) << character;
+    }
     EXPECT_EQ (PresetFileName::makeLegal (juce::String::fromUTF8 ("Grüße")), juce::String::fromUTF8 ("Grüße"));
 }
