@@ -337,6 +337,147 @@ TEST (TessaronEvents, GroupHoldClearReleasesLatchedNotesOfTheGroup)
     SUCCEED();
 }
 
+namespace
+{
+// A running transport at a fixed tempo, so that the arpeggiators step.
+struct RunningPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setPpqPosition (0.0);
+        info.setIsPlaying (false);
+        return info;
+    }
+};
+
+// Layers 1 and 2 arpeggiate with their hold on, their keys released again:
+// each arpeggiator keeps its key latched.
+void latchOneKeyPerLayer (Rig& rig)
+{
+    for (auto layer : { "Layer 1", "Layer 2" })
+    {
+        rig.setText (juce::String (layer) + " Enabled", "true");
+        rig.setText (juce::String (layer) + " Arpe Mode", "Up");
+        rig.setText (juce::String (layer) + " Arpe Hold Mode", "Normal");
+    }
+    rig.setText ("Layer 1 Midi Channel", "1");
+    rig.setText ("Layer 2 Midi Channel", "2");
+    rig.render (16); // the arpeggiators take their mode at their next sample
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10);
+    midi.addEvent (juce::MidiMessage::noteOff (2, 64), 10);
+    rig.render (256, midi);
+}
+} // namespace
+
+TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
+{
+    struct Case { const char* name; int syncMode; int event; int layer1Notes, layer2Notes; };
+    const Case cases[] = {
+        { "layer clear", 2, 35, 0, 1 },         // the edited layer only
+        { "group clear, no group", 2, 36, 1, 1 },
+        { "group clear, all together", 1, 36, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto& t = *rig.processor;
+        RunningPlayHead head;
+        t.setPlayHead (&head);
+        t.parameterManager.setIntValue (1, c.syncMode);
+        latchOneKeyPerLayer (rig);
+        ASSERT_EQ (t.getArpeggiator (0).getNumNotes(), 1) << c.name;
+        ASSERT_EQ (t.getArpeggiator (1).getNumNotes(), 1) << c.name;
+
+        t.handleEvent (c.event);
+        rig.render (64);
+        EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
+        EXPECT_EQ (t.getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
+        t.setPlayHead (nullptr);
+    }
+}
+
+TEST (TessaronAudio, ArpeggiatorStepsSetTheGateAndTieSourcesAndTakeThePedal)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    RunningPlayHead head;
+    t.setPlayHead (&head);
+    rig.setText ("Layer 1 Arpe Mode", "Up");
+    rig.setText ("Layer 1 Arpe Gate Step 2", "false");
+    rig.setText ("Layer 1 Arpe Tie Step 2", "true");
+    rig.render (16);
+    auto& matrix = t.getMatrix (0);
+
+    // 1/16 at 120 bpm and 44.1 kHz: a step every 5512.5 samples; the
+    // stopped transport starts the first step on the key's sample.
+    rig.render (512, noteOnAt (0, 60));
+    EXPECT_EQ (matrix.getSourceValue (ParameterModulationMatrix::arpeGate), 1.0f);
+    EXPECT_EQ (matrix.getSourceValue (ParameterModulationMatrix::arpeTie), 0.0f);
+    for (int done = 512; done < 6144; done += 512)
+        rig.render (512);
+    EXPECT_EQ (matrix.getSourceValue (ParameterModulationMatrix::arpeGate), 0.0f);
+    EXPECT_EQ (matrix.getSourceValue (ParameterModulationMatrix::arpeTie), 1.0f);
+
+    // With the arpeggiator running the pedal holds its keys, not the voices.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 1);
+    rig.render (64, midi);
+    EXPECT_FALSE (t.getEngine()->getLayer (0).sustainDown);
+    EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), 1);
+    t.setPlayHead (nullptr);
+}
+
+TEST (TessaronMidi, NotesSetTheVelocityAndPitchSourcesThroughTheLayersCurve)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    rig.setText ("Layer 1 Velocity Dynamics Curve", "Convex3");
+    auto& matrix = t.getMatrix (0);
+    matrix.setPitchScale (64, 0.75f, false);
+
+    rig.render (64, noteOnAt (0, 64, 1, 64));
+    const float expected = t.getVelocityCurves (0).apply (64.0f / 127.0f);
+    EXPECT_EQ (t.getVelocityCurves (0).getCurve(), 0);
+    EXPECT_NE (expected, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ (matrix.getSourceValue (ParameterModulationMatrix::velocity), expected);
+    EXPECT_FLOAT_EQ (matrix.getSourceValue (ParameterModulationMatrix::pitch), 0.75f);
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+    rig.render (64, off);
+    EXPECT_EQ (matrix.getSourceValue (ParameterModulationMatrix::velocity), 0.0f);
+    EXPECT_EQ (matrix.getSourceValue (ParameterModulationMatrix::pitch), 0.0f);
+}
+
+TEST (TessaronMidi, ExpressionPressureAndPedalFeedTheListeningLayersSources)
+{
+    struct Case { const char* name; juce::MidiMessage message; int source; float value; };
+    const Case cases[] = {
+        { "expression", juce::MidiMessage::controllerEvent (3, 11, 100), ParameterModulationMatrix::expression, 100.0f / 127.0f },
+        { "pressure", juce::MidiMessage::channelPressureChange (3, 90), ParameterModulationMatrix::channelPressure, 90.0f / 127.0f },
+        { "pedal", juce::MidiMessage::controllerEvent (3, 64, 63), ParameterModulationMatrix::sustain, 63.0f / 127.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto& t = *rig.processor;
+        t.parameterManager.setIntValue (2004, 3); // layer 2 on channel 3
+        t.parameterManager.setIntValue (3004, 4); // layer 3 on channel 4
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 0);
+        rig.render (32, midi);
+        EXPECT_FLOAT_EQ (t.getMatrix (0).getSourceValue (c.source), c.value) << c.name; // omni
+        EXPECT_FLOAT_EQ (t.getMatrix (1).getSourceValue (c.source), c.value) << c.name;
+        EXPECT_EQ (t.getMatrix (2).getSourceValue (c.source), 0.0f) << c.name;
+    }
+}
+
 TEST (TessaronSettings, PresetFoldersAndSettingsFileAppearInTheSettingsFolder)
 {
     const auto folder = testsupport::testHome().getChildFile (".config/Trelvik/Morvanta");
