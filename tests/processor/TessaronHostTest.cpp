@@ -85,6 +85,20 @@ TEST_F (TessaronHost, OccupiedSlotsShowUnitTextsAndEchoOnlyChangesTheHostDidNotM
     EXPECT_EQ (sink.automated[0].first, 1);
     EXPECT_EQ (sink.automated[0].second, 1.0f);
 
+    // The same parameter into the same slot tells the host nothing; into
+    // another slot it leaves the old one empty; a template parameter is no
+    // host parameter at all.
+    const auto* frequency = named ("Layer 1 VCF Frequency");
+    const int updates = sink.displayUpdates;
+    plugin.assignHostParameter (1, named ("Layer 1 VCF Frequency"));
+    EXPECT_EQ (sink.displayUpdates, updates);
+    plugin.assignHostParameter (5, named ("Layer 1 VCF Frequency"));
+    EXPECT_EQ (plugin.getParameterName (1), "Parameter 2");
+    EXPECT_EQ (plugin.getParameterName (5), "Layer 1 VCF Frequency");
+    EXPECT_EQ (plugin.getHostSlots().getSlotOfParameter (frequency->getIndex()), 5);
+    plugin.assignHostParameter (6, param (86));
+    EXPECT_EQ (plugin.getParameterName (6), "Parameter 7");
+
     plugin.setHostNotificationSink (nullptr);
 }
 
