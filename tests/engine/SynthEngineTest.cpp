@@ -72,6 +72,8 @@ TEST (SynthEngineParameters, LayerConversions)
     EXPECT_EQ (layer.unisonCount, 1);
     h.setLayer (2, 14, 3.0f / 15.0f);
     EXPECT_EQ (layer.unisonCount, 4);
+    h.setLayer (2, 14, 0.45f); // 6.75 rounds up, not down
+    EXPECT_EQ (layer.unisonCount, 8);
 
     h.setLayer (2, 62, 1.0f / 3.0f);
     EXPECT_FLOAT_EQ (p.vcoRange, 12.0f);

@@ -90,12 +90,14 @@ TEST_F (LayerNotes, StackFallsBackToTheOldestVoiceWhenEveryVoicePlaysTheKey)
         play (60);
         release (60);
     }
-    // Both voices carry 60 under the pedal; another 60 still gets a voice.
+    // Both voices carry 60 under the pedal (60 went to voice 1, then 0, then
+    // 1 again); another 60 still gets a voice: the one started longest ago.
     play (60);
-    ASSERT_EQ (started().size(), 1u);
-    EXPECT_GE (started()[0], 0);
-    EXPECT_LT (started()[0], 2);
-    EXPECT_EQ (layer.getVoice (started()[0]).key, 60);
+    EXPECT_EQ (started(), std::vector<int> { 0 });
+    EXPECT_EQ (layer.getVoice (0).key, 60);
+    release (60);
+    play (60);
+    EXPECT_EQ (started(), std::vector<int> { 1 });
 }
 
 TEST_F (LayerNotes, UnisonNotesTakeSeveralVoicesAndReleaseTogether)
