@@ -136,7 +136,9 @@ void DistortionEffect::process (float* left, float* right, int32_t count)
 
         if (activeLeft && activeRight)
         {
-            const float peak = std::min (std::max (std::abs (x[0]), std::abs (x[1])), 1.0f);
+            // A NaN sample reads the table's silent end rather than an undefined index.
+            const float loudest = std::max (std::abs (x[0]), std::abs (x[1]));
+            const float peak = loudest <= 1.0f ? loudest : (loudest > 1.0f ? 1.0f : 0.0f);
             const float level = levelDbTable[(int32_t) (peak * 32767.0f + guard)];
             const float over = std::max (level - current[dynamicsThreshold], 0.0f);
             const float coefficient = over <= dynamicsEnvelope ? release : attack;

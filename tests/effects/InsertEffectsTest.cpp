@@ -280,6 +280,21 @@ TEST (Distortion, HugeInputStaysFiniteAndBounded)
     }
 }
 
+TEST (Distortion, ANanSampleDoesNotPoisonTheLevelFollower)
+{
+    // A stray NaN must read a table end, not an undefined index, and must not
+    // leave the dynamics envelope stuck at NaN for the rest of the note.
+    DistortionEffect d;
+    d.setDynamics (1.0f);
+    std::vector<float> l (8000), r (8000);
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] = r[i] = 0.5f * std::sin ((float) i * 0.05f);
+    l[100] = r[100] = std::numeric_limits<float>::quiet_NaN();
+    d.process (l.data(), r.data(), (int32_t) l.size());
+    for (size_t i = 4000; i < l.size(); ++i)
+        ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << i;
+}
+
 TEST (Phaser, QuietChannelPassesUnchanged)
 {
     PhaserEffect p;
