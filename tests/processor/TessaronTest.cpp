@@ -4,6 +4,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace tessarontest;
 
@@ -164,6 +165,64 @@ TEST (TessaronRouting, VoiceCountIsPolyphonyTimesUnisonoUpTo32)
         pm.setIntValue (1014, unison);
         EXPECT_EQ (t.getEngine()->getLayer (0).voiceCount, expected) << poly << " x " << unison;
     }
+}
+
+TEST (TessaronRouting, LayerSettingsReachTheirTargets)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& layer = t.getEngine()->getLayer (1);
+    auto& filter = t.getNoteFilter (1);
+    struct Case { const char* name; const char* text; std::function<int()> actual; int expected; };
+    const Case cases[] = {
+        { "Layer 2 Transpose", "-7", [&] { return filter.getTranspose(); }, -7 },
+        { "Layer 2 Midi Channel", "9", [&] { return filter.getMidiChannel(); }, 9 },
+        { "Layer 2 Filter Mode", "SH-101", [&] { return (int) layer.filterMode; }, 0 },
+        { "Layer 2 Polyphony Mode", "Stack", [&] { return (int) layer.polyphonyMode; }, 1 },
+        { "Layer 2 Vowel 1", "U", [&] { return (int) layer.vowelChoices[0]; }, 4 },
+        { "Layer 2 Vowel Vocal Type", "Tenor", [&] { return (int) layer.vocalType; }, 4 },
+        { "Layer 2 Velocity Dynamics Curve", "Concave2", [&] { return t.getVelocityCurves (1).getCurve(); }, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        rig.setText (c.name, c.text);
+        EXPECT_EQ (c.actual(), c.expected) << c.name;
+    }
+
+    // The editor's pitch bend and wheel act on the edited layer's channel.
+    rig.setText ("Layer 1 Midi Channel", "4");
+    rig.setText ("Layer 2 Midi Channel", "5");
+    t.parameterManager.getParameter (255)->setFloatValue (0.5f, true);
+    EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (0).pitchBend, 0.5f);
+    EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (1).pitchBend, 0.0f);
+}
+
+TEST (TessaronRouting, NoteInputChangesReleaseTheHeldNotes)
+{
+    // Each change lets go of a held key that would otherwise sound on.
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = { { "Layer 1 Enabled", "false" }, { "Layer 1 Midi Channel", "3" } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto& t = *rig.processor;
+        rig.render (64, noteOnAt (0, 60));
+        ASSERT_EQ (t.getEngine()->getLayer (0).keyDown[60], 1) << c.name;
+        rig.setText (c.name, c.text);
+        rig.render (64);
+        EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 0) << c.name;
+        EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 0) << c.name;
+    }
+
+    // Switching the pedal off lets go of a pedal that is down.
+    Rig rig;
+    auto& t = *rig.processor;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    rig.render (64, midi);
+    ASSERT_TRUE (t.getEngine()->getLayer (0).sustainDown);
+    rig.setText ("Layer 1 Sustain Pedal Enabled", "false");
+    EXPECT_FALSE (t.getEngine()->getLayer (0).sustainDown);
 }
 
 TEST (TessaronRouting, ZoneLearningCancelledByLayerChangeRestoresTheZone)
