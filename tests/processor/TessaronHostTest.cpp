@@ -268,6 +268,23 @@ TEST_F (TessaronHost, StateRoundTripRestoresValuesMatricesSlotsAndMidiMap)
     EXPECT_EQ (again, block);
 }
 
+TEST_F (TessaronHost, StateRestoreKeepsLockedLayersButAppliesTheirRouting)
+{
+    param (3086)->setNormalisedValue (0.7f, true);
+    param (4086)->setNormalisedValue (0.7f, true);
+    plugin.parameterManager.setTextValue (3004, "5");
+    const auto block = chunkOf (plugin);
+
+    Tessaron restored;
+    restored.getLayerPadlock (2).setLocked (true);   // layer 3
+    const auto held = restored.parameterManager.getTextValue (3086);
+    ASSERT_NE (held, plugin.parameterManager.getTextValue (3086));
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (restored.parameterManager.getTextValue (3086), held);
+    EXPECT_EQ (restored.parameterManager.getTextValue (4086), plugin.parameterManager.getTextValue (4086));
+    EXPECT_EQ (restored.parameterManager.getTextValue (3004), "5");
+}
+
 TEST_F (TessaronHost, StateRestoreSkipsOtherNamesAndKeepsSlotsWithoutAMap)
 {
     plugin.assignHostParameter (2, named ("FX 1 Fader"));
