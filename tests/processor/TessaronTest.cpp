@@ -363,6 +363,39 @@ TEST (TessaronAudio, NoteStartsAtItsSampleOnTheRoutedPair)
     EXPECT_GT (peak (routed, 21, 10, 256), 1.0e-4f);
 }
 
+TEST (TessaronAudio, SharedPairsSumAndUnusedPairsAreClearedOfWhatTheHostLeft)
+{
+    auto energy = [] (const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            sum += (double) b.getSample (0, i) * b.getSample (0, i);
+        return sum;
+    };
+    juce::MidiBuffer both;
+    both.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    both.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
+
+    Rig one;
+    one.setText ("Layer 1 Midi Channel", "1");
+    const auto alone = one.render (256, both);
+
+    Rig two;
+    two.setText ("Layer 1 Midi Channel", "1");
+    two.setText ("Layer 2 Enabled", "true");
+    two.setText ("Layer 2 Midi Channel", "2");
+    // Hosts may hand over buffers with old samples in them.
+    juce::AudioBuffer<float> out (22, 256);
+    for (int ch = 0; ch < 22; ++ch)
+        juce::FloatVectorOperations::fill (out.getWritePointer (ch), 0.5f, 256);
+    two.processor->processBlock (out, both);
+
+    for (int ch = 2; ch < 22; ++ch)
+        EXPECT_EQ (peak (out, ch, 0, 256), 0.0f) << ch;
+    // Layer 2's note adds into the pair layer 1 plays on.
+    EXPECT_GT (energy (out), 2.0 * energy (alone));
+}
+
 TEST (TessaronAudio, LongBlocksWithoutEventsRenderThrough)
 {
     Rig rig;
