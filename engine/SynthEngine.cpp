@@ -8,6 +8,8 @@
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -469,6 +471,8 @@ bool SynthEngine::shouldProcessEffect (int32_t effect) const noexcept
 
 void SynthEngine::render (float* const* outputs, int32_t n)
 {
+    // The strips, inserts and send effects run with denormals flushed, as the voices do.
+    juce::ScopedNoDenormals noDenormals;
     float* chunk[numOutputChannels];
     for (int offset = 0; offset < n; offset += maxBlockSize)
     {
