@@ -65,7 +65,9 @@ void LayerCompressor::updateMakeupGain()
 
 float LayerCompressor::process (float left, float right, const float* decibels, const float* attenuation) noexcept
 {
-    const float level = std::min (std::max (std::abs (left), std::abs (right)), 1.0f);
+    // Written so that a NaN level lands on full scale instead of a wild index.
+    const float peak = std::max (std::abs (left), std::abs (right));
+    const float level = peak < 1.0f ? peak : 1.0f;
     const float db = decibels[(int32_t) (level * 32767.0f + 1e-20f)];
     const float over = std::max (db - thresholdDb, 0.0f);
     const float k = over > overshoot ? attackCoefficient : releaseCoefficient;

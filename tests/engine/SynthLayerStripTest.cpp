@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using enginetest::EngineHarness;
 
@@ -97,6 +98,28 @@ TEST (LayerCompressorLaws, CoefficientsFollowTheRate)
     c.setAttackMode (7);
     EXPECT_EQ (c.attackMode, 7);
     EXPECT_NEAR (c.releaseCoefficient, 1.0 - std::exp (-1000.0 / (96000.0 * 27.0)), 1e-7) << "unknown modes are stored only";
+}
+
+// A non-finite sample must not index the dB table outside its range: it reads
+// one of the table's ends, so the gain is that of full scale or of silence.
+TEST (LayerCompressorLaws, NonFiniteInputReadsTheTableEnd)
+{
+    EngineTables tables;
+    LayerCompressor c;
+    c.setEnabled (true);
+    c.setThreshold (0.5f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case { float left, right; };
+    for (const auto& input : { Case { nan, 0.0f }, Case { 0.0f, nan }, Case { inf, -inf }, Case { -inf, 0.0f } })
+    {
+        auto gainFor = [&] (float left, float right)
+        {
+            LayerCompressor fresh = c;
+            return fresh.process (left, right, tables.decibelTable.data(), tables.attenuationTable.data());
+        };
+        const float g = gainFor (input.left, input.right);
+        EXPECT_TRUE (g == gainFor (1.0f, 1.0f) || g == gainFor (0.0f, 0.0f)) << input.left << " " << input.right << ": " << g;
+    }
 }
 
 TEST_F (LayerStrip, TestToneAddsA440HzSineAtQuarterLevel)
