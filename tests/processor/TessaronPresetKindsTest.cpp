@@ -39,6 +39,7 @@ protected:
     juce::String text (int index) { return pm().getTextValue (index); }
     void set (int index, float normalised) { pm().getParameter (index)->setNormalisedValue (normalised, true); }
 
+    LoadCounter counter;   // outlives the plugin, which keeps its listeners to the end
     Tessaron plugin;
     testsupport::TempFolder folder;
 };
@@ -272,7 +273,6 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
 
 TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFiles)
 {
-    LoadCounter counter;
     plugin.addListener (&counter);
     auto* delay = plugin.getPresetCollection ("Delay");
     auto write = [&] (const char* path, const char* feedback)
@@ -351,7 +351,6 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
     reverb->setRootDirectory (folder.get());
     set (216, 0.3f);
     const auto nameBefore = plugin.getPresetName (reverb);
-    LoadCounter counter;
     plugin.addListener (&counter);
 
     const auto blocker = folder / "NotAFolder";
