@@ -225,6 +225,44 @@ TEST (TessaronRouting, NoteInputChangesReleaseTheHeldNotes)
     EXPECT_FALSE (t.getEngine()->getLayer (0).sustainDown);
 }
 
+TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& layer = t.getEngine()->getLayer (1);
+    auto& matrix = t.getMatrix (1);
+    rig.setText ("Layer 2 Chorus Dry/Wet", "0.2");
+    EXPECT_FLOAT_EQ (layer.chorusMix, 0.2f);
+
+    // Wheel at the top, then the assign: the engine gets base plus amount.
+    juce::MidiBuffer wheel;
+    wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    rig.render (32, wheel);
+    t.clearPresetModifiedFlags();
+    matrix.addAssign ({ ParameterModulationMatrix::modulation, 22, 0.5f }, true);
+    EXPECT_FLOAT_EQ (layer.chorusMix, 0.7f);
+    EXPECT_TRUE (t.timbreModified[1]);
+
+    // The source moving resends its targets.
+    wheel.clear();
+    wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 0);
+    rig.render (32, wheel);
+    EXPECT_FLOAT_EQ (layer.chorusMix, 0.2f);
+    wheel.clear();
+    wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    rig.render (32, wheel);
+    EXPECT_FLOAT_EQ (layer.chorusMix, 0.7f);
+
+    // A changed assign resends the old target and the new one.
+    matrix.changeAssign (0, { ParameterModulationMatrix::modulation, 27, 0.25f });
+    EXPECT_FLOAT_EQ (layer.chorusMix, 0.2f);
+    EXPECT_FLOAT_EQ (layer.flangerMix, juce::jlimit (0.0f, 1.0f, t.parameterManager.getNormalisedValue (2027) + 0.25f));
+
+    // Removed, the plain value returns.
+    matrix.removeAssign (0);
+    EXPECT_FLOAT_EQ (layer.flangerMix, t.parameterManager.getNormalisedValue (2027));
+}
+
 TEST (TessaronRouting, ZoneLearningCancelledByLayerChangeRestoresTheZone)
 {
     Rig rig;
