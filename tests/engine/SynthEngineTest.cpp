@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using enginetest::EngineHarness;
 
@@ -116,6 +117,26 @@ TEST (SynthEngineParameters, UnisonSpreadsApplyToCompleteGroups)
     EXPECT_FLOAT_EQ (layer.voicePan[7], 0.75f);
     EXPECT_FLOAT_EQ (layer.voicePan[8], 0.5f);
     EXPECT_FLOAT_EQ (layer.voicePan[9], 0.5f);
+}
+
+// Each voice keeps a fixed detune of k x 0.001 semitone, k in 0..99, drawn
+// from a seeded generator: spread across the voices and the same in every engine.
+TEST (SynthEngineConstruction, VoicesGetAReproducibleRandomDetune)
+{
+    EngineHarness a, b;
+    std::set<int> steps;
+    for (int l = 0; l < SynthEngine::numLayers; ++l)
+        for (int v = 0; v < SynthLayer::numVoices; ++v)
+        {
+            const float detune = a.voice (l, v).randomDetune;
+            const int k = (int) std::lround (detune * 1000.0f);
+            EXPECT_GE (k, 0);
+            EXPECT_LE (k, 99);
+            EXPECT_FLOAT_EQ (detune, (float) k * 0.001f);
+            EXPECT_EQ (detune, b.voice (l, v).randomDetune);
+            steps.insert (k);
+        }
+    EXPECT_GT (steps.size(), 15u);
 }
 
 TEST (SynthEngineParameters, SendGainsFollowStateFaderAndPreFader)
