@@ -568,7 +568,6 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         {
             float& p = meterPeak[j];
             p = p - p * decay + guard;
-            meterDisplay[j] = EngineUnits::meterDisplay (p);
         }
 
         float returns[6];
@@ -604,7 +603,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 
     for (size_t j = 0; j < 16; ++j)
     {
-        publishedLevels[j].exchange (floatBits (meterDisplay[j]));
+        publishedLevels[j].exchange (floatBits (EngineUnits::meterDisplay (meterPeak[j])));
         publishedLayerClips[j].exchange (layerClip[j] > 0.5f ? 1u : 0u);
     }
     for (size_t j = 0; j < returnClip.size(); ++j)

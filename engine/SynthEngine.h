@@ -120,7 +120,6 @@ private:
     float* busLeft (int k) noexcept { return busBuffers.data() + (size_t) (2 * k) * maxBlockSize; }
     float* busRight (int k) noexcept { return busBuffers.data() + (size_t) (2 * k + 1) * maxBlockSize; }
 
-    std::array<float, 16> meterDisplay {};
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};
     std::array<float, 6> returnClip {};
