@@ -26,8 +26,7 @@ BasePlugin::~BasePlugin()
 
 void BasePlugin::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 //==============================================================================
@@ -115,8 +114,7 @@ juce::String BasePlugin::getMidiKeyName (int) const { return {}; }
 
 void BasePlugin::callPresetLoaded (PresetCollection* collection)
 {
-    for (int i = listeners.size(); --i >= 0;)
-        listeners.getUnchecked (i)->presetLoaded (collection);
+    listeners.call ([collection] (Listener& l) { l.presetLoaded (collection); });
 }
 
 //==============================================================================
@@ -410,9 +408,7 @@ void BasePlugin::parameterChangeGestureEnd (Parameter* parameter)
 void BasePlugin::handleAsyncUpdate()
 {
     if (stateRestoredPending.exchange (0) == 1)
-        for (int i = listeners.size(); --i >= 0;)
-            listeners.getUnchecked (i)->stateRestored (this);
+        listeners.call ([this] (Listener& l) { l.stateRestored (this); });
     if (stateSavedPending.exchange (0) == 1)
-        for (int i = listeners.size(); --i >= 0;)
-            listeners.getUnchecked (i)->stateSaved (this);
+        listeners.call ([this] (Listener& l) { l.stateSaved (this); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/EventsMap.h"
+#include "parameters/ListenerArray.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterManager.h"
 #include "platform/PluginHostInterface.h"
@@ -257,7 +258,7 @@ private:
     juce::String defaultHostMapFile;
     std::atomic<int> stateRestoredPending { 0 };
     std::atomic<int> stateSavedPending { 0 };
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
 
     juce::ReadWriteLock sinkLock;
     HostNotificationSink* sink = nullptr;

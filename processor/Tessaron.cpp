@@ -182,8 +182,7 @@ int Tessaron::getLayerOfParameter (int index) noexcept
 
 void Tessaron::addListener (Listener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 BasePluginEditor* Tessaron::createEditorComponent()

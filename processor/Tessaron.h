@@ -303,7 +303,7 @@ private:
     std::array<VelocityCurves, numLayers> velocityCurves;
     std::array<ParameterPadlockRange, numLayers> arpePadlocks;
     std::array<ParameterPadlockRange, numLayers> layerPadlocks;
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
     juce::String creditsText;
 
     JUCE_DECLARE_NON_COPYABLE (Tessaron)

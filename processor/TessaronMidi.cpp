@@ -147,8 +147,7 @@ void Tessaron::handlePitchBend (int channel, float value)
         withEngine ([&] (SynthEngine& e) { e.getLayer (L).setPitchBend (value); });
         setModulationSourceValue (L, ParameterModulationMatrix::pitchBend, value);
     }
-    for (int i = listeners.size(); --i >= 0;)
-        listeners.getUnchecked (i)->pitchBendChanged();
+    listeners.call ([] (Listener& l) { l.pitchBendChanged(); });
 }
 
 void Tessaron::handleModulationWheel (int channel, float value)
@@ -160,6 +159,5 @@ void Tessaron::handleModulationWheel (int channel, float value)
         withEngine ([&] (SynthEngine& e) { e.getLayer (L).setModulationWheel (value * modulationWheelRange); });
         setModulationSourceValue (L, ParameterModulationMatrix::modulation, value);
     }
-    for (int i = listeners.size(); --i >= 0;)
-        listeners.getUnchecked (i)->modulationWheelChanged();
+    listeners.call ([] (Listener& l) { l.modulationWheelChanged(); });
 }
