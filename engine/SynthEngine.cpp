@@ -485,7 +485,12 @@ void SynthEngine::render (float* const* outputs, int32_t n)
 
 void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 {
-    std::fill (busBuffers.begin(), busBuffers.end(), 0.0f);
+    // Only the first n samples of each bus are read this block.
+    for (int k = 0; k < numSendEffects; ++k)
+    {
+        std::fill_n (busLeft (k), n, 0.0f);
+        std::fill_n (busRight (k), n, 0.0f);
+    }
 
     // Layers: render, feed the send buses from the pre-fader signal, then apply
     // the fader in place.
