@@ -4,6 +4,7 @@
 #include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "parameters/Preset.h"
+#include "parameters/XmlHelpers.h"
 #include "presets/SettingsDirectory.h"
 
 BasePlugin::BasePlugin (const BusesProperties& buses)
@@ -153,7 +154,7 @@ juce::AudioProcessorEditor* BasePlugin::createEditor()
 
 bool BasePlugin::isOwnXml (const juce::XmlElement& element, const juce::String& tag, const juce::String& application)
 {
-    return element.getTagName().equalsIgnoreCase (tag)
+    return XmlHelpers::hasTagName (element, tag)
         && element.getStringAttribute ("application").equalsIgnoreCase (application);
 }
 
