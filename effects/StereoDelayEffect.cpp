@@ -174,6 +174,28 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
     float* const rl = rightLine.data();
     float* const sl = spreadLine.data();
 
+    // The feedback filter's coefficients change only through the setters, so
+    // they are worked out once per block.
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    if (filterType != 0)
+    {
+        const auto index = (int32_t) std::min (cutoffIndex, cutoffLimit);
+        const float c = filterCosineTable[(size_t) index];
+        const float alpha = filterSineTable[(size_t) index] / (2.0f * filterQ);
+        const float a0 = 1.0f + alpha;
+        switch (filterType)
+        {
+            case 1: b0 = (1.0f - c) * 0.5f; b1 = 1.0f - c; b2 = b0; break;
+            case 2: b0 = alpha; b1 = 0.0f; b2 = -alpha; break;
+            default: b0 = (1.0f + c) * 0.5f; b1 = -(1.0f + c); b2 = b0; break;
+        }
+        b0 = b0 / a0 + guard;
+        b1 = b1 / a0 + guard;
+        b2 = b2 / a0 + guard;
+        a1 = -2.0f * c / a0 + guard;
+        a2 = (1.0f - alpha) / a0 + guard;
+    }
+
     for (int32_t n = 0; n < count; ++n)
     {
         spread = spread - (spread - targetSpread) * glide + guard;
@@ -202,22 +224,6 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
         float sR = xR + feedback * tapRight;
         if (filterType != 0)
         {
-            const auto index = (int32_t) std::min (cutoffIndex, cutoffLimit);
-            const float c = filterCosineTable[(size_t) index];
-            const float alpha = filterSineTable[(size_t) index] / (2.0f * filterQ);
-            const float a0 = 1.0f + alpha;
-            float b0, b1, b2;
-            switch (filterType)
-            {
-                case 1: b0 = (1.0f - c) * 0.5f; b1 = 1.0f - c; b2 = b0; break;
-                case 2: b0 = alpha; b1 = 0.0f; b2 = -alpha; break;
-                default: b0 = (1.0f + c) * 0.5f; b1 = -(1.0f + c); b2 = b0; break;
-            }
-            b0 = b0 / a0 + guard;
-            b1 = b1 / a0 + guard;
-            b2 = b2 / a0 + guard;
-            const float a1 = -2.0f * c / a0 + guard;
-            const float a2 = (1.0f - alpha) / a0 + guard;
             auto run = [&] (FilterHistory& h, float s) {
                 const float y = b0 * s + b1 * h.s1 + b2 * h.s2 - a1 * h.y1 - a2 * h.y2 + guard;
                 h.s2 = h.s1;
