@@ -45,7 +45,7 @@ void ModulatedDelayEffect::setSampleRate (float sampleRate)
     if (ring != ringLength)
     {
         ringLength = ring;
-        for (auto* line : { &firstLeftLine, &secondLeftLine, &firstRightLine, &secondRightLine })
+        for (auto* line : { &leftLine, &rightLine })
             line->assign ((size_t) (2 * ringLength), 0.0f);
     }
 
@@ -76,7 +76,7 @@ void ModulatedDelayEffect::setSampleRate (float sampleRate)
 
 void ModulatedDelayEffect::clear()
 {
-    for (auto* line : { &firstLeftLine, &secondLeftLine, &firstRightLine, &secondRightLine })
+    for (auto* line : { &leftLine, &rightLine })
         std::fill (line->begin(), line->end(), 0.0f);
     writeIndex = 0;
     std::fill (std::begin (taps), std::end (taps), 0.0f);
@@ -227,10 +227,8 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
     const float maxReadDelay = (float) (ringLength - FractionalDelayKernel::taps);
     const float ringF = (float) ringLength;
 
-    float* const fl = firstLeftLine.data();
-    float* const sl = secondLeftLine.data();
-    float* const fr = firstRightLine.data();
-    float* const sr = secondRightLine.data();
+    float* const ll = leftLine.data();
+    float* const rl = rightLine.data();
 
     auto readLine = [&] (const float* line, float lfo, float depth, float offset) {
         float d = (lfo * depth + offset) * delayScale;
@@ -255,10 +253,8 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
         const float feedback = current[feedbackValue];
         const auto inL = (float) (mL + (double) (taps[0] * feedback));
         const auto inR = (float) (mR + (double) (taps[1] * feedback));
-        fl[writeIndex] = fl[writeIndex + ringLength] = inL;
-        sl[writeIndex] = sl[writeIndex + ringLength] = inL;
-        fr[writeIndex] = fr[writeIndex + ringLength] = inR;
-        sr[writeIndex] = sr[writeIndex + ringLength] = inR;
+        ll[writeIndex] = ll[writeIndex + ringLength] = inL;
+        rl[writeIndex] = rl[writeIndex + ringLength] = inR;
 
         float outL = 0.0f, outR = 0.0f;
         if (! tail.isActive())
@@ -305,10 +301,10 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
 
             const float d1 = current[firstDepthValue], o1 = current[firstOffsetValue];
             const float d2 = current[secondDepthValue], o2 = current[secondOffsetValue];
-            taps[0] = readLine (fl, lfoStage2[0], d1, o1);
-            taps[1] = readLine (fr, lfoStage2[2], d1, o1);
-            taps[2] = readLine (sl, lfoStage2[1], d2, o2);
-            taps[3] = readLine (sr, lfoStage2[3], d2, o2);
+            taps[0] = readLine (ll, lfoStage2[0], d1, o1);
+            taps[1] = readLine (rl, lfoStage2[2], d1, o1);
+            taps[2] = readLine (ll, lfoStage2[1], d2, o2);
+            taps[3] = readLine (rl, lfoStage2[3], d2, o2);
 
             outL = current[secondLevelValue] * taps[2] + current[firstLevelValue] * taps[0];
             outR = current[secondLevelValue] * taps[3] + current[firstLevelValue] * taps[1];

@@ -73,7 +73,8 @@ private:
     int32_t maxDelay = 0;
     int32_t ringLength = 0;
     const float* lfoSineTable = nullptr;
-    std::vector<float> firstLeftLine, secondLeftLine, firstRightLine, secondRightLine;
+    // Both voices of a side read the same input history at their own delays.
+    std::vector<float> leftLine, rightLine;
     int32_t writeIndex = 0;
 
     float highPassFrequency = 33.0f;
