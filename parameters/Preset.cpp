@@ -1,6 +1,5 @@
 #include "parameters/Preset.h"
 #include "parameters/ParameterManager.h"
-#include "parameters/NumberText.h"
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
 
