@@ -42,7 +42,6 @@ public:
         return read (line, index, phase < phases ? phase : phases - 1);
     }
 
-    float interpolationKernel[kernelSize];
     float phaseKernel[phases][taps];
 
 private:
