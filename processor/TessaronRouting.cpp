@@ -39,7 +39,6 @@ constexpr int lastStepTie = 172;
 } // namespace local
 
 constexpr int zoneLearnParameter = 258;
-constexpr int numMatrixSources = 9;
 } // namespace
 
 //==============================================================================
@@ -428,7 +427,7 @@ float Tessaron::getModulatedValue (int layer, int local) const
 
 void Tessaron::setModulationSourceValue (int layer, int source, float value)
 {
-    if (source < 0 || source >= numMatrixSources)
+    if (source < 0 || source >= ParameterModulationMatrix::numSources)
         return;
     matrices[(size_t) layer].setSourceValue (source, value);
     updateSourceTargets (layer, source);
