@@ -61,14 +61,20 @@ void BoolParameter::setBoolValue (bool b, bool notify)
     store (b, notify);
 }
 
-void BoolParameter::setTextValue (const juce::String& text, bool notify)
+bool BoolParameter::readText (const juce::String& text)
 {
     if (text == "true" || text == "1" || text == "on" || text == "yes")
-        store (true, notify);
-    else if (text == "false" || text == "0" || text == "off" || text == "no")
-        store (false, notify);
-    else
-        setNormalisedValue (NumberText::readFloat (text), notify);
+        return true;
+
+    if (text == "false" || text == "0" || text == "off" || text == "no")
+        return false;
+
+    return NumberText::readFloat (text) >= 0.5f;   // false for NaN
+}
+
+void BoolParameter::setTextValue (const juce::String& text, bool notify)
+{
+    store (readText (text), notify);
 }
 
 void BoolParameter::setTextWithWords (const juce::String& text, const char* trueWord, const char* falseWord, bool notify)

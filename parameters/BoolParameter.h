@@ -25,6 +25,9 @@ public:
     void setTextValue (const juce::String& text, bool notify) override;
     void setValueFrom (const Parameter* other, bool notify) override;
 
+    // The text rule above, shared with StringParameter's getBoolValue.
+    static bool readText (const juce::String& text);
+
 protected:
     // The variants' text setter: their own two words first, then the
     // BoolParameter words and numbers.

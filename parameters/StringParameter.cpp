@@ -1,4 +1,5 @@
 #include "parameters/StringParameter.h"
+#include "parameters/BoolParameter.h"
 #include "parameters/NumberText.h"
 
 StringParameter::StringParameter (int index, const juce::String& name, const juce::String& initialText)
@@ -30,15 +31,7 @@ int StringParameter::getIntValue() const
 
 bool StringParameter::getBoolValue() const
 {
-    const auto t = getTextValue();
-
-    if (t == "true" || t == "1" || t == "on" || t == "yes")
-        return true;
-
-    if (t == "false" || t == "0" || t == "off" || t == "no")
-        return false;
-
-    return NumberText::readFloat (t) >= 0.5f;
+    return BoolParameter::readText (getTextValue());
 }
 
 juce::String StringParameter::getTextValue() const
