@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <csignal>
+#include <cstdlib>
 
 namespace testsupport
 {
@@ -21,11 +22,20 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
-TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("morvanta-test", "", false))
+// mkdtemp picks and creates the name in one step: tests run as parallel
+// processes, and a check-then-create name could be handed to two of them.
+static juce::File makeUniqueTempFolder()
 {
-    folder.createDirectory();
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("morvanta-test-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+    return juce::File (pattern);
+}
+
+TempFolder::TempFolder()
+    : folder (makeUniqueTempFolder())
+{
 }
 
 TempFolder::~TempFolder()
