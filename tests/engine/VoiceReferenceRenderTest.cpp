@@ -1,0 +1,122 @@
+#include "engine/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+using enginetest::EngineHarness;
+
+// Random voice patches, rates and block splits rendered through the engine,
+// with the bits of every output sample hashed. The voice's render is tuned for
+// speed (idle shortcuts, vector lanes); each of those must leave every bit as
+// it was, so the hashes are stored and compared exactly. Set
+// MORVANTA_PRINT_VOICE_HASHES=1 to print the table after an intended change.
+namespace
+{
+constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+
+struct RenderCase
+{
+    uint32_t seed;
+    uint64_t hash;
+};
+
+uint64_t fnv (uint64_t h, const std::vector<float>& samples)
+{
+    for (float s : samples)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &s, sizeof (bits));
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (bits >> (8 * b)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+// Every voice setting of the layer at a random value (the filter mode, the
+// insert effect and the arpeggiator stay as they are).
+void randomVoicePatch (EngineHarness& h, int layerIndex, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (int local : { 12, 13, 15, 16, 17 })
+        h.setLayer (layerIndex, local, unit (rng));
+    for (int local = 59; local <= 126; ++local)
+        if (local != 85 && local != 95)
+            h.setLayer (layerIndex, local, unit (rng));
+    std::uniform_int_distribution<int> poly (1, 6), unison (1, 3);
+    h.setPolyphony (layerIndex, poly (rng), unison (rng));
+}
+
+// Notes on, released, a long rest in which every voice falls idle, then notes
+// again, rendered in blocks of random length.
+uint64_t renderCase (uint32_t seed, float& peak)
+{
+    std::mt19937 rng (seed);
+    const double rate = rates[seed % 5];
+    EngineHarness h (rate, SynthEngine::maxBlockSize);
+    h.get().setSoundQuality ((int32_t) ((seed / 5) % 2));
+    for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+        randomVoicePatch (h, layerIndex, rng);
+
+    const int total = (int) (rate * 0.3);
+    const int releaseAt = total / 5, againAt = total * 4 / 5;
+    std::uniform_int_distribution<int> block (1, 700), key (36, 84);
+    const int keys[3] = { key (rng), key (rng), key (rng) };
+
+    uint64_t hash = 14695981039346656037ull;
+    auto playKeys = [&] (bool on)
+    {
+        for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+            for (int k : keys)
+                on ? h.noteOn (layerIndex, k, 0.8f) : h.noteOff (layerIndex, k);
+    };
+    playKeys (true);
+    for (int done = 0; done < total;)
+    {
+        int n = std::min (block (rng), total - done);
+        if (done < releaseAt && done + n > releaseAt)
+            n = releaseAt - done;
+        if (done < againAt && done + n > againAt)
+            n = againAt - done;
+        h.render (n);
+        peak = std::max ({ peak, EngineHarness::peak (h.pairLeft (0)), EngineHarness::peak (h.pairRight (0)) });
+        hash = fnv (hash, h.pairLeft (0));
+        hash = fnv (hash, h.pairRight (0));
+        done += n;
+        if (done == releaseAt)
+            playKeys (false);
+        if (done == againAt)
+            playKeys (true);
+    }
+    return hash;
+}
+
+const RenderCase referenceCases[] = {
+#include "VoiceReferenceHashes.inc"
+};
+} // namespace
+
+TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
+{
+    const bool print = std::getenv ("MORVANTA_PRINT_VOICE_HASHES") != nullptr;
+    int sounding = 0;
+    for (const auto& c : referenceCases)
+    {
+        float peak = 0.0f;
+        const uint64_t hash = renderCase (c.seed, peak);
+        sounding += peak > 1e-3f ? 1 : 0;
+        if (print)
+            std::printf ("    { %u, 0x%016llxull },\n", c.seed, (unsigned long long) hash);
+        else
+            EXPECT_EQ (hash, c.hash) << "seed " << c.seed << " at " << rates[c.seed % 5] << " Hz";
+    }
+    // Most random patches must actually sound, or the hashes would guard little.
+    EXPECT_GE (sounding, 20);
+}
