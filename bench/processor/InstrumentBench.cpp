@@ -8,6 +8,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <chrono>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -153,8 +155,67 @@ void StressPatch (benchmark::State& state)
     events.sort();
     renderSequence (state, *p, events, 4.5);
 }
+
+// Wall time to load and open N instances. Run first in the process, so the
+// one-instance figure includes what the process sets up once.
+void LoadInstances (benchmark::State& state)
+{
+    Environment env;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<HostedVstPlugin>> instances;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < state.range (0); ++i)
+            instances.push_back (load());
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+           + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// A loaded plug-in with N layers on and no notes, called in real time: the
+// "cores" counter is the CPU of every thread of the process per second.
+void IdleCpu (benchmark::State& state)
+{
+    Environment env;
+    auto p = load();
+    juce::StringPairArray sound, other;
+    for (int L = 1; L <= 8; ++L)
+        sound.set ("Layer " + juce::String (L) + " Enabled", L <= state.range (0) ? "true" : "false");
+    restore (*p, sound, other);
+    p->prepare (rate, blockSize);
+    juce::AudioBuffer<float> out (22, blockSize);
+    const juce::MidiBuffer none;
+    for (int i = 0; i < 100; ++i)
+        p->processBlock (none, out, blockSize); // settle
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const auto period = std::chrono::duration<double> (blockSize / rate);
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = processCpuSeconds();
+        auto next = start;
+        for (int block = 0; block < (int) (3.0 * rate / blockSize); ++block)
+        {
+            p->processBlock (none, out, blockSize);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+        cpu += processCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["cores"] = cpu / wall;
+}
 } // namespace
 
+BENCHMARK (LoadInstances)->Arg (1)->Arg (8)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (IdleCpu)->Arg (1)->Arg (8)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (DemoSong)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (StressPatch)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK_MAIN();
