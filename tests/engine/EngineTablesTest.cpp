@@ -1,9 +1,11 @@
+#include "engine/BandLimitedStep.h"
 #include "engine/EngineTables.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -161,6 +163,15 @@ TEST (EngineTables, ReferenceRateLeavesResonanceCurveOfThePreviousRate)
     context.setSampleRate (50000.0);
     t.prepare (context);
     EXPECT_NEAR (t.filterCurveB.back(), 0.06648f, 1e-4f);
+}
+
+// The plug-in loads the step the build computed; it must be the generator's, bit for bit.
+TEST (EngineTables, BuiltStepIsTheGeneratorsStep)
+{
+    const auto fresh = BandLimitedStep::generate();
+    const auto& built = EngineTables::bandLimitedStep();
+    ASSERT_EQ (fresh.size(), built.size());
+    EXPECT_EQ (std::memcmp (fresh.data(), built.data(), fresh.size() * sizeof (float)), 0);
 }
 
 TEST (EngineTables, BandLimitedStepShape)
