@@ -1,0 +1,34 @@
+#pragma once
+
+#include "parameters/ListenerArray.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The framework's tabbed component with tabs on top, a rounded outlined page
+// area and listeners told when another tab becomes current.
+class TabbedComponentEx : public juce::TabbedComponent
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void currentTabChanged (TabbedComponentEx* tabs) = 0;
+    };
+
+    TabbedComponentEx();
+    ~TabbedComponentEx() override;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    void lookAndFeelChanged() override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void currentTabChanged (int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
+
+private:
+    ListenerArray<Listener> listeners;
+    juce::Path outline;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabbedComponentEx)
+};

@@ -1,0 +1,108 @@
+#include "gui/widgets/DefaultLookAndFeel.h"
+#include "gui/widgets/InterfaceFonts.h"
+#include "gui/widgets/InterfaceImages.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (DefaultLookAndFeel, ColourTableSpotChecks)
+{
+    DefaultLookAndFeel laf;
+    const struct
+    {
+        int id;
+        juce::uint32 argb;
+    } cases[] = {
+        { juce::Slider::rotarySliderOutlineColourId, 0xFF000000 },
+        { juce::Slider::rotarySliderFillColourId, 0xFF808080 },
+        { juce::TooltipWindow::outlineColourId, 0xFF444444 },
+        { 0x0F001000, 0xFFC5C5C5 },
+        { 0x0F001003, 0xFFFFFFFF },
+        { 3, 0xFFFFFF00 },
+        { 0x0F003105, 0xFFADADAD },
+        { juce::ScrollBar::thumbColourId, 0xFF6E6E6E },
+        { juce::ScrollBar::trackColourId, 0xFFCCCCCC },
+        { 0x0F002201, 0xFF000000 },
+        { 0x0F003002, 0xFF5B5B5B },
+        { 0x0F004001, 0xFF444444 },
+        { 0x0F004002, 0xFFFFFFFF },
+        { 0x0F000000, 0xFFE3E3E3 },
+        // Left at the framework's values.
+        { juce::TooltipWindow::backgroundColourId, 0xFFEEEEBB },
+        { juce::ScrollBar::backgroundColourId, 0x00000000 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (laf.findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
+}
+
+TEST (DefaultLookAndFeel, FontsAskForTahomaAndDrawWithAnInstalledFamily)
+{
+    DefaultLookAndFeel laf;
+    const auto installed = juce::Font::findAllTypefaceNames();
+    ASSERT_TRUE (installed.contains (InterfaceFonts::standInFamily)) << "fonts-dejavu-core is missing";
+    const auto expected = installed.contains ("Tahoma") ? "Tahoma" : InterfaceFonts::standInFamily;
+
+    const auto main = laf.getDefaultFont();
+    const auto secondary = laf.getSecondaryFont();
+    EXPECT_EQ (main.getHeight(), 13.0f);
+    EXPECT_FALSE (main.isBold());
+    EXPECT_EQ (secondary.getHeight(), 13.0f);
+    EXPECT_TRUE (secondary.isBold());
+    EXPECT_EQ (InterfaceFonts::windowTitle().getHeight(), 15.0f);
+
+    // The typeface the framework actually draws with has the family and real glyphs.
+    for (const auto& font : { main, secondary })
+    {
+        EXPECT_EQ (font.getTypefacePtr()->getName(), expected);
+        EXPECT_GT (font.getStringWidth ("OK"), 10);
+        juce::Image image (juce::Image::ARGB, 40, 20, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black);
+        g.setFont (font);
+        g.drawText ("OK", image.getBounds(), juce::Justification::centred, false);
+        int inked = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                inked += image.getPixelAt (x, y).getAlpha() > 128;
+        EXPECT_GT (inked, 20);
+    }
+    EXPECT_GT (secondary.getStringWidth ("Cancel"), main.getStringWidth ("Cancel")) << "bold is drawn bold";
+}
+
+TEST (DefaultLookAndFeel, ImageButtonsTakeTheSizeOfTheirSet)
+{
+    DefaultLookAndFeel laf;
+    struct Case
+    {
+        int size, pixels;
+    };
+    for (const auto& c : { Case { 1, 27 }, Case { 0, 27 }, Case { 3, 27 }, Case { 2, 43 } })
+    {
+        auto button = laf.createImageButton ("close", DefaultLookAndFeel::iconClose, c.size);
+        EXPECT_EQ (button->getName(), "close");
+        EXPECT_EQ (button->getWidth(), c.pixels) << c.size;
+        EXPECT_EQ (button->getHeight(), c.pixels) << c.size;
+        ASSERT_NE (button->getNormalImage(), juce::Image());
+        EXPECT_EQ (button->getOverImage().getWidth(), c.pixels) << "the normal image serves as the over image";
+        EXPECT_EQ (button->getDownImage().getWidth(), c.pixels);
+    }
+
+    juce::ImageButton outside;
+    laf.setImageButtonImages (outside, DefaultLookAndFeel::numIcons, 1);
+    EXPECT_FALSE (outside.getNormalImage().isValid());
+    laf.setImageButtonImages (outside, -1, 2);
+    EXPECT_FALSE (outside.getNormalImage().isValid());
+}
+
+TEST (DefaultLookAndFeel, CheckAndRadioImagesAre15By14)
+{
+    DefaultLookAndFeel laf;
+    for (const auto& image : { laf.getCheckBoxImage(), laf.getCheckBoxTickedImage(), laf.getRadioButtonImage(),
+                               laf.getRadioButtonOnImage() })
+    {
+        EXPECT_EQ (image.getWidth(), 15);
+        EXPECT_EQ (image.getHeight(), 14);
+    }
+    EXPECT_NE (laf.getCheckBoxImage().getPixelAt (8, 7), laf.getCheckBoxTickedImage().getPixelAt (8, 7));
+}
+} // namespace
