@@ -34,6 +34,15 @@ public:
     template <typename Callback>
     void call (Callback&& callback)
     {
+        callChecked ([] { return false; }, callback);
+    }
+
+    // As call, but stops as soon as shouldStop() answers true after a call:
+    // a listener may delete the object that owns this list, and then the walk
+    // must not look at the list again.
+    template <typename StopCheck, typename Callback>
+    void callChecked (StopCheck&& shouldStop, Callback&& callback)
+    {
         for (int position = listeners.size();;)
         {
             if (position <= 0)
@@ -50,6 +59,9 @@ public:
             }
 
             callback (*listeners.getUnchecked (position));
+
+            if (shouldStop())
+                return;
         }
     }
 

@@ -58,6 +58,11 @@ void BasePluginEditor::setEditorSize (int width, int height)
         parent->setBounds (parent->getX(), parent->getY(), width, height);
 }
 
+void BasePluginEditor::getModalArea (juce::Rectangle<int>& area)
+{
+    area = getLocalBounds();
+}
+
 void BasePluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour::greyLevel (0.9f));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/dialogs/ModalComponent.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BasePlugin;
@@ -9,9 +10,10 @@ class BasePlugin;
 // hides it through an AudioProcessorEditorWrapper, so the editor keeps its
 // state between window openings. It is invisible until the window first
 // opens. Its timer runs for the editor's whole life and refreshes only while
-// the editor is visible.
+// the editor is visible. Every dialog is shown inside it.
 class BasePluginEditor : public juce::Component,
-                         public juce::Timer
+                         public juce::Timer,
+                         public ModalComponent::Desktop
 {
 public:
     static constexpr int refreshIntervalMs = 25;
@@ -37,6 +39,9 @@ public:
     // Sets the content size; a parent (the host wrapper) follows it.
     void setEditorSize (int width, int height);
     int getContentHeight() const noexcept { return contentHeight; }
+
+    // Dialogs are centred in the whole editor.
+    void getModalArea (juce::Rectangle<int>& area) override;
 
     void paint (juce::Graphics& g) override;
     void timerCallback() override;

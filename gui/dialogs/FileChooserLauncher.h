@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+// Opens the system's file dialogs without blocking the message thread: a
+// plug-in must never stall its host's message loop on a modal dialog. Every
+// file dialog of the editor goes through here, so tests can put their own
+// chooser in place with a ScopedOverride.
+class FileChooserLauncher
+{
+public:
+    struct Request
+    {
+        juce::String title;
+        juce::File initialFile;
+        juce::String pattern; // empty: all files
+        bool save = false;
+        bool warnAboutOverwriting = true; // save dialogs only
+    };
+
+    // Called on the message thread once the dialog closes: the chosen file,
+    // or a default File when the user cancelled.
+    using Callback = std::function<void (const juce::File& chosen)>;
+
+    virtual ~FileChooserLauncher() = default;
+    virtual void launch (const Request& request, Callback callback) = 0;
+
+    // The launcher in use: the override when one is in place, else the system's.
+    static FileChooserLauncher& get();
+
+    class ScopedOverride
+    {
+    public:
+        explicit ScopedOverride (FileChooserLauncher& replacement);
+        ~ScopedOverride();
+        ScopedOverride (const ScopedOverride&) = delete;
+        ScopedOverride& operator= (const ScopedOverride&) = delete;
+
+    private:
+        FileChooserLauncher* previous;
+    };
+
+    // A save dialog's answer completed with the extension the file must carry
+    // (any other extension replaced). A changed name was never shown to the
+    // dialog, so its own overwrite warning did not cover it: ask before
+    // writing when extensionChanged and the file exists.
+    struct SaveTarget
+    {
+        juce::File file;
+        bool extensionChanged = false;
+
+        bool needsOverwriteQuestion() const { return extensionChanged && file.exists(); }
+    };
+    static SaveTarget withRequiredExtension (const juce::File& chosen, const juce::String& extension);
+};

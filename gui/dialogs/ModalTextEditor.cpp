@@ -1,0 +1,87 @@
+#include "gui/dialogs/ModalTextEditor.h"
+
+ModalTextEditor::ModalTextEditor (const juce::String& name) : juce::TextEditor (name, 0)
+{
+    setPopupMenuEnabled (false);
+    setSelectAllWhenFocused (true);
+    setWantsKeyboardFocus (true);
+    addListener (this);
+}
+
+ModalTextEditor::~ModalTextEditor()
+{
+    removeListener (this);
+}
+
+template <typename Callback>
+void ModalTextEditor::tellListeners (Callback&& callback)
+{
+    // A listener may delete the field that owns this editor.
+    const SafePointer<ModalTextEditor> alive (this);
+    modalListeners.callChecked ([&alive] { return alive == nullptr; },
+                                [this, &callback] (ModalListener& l) { callback (l, this); });
+}
+
+void ModalTextEditor::focusGained (FocusChangeType cause)
+{
+    if (! isOnDesktop())
+    {
+        rememberedText = getText();
+        rememberedBounds = getBounds();
+        rememberedParent = getParentComponent();
+        // A temporary window keeps the editor's place on the screen.
+        addToDesktop (juce::ComponentPeer::windowIsTemporary, nullptr);
+        grabKeyboardFocus();
+    }
+    juce::TextEditor::focusGained (cause);
+    repaint();
+}
+
+void ModalTextEditor::focusLost (FocusChangeType cause)
+{
+    const SafePointer<ModalTextEditor> alive (this);
+    const bool wasOnDesktop = isOnDesktop();
+    if (wasOnDesktop && rememberedParent != nullptr)
+    {
+        rememberedParent->addChildComponent (this, -1);
+        setBounds (rememberedBounds);
+        setHighlightedRegion ({});
+    }
+
+    if (getText() != rememberedText)
+    {
+        tellListeners ([] (ModalListener& l, ModalTextEditor* e) { l.modalTextCommitted (e); });
+        if (alive == nullptr)
+            return;
+        rememberedText = getText();
+    }
+
+    if (wasOnDesktop)
+    {
+        tellListeners ([] (ModalListener& l, ModalTextEditor* e) { l.modalEditingFinished (e); });
+        if (alive == nullptr)
+            return;
+    }
+
+    juce::TextEditor::focusLost (cause);
+    repaint();
+}
+
+void ModalTextEditor::textEditorTextChanged (juce::TextEditor&)
+{
+    tellListeners ([] (ModalListener& l, ModalTextEditor* e) { l.modalTextChanged (e); });
+}
+
+void ModalTextEditor::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    focusLost (focusChangedDirectly);
+}
+
+void ModalTextEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    const SafePointer<ModalTextEditor> alive (this);
+    setText (rememberedText, false);
+    focusLost (focusChangedDirectly);
+    if (alive != nullptr)
+        tellListeners ([] (ModalListener& l, ModalTextEditor* e) { l.modalTextCancelled (e); });
+}

@@ -1,0 +1,56 @@
+#include "gui/dialogs/FileChooserLauncher.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (FileChooserLauncher, SaveNameCompletedWithTheExtensionAsksOnlyForAReplacedExtension)
+{
+    testsupport::TempFolder folder;
+    (folder / "Map.vkccmap").create();
+    (folder / "Map.txt").create();
+
+    struct Case { const char* chosen; const char* written; bool changed; bool ask; };
+    const Case cases[] = {
+        { "Map.txt", "Map.vkccmap", true, true },     // the dialog warned about Map.txt, not the file written
+        { "Map", "Map.vkccmap", true, true },
+        { "Map.vkccmap", "Map.vkccmap", false, false }, // the dialog itself has warned
+        { "Other.txt", "Other.vkccmap", true, false },
+        { "Map.VKCCMAP", "Map.VKCCMAP", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto target = FileChooserLauncher::withRequiredExtension (folder / c.chosen, ".vkccmap");
+        EXPECT_EQ (target.file, folder / c.written) << c.chosen;
+        EXPECT_EQ (target.extensionChanged, c.changed) << c.chosen;
+        EXPECT_EQ (target.needsOverwriteQuestion(), c.ask) << c.chosen;
+    }
+    EXPECT_EQ (FileChooserLauncher::withRequiredExtension ({}, ".vkccmap").file, juce::File());
+}
+
+TEST (FileChooserLauncher, OverrideReplacesTheSystemChooserWhileInPlace)
+{
+    struct Fake : FileChooserLauncher
+    {
+        void launch (const Request& r, Callback callback) override
+        {
+            requests.push_back (r.title);
+            callback (juce::File ("/tmp/x"));
+        }
+        std::vector<juce::String> requests;
+    } fake;
+
+    auto* system = &FileChooserLauncher::get();
+    {
+        FileChooserLauncher::ScopedOverride scope (fake);
+        EXPECT_EQ (&FileChooserLauncher::get(), &fake);
+        FileChooserLauncher::Request r;
+        r.title = "Open";
+        juce::File got;
+        FileChooserLauncher::get().launch (r, [&got] (const juce::File& f) { got = f; });
+        EXPECT_EQ (got, juce::File ("/tmp/x"));
+    }
+    EXPECT_EQ (&FileChooserLauncher::get(), system);
+    EXPECT_EQ (fake.requests, (std::vector<juce::String> { "Open" }));
+}
+} // namespace
