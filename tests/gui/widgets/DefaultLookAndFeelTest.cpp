@@ -1,3 +1,4 @@
+#include "gui/dialogs/TextButtonEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/InterfaceImages.h"
@@ -104,5 +105,77 @@ TEST (DefaultLookAndFeel, CheckAndRadioImagesAre15By14)
         EXPECT_EQ (image.getHeight(), 14);
     }
     EXPECT_NE (laf.getCheckBoxImage().getPixelAt (8, 7), laf.getCheckBoxTickedImage().getPixelAt (8, 7));
+}
+} // namespace
+
+namespace
+{
+// The compiled-in pictures, not the drawn stand-ins, reach the controls.
+TEST (DefaultLookAndFeel, EveryCompiledImageIsEmbedded)
+{
+    for (int icon = 0; icon < DefaultLookAndFeel::numIcons; ++icon)
+        for (bool large : { false, true })
+            for (bool down : { false, true })
+            {
+                const auto name = InterfaceImages::iconName (icon, large, down);
+                const auto image = InterfaceImages::load (name);
+                ASSERT_TRUE (image.isValid()) << name;
+                EXPECT_EQ (image.getWidth(), large ? 43 : 27) << name;
+                EXPECT_EQ (image.getHeight(), large ? 43 : 27) << name;
+            }
+    for (bool large : { false, true })
+        for (const auto& name : InterfaceImages::textButtonFaceNames (large))
+            EXPECT_TRUE (InterfaceImages::load (name).isValid()) << name;
+    for (auto* name : { "CheckBox.png", "CheckBoxTicked.png", "RadioButton.png", "RadioButtonOn.png" })
+        EXPECT_TRUE (InterfaceImages::load (name).isValid()) << name;
+}
+
+TEST (DefaultLookAndFeel, CloseButtonCarriesTheEmbeddedIcon)
+{
+    DefaultLookAndFeel laf;
+    for (int size : { 1, 2 })
+    {
+        juce::ImageButton button;
+        laf.setImageButtonImages (button, DefaultLookAndFeel::iconClose, size);
+        const bool large = size == 2;
+        const auto normal = InterfaceImages::load (InterfaceImages::iconName (0, large, false));
+        const auto down = InterfaceImages::load (InterfaceImages::iconName (0, large, true));
+        EXPECT_EQ (button.getWidth(), large ? 43 : 27);
+        EXPECT_EQ (button.getNormalImage().getPixelData(), normal.getPixelData());
+        EXPECT_EQ (button.getDownImage().getPixelData(), down.getPixelData());
+    }
+}
+
+TEST (DefaultLookAndFeel, TextButtonsTakeTheHeightOfTheirFaceSet)
+{
+    DefaultLookAndFeel laf;
+    const int text = laf.getSecondaryFont().getStringWidth ("OK");
+    struct Case
+    {
+        int style, height, width;
+    };
+    for (const auto& c : { Case { 0, 28, 15 + text + 15 }, Case { 1, 28, 15 + text + 15 }, Case { 2, 32, 15 + text + 14 } })
+    {
+        juce::Component dialog;
+        dialog.setLookAndFeel (&laf);
+        TextButtonEx button ("OK", c.style);
+        EXPECT_EQ (button.getWidth(), juce::Font().getStringWidth ("OK") + 20) << "before its look: caps of 10";
+        EXPECT_EQ (button.getHeight(), 20);
+        dialog.addAndMakeVisible (button);
+        button.sendLookAndFeelChange();
+        EXPECT_EQ (button.getHeight(), c.height) << c.style;
+        EXPECT_EQ (button.getWidth(), c.width) << c.style;
+        dialog.setLookAndFeel (nullptr);
+    }
+
+    // The factory hands out style 0 buttons dressed in the asked set.
+    auto large = laf.createTextButton ("Save", 2);
+    EXPECT_EQ (large->getStyle(), 0);
+    EXPECT_EQ (large->getHeight(), 32);
+    EXPECT_EQ (laf.createDefaultTextButton ("Save")->getHeight(), 28);
+
+    // A style without faces keeps what the button had.
+    laf.setTextButtonImages (*large, 3);
+    EXPECT_EQ (large->getHeight(), 32);
 }
 } // namespace
