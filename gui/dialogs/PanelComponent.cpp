@@ -1,12 +1,6 @@
 #include "gui/dialogs/PanelComponent.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
-#include "gui/widgets/RoundedDrawing.h"
-
-namespace
-{
-const juce::Colour frameColour (0xFF7C7C7C);
-const juce::Colour titleBackgroundColour (0xFFC5C5C5);
-} // namespace
+#include "gui/dialogs/TitledFrame.h"
 
 PanelComponent::PanelComponent() : PanelComponent (juce::String())
 {
@@ -66,7 +60,7 @@ void PanelComponent::updateSize()
                                      : juce::jmax (border.getLeft() + contentWidth + border.getRight(),
                                                    titleBackground.getRight() + border.getRight());
     setSize (width, height);
-    frame = getLocalBounds().withTrimmedTop ((int) titleFont.getHeight() / 2);
+    frame = TitledFrame::frameArea (getLocalBounds(), titleFont);
     repaint();
 }
 
@@ -91,20 +85,10 @@ void PanelComponent::lookAndFeelChanged()
 
 void PanelComponent::updateTitleBackground()
 {
-    titleBackground = { titleX - titleMargin, 0, juce::roundToInt (titleFont.getStringWidthFloat (title)) + 2 * titleMargin,
-                        (int) titleFont.getHeight() };
+    titleBackground = TitledFrame::titleStrip (titleFont, title, titleX, titleMargin);
 }
 
 void PanelComponent::paint (juce::Graphics& g)
 {
-    g.setColour (frameColour);
-    drawInsetRoundedRectangle (g, frame, 4.0f, 1.0f);
-    if (title.isEmpty())
-        return;
-    g.setColour (titleBackgroundColour);
-    g.fillRect (titleBackground);
-    g.setColour (juce::Colours::black);
-    g.setFont (titleFont);
-    g.drawText (title, titleX, 0, getWidth() - 2 * titleX, (int) titleFont.getHeight(),
-                juce::Justification::centredLeft, false);
+    TitledFrame::paint (g, frame, 4.0f, title.isNotEmpty(), titleBackground, title, titleFont, titleX, getWidth());
 }

@@ -1,13 +1,7 @@
 #include "gui/dialogs/RadioButtons.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
-#include "gui/widgets/RoundedDrawing.h"
+#include "gui/dialogs/TitledFrame.h"
 #include <algorithm>
-
-namespace
-{
-const juce::Colour frameColour (0xFF7C7C7C);
-const juce::Colour titleBackgroundColour (0xFFC5C5C5);
-} // namespace
 
 RadioButtons::RadioButtons (const juce::String& t, const juce::StringArray& l) : title (t), labels (l)
 {
@@ -83,8 +77,7 @@ void RadioButtons::lookAndFeelChanged()
 void RadioButtons::updateLayout()
 {
     const int titleHeight = (int) titleFont.getHeight();
-    titleBackground = { titleX - titleMargin, 0, juce::roundToInt (titleFont.getStringWidthFloat (title)) + 2 * titleMargin,
-                        titleHeight };
+    titleBackground = TitledFrame::titleStrip (titleFont, title, titleX, titleMargin);
     firstRowY = titleHeight + verticalMargin;
 
     int widestButton = 0, tallestButton = 0;
@@ -111,21 +104,15 @@ void RadioButtons::updateLayout()
 
 void RadioButtons::resized()
 {
-    frame = getLocalBounds().withTrimmedTop ((int) titleFont.getHeight() / 2);
+    frame = TitledFrame::frameArea (getLocalBounds(), titleFont);
     repaint();
 }
 
 void RadioButtons::paint (juce::Graphics& g)
 {
-    g.setColour (frameColour);
-    drawInsetRoundedRectangle (g, frame, cornerSize, 1.0f);
-    g.setColour (titleBackgroundColour);
-    g.fillRect (titleBackground);
-
+    // The title strip is filled even for an empty title.
+    TitledFrame::paint (g, frame, cornerSize, true, titleBackground, title, titleFont, titleX, getWidth());
     g.setColour (juce::Colours::black);
-    g.setFont (titleFont);
-    g.drawText (title, titleX, 0, getWidth() - 2 * titleX, (int) titleFont.getHeight(),
-                juce::Justification::centredLeft, false);
     g.setFont (labelFont);
     for (int i = 0; i < labels.size(); ++i)
         g.drawText (labels[i], labelX, i * rowHeight + firstRowY, widestLabelWidth, rowHeight,
