@@ -1,7 +1,6 @@
 #include "gui/dialogs/ComboBoxEx.h"
-#include "gui/dialogs/DrawingStandIn.h"
+#include "gui/widgets/RoundedDrawing.h"
 
-using namespace dialogs_standin;
 
 ComboBoxEx::ComboBoxEx()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/PopupMenuEx.h"
+#include "gui/widgets/InterfaceFonts.h"
 
 // The program's combo box: shows the display text of the chosen entry of a
 // menu and opens that menu below itself when pressed. The menu is its own or
@@ -53,7 +54,7 @@ private:
     int selectedId = -1;
     bool open = false;
     juce::String text;
-    juce::Font font { "Tahoma", 13.0f, juce::Font::plain };
+    juce::Font font { InterfaceFonts::text() };
     juce::Path arrow;
     PopupMenuEx ownMenu;
     PopupMenuEx* externalMenu = nullptr;

@@ -1,7 +1,7 @@
 #include "gui/dialogs/PopupMenuEx.h"
-#include "gui/dialogs/DrawingStandIn.h"
+#include "gui/widgets/DefaultLookAndFeel.h"
+#include "gui/widgets/RoundedDrawing.h"
 
-using namespace dialogs_standin;
 
 namespace
 {
@@ -406,6 +406,8 @@ PopupMenuEx::Window::Window (PopupMenuComponent& popupComponent, PopupMenuEx& sh
 
 void PopupMenuEx::Window::lookAndFeelChanged()
 {
+    if (auto* lf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))
+        font = lf->getDefaultFont();
     updateSize();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/ModalComponent.h"
+#include "gui/widgets/InterfaceFonts.h"
 #include "parameters/ListenerArray.h"
 
 // The program's popup menu, drawn inside the editor like every dialog. A menu
@@ -178,7 +179,7 @@ private:
 
     PopupMenuComponent& owner;
     PopupMenuEx& menu;
-    juce::Font font { "Tahoma", 13.0f, juce::Font::plain };
+    juce::Font font { InterfaceFonts::text() };
     Item* hoveredItem = nullptr;
     Item* lastHoveredItem = nullptr;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/ModalTextEditor.h"
+#include "gui/widgets/InterfaceFonts.h"
 
 // A field that shows a text and, on a click (or a double click), opens a
 // ModalTextEditor over itself. Owners learn of commits as modal listeners.
@@ -48,7 +49,7 @@ private:
     juce::Array<ModalTextEditor::ModalListener*> pendingListeners;
     juce::String text;
     std::unique_ptr<ModalTextEditor> editor;
-    juce::Font font { "Tahoma", 13.0f, juce::Font::plain };
+    juce::Font font { InterfaceFonts::text() };
     juce::Justification justification = juce::Justification::centredLeft;
     int indent = 5;
     bool editOnSingleClick = true;

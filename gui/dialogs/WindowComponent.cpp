@@ -1,13 +1,14 @@
 #include "gui/dialogs/WindowComponent.h"
-#include "gui/dialogs/DrawingStandIn.h"
+#include "gui/widgets/DefaultLookAndFeel.h"
+#include "gui/widgets/InterfaceImages.h"
+#include "gui/widgets/RoundedDrawing.h"
 
-using namespace dialogs_standin;
 
 WindowComponent::WindowComponent()
 {
     closeButton.addListener (this);
     addChildComponent (closeButton);
-    // icon: the program's window emblem, once the images are in.
+    icon = InterfaceImages::load ("WindowIcon.png");
     closeButton.setVisible (true);
     repaint();
     WindowComponent::lookAndFeelChanged();
@@ -59,6 +60,8 @@ void WindowComponent::buttonClicked (juce::Button* button)
 
 void WindowComponent::lookAndFeelChanged()
 {
+    if (auto* lf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))
+        lf->setImageButtonImages (closeButton, DefaultLookAndFeel::iconClose, DefaultLookAndFeel::smallImageButtons);
     resized();
 }
 

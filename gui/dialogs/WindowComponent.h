@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/ModalComponent.h"
+#include "gui/widgets/InterfaceFonts.h"
 
 // A dialog with a frame: rounded background and border, and a title bar with
 // an icon, the title and a close button. Every window of the program is one.
@@ -45,7 +46,7 @@ private:
     juce::Image icon;
     juce::ImageButton closeButton { "CloseButton" };
     juce::String title;
-    juce::Font titleFont { "Tahoma", 15.0f, juce::Font::bold };
+    juce::Font titleFont { InterfaceFonts::windowTitle() };
     juce::Rectangle<int> titleBarArea, titleTextArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowComponent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/ModalComponent.h"
+#include "gui/widgets/DefaultLookAndFeel.h"
 #include <gtest/gtest.h>
 
 namespace dialogtest
@@ -25,6 +26,21 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
 
     int statusBarHeight;
+};
+
+// The same with the editor's look-and-feel, as the dialogs see it in use.
+class StyledDesktop : public TestDesktop
+{
+public:
+    explicit StyledDesktop (int width = 800, int height = 600, int statusHeight = 0)
+        : TestDesktop (width, height, statusHeight)
+    {
+        setLookAndFeel (&lookAndFeel);
+    }
+
+    ~StyledDesktop() override { setLookAndFeel (nullptr); }
+
+    DefaultLookAndFeel lookAndFeel;
 };
 
 // A mouse event at a point in the component's coordinates, delivered straight
