@@ -910,7 +910,6 @@ void Arpeggiator::handleGateOff()
 
 bool Arpeggiator::processSample()
 {
-    const juce::ScopedLock sl (lock);
 
     if (releaseRequested)
     {
@@ -975,7 +974,6 @@ bool Arpeggiator::processSample()
 
 void Arpeggiator::clearSampleFlags()
 {
-    const juce::ScopedLock sl (lock);
     stepStarted = firstStep = stopped = wrapped = restarted = realigned = false;
 }
 

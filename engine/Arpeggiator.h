@@ -21,9 +21,10 @@ class ArpeggiatorSyncGroup;
 // first step, stopped, wrapped, restarted) that the owner reads and then clears
 // with clearSampleFlags().
 //
-// Every public operation takes the arpeggiator's recursive lock; the audio
-// callback holds it for a whole block, and note input re-enters it from inside
-// the note filter's lock.
+// Every public operation takes the arpeggiator's recursive lock, except the two
+// per-sample calls, processSample() and clearSampleFlags(): the audio callback
+// holds the lock for a whole block around them, so they do not take it once per
+// sample. Note input re-enters the lock from inside the note filter's lock.
 class Arpeggiator : public NoteFilterOutput
 {
 public:
@@ -88,7 +89,7 @@ public:
     void setHostPlaying (bool isPlaying);
     void syncToPosition (double songPosition);
 
-    // One sample. True when events are queued or a step started or the
+    // One sample, with getLock() held by the caller. True when events are queued or a step started or the
     // arpeggiator restarted; the owner then pops the events and reads the flags.
     bool processSample();
 
@@ -96,7 +97,7 @@ public:
     // The oldest queued event; only valid while hasPendingEvents().
     NoteEvent popEvent();
 
-    void clearSampleFlags();
+    void clearSampleFlags(); // with getLock() held by the caller
 
     // Forgets keys, latched notes and queued events without sending anything
     // (the owner resets the layer's voices alongside).

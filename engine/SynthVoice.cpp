@@ -1,7 +1,9 @@
 #include "engine/SynthVoice.h"
+#include "engine/LfoPhase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -450,12 +452,28 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
 
     if (! active)
     {
+        // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
+        // disjoint state, so each can run the whole block on its own.
+        lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
+            lfo1RandomValue = (float) lfo1RandomState.next() * 4.656613e-10f + guard;
+            startEnvelopeAttacksFromLfo (2);
+        });
+        lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, [&] {
+            lfo2RandomValue = (float) lfo2RandomState.next() * 4.656613e-10f + guard;
+            startEnvelopeAttacksFromLfo (3);
+        });
+        // Once a step leaves every kept glide where it was, so would all the
+        // others (the wheel group's spare lanes are not kept without sync).
+        const Float4 keptWheelLanes = { 1.0f, 1.0f, withSync ? 1.0f : 0.0f, 0.0f };
         for (int i = 0; i < n; ++i)
         {
-            advanceLfos();
+            const Float4 before[4] = { vcoLanes, depthLanes, tuningLanes, wheelLanes * keptWheelLanes };
             stepSmoothedGroups();
-            out[i] = 0.0f;
+            const Float4 after[4] = { vcoLanes, depthLanes, tuningLanes, wheelLanes * keptWheelLanes };
+            if (std::memcmp (before, after, sizeof (before)) == 0)
+                break;
         }
+        std::fill (out, out + n, 0.0f);
         storeSmoothedGroups();
         return;
     }

@@ -23,9 +23,18 @@ public:
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         started.signal();
+        // Sleeps in the framework's poll until a message, a timer or an X event
+        // arrives, so an idle plug-in costs no CPU; stop() posts one to wake it.
         while (! threadShouldExit())
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+            juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    void stop()
+    {
+        signalThreadShouldExit();
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync ([] {});
+        stopThread (-1);
     }
 
 private:
@@ -118,7 +127,6 @@ void PluginMessageLoop::stopBackground()
 {
     if (thread == nullptr)
         return;
-    thread->signalThreadShouldExit();
-    thread->stopThread (-1);
+    thread->stop();
     thread.reset();
 }

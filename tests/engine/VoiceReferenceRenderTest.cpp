@@ -54,8 +54,8 @@ void randomVoicePatch (EngineHarness& h, int layerIndex, std::mt19937& rng)
     h.setPolyphony (layerIndex, poly (rng), unison (rng));
 }
 
-// Notes on, released, a long rest in which every voice falls idle, then notes
-// again, rendered in blocks of random length.
+// Notes on, released, a long rest in which every voice falls idle, settings
+// changed shortly before the notes come again, rendered in blocks of random length.
 uint64_t renderCase (uint32_t seed, float& peak)
 {
     std::mt19937 rng (seed);
@@ -67,6 +67,7 @@ uint64_t renderCase (uint32_t seed, float& peak)
 
     const int total = (int) (rate * 0.3);
     const int releaseAt = total / 5, againAt = total * 4 / 5;
+    const int tweakAt = againAt - total / 40; // glides still running in silent voices at the next notes
     std::uniform_int_distribution<int> block (1, 700), key (36, 84);
     const int keys[3] = { key (rng), key (rng), key (rng) };
 
@@ -83,8 +84,9 @@ uint64_t renderCase (uint32_t seed, float& peak)
         int n = std::min (block (rng), total - done);
         if (done < releaseAt && done + n > releaseAt)
             n = releaseAt - done;
-        if (done < againAt && done + n > againAt)
-            n = againAt - done;
+        for (int at : { tweakAt, againAt })
+            if (done < at && done + n > at)
+                n = at - done;
         h.render (n);
         peak = std::max ({ peak, EngineHarness::peak (h.pairLeft (0)), EngineHarness::peak (h.pairRight (0)) });
         hash = fnv (hash, h.pairLeft (0));
@@ -92,6 +94,10 @@ uint64_t renderCase (uint32_t seed, float& peak)
         done += n;
         if (done == releaseAt)
             playKeys (false);
+        if (done == tweakAt)
+            for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+                for (int local : { 59, 63, 66, 68, 69, 86, 87, 88, 89, 90, 92, 93, 94 })
+                    h.setLayer (layerIndex, local, std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
         if (done == againAt)
             playKeys (true);
     }

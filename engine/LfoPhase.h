@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cmath>
+
+// Advances an LFO phase by n increments, wrapping at 2 pi, to exactly the value
+// n single float steps reach. Within one binade every float is a multiple of
+// the same spacing u, so phase + inc lands on phase + d for one d (inc rounded
+// to a multiple of u) until the binade or the wrap ends; only there, and where
+// inc lies exactly half-way between two multiples, single steps are taken.
+struct LfoPhase
+{
+    static constexpr float twoPi = 6.2831855f;
+
+    // One step, as the voice takes it every sample; true when the phase wrapped.
+    static bool step (float& phase, float increment)
+    {
+        phase += increment;
+        if (phase > twoPi)
+        {
+            phase -= twoPi;
+            return true;
+        }
+        return false;
+    }
+
+    // onWrap() is called once for every wrap, in order.
+    template <typename OnWrap>
+    static float advance (float phase, float increment, int n, OnWrap&& onWrap)
+    {
+        while (n > 0)
+        {
+            if (phase >= 1e-30f && phase <= twoPi && increment > 0.0f && increment < phase)
+            {
+                int e;
+                std::frexp (phase, &e); // phase in [2^(e-1), 2^e)
+                const float u = std::ldexp (1.0f, e - 24);
+                const float q = increment / u; // exact: u is a power of two
+                const float whole = std::floor (q);
+                const float fraction = q - whole;
+                if (fraction != 0.5f)
+                {
+                    const float d = (fraction < 0.5f ? whole : whole + 1.0f) * u;
+                    if (d == 0.0f)
+                        return phase; // too small to move it: every further step leaves it where it is
+                    const float limit = std::fmin (std::ldexp (1.0f, e) - u, twoPi);
+                    auto k = (long long) std::floor (((double) limit - (double) phase) / (double) d);
+                    if (k > n)
+                        k = n;
+                    if (k > 0)
+                    {
+                        phase = (float) ((double) phase + (double) k * (double) d);
+                        n -= (int) k;
+                        continue;
+                    }
+                }
+            }
+            if (step (phase, increment))
+                onWrap();
+            --n;
+        }
+        return phase;
+    }
+};
