@@ -118,7 +118,8 @@ void Tessaron::createLayerParameters()
     for (int L = 1; L <= numLayers; ++L)
         for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
             if (auto* templ = parameterManager.getParameter (j))
-                parameterManager.addParameter (templ->clone (1000 * L + j, "Layer " + juce::String (L) + " " + templ->getName()));
+                parameterManager.addParameter (templ->clone (LayerParameterLayout::copyIndex (L, j),
+                                                             LayerParameterLayout::copyName (L, templ->getName())));
 
     // Only the per-layer copies can sit in host slots.
     for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)

@@ -9,6 +9,7 @@
 #include "parameters/ParameterPadlockRange.h"
 #include "parameters/Preset.h"
 #include "processor/BasePlugin.h"
+#include "processor/LayerParameterLayout.h"
 
 #include <array>
 #include <atomic>
@@ -28,11 +29,11 @@ class Tessaron : public BasePlugin,
                  public ParameterModulationMatrix::Listener
 {
 public:
-    static constexpr int numLayers = 8;
+    static constexpr int numLayers = LayerParameterLayout::numLayers;
     static constexpr int numSyncGroups = 18;     // 0 omni, 1..16 MIDI channels, 17 all together
     static constexpr int numSources = 11;        // layers 1..8, FX 1..3 returns
-    static constexpr int firstTemplateIndex = 3;
-    static constexpr int lastTemplateIndex = 191;
+    static constexpr int firstTemplateIndex = LayerParameterLayout::firstTemplateIndex;
+    static constexpr int lastTemplateIndex = LayerParameterLayout::lastTemplateIndex;
 
     // Told when a pitch-bend or modulation-wheel value reached the layers, on
     // the thread that applied it (the audio thread for MIDI).

@@ -87,6 +87,8 @@ void ContactSheet::drawWidget (juce::Graphics& g, const LayoutTable& table, cons
             frame = (index % 3 == 0) ? 1 : 0;
         else if (w.className == "MultiStateButton")
             frame = w.name.contains ("Layer1Select") || w.name.contains ("Synth") ? 2 : 0;
+        else if (w.className == "PitchBender")
+            frame = frames / 2;
         else if (w.className == "Animation")
             frame = (index * 7) % frames;
         drawFrame (g, images.get (w.image), frames, frame, at);
@@ -99,13 +101,20 @@ juce::Image ContactSheet::view (const LayoutTable& table, const ImageSet& images
     auto image = Drawing::newImage (root->bounds.getWidth(), root->bounds.getHeight());
     juce::Graphics g (image);
     int index = 0;
+    std::vector<juce::Rectangle<int>> drawn;
     for (const auto& w : table.widgets)
     {
         ++index;
         if (w.className == "Panel" && panels.contains (w.name))
             g.drawImageAt (images.get (w.image), w.bounds.getX(), w.bounds.getY());
         else if (panels.contains (w.parent))
+        {
+            // Widgets sharing a place (rate knob or note rate, gate or length steps) show one at a time.
+            if (std::any_of (drawn.begin(), drawn.end(), [&w] (auto r) { return r.intersects (w.bounds); }))
+                continue;
+            drawn.push_back (w.bounds);
             drawWidget (g, table, images, w, index);
+        }
     }
     return image;
 }

@@ -1,5 +1,5 @@
 // The generator reads its inputs from files; it embeds nothing itself.
-#include "platform/ResourceLoader.h"
+#include "platform/EmbeddedResources.h"
 
 const EmbeddedResourceTable& morvantaEmbeddedResources()
 {

@@ -189,6 +189,22 @@ void SkinValidator::checkCaptions (juce::StringArray& errors) const
         if (! panelBounds (table, c.panel).contains (area))
             errors.add ("caption \"" + c.text + "\" lies outside its panel " + c.panel);
     }
+    // Captions must read as separate words and must not hide under a control.
+    for (size_t i = 0; i < table.captions.size(); ++i)
+    {
+        const auto& c = table.captions[i];
+        const auto area = juce::Rectangle<int> (c.position.x, c.position.y, DotMatrixFont::textWidth (c.text), DotMatrixFont::glyphHeight);
+        for (size_t j = i + 1; j < table.captions.size(); ++j)
+        {
+            const auto& d = table.captions[j];
+            const auto other = juce::Rectangle<int> (d.position.x, d.position.y, DotMatrixFont::textWidth (d.text), DotMatrixFont::glyphHeight);
+            if (d.panel == c.panel && area.expanded (2, 0).intersects (other))
+                errors.add ("captions \"" + c.text + "\" and \"" + d.text + "\" touch");
+        }
+        for (const auto* w : table.childrenOf (c.panel))
+            if (w->bounds.intersects (area))
+                errors.add ("caption \"" + c.text + "\" lies under " + w->name);
+    }
     for (const auto& s : table.sections)
         if (! panelBounds (table, s.panel).contains (s.bounds))
             errors.add ("a section box lies outside its panel " + s.panel);

@@ -1,7 +1,7 @@
 #include "SkinVocabulary.h"
 #include "parameters/EnumParameter.h"
 #include "parameters/IntParameter.h"
-#include "processor/Tessaron.h"
+#include "processor/LayerParameterLayout.h"
 
 bool SkinVocabulary::load (const juce::File& folder, juce::StringArray& errors)
 {
@@ -15,10 +15,11 @@ bool SkinVocabulary::load (const juce::File& folder, juce::StringArray& errors)
 
     parameters.loadParametersXml (*parametersXml);
     // The processor gives every layer its own copy of the template parameters.
-    for (int L = 1; L <= Tessaron::numLayers; ++L)
-        for (int j = Tessaron::firstTemplateIndex; j <= Tessaron::lastTemplateIndex; ++j)
+    for (int L = 1; L <= LayerParameterLayout::numLayers; ++L)
+        for (int j = LayerParameterLayout::firstTemplateIndex; j <= LayerParameterLayout::lastTemplateIndex; ++j)
             if (auto* templ = parameters.getParameter (j))
-                parameters.addParameter (templ->clone (1000 * L + j, "Layer " + juce::String (L) + " " + templ->getName()));
+                parameters.addParameter (templ->clone (LayerParameterLayout::copyIndex (L, j),
+                                                       LayerParameterLayout::copyName (L, templ->getName())));
 
     events.readXml (*eventsXml);
     events.addBuiltInCommands();

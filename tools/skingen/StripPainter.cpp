@@ -338,12 +338,12 @@ juce::Image StripPainter::wheelFrame (int width, int height, float position, boo
         const float a = roll + (float) i * pi / 14.0f;
         if (std::abs (a) >= pi * 0.5f)
             continue;
-        const float y = wheel.getCentreY() + std::sin (a) * wheel.getHeight() * 0.5f;
+        const float y = wheel.getCentreY() - std::sin (a) * wheel.getHeight() * 0.5f;
         const float fade = std::cos (a);
         g.setColour (Colour (0xff0e0f12).withAlpha (0.35f + 0.5f * fade));
         g.fillRect (wheel.getX() + 1.0f, y - 0.5f, wheel.getWidth() - 2.0f, 1.0f);
     }
-    const float ya = wheel.getCentreY() + std::sin (roll) * wheel.getHeight() * 0.5f;
+    const float ya = wheel.getCentreY() - std::sin (roll) * wheel.getHeight() * 0.5f;
     g.setColour (SkinPalette::amber);
     g.fillRect (wheel.getX() + 1.0f, ya - 1.0f, wheel.getWidth() - 2.0f, 2.0f);
     if (centred)
@@ -461,10 +461,14 @@ juce::Image StripPainter::paint (const LayoutImage& li, int w, int h, int frames
                     + juce::String (frames));
         return {};
     }
+    if (look == "segments")
+        for (const auto& t : li.texts)
+            if (DotMatrixFont::textWidth (t) > w / frames - 2)
+                errors.add (li.name + ": \"" + t + "\" does not fit its segment");
     if ((look == "lcd" || look == "segments" || look == "selector") && li.texts.size() != frames)
         errors.add (li.name + ": " + juce::String (li.texts.size()) + " texts for " + juce::String (frames) + " frames");
     for (const auto& t : li.texts)
-        if ((look == "lcd" || look == "push" || look == "label") && DotMatrixFont::textWidth (t) > w - 2)
+        if ((look == "lcd" || look == "push" || look == "label" || look == "selector") && DotMatrixFont::textWidth (t) > w - 2)
             errors.add (li.name + ": \"" + t + "\" does not fit " + juce::String (w) + " pixels");
     return Drawing::stack (list);
 }
