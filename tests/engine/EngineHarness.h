@@ -21,19 +21,49 @@
 
 namespace enginetest
 {
-// A file of the source tree's resources folder, found from the test binary's
-// folder or the working folder upwards (builds live inside the tree).
+// A file of the source tree's resources folder; the build passes the folder
+// (MORVANTA_RESOURCES_DIR), so the tests run from any build folder.
 inline juce::File findResource (const juce::String& name)
 {
-    for (auto start : { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory(),
-                        juce::File::getCurrentWorkingDirectory() })
-        for (auto dir = start; dir.getParentDirectory() != dir; dir = dir.getParentDirectory())
-        {
-            const auto candidate = dir.getChildFile ("resources").getChildFile (name);
-            if (candidate.existsAsFile() && dir.getChildFile ("engine").isDirectory())
-                return candidate;
-        }
-    return {};
+    return juce::File (MORVANTA_RESOURCES_DIR).getChildFile (name);
+}
+
+// The parameter table of the source tree's resource file.
+inline const juce::XmlElement* parameterTable()
+{
+    static const auto xml = juce::parseXML (findResource ("parameters.xml"));
+    return xml.get();
+}
+
+// A value text of a parameter of the table ("0.7", "Phaser", "on") as the
+// normalised value 0..1 the engine takes; NaN for string parameters.
+inline float normalisedFromText (const juce::XmlElement& p, const juce::String& value)
+{
+    const auto type = p.getStringAttribute ("type");
+    if (type == "float" || type == "int")
+    {
+        const double lo = p.getDoubleAttribute ("min"), hi = p.getDoubleAttribute ("max");
+        return hi > lo ? (float) ((value.getDoubleValue() - lo) / (hi - lo)) : 0.0f;
+    }
+    if (type == "enum")
+    {
+        const auto items = juce::StringArray::fromTokens (p.getStringAttribute ("enum"), ";", {});
+        const int item = std::max (0, items.indexOf (value));
+        return items.size() > 1 ? (float) item / (float) (items.size() - 1) : 0.0f;
+    }
+    if (type == "bool" || type == "state")
+        return (value == "true" || value == "on") ? 1.0f : 0.0f;
+    return NAN;
+}
+
+// The table entry of a parameter by its name, or nullptr.
+inline const juce::XmlElement* findParameter (const juce::String& name)
+{
+    if (auto* xml = parameterTable())
+        for (auto* p : xml->getChildWithTagNameIterator ("param"))
+            if (p->getStringAttribute ("name") == name)
+                return p;
+    return nullptr;
 }
 
 // Default normalised values of the parameters 0..279, read from the source
@@ -42,31 +72,14 @@ inline const std::map<int, float>& parameterDefaults()
 {
     static const std::map<int, float> defaults = [] {
         std::map<int, float> result;
-        const auto xml = juce::parseXML (findResource ("parameters.xml"));
+        const auto* xml = parameterTable();
         if (xml == nullptr)
             return result;
         for (auto* p : xml->getChildWithTagNameIterator ("param"))
         {
-            const int index = p->getIntAttribute ("index");
-            const auto type = p->getStringAttribute ("type");
-            const auto value = p->getStringAttribute ("value");
-            float normalised = 0.0f;
-            if (type == "float" || type == "int")
-            {
-                const double lo = p->getDoubleAttribute ("min"), hi = p->getDoubleAttribute ("max");
-                normalised = hi > lo ? (float) ((value.getDoubleValue() - lo) / (hi - lo)) : 0.0f;
-            }
-            else if (type == "enum")
-            {
-                const auto items = juce::StringArray::fromTokens (p->getStringAttribute ("enum"), ";", {});
-                const int item = std::max (0, items.indexOf (value));
-                normalised = items.size() > 1 ? (float) item / (float) (items.size() - 1) : 0.0f;
-            }
-            else if (type == "bool" || type == "state")
-                normalised = (value == "true" || value == "on") ? 1.0f : 0.0f;
-            else
-                continue;
-            result[index] = normalised;
+            const float normalised = normalisedFromText (*p, p->getStringAttribute ("value"));
+            if (! std::isnan (normalised))
+                result[p->getIntAttribute ("index")] = normalised;
         }
         return result;
     }();

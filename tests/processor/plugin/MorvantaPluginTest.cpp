@@ -1,6 +1,7 @@
 // The shipped Morvanta.so, driven only as a host drives it: dlopen,
 // VSTPluginMain, the dispatcher, state chunks and processReplacing.
 #include "tools/vsthost/HostedVstPlugin.h"
+#include "support/PluginState.h"
 #include "support/TestSupport.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -39,40 +40,6 @@ juce::MidiBuffer note (int sample, int key, int channel = 1, bool on = true)
     juce::MidiBuffer midi;
     midi.addEvent (on ? juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (channel, key), sample);
     return midi;
-}
-
-// A host state chunk holding the given values (by parameter name) and,
-// optionally, a MIDI learn map.
-void restoreState (HostedVstPlugin& p, const juce::StringPairArray& sound, const juce::StringPairArray& other,
-                   const juce::String& learnedController = {}, const juce::String& learnedParameter = {})
-{
-    juce::XmlElement state ("PluginState");
-    state.setAttribute ("application", "Morvanta");
-    auto addPreset = [&] (const juce::String& name, const juce::StringPairArray& values)
-    {
-        auto* preset = state.createNewChildElement ("Preset");
-        preset->setAttribute ("name", name);
-        for (auto& key : values.getAllKeys())
-        {
-            auto* param = preset->createNewChildElement ("param");
-            param->setAttribute ("name", key);
-            param->setAttribute ("value", values[key]);
-        }
-    };
-    addPreset ("ParametersState", sound);
-    addPreset ("OtherParameters", other);
-    if (learnedController.isNotEmpty())
-    {
-        auto* map = state.createNewChildElement ("MidiControlMap");
-        map->setAttribute ("name", "Morvanta");
-        auto* assign = map->createNewChildElement ("assign");
-        assign->setAttribute ("CC", learnedController);
-        assign->setAttribute ("param", learnedParameter);
-    }
-
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (state, chunk);
-    p.dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
 }
 
 // Frequency of a steady tone on channel 0 from the autocorrelation peak ten
