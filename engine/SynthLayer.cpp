@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace EngineUnits;
 
@@ -1295,6 +1296,19 @@ void SynthLayer::processInsert (float* left, float* right, int32_t n)
         tremolo->process (left, right, n);
 }
 
+bool SynthLayer::quietStripSettled (float targetGain) const
+{
+    if (testToneOn || compressor.isEnabled() || ! std::isfinite (smoothedGain) || ! std::isfinite (smoothedBalance))
+        return false;
+    const float k = context.smoothingF;
+    const float nextGain = smoothedGain - ((smoothedGain - targetGain) * k + guard);
+    const float nextBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
+    if (std::memcmp (&nextGain, &smoothedGain, sizeof (float)) != 0 || std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) != 0)
+        return false;
+    auto silent = [] (const std::vector<float>& line) { return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; }); };
+    return silent (stripDelayLeft) && silent (stripDelayRight);
+}
+
 void SynthLayer::processStrip (float* left, float* right, int32_t n)
 {
     const float k = context.smoothingF;
@@ -1404,7 +1418,17 @@ void SynthLayer::render (float* left, float* right, int32_t n)
         if (equaliser.isEnabled() && eqPreComp)
             processEqualiser (left, right, n);
     }
-
+    else if (quietStripSettled (volume * muteGain))
+    {
+        // Silence through a settled strip (zeros in the delay, gains at rest,
+        // no compressor): every sample comes out as the guard value alone.
+        std::fill (left, left + n, guard);
+        std::fill (right, right + n, guard);
+        std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
+        std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
+        stripDelayIndex = (int32_t) ((stripDelayIndex + (int64_t) n) % stripDelayLength);
+        return;
+    }
     else
     {
         // The strip runs on silence while the layer is quiet, so its delay line

@@ -212,6 +212,8 @@ public:
     // The channel strip alone (balance, compressor, volume and mute, test tone)
     // over a block in place; render() runs it on every block.
     void processStrip (float* left, float* right, int32_t n);
+    // True when the strip, fed silence, would only put out the guard value.
+    bool quietStripSettled (float targetGain) const;
 
     bool isActive() const noexcept { return layerActive; }
     bool isEqEnabled() const noexcept { return equaliser.isEnabled(); }

@@ -54,15 +54,15 @@ void randomVoicePatch (EngineHarness& h, int layerIndex, std::mt19937& rng)
     h.setPolyphony (layerIndex, poly (rng), unison (rng));
 }
 
-// Notes on, released, a long rest in which every voice falls idle, settings
-// changed shortly before the notes come again, rendered in blocks of random length.
+// Notes on, released, a rest, settings changed shortly before the notes come
+// again (also on a layer silent until then), in blocks of random length.
 uint64_t renderCase (uint32_t seed, float& peak)
 {
     std::mt19937 rng (seed);
     const double rate = rates[seed % 5];
     EngineHarness h (rate, SynthEngine::maxBlockSize);
     h.get().setSoundQuality ((int32_t) ((seed / 5) % 2));
-    for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+    for (int layerIndex = 0; layerIndex < 3; ++layerIndex)
         randomVoicePatch (h, layerIndex, rng);
 
     const int total = (int) (rate * 0.3);
@@ -72,13 +72,14 @@ uint64_t renderCase (uint32_t seed, float& peak)
     const int keys[3] = { key (rng), key (rng), key (rng) };
 
     uint64_t hash = 14695981039346656037ull;
-    auto playKeys = [&] (bool on)
+    // Layers 1 and 2 play from the start; layer 3 is silent until the second notes.
+    auto playKeys = [&] (bool on, int layers)
     {
-        for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+        for (int layerIndex = 0; layerIndex < layers; ++layerIndex)
             for (int k : keys)
                 on ? h.noteOn (layerIndex, k, 0.8f) : h.noteOff (layerIndex, k);
     };
-    playKeys (true);
+    playKeys (true, 2);
     for (int done = 0; done < total;)
     {
         int n = std::min (block (rng), total - done);
@@ -93,13 +94,13 @@ uint64_t renderCase (uint32_t seed, float& peak)
         hash = fnv (hash, h.pairRight (0));
         done += n;
         if (done == releaseAt)
-            playKeys (false);
+            playKeys (false, 2);
         if (done == tweakAt)
-            for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
-                for (int local : { 59, 63, 66, 68, 69, 86, 87, 88, 89, 90, 92, 93, 94 })
+            for (int layerIndex = 0; layerIndex < 3; ++layerIndex)
+                for (int local : { 59, 63, 66, 68, 69, 86, 87, 88, 89, 90, 92, 93, 94, 174, 175 })
                     h.setLayer (layerIndex, local, std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
         if (done == againAt)
-            playKeys (true);
+            playKeys (true, 3);
     }
     return hash;
 }
