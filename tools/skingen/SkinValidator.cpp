@@ -198,7 +198,7 @@ void SkinValidator::checkCaptions (juce::StringArray& errors) const
         {
             const auto& d = table.captions[j];
             const auto other = juce::Rectangle<int> (d.position.x, d.position.y, DotMatrixFont::textWidth (d.text), DotMatrixFont::glyphHeight);
-            if (d.panel == c.panel && area.expanded (2, 0).intersects (other))
+            if (d.panel == c.panel && area.expanded (5, 0).intersects (other))
                 errors.add ("captions \"" + c.text + "\" and \"" + d.text + "\" touch");
         }
         for (const auto* w : table.childrenOf (c.panel))
