@@ -4,6 +4,7 @@
 #include "ContactSheet.h"
 #include "SkinGenerator.h"
 #include <cstdio>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 int main (int argc, char** argv)
 {
@@ -17,6 +18,10 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "usage: skingen --table <folder> --resources <folder> [--out <folder>] [--sheet <file.png>]\n");
             return 2;
         }
+
+    // Parameters post their updates through the message loop, and the
+    // framework's shared caches are cleaned up when this goes.
+    const juce::ScopedJuceInitialiser_GUI framework;
 
     SkinGenerator generator;
     juce::StringArray errors;
