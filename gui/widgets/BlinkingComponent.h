@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <memory>
+
+// Lets any skin widget blink: the editor highlights widgets for MIDI learn,
+// warnings and lamps. Widgets that blink show their off look while
+// isBlinkPhaseOn() is true.
+class BlinkingComponent
+{
+public:
+    BlinkingComponent();
+    virtual ~BlinkingComponent();
+
+    // Called after each phase flip and when blinking starts or stops.
+    virtual void blinkStateChanged() {}
+
+    // On: phase off, the timer (re)started with periodMs (0 keeps the
+    // current period). Off: stops a running timer; nothing when none runs.
+    void setBlinking (bool on, int periodMs);
+
+    bool isBlinkPhaseOn() const;
+    bool isBlinkTimerRunning() const;
+    int getBlinkPeriod() const noexcept { return period; }
+
+    class BlinkingComponentTimer : public juce::Timer
+    {
+    public:
+        explicit BlinkingComponentTimer (BlinkingComponent& blinkingOwner) : owner (blinkingOwner) {}
+        void timerCallback() override;
+
+    private:
+        BlinkingComponent& owner;
+    };
+
+private:
+    bool phase = false;
+    int period = 150;
+    std::unique_ptr<BlinkingComponentTimer> timer;
+
+    JUCE_DECLARE_NON_COPYABLE (BlinkingComponent)
+};

@@ -1,0 +1,237 @@
+#include "WidgetTestSupport.h"
+#include "gui/widgets/GFXAnimation.h"
+#include "gui/widgets/GFXKnob.h"
+#include "gui/widgets/GFXMidiChannelDisplay.h"
+#include "gui/widgets/GFXPanel.h"
+#include "gui/widgets/GFXSwitch.h"
+#include "gui/widgets/ModWheel.h"
+#include "gui/widgets/PitchBender.h"
+#include "support/TestSupport.h"
+
+using namespace widgettest;
+
+namespace
+{
+juce::String gfx (const char* resource, int frames)
+{
+    return "<gfx resource='" + juce::String (resource) + ".png' framesNum='" + juce::String (frames) + "'/>";
+}
+} // namespace
+
+TEST (ImageStrip, FramesAreCutFromTheTopAndLeftoverRowsNeverShow)
+{
+    Tables t;
+    GFXAnimation strip ("a");
+    t.load (strip, "<Animation>" + gfx ("TestStrip40x202", 4) + "</Animation>");
+    EXPECT_EQ (strip.getWidth(), 40);
+    EXPECT_EQ (strip.getHeight(), 50);
+    for (int f = 0; f < 4; ++f)
+    {
+        strip.setFrame (f);
+        EXPECT_EQ (shownFrame (render (strip), "TestStrip40x202"), f);
+    }
+    // A frame beyond the strip shows nothing, not the two spare rows.
+    strip.setFrame (4);
+    EXPECT_EQ (render (strip).getPixelAt (0, 0).getAlpha(), 0);
+}
+
+TEST (ImageStrip, BadFrameCountsAndStripsFallBackWithoutReadingOutside)
+{
+    Tables t;
+    struct Case { juce::String gfxXml; int width, height; bool image; };
+    const Case cases[] {
+        { gfx ("TestStrip40x202", 0), 40, 202, true },     // 0 frames: one frame
+        { gfx ("TestStrip40x202", -3), 40, 202, true },
+        { gfx ("TestFlat", 61), 10, 0, true },             // 2 rows cut into 61 frames
+        { gfx ("Missing", 4), 33, 21, false },             // size comes from <size>
+        { "<gfx framesNum='4'/>", 33, 21, false },
+    };
+    for (const auto& c : cases)
+    {
+        for (auto makeWidget : { +[] { return std::unique_ptr<BaseGFXController> (new GFXKnob ("k")); },
+                                 +[] { return std::unique_ptr<BaseGFXController> (new GFXSwitch ("s")); },
+                                 +[] { return std::unique_ptr<BaseGFXController> (new GFXMidiChannelDisplay ("m")); },
+                                 +[] { return std::unique_ptr<BaseGFXController> (new GFXAnimation ("a")); } })
+        {
+            auto widget = makeWidget();
+            t.load (*widget, "<Knob>" + c.gfxXml + "<size width='33' height='21'/>"
+                             "<links><link as='connectedTo' param='Master Volume'/></links></Knob>");
+            auto& component = dynamic_cast<juce::Component&> (*widget);
+            EXPECT_EQ (widget->getFramesNum() >= 1, true);
+            EXPECT_EQ (component.getWidth(), c.width) << c.gfxXml;
+            EXPECT_EQ (component.getHeight(), c.height) << c.gfxXml;
+            EXPECT_EQ (widget->getImage().isValid(), c.image);
+            component.setSize (33, 21);   // give the fallback room to draw
+            const auto picture = render (component);
+            if (! c.image || c.height == 0)
+            {
+                EXPECT_TRUE (anyPixelDrawn (picture)) << "fallback drawn for " << c.gfxXml;
+            }
+        }
+    }
+}
+
+TEST (SkinPanel, ReadsChildrenAtTheirOffsetInAnyTagCaseAndShowsBoundValues)
+{
+    Tables t;
+    t.parameter ("Master Volume")->setNormalisedValue (0.5f, false);
+    GFXPanel panel ("p");
+    t.load (panel, "<Panel><gfx resource='TestPanel.png' transparent='0'/><pos left='3' top='4'/>"
+                   "<controls ofsX='-10' ofsY='2'>"
+                   "<KNOB name='k'><pos left='15' top='6'/>" + gfx ("TestKnob", 61)
+                   + "<links><link as='connectedTo' param='Master Volume'/></links></KNOB>"
+                   "<Gauge name='unknown'/>"
+                   "<toggleButton name='t'><pos left='20' top='0'/></toggleButton>"
+                   "<Animation name='a'/>"
+                   "</controls></Panel>");
+    ASSERT_EQ (panel.getNumControllers(), 3);
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (3, 4, 30, 20));
+    auto* knob = dynamic_cast<GFXKnob*> (panel.getController (0));
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getName(), "k");
+    EXPECT_EQ (knob->getPosition(), juce::Point<int> (5, 8));
+    EXPECT_DOUBLE_EQ (knob->getValue(), 0.5);
+    EXPECT_EQ (knob->getFrameToShow(), 30);
+    EXPECT_EQ (dynamic_cast<juce::Component*> (panel.getController (1))->getPosition(), juce::Point<int> (10, 2));
+
+    // The panel draws frame 0 of its picture; transparent panels draw nothing.
+    EXPECT_EQ (render (panel).getPixelAt (1, 1), teststrips::frame ("TestPanel", 0).getPixelAt (1, 1));
+    GFXPanel clear ("c"), plain ("d");
+    t.load (clear, "<Panel><gfx resource='TestPanel.png' transparent='1'/></Panel>");
+    t.load (plain, "<Panel><size width='8' height='8'/></Panel>");
+    EXPECT_EQ (render (clear).getPixelAt (5, 5).getAlpha(), 0);
+    EXPECT_EQ (render (plain).getPixelAt (5, 5), juce::Colour (229, 229, 229));
+
+    // The editor's listener reaches the children.
+    RecordingListener listener;
+    panel.addListener (&listener);
+    knob->setValue (0.75, juce::sendNotificationSync);
+    EXPECT_EQ (listener.log.joinIntoString (","), "value");
+}
+
+TEST (Knob, FrameFollowsTheParameterAndDisabledShowsFrameZero)
+{
+    Tables t;
+    auto* volume = t.parameter ("Master Volume");
+    struct Case { float value; int frame; };
+    for (auto c : { Case { 0.5f, 30 }, Case { 0.991f, 59 }, Case { 0.992f, 60 }, Case { 0.0f, 0 }, Case { 1.0f, 60 } })
+    {
+        volume->setNormalisedValue (c.value, false);
+        GFXKnob knob ("k");
+        t.load (knob, "<Knob>" + gfx ("TestKnob", 61) + "<links><link as='connectedTo' param='Master Volume'/></links></Knob>");
+        EXPECT_EQ (shownFrame (render (knob), "TestKnob"), c.frame) << c.value;
+        knob.setEnabled (false);
+        EXPECT_EQ (shownFrame (render (knob), "TestKnob"), 0);
+    }
+}
+
+TEST (Knob, UnboundKnobMovesButWritesNothing)
+{
+    Tables t;
+    GFXKnob knob ("k");
+    RecordingListener listener;
+    knob.addListener (&listener);
+    knob.setSize (20, 20);
+    drag (knob, { 10, 10 }, { { 10, 0 } });
+    EXPECT_GT (knob.getValue(), 0.0);
+    EXPECT_TRUE (listener.log.isEmpty());
+}
+
+TEST (Switch, SnapsToItsIntervalAndReadsItsStyle)
+{
+    Tables t;
+    auto* volume = t.parameter ("Master Volume");
+    volume->setNormalisedValue (0.3333f, false);
+    GFXSwitch sw ("s");
+    t.load (sw, "<Switch style='horizontal'>" + gfx ("TestSwitch2", 2) + "<links><link as='connectedTo' param='Master Volume'/></links></Switch>");
+    EXPECT_NEAR (sw.getValue(), 0.335, 1e-12);
+    EXPECT_EQ (sw.getSliderStyle(), juce::Slider::LinearHorizontal);
+    EXPECT_EQ (shownFrame (render (sw), "TestSwitch2"), 0);
+    volume->setNormalisedValue (0.5f, false);
+    sw.updateFromParameter (volume);
+    EXPECT_EQ (shownFrame (render (sw), "TestSwitch2"), 1);
+
+    GFXSwitch other ("o");
+    t.load (other, "<Switch style='diagonal'/>");
+    EXPECT_EQ (other.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+}
+
+TEST (MidiChannelDisplay, ChannelOneIsFrameTwoAndAllChannelsReadsAll)
+{
+    Tables t;
+    GFXMidiChannelDisplay display ("c");
+    t.load (display, "<MidiChannelDisplay>" + gfx ("TestChannel", 18) + "</MidiChannelDisplay>");
+    display.setValue (1.0 / 16.0, juce::dontSendNotification);
+    EXPECT_EQ (shownFrame (render (display), "TestChannel"), 2);
+    display.setValue (0.0, juce::dontSendNotification);
+    EXPECT_EQ (shownFrame (render (display), "TestChannel"), 1);
+    display.setEnabled (false);
+    EXPECT_EQ (shownFrame (render (display), "TestChannel"), 0);
+}
+
+TEST (PitchBenderAndModWheel, SpringBackAfterTheGestureEnds)
+{
+    Tables t;
+    auto* volume = t.parameter ("Master Volume");
+    struct Case { std::function<std::unique_ptr<GFXKnob>()> make; const char* rest; };
+    const Case cases[] {
+        { [] { return std::make_unique<PitchBender> ("b"); }, "set 0.500" },
+        { [] { return std::make_unique<ModWheel> ("w"); }, "set 0.000" },
+    };
+    for (const auto& c : cases)
+    {
+        volume->setNormalisedValue (0.25f, false);
+        auto knob = c.make();
+        t.load (*knob, "<PitchBender><size width='20' height='40'/><links><link as='connectedTo' param='Master Volume'/></links></PitchBender>");
+        ParameterProbe host (volume);
+        RecordingListener listener;
+        knob->addListener (&listener);
+        drag (*knob, { 10, 30 }, { { 10, 20 }, { 10, 10 } });
+        EXPECT_FALSE (knob->isDragging());
+        ASSERT_GE (host.log.size(), 4);
+        EXPECT_EQ (host.log[0], "gesture begin");
+        EXPECT_EQ (host.log[host.log.size() - 2], "gesture end");
+        EXPECT_EQ (host.log[host.log.size() - 1], c.rest);
+        EXPECT_EQ (listener.log[0], "begin");
+        EXPECT_EQ (listener.log[listener.log.size() - 2], "end");
+        EXPECT_EQ (listener.log[listener.log.size() - 1], "value");
+    }
+}
+
+TEST (Animation, ValueChoosesTheNearestFrame)
+{
+    Tables t;
+    GFXAnimation meter ("m");
+    t.load (meter, "<Animation>" + gfx ("TestMeter", 5) + "</Animation>");
+    struct Case { float value; int frame; };
+    for (auto c : { Case { 0.125f, 1 }, Case { 0.124f, 0 }, Case { 1.7f, 4 }, Case { -3.0f, 0 },
+                    Case { std::numeric_limits<float>::quiet_NaN(), 0 }, Case { 0.5f, 2 } })
+    {
+        meter.setNormalisedValue (c.value);
+        EXPECT_EQ (meter.getFrame(), c.frame) << c.value;
+        EXPECT_EQ (shownFrame (render (meter), "TestMeter"), c.frame) << c.value;
+    }
+    meter.setFrame (3);
+    t.load (meter, "<Animation>" + gfx ("TestMeter", 5) + "</Animation>");
+    EXPECT_EQ (meter.getFrame(), 0);
+}
+
+TEST (Animation, ALampGoesDarkOnePeriodAfterBeingLitAndBlinksDark)
+{
+    Tables t;
+    GFXAnimation lamp ("l");
+    t.load (lamp, "<Animation>" + gfx ("TestMeter", 5) + "</Animation>");
+    lamp.setFrame (1);
+    lamp.startTimer (175);
+    EXPECT_EQ (shownFrame (render (lamp), "TestMeter"), 1);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return lamp.getFrame() == 0; }, 2000));
+    EXPECT_FALSE (lamp.isTimerRunning());
+    EXPECT_EQ (shownFrame (render (lamp), "TestMeter"), 0);
+
+    lamp.setFrame (2);
+    lamp.setBlinking (true, 20);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return lamp.isBlinkPhaseOn(); }));
+    EXPECT_EQ (shownFrame (render (lamp), "TestMeter"), 0);
+    lamp.setBlinking (false, 0);
+    EXPECT_EQ (shownFrame (render (lamp), "TestMeter"), 2);
+}
