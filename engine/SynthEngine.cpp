@@ -7,6 +7,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
+#include "parameters/ParameterIds.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -115,15 +116,16 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
         return chorusEffect->returnStripEq();
     };
 
-    // The three return strips share one layout: FX 1 at 192, FX 2 at 199, FX 3 at 206.
-    if (index >= 192 && index <= 212)
+    // The three return strips share one layout of seven parameters, FX 1 first.
+    constexpr int stripSize = ParameterId::fx2Paning - ParameterId::fx1Paning;
+    if (index >= ParameterId::fx1Paning && index <= ParameterId::fx3EqHi)
     {
-        const int effect = (index - 192) / 7;
-        switch ((index - 192) % 7)
+        const int effect = (index - ParameterId::fx1Paning) / stripSize;
+        switch ((index - ParameterId::fx1Paning) % stripSize)
         {
-            case 0: returnPan[(size_t) effect] = 2.0f * y; break;
-            case 1: returnFader[(size_t) effect] = EngineUnits::faderGain (y); break;
-            case 2:
+            case ParameterId::masterVolume: returnPan[(size_t) effect] = 2.0f * y; break;
+            case ParameterId::arpeggioSyncMode: returnFader[(size_t) effect] = EngineUnits::faderGain (y); break;
+            case ParameterId::presetName:
                 if (effect == 0)
                     reverbEffect->setStripEqEnabled (isOn (y));
                 else if (effect == 1)
@@ -131,9 +133,9 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
                 else
                     chorusEffect->setStripEqEnabled (isOn (y));
                 break;
-            case 3: stripOf (effect).setLow (y); break;
-            case 4: stripOf (effect).setMid (y); break;
-            case 5: stripOf (effect).setMidFrequency (midFrequency (y)); break;
+            case ParameterId::audioOutputNumber: stripOf (effect).setLow (y); break;
+            case ParameterId::midiChannel: stripOf (effect).setMid (y); break;
+            case ParameterId::enabled: stripOf (effect).setMidFrequency (midFrequency (y)); break;
             default: stripOf (effect).setHigh (y); break;
         }
         return;
@@ -141,68 +143,68 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
 
     switch (index)
     {
-        case 0: masterGain = EngineUnits::masterGain (y); break;
+        case ParameterId::masterVolume: masterGain = EngineUnits::masterGain (y); break;
 
-        case 214:
-        case 226:
-        case 241:
+        case ParameterId::fx1State:
+        case ParameterId::fx2State:
+        case ParameterId::fx3State:
         {
-            const auto effect = (size_t) (index == 214 ? 0 : index == 226 ? 1 : 2);
+            const auto effect = (size_t) (index == ParameterId::fx1State ? 0 : index == ParameterId::fx2State ? 1 : 2);
             effectOn[effect] = isOn (y) ? 1 : 0;
             for (int i = 0; i < numLayers; ++i)
                 updateSendGains (i);
             break;
         }
 
-        case 215: reverbEffect->setEarlySize (y); break;
-        case 216: reverbEffect->setEarlyDiffusion (y); break;
-        case 217: earlyAttenuation = y; reverbEffect->setEarlyAttenuation (y); break;
-        case 218: reverbEffect->setPreDelay (y); break;
-        case 219: reverbEffect->setModulation (y); break;
-        case 220: reverbEffect->setCrossfade (y); break;
-        case 221: reverbEffect->setLateSize (y); break;
-        case 222: reverbEffect->setLateDiffusion (y); break;
-        case 223: lateAttenuation = y; reverbEffect->setLateAttenuation (y); break;
-        case 224: reverbEffect->setLateFeedback (y); break;
+        case ParameterId::fx1EarlySize: reverbEffect->setEarlySize (y); break;
+        case ParameterId::fx1EarlyDiffusion: reverbEffect->setEarlyDiffusion (y); break;
+        case ParameterId::fx1EarlyAttenuation: earlyAttenuation = y; reverbEffect->setEarlyAttenuation (y); break;
+        case ParameterId::fx1PreDelay: reverbEffect->setPreDelay (y); break;
+        case ParameterId::fx1Modulation: reverbEffect->setModulation (y); break;
+        case ParameterId::fx1Xfader: reverbEffect->setCrossfade (y); break;
+        case ParameterId::fx1LateSize: reverbEffect->setLateSize (y); break;
+        case ParameterId::fx1LateDiffusion: reverbEffect->setLateDiffusion (y); break;
+        case ParameterId::fx1LateAttenuation: lateAttenuation = y; reverbEffect->setLateAttenuation (y); break;
+        case ParameterId::fx1LateFeedback: reverbEffect->setLateFeedback (y); break;
 
-        case 227: delayEffect->setSpread (y); break;
-        case 228: delayEffect->setFeedback (y); break;
-        case 229: delayEffect->setDelayTime (y); delayEffect->updateDelayTimes(); break;
-        case 230: delayEffect->setSync (isOn (y)); delayEffect->updateDelayTimes(); break;
-        case 231: delayEffect->setFeedbackCutoff (y); break;
-        case 232: delayEffect->setFeedbackResonance (y); break;
-        case 233: delayEffect->setFeedbackType (roundIndex (3.0f * y)); break;
-        case 234: delayEffect->setLeftScale (roundIndex (2.0f * y)); delayEffect->updateDelayTimes(); break;
-        case 235: delayEffect->setLeftNominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case 236: delayEffect->setLeftDenominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case 237: delayEffect->setRightScale (roundIndex (2.0f * y)); delayEffect->updateDelayTimes(); break;
-        case 238: delayEffect->setRightNominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case 239: delayEffect->setRightDenominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case 240: delayEffect->setJoinChannels (isOn (y)); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2StereoSpread: delayEffect->setSpread (y); break;
+        case ParameterId::fx2Feedback: delayEffect->setFeedback (y); break;
+        case ParameterId::fx2DelayTime: delayEffect->setDelayTime (y); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2Sync: delayEffect->setSync (isOn (y)); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2FeedbackCutoff: delayEffect->setFeedbackCutoff (y); break;
+        case ParameterId::fx2FeedbackReso: delayEffect->setFeedbackResonance (y); break;
+        case ParameterId::fx2FeedbackType: delayEffect->setFeedbackType (roundIndex (3.0f * y)); break;
+        case ParameterId::fx2DelayLeftScale: delayEffect->setLeftScale (roundIndex (2.0f * y)); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayTimeLeftNominator: delayEffect->setLeftNominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayTimeLeftDenominator: delayEffect->setLeftDenominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayRightScale: delayEffect->setRightScale (roundIndex (2.0f * y)); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayTimeRightNominator: delayEffect->setRightNominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayTimeRightDenominator: delayEffect->setRightDenominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayTimeJoinChannels: delayEffect->setJoinChannels (isOn (y)); delayEffect->updateDelayTimes(); break;
 
-        case 242:
+        case ParameterId::fx3Offset:
             chorusEffect->setFirstOffset (0.6666 * y);
             chorusEffect->setSecondOffset (y);
             break;
-        case 243:
+        case ParameterId::fx3Depth:
             chorusEffect->setFirstDepth (0.6666 * y);
             chorusEffect->setSecondDepth (y);
             break;
-        case 244:
+        case ParameterId::fx3Rate:
             chorusEffect->setFirstLfoRate (0.9f * y);
             chorusEffect->setSecondLfoRate (y);
             break;
-        case 245: chorusEffect->setSecondLevel (y); break;
-        case 246: chorusHighPass = y; chorusEffect->setHighPass (y); break;
-        case 247:
+        case ParameterId::fx3Mode: chorusEffect->setSecondLevel (y); break;
+        case ParameterId::fx3HiPass: chorusHighPass = y; chorusEffect->setHighPass (y); break;
+        case ParameterId::fx3Stereo:
             if (y == 0.0f)
                 chorusEffect->alignRightPhases();
             chorusEffect->setFirstStereo (y);
             chorusEffect->setSecondStereo (y);
             break;
 
-        case 253: selectedLayer = std::clamp (roundIndex (7.0f * y), 0, numLayers - 1); break;
-        case 254:
+        case ParameterId::selectedLayer: selectedLayer = std::clamp (roundIndex (7.0f * y), 0, numLayers - 1); break;
+        case ParameterId::testSound:
             if (isOn (y))
             {
                 layers[(size_t) selectedLayer]->testToneOn = true;
@@ -244,95 +246,95 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
 
     switch (local)
     {
-        case 11: layer.monoMode = on; layer.updateUnisono(); break;
-        case 12: layer.setPortamentoTime (y); break;
-        case 13: params.portamentoMode = roundIndex (2.0f * y); break;
-        case 14: layer.unisonCount = roundIndex (15.0f * y) + 1; layer.updateUnisono(); break;
-        case 15: layer.setUnisonoTuneSpread (y); break;
-        case 16: layer.setUnisonoPanSpread (y); break;
-        case 17: layer.setUnisonoCutoffSpread (y); break;
-        case 18: layer.selectInsertEffect (roundIndex (8.0f * y)); break;
-        case 19: layer.setChorusSpeed (roundIndex (2.0f * y)); break;
-        case 20: layer.setChorusMode (roundIndex (y)); break;
-        case 21: layer.setChorusStereo (y); break;
-        case 22: layer.chorusMix = y; break;
-        case 23: layer.setFlangerDepth (y); break;
-        case 24: layer.setFlangerRate (y); break;
-        case 25: layer.setFlangerFeedback (y); break;
-        case 26: layer.setFlangerInvert (on); break;
-        case 27: layer.flangerMix = y; break;
-        case 28: layer.setStringEnsembleMode (roundIndex (y)); break;
-        case 29: layer.setStringEnsembleStereo (y); break;
-        case 30: layer.setStringEnsemblePhaser (on); break;
-        case 31: layer.setStringEnsemblePhaserRate (y); break;
-        case 32: layer.stringEnsembleColor = on; layer.setStringEnsemblePhaser (layer.stringEnsemblePhaser); break;
-        case 33: layer.setPhaserSpeed (y); break;
-        case 34: layer.setPhaserMode (roundIndex (y)); break;
-        case 35: layer.setPhaserStereo (y); break;
-        case 36: layer.setPhaserFeedback (y); break;
-        case 37: layer.setVowelResonance (y); break;
-        case 38: layer.setVowelLfoRate (y); break;
-        case 39: layer.setVowelLfoDepth (y); break;
-        case 40: layer.setVowelPosition (y, applyToVoices); break;
-        case 47: layer.setDistortionDynamics (y); break;
-        case 48: layer.setDistortionPreamp (y); break;
-        case 49: layer.setDistortionThreshold (y); break;
-        case 50: layer.setDistortionShape (y); break;
-        case 51: layer.setDecimatorPreamp (y); break;
-        case 52: layer.setDecimatorAaMode (on); break;
-        case 53: layer.setDecimatorFrequency (y); break;
-        case 54: layer.setDecimatorQuantize (y); break;
-        case 55: layer.setTremoloRate (y); break;
-        case 56: layer.setTremoloDepth (y); break;
-        case 57: layer.setTremoloWaveform (on); break;
-        case 58: layer.setTremoloStereoSpread (y); break;
+        case ParameterId::polyphonyMonoMode: layer.monoMode = on; layer.updateUnisono(); break;
+        case ParameterId::portamentoTime: layer.setPortamentoTime (y); break;
+        case ParameterId::portamentoMode: params.portamentoMode = roundIndex (2.0f * y); break;
+        case ParameterId::unisonoVoices: layer.unisonCount = roundIndex (15.0f * y) + 1; layer.updateUnisono(); break;
+        case ParameterId::unisonoTuneSpread: layer.setUnisonoTuneSpread (y); break;
+        case ParameterId::unisonoPanSpread: layer.setUnisonoPanSpread (y); break;
+        case ParameterId::unisonoCutoffSpread: layer.setUnisonoCutoffSpread (y); break;
+        case ParameterId::insertEffect: layer.selectInsertEffect (roundIndex (8.0f * y)); break;
+        case ParameterId::chorusSpeed: layer.setChorusSpeed (roundIndex (2.0f * y)); break;
+        case ParameterId::chorusMode: layer.setChorusMode (roundIndex (y)); break;
+        case ParameterId::chorusStereo: layer.setChorusStereo (y); break;
+        case ParameterId::chorusDryWet: layer.chorusMix = y; break;
+        case ParameterId::flangerDepth: layer.setFlangerDepth (y); break;
+        case ParameterId::flangerRate: layer.setFlangerRate (y); break;
+        case ParameterId::flangerFeedback: layer.setFlangerFeedback (y); break;
+        case ParameterId::flangerInvert: layer.setFlangerInvert (on); break;
+        case ParameterId::flangerFx: layer.flangerMix = y; break;
+        case ParameterId::stringEnsembleMode: layer.setStringEnsembleMode (roundIndex (y)); break;
+        case ParameterId::stringEnsembleStereo: layer.setStringEnsembleStereo (y); break;
+        case ParameterId::stringEnsemblePhaser: layer.setStringEnsemblePhaser (on); break;
+        case ParameterId::stringEnsemblePhaserRate: layer.setStringEnsemblePhaserRate (y); break;
+        case ParameterId::stringEnsembleColor: layer.stringEnsembleColor = on; layer.setStringEnsemblePhaser (layer.stringEnsemblePhaser); break;
+        case ParameterId::phaserSpeed: layer.setPhaserSpeed (y); break;
+        case ParameterId::phaserMode: layer.setPhaserMode (roundIndex (y)); break;
+        case ParameterId::phaserStereo: layer.setPhaserStereo (y); break;
+        case ParameterId::phaserFeedback: layer.setPhaserFeedback (y); break;
+        case ParameterId::vowelResonance: layer.setVowelResonance (y); break;
+        case ParameterId::vowelLfoRate: layer.setVowelLfoRate (y); break;
+        case ParameterId::vowelLfoDepth: layer.setVowelLfoDepth (y); break;
+        case ParameterId::vowelPosition: layer.setVowelPosition (y, applyToVoices); break;
+        case ParameterId::distortionDynamics: layer.setDistortionDynamics (y); break;
+        case ParameterId::distortionPreamp: layer.setDistortionPreamp (y); break;
+        case ParameterId::distortionThreshold: layer.setDistortionThreshold (y); break;
+        case ParameterId::distortionShape: layer.setDistortionShape (y); break;
+        case ParameterId::decimatorPreamp: layer.setDecimatorPreamp (y); break;
+        case ParameterId::decimatorAaMode: layer.setDecimatorAaMode (on); break;
+        case ParameterId::decimatorFrequency: layer.setDecimatorFrequency (y); break;
+        case ParameterId::decimatorQuantize: layer.setDecimatorQuantize (y); break;
+        case ParameterId::tremoloRate: layer.setTremoloRate (y); break;
+        case ParameterId::tremoloDepth: layer.setTremoloDepth (y); break;
+        case ParameterId::tremoloWaveform: layer.setTremoloWaveform (on); break;
+        case ParameterId::tremoloStereoSpread: layer.setTremoloStereoSpread (y); break;
 
-        case 59: layer.setVcoModulation (y, applyToVoices); break;
-        case 60: params.vcoModulationSource = fourWay(); break;
-        case 61: params.vcoTracking = on ? 1 : 0; break;
-        case 62: params.vcoRange = (float) (roundIndex (3.0f * y) * 12); break;
-        case 63: layer.setVcoFrequency (y, applyToVoices); break;
-        case 64: params.vcoRangeFilterAffect = on ? 1 : 0; break;
-        case 65:
+        case ParameterId::vcoModulation: layer.setVcoModulation (y, applyToVoices); break;
+        case ParameterId::vcoModulationSource: params.vcoModulationSource = fourWay(); break;
+        case ParameterId::vcoTracking: params.vcoTracking = on ? 1 : 0; break;
+        case ParameterId::vcoRange: params.vcoRange = (float) (roundIndex (3.0f * y) * 12); break;
+        case ParameterId::vcoFrequency: layer.setVcoFrequency (y, applyToVoices); break;
+        case ParameterId::vcoRangeFilterAffect: params.vcoRangeFilterAffect = on ? 1 : 0; break;
+        case ParameterId::vcoSyncMode:
             params.vcoSyncMode = on ? 1 : 0;
             for (int i = 0; i < SynthLayer::numVoices; ++i)
                 layer.getVoice (i).randomizePhases();
             break;
-        case 66: layer.setVcoSyncOffset (y, applyToVoices); break;
-        case 67: layer.setVcoSyncMix (y); break;
-        case 68: layer.setVcoPulseWidth (y, applyToVoices); break;
-        case 69: layer.setVcoPulseModulation (y, applyToVoices); break;
-        case 70: params.vcoPulseModulationSource = fourWay(); break;
-        case 71: layer.setMixerSqrVolume (y); break;
-        case 72: layer.setMixerSawVolume (y); break;
-        case 73: layer.setMixerSubVolume (y); break;
-        case 74:
+        case ParameterId::vcoSyncOffset: layer.setVcoSyncOffset (y, applyToVoices); break;
+        case ParameterId::vcoSyncMix: layer.setVcoSyncMix (y); break;
+        case ParameterId::vcoPulseWidth: layer.setVcoPulseWidth (y, applyToVoices); break;
+        case ParameterId::vcoPulseModulation: layer.setVcoPulseModulation (y, applyToVoices); break;
+        case ParameterId::vcoPulseModulationSource: params.vcoPulseModulationSource = fourWay(); break;
+        case ParameterId::mixerSqrVolume: layer.setMixerSqrVolume (y); break;
+        case ParameterId::mixerSawVolume: layer.setMixerSawVolume (y); break;
+        case ParameterId::mixerSubVolume: layer.setMixerSubVolume (y); break;
+        case ParameterId::mixerSubWave:
             for (int i = 0; i < SynthLayer::numVoices; ++i)
                 layer.getVoice (i).setSubWave (roundIndex (4.0f * y));
             break;
-        case 75: layer.setMixerNoiseVolume (y); break;
-        case 76: params.noiseType = 2 - roundIndex (2.0f * y); break;
-        case 77: params.sqrEnv = on ? 1 : 0; break;
-        case 78: params.sawEnv = on ? 1 : 0; break;
-        case 79: params.subEnv = on ? 1 : 0; break;
-        case 80: params.noiseEnv = on ? 1 : 0; break;
-        case 81: layer.setSuperSaw (on); break;
-        case 82: layer.setSuperSawDetune (y); break;
-        case 83: layer.setSuperSawAmount (y); break;
-        case 84: layer.setFilterType (roundIndex (2.0f * y)); break;
-        case 86: layer.setVcfFrequency (y, applyToVoices); break;
-        case 87: layer.setVcfEnv1 (y, applyToVoices); break;
-        case 88: layer.setVcfEnv2 (y, applyToVoices); break;
-        case 89: layer.setVcfLfo1 (y, applyToVoices); break;
-        case 90: layer.setVcfLfo2 (y, applyToVoices); break;
-        case 91:
+        case ParameterId::mixerNoiseVolume: layer.setMixerNoiseVolume (y); break;
+        case ParameterId::mixerNoiseType: params.noiseType = 2 - roundIndex (2.0f * y); break;
+        case ParameterId::mixerSqrEnv: params.sqrEnv = on ? 1 : 0; break;
+        case ParameterId::mixerSawEnv: params.sawEnv = on ? 1 : 0; break;
+        case ParameterId::mixerSubEnv: params.subEnv = on ? 1 : 0; break;
+        case ParameterId::mixerNoiseEnv: params.noiseEnv = on ? 1 : 0; break;
+        case ParameterId::superSaw: layer.setSuperSaw (on); break;
+        case ParameterId::superSawDetune: layer.setSuperSawDetune (y); break;
+        case ParameterId::superSawAmount: layer.setSuperSawAmount (y); break;
+        case ParameterId::filterType: layer.setFilterType (roundIndex (2.0f * y)); break;
+        case ParameterId::vcfFrequency: layer.setVcfFrequency (y, applyToVoices); break;
+        case ParameterId::vcfEnv1: layer.setVcfEnv1 (y, applyToVoices); break;
+        case ParameterId::vcfEnv2: layer.setVcfEnv2 (y, applyToVoices); break;
+        case ParameterId::vcfLfo1: layer.setVcfLfo1 (y, applyToVoices); break;
+        case ParameterId::vcfLfo2: layer.setVcfLfo2 (y, applyToVoices); break;
+        case ParameterId::vcfKeyboard:
             params.vcfKeyboard = y;
             params.vcfKeyboardCentre = 24.0f * y;
             break;
-        case 92: layer.setVcfResonance (y, applyToVoices); break;
-        case 93: layer.setVcfResonanceEnv2 (y, applyToVoices); break;
-        case 94: layer.setVcfResonanceLfo2 (y, applyToVoices); break;
-        case 95:
+        case ParameterId::vcfResonance: layer.setVcfResonance (y, applyToVoices); break;
+        case ParameterId::vcfResonanceEnv2: layer.setVcfResonanceEnv2 (y, applyToVoices); break;
+        case ParameterId::vcfResonanceLfo2: layer.setVcfResonanceLfo2 (y, applyToVoices); break;
+        case ParameterId::hpfFrequency:
         {
             const float h = y * 0.5f;
             layer.hpfTarget = h * h + 0.001f;
@@ -340,64 +342,64 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
                 layer.hpfCoefficient = layer.hpfTarget;
             break;
         }
-        case 96: params.benderVco = 12.0f * y; break;
-        case 97: params.benderVcf = 24.0f * y; break;
-        case 98: params.modulationVco = (y + 1.0f) * 0.5f * y * y; break;
-        case 99: params.modulationVcf = y; break;
-        case 100: params.vcaSource = fourWay(); break;
-        case 101: params.env1Polarity = on ? 1 : 0; break;
-        case 102: params.env1TriggerSource = fourWay(); break;
-        case 103: layer.setEnv1Attack (y); break;
-        case 104: layer.setEnv1Decay (y); break;
-        case 105: layer.setEnv1Sustain (y); break;
-        case 106: layer.setEnv1Release (y); break;
-        case 107: params.env2Polarity = on ? 1 : 0; break;
-        case 108: params.env2TriggerSource = fourWay(); break;
-        case 109: layer.setEnv2Attack (y); break;
-        case 110: layer.setEnv2Decay (y); break;
-        case 111: layer.setEnv2Sustain (y); break;
-        case 112: layer.setEnv2Release (y); break;
-        case 113: params.lfo1Waveform = roundIndex (5.0f * y); break;
-        case 114: params.lfo1Reset = roundIndex (3.0f * y); break;
-        case 115: layer.setLfo1Sync (on); break;
-        case 116: layer.setLfo1Mono (on); break;
-        case 117: layer.setLfo1KeyboardTrack (on); break;
-        case 118: layer.setLfo1Rate (y); break;
-        case 119: layer.setLfo1NoteRate (roundIndex (10.0f * y)); break;
-        case 120: params.lfo2Waveform = roundIndex (5.0f * y); break;
-        case 121: params.lfo2Reset = roundIndex (3.0f * y); break;
-        case 122: layer.setLfo2Sync (on); break;
-        case 123: layer.setLfo2Mono (on); break;
-        case 124: layer.setLfo2KeyboardTrack (on); break;
-        case 125: layer.setLfo2Rate (y); break;
-        case 126: layer.setLfo2NoteRate (roundIndex (10.0f * y)); break;
+        case ParameterId::benderVco: params.benderVco = 12.0f * y; break;
+        case ParameterId::benderVcf: params.benderVcf = 24.0f * y; break;
+        case ParameterId::modulationVco: params.modulationVco = (y + 1.0f) * 0.5f * y * y; break;
+        case ParameterId::modulationVcf: params.modulationVcf = y; break;
+        case ParameterId::vcaSource: params.vcaSource = fourWay(); break;
+        case ParameterId::env1Polarity: params.env1Polarity = on ? 1 : 0; break;
+        case ParameterId::env1TriggerSource: params.env1TriggerSource = fourWay(); break;
+        case ParameterId::env1Attack: layer.setEnv1Attack (y); break;
+        case ParameterId::env1Decay: layer.setEnv1Decay (y); break;
+        case ParameterId::env1Sustain: layer.setEnv1Sustain (y); break;
+        case ParameterId::env1Release: layer.setEnv1Release (y); break;
+        case ParameterId::env2Polarity: params.env2Polarity = on ? 1 : 0; break;
+        case ParameterId::env2TriggerSource: params.env2TriggerSource = fourWay(); break;
+        case ParameterId::env2Attack: layer.setEnv2Attack (y); break;
+        case ParameterId::env2Decay: layer.setEnv2Decay (y); break;
+        case ParameterId::env2Sustain: layer.setEnv2Sustain (y); break;
+        case ParameterId::env2Release: layer.setEnv2Release (y); break;
+        case ParameterId::lfo1Waveform: params.lfo1Waveform = roundIndex (5.0f * y); break;
+        case ParameterId::lfo1Reset: params.lfo1Reset = roundIndex (3.0f * y); break;
+        case ParameterId::lfo1Sync: layer.setLfo1Sync (on); break;
+        case ParameterId::lfo1Mono: layer.setLfo1Mono (on); break;
+        case ParameterId::lfo1KeyboardTrack: layer.setLfo1KeyboardTrack (on); break;
+        case ParameterId::lfo1Rate: layer.setLfo1Rate (y); break;
+        case ParameterId::lfo1NoteRate: layer.setLfo1NoteRate (roundIndex (10.0f * y)); break;
+        case ParameterId::lfo2Waveform: params.lfo2Waveform = roundIndex (5.0f * y); break;
+        case ParameterId::lfo2Reset: params.lfo2Reset = roundIndex (3.0f * y); break;
+        case ParameterId::lfo2Sync: layer.setLfo2Sync (on); break;
+        case ParameterId::lfo2Mono: layer.setLfo2Mono (on); break;
+        case ParameterId::lfo2KeyboardTrack: layer.setLfo2KeyboardTrack (on); break;
+        case ParameterId::lfo2Rate: layer.setLfo2Rate (y); break;
+        case ParameterId::lfo2NoteRate: layer.setLfo2NoteRate (roundIndex (10.0f * y)); break;
 
-        case 173: layer.setFineTune (y); break;
-        case 174: layer.balance = 2.0f * y; break;
-        case 175: layer.volume = y; break;
-        case 176: layer.muteGain = on ? 0.0f : 1.0f; break;
-        case 177:
+        case ParameterId::fineTune: layer.setFineTune (y); break;
+        case ParameterId::paning: layer.balance = 2.0f * y; break;
+        case ParameterId::volume: layer.volume = y; break;
+        case ParameterId::mute: layer.muteGain = on ? 0.0f : 1.0f; break;
+        case ParameterId::fader:
             faderGain[(size_t) layerIndex] = EngineUnits::faderGain (y);
             updateSendGains (layerIndex);
             break;
-        case 178: layer.setCompressionEnabled (on); break;
-        case 179: layer.setCompressionAttack (roundIndex (2.0f * y)); break;
-        case 180: layer.setCompressionRatio (roundIndex (2.0f * y)); break;
-        case 181: layer.setCompressionThreshold (y); break;
-        case 182: layer.setEqEnabled (on); break;
-        case 183: layer.setEqPreComp (on); break;
-        case 184: layer.setEqLow (y); break;
-        case 185: layer.setEqMid (y); break;
-        case 186: layer.setEqMidFrequency (midFrequency (y)); break;
-        case 187: layer.setEqHigh (y); break;
-        case 188:
+        case ParameterId::compression: layer.setCompressionEnabled (on); break;
+        case ParameterId::compressionAttack: layer.setCompressionAttack (roundIndex (2.0f * y)); break;
+        case ParameterId::compressionRatio: layer.setCompressionRatio (roundIndex (2.0f * y)); break;
+        case ParameterId::compressionThreshold: layer.setCompressionThreshold (y); break;
+        case ParameterId::eq: layer.setEqEnabled (on); break;
+        case ParameterId::eqPreComp: layer.setEqPreComp (on); break;
+        case ParameterId::eqLow: layer.setEqLow (y); break;
+        case ParameterId::eqMid: layer.setEqMid (y); break;
+        case ParameterId::eqMidFrq: layer.setEqMidFrequency (midFrequency (y)); break;
+        case ParameterId::eqHi: layer.setEqHigh (y); break;
+        case ParameterId::preFader:
             preFader[(size_t) layerIndex] = on ? 1 : 0;
             updateSendGains (layerIndex);
             break;
-        case 189:
-        case 190:
-        case 191:
-            sendLevel[(size_t) (local - 189)][(size_t) layerIndex] = y;
+        case ParameterId::fx1Send:
+        case ParameterId::fx2Send:
+        case ParameterId::fx3Send:
+            sendLevel[(size_t) (local - ParameterId::fx1Send)][(size_t) layerIndex] = y;
             updateSendGains (layerIndex);
             break;
         default: break;

@@ -3,6 +3,7 @@
 #include "engine/EngineUnits.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
+#include "parameters/ParameterIds.h"
 #include "effects/DecimatorEffect.h"
 #include "effects/DistortionEffect.h"
 #include "effects/ModulatedDelayEffect.h"
@@ -1012,71 +1013,71 @@ void SynthLayer::applyNoteModulation (int32_t local, float value)
         auto& v = *voices[(size_t) lastNoteVoices[n]];
         switch (local)
         {
-            case 59: v.noteOffsets.vcoModulation = value; break;
-            case 66: v.noteOffsets.vcoSyncOffset = 48.0f * value; break;
-            case 69: v.noteOffsets.vcoPulseModulation = 0.936745f * value; break;
-            case 86: v.noteOffsets.vcfFrequency = 130.549f * value; break;
-            case 87: v.noteOffsets.vcfEnv1 = 88.6855f * value; break;
-            case 88: v.noteOffsets.vcfEnv2 = 88.6855f * value; break;
-            case 89: v.noteOffsets.vcfLfo1 = value; break;
-            case 90: v.noteOffsets.vcfLfo2 = value; break;
-            case 92: v.noteOffsets.vcfResonance = value; break;
-            case 93: v.noteOffsets.vcfResonanceEnv2 = value; break;
-            case 94: v.noteOffsets.vcfResonanceLfo2 = value; break;
-            case 257: v.voiceVolume = value; break;
-            case 67:
+            case ParameterId::vcoModulation: v.noteOffsets.vcoModulation = value; break;
+            case ParameterId::vcoSyncOffset: v.noteOffsets.vcoSyncOffset = 48.0f * value; break;
+            case ParameterId::vcoPulseModulation: v.noteOffsets.vcoPulseModulation = 0.936745f * value; break;
+            case ParameterId::vcfFrequency: v.noteOffsets.vcfFrequency = 130.549f * value; break;
+            case ParameterId::vcfEnv1: v.noteOffsets.vcfEnv1 = 88.6855f * value; break;
+            case ParameterId::vcfEnv2: v.noteOffsets.vcfEnv2 = 88.6855f * value; break;
+            case ParameterId::vcfLfo1: v.noteOffsets.vcfLfo1 = value; break;
+            case ParameterId::vcfLfo2: v.noteOffsets.vcfLfo2 = value; break;
+            case ParameterId::vcfResonance: v.noteOffsets.vcfResonance = value; break;
+            case ParameterId::vcfResonanceEnv2: v.noteOffsets.vcfResonanceEnv2 = value; break;
+            case ParameterId::vcfResonanceLfo2: v.noteOffsets.vcfResonanceLfo2 = value; break;
+            case ParameterId::voiceVolume: v.voiceVolume = value; break;
+            case ParameterId::vcoSyncMix:
                 v.noteOffsets.vcoSyncMix = value;
                 v.syncMix = std::min (params.vcoSyncMix + value, ceiling) * 0.5f;
                 break;
-            case 68:
+            case ParameterId::vcoPulseWidth:
                 v.noteOffsets.vcoPulseWidth = value;
                 v.pulseWidth = std::min (params.vcoPulseWidth + value, ceiling) * 0.926368f;
                 break;
-            case 71:
+            case ParameterId::mixerSqrVolume:
                 v.noteOffsets.mixerSqr = value;
                 v.squareLevel = std::min (params.sqrVolume + value, ceiling) * 0.65f;
                 break;
-            case 72:
+            case ParameterId::mixerSawVolume:
                 v.noteOffsets.mixerSaw = value;
                 v.sawLevel = std::min (params.sawVolume + value, ceiling);
                 break;
-            case 73:
+            case ParameterId::mixerSubVolume:
                 v.noteOffsets.mixerSub = value;
                 v.subLevel = std::min (params.subVolume + value, ceiling) * 0.48f;
                 break;
-            case 75:
+            case ParameterId::mixerNoiseVolume:
                 v.noteOffsets.mixerNoise = value;
                 v.noiseLevel = std::min (params.noiseVolume + value, ceiling) * 0.615f;
                 break;
-            case 103:
+            case ParameterId::env1Attack:
                 v.noteOffsets.env1Attack = value;
                 v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, value, ceiling);
                 break;
-            case 104:
+            case ParameterId::env1Decay:
                 v.noteOffsets.env1Decay = value;
                 v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, value, ceiling);
                 break;
-            case 105:
+            case ParameterId::env1Sustain:
                 v.noteOffsets.env1Sustain = value;
                 v.env1SustainLevel = std::min (params.env1Sustain + value, ceiling);
                 break;
-            case 106:
+            case ParameterId::env1Release:
                 v.noteOffsets.env1Release = value;
                 v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, value, ceiling);
                 break;
-            case 109:
+            case ParameterId::env2Attack:
                 v.noteOffsets.env2Attack = value;
                 v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, value, ceiling);
                 break;
-            case 110:
+            case ParameterId::env2Decay:
                 v.noteOffsets.env2Decay = value;
                 v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, value, ceiling);
                 break;
-            case 111:
+            case ParameterId::env2Sustain:
                 v.noteOffsets.env2Sustain = value;
                 v.env2SustainLevel = std::min (params.env2Sustain + value, ceiling);
                 break;
-            case 112:
+            case ParameterId::env2Release:
                 v.noteOffsets.env2Release = value;
                 v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, value, ceiling);
                 break;
@@ -1092,34 +1093,34 @@ void SynthLayer::refreshVoiceParameter (int32_t local)
         auto& v = *voice;
         switch (local)
         {
-            case 257: v.voiceVolume = 1.0f; break;
-            case 59: v.noteOffsets.vcoModulation = 0.0f; break;
-            case 66: v.noteOffsets.vcoSyncOffset = 0.0f; break;
-            case 69: v.noteOffsets.vcoPulseModulation = 0.0f; break;
-            case 86: v.noteOffsets.vcfFrequency = 0.0f; break;
-            case 87: v.noteOffsets.vcfEnv1 = 0.0f; break;
-            case 88: v.noteOffsets.vcfEnv2 = 0.0f; break;
-            case 89: v.noteOffsets.vcfLfo1 = 0.0f; break;
-            case 90: v.noteOffsets.vcfLfo2 = 0.0f; break;
-            case 92: v.noteOffsets.vcfResonance = 0.0f; break;
-            case 93: v.noteOffsets.vcfResonanceEnv2 = 0.0f; break;
-            case 94: v.noteOffsets.vcfResonanceLfo2 = 0.0f; break;
+            case ParameterId::voiceVolume: v.voiceVolume = 1.0f; break;
+            case ParameterId::vcoModulation: v.noteOffsets.vcoModulation = 0.0f; break;
+            case ParameterId::vcoSyncOffset: v.noteOffsets.vcoSyncOffset = 0.0f; break;
+            case ParameterId::vcoPulseModulation: v.noteOffsets.vcoPulseModulation = 0.0f; break;
+            case ParameterId::vcfFrequency: v.noteOffsets.vcfFrequency = 0.0f; break;
+            case ParameterId::vcfEnv1: v.noteOffsets.vcfEnv1 = 0.0f; break;
+            case ParameterId::vcfEnv2: v.noteOffsets.vcfEnv2 = 0.0f; break;
+            case ParameterId::vcfLfo1: v.noteOffsets.vcfLfo1 = 0.0f; break;
+            case ParameterId::vcfLfo2: v.noteOffsets.vcfLfo2 = 0.0f; break;
+            case ParameterId::vcfResonance: v.noteOffsets.vcfResonance = 0.0f; break;
+            case ParameterId::vcfResonanceEnv2: v.noteOffsets.vcfResonanceEnv2 = 0.0f; break;
+            case ParameterId::vcfResonanceLfo2: v.noteOffsets.vcfResonanceLfo2 = 0.0f; break;
             // The cleared levels hold the plain value (without the mixer factor)
             // until the parameter is set again.
-            case 67: v.noteOffsets.vcoSyncMix = 0.0f; v.syncMix = 0.5f * params.vcoSyncMix; break;
-            case 68: v.noteOffsets.vcoPulseWidth = 0.0f; v.pulseWidth = 0.92f * params.vcoPulseWidth + 0.006368f; break;
-            case 71: v.noteOffsets.mixerSqr = 0.0f; v.squareLevel = params.sqrVolume; break;
-            case 72: v.noteOffsets.mixerSaw = 0.0f; v.sawLevel = params.sawVolume; break;
-            case 73: v.noteOffsets.mixerSub = 0.0f; v.subLevel = params.subVolume; break;
-            case 75: v.noteOffsets.mixerNoise = 0.0f; v.noiseLevel = params.noiseVolume; break;
-            case 103: v.noteOffsets.env1Attack = 0.0f; v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, 0.0f, 1.0f); break;
-            case 104: v.noteOffsets.env1Decay = 0.0f; v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, 0.0f, 1.0f); break;
-            case 105: v.noteOffsets.env1Sustain = 0.0f; v.env1SustainLevel = params.env1Sustain; break;
-            case 106: v.noteOffsets.env1Release = 0.0f; v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, 0.0f, 1.0f); break;
-            case 109: v.noteOffsets.env2Attack = 0.0f; v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, 0.0f, 1.0f); break;
-            case 110: v.noteOffsets.env2Decay = 0.0f; v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, 0.0f, 1.0f); break;
-            case 111: v.noteOffsets.env2Sustain = 0.0f; v.env2SustainLevel = params.env2Sustain; break;
-            case 112: v.noteOffsets.env2Release = 0.0f; v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, 0.0f, 1.0f); break;
+            case ParameterId::vcoSyncMix: v.noteOffsets.vcoSyncMix = 0.0f; v.syncMix = 0.5f * params.vcoSyncMix; break;
+            case ParameterId::vcoPulseWidth: v.noteOffsets.vcoPulseWidth = 0.0f; v.pulseWidth = 0.92f * params.vcoPulseWidth + 0.006368f; break;
+            case ParameterId::mixerSqrVolume: v.noteOffsets.mixerSqr = 0.0f; v.squareLevel = params.sqrVolume; break;
+            case ParameterId::mixerSawVolume: v.noteOffsets.mixerSaw = 0.0f; v.sawLevel = params.sawVolume; break;
+            case ParameterId::mixerSubVolume: v.noteOffsets.mixerSub = 0.0f; v.subLevel = params.subVolume; break;
+            case ParameterId::mixerNoiseVolume: v.noteOffsets.mixerNoise = 0.0f; v.noiseLevel = params.noiseVolume; break;
+            case ParameterId::env1Attack: v.noteOffsets.env1Attack = 0.0f; v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, 0.0f, 1.0f); break;
+            case ParameterId::env1Decay: v.noteOffsets.env1Decay = 0.0f; v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, 0.0f, 1.0f); break;
+            case ParameterId::env1Sustain: v.noteOffsets.env1Sustain = 0.0f; v.env1SustainLevel = params.env1Sustain; break;
+            case ParameterId::env1Release: v.noteOffsets.env1Release = 0.0f; v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, 0.0f, 1.0f); break;
+            case ParameterId::env2Attack: v.noteOffsets.env2Attack = 0.0f; v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, 0.0f, 1.0f); break;
+            case ParameterId::env2Decay: v.noteOffsets.env2Decay = 0.0f; v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, 0.0f, 1.0f); break;
+            case ParameterId::env2Sustain: v.noteOffsets.env2Sustain = 0.0f; v.env2SustainLevel = params.env2Sustain; break;
+            case ParameterId::env2Release: v.noteOffsets.env2Release = 0.0f; v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, 0.0f, 1.0f); break;
             default: return;
         }
     }
@@ -1483,9 +1484,9 @@ void SynthLayer::selectInsertEffect (int32_t choice)
         vowelFilterActive = distortionActive = decimatorActive = tremoloActive = false;
         switch (choice)
         {
-            case 2: flangerActive = true; activateFlanger(); break;
-            case 3: stringEnsembleActive = true; activateStringEnsemble(); break;
-            case 4: phaserActive = true; activatePhaser(); break;
+            case ParameterId::presetName: flangerActive = true; activateFlanger(); break;
+            case ParameterId::audioOutputNumber: stringEnsembleActive = true; activateStringEnsemble(); break;
+            case ParameterId::midiChannel: phaserActive = true; activatePhaser(); break;
             default: break;
         }
     }
@@ -1499,9 +1500,9 @@ void SynthLayer::selectInsertEffect (int32_t choice)
         tremoloActive = choice == 8;
         switch (choice)
         {
-            case 5: activateVowelFilter(); break;
-            case 6: activateDistortion(); break;
-            case 7: activateDecimator(); break;
+            case ParameterId::enabled: activateVowelFilter(); break;
+            case ParameterId::transpose: activateDistortion(); break;
+            case ParameterId::zoneBeginning: activateDecimator(); break;
             default: activateTremolo(); break;
         }
     }
@@ -1657,18 +1658,18 @@ void SynthLayer::clearInsertEffect (int32_t choice)
 {
     switch (choice)
     {
-        case 1:
-        case 2:
+        case ParameterId::arpeggioSyncMode:
+        case ParameterId::presetName:
             modulatedDelay->clear();
             break;
-        case 3:
+        case ParameterId::audioOutputNumber:
             modulatedDelay->clear();
             phaser->clear();
             break;
-        case 4: phaser->clear(); break;
-        case 5: vowelFilter->clear(); break;
-        case 6: distortion->clear(); break;
-        case 7: decimator->clear(); break;
+        case ParameterId::midiChannel: phaser->clear(); break;
+        case ParameterId::enabled: vowelFilter->clear(); break;
+        case ParameterId::transpose: distortion->clear(); break;
+        case ParameterId::zoneBeginning: decimator->clear(); break;
         default: break;
     }
 }

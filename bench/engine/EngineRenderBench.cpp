@@ -2,6 +2,7 @@
 // the "rtf" counter of each case.
 
 #include "tests/engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,21 +38,21 @@ void setUp (EngineHarness& h, const Scenario& s)
         if (s.voicesPerLayer < 0)
             continue; // the resource defaults: one voice per layer
         h.setPolyphony (l, 32, 1);
-        h.setLayer (l, 72, 1.0f);         // saw
-        h.setLayer (l, 71, 0.7f);         // square
-        h.setLayer (l, 73, 0.5f);         // sub
-        h.setLayer (l, 86, 0.6f);         // cutoff
-        h.setLayer (l, 92, 0.5f);         // resonance
-        h.setLayer (l, 100, 1.0f / 3.0f); // VCA from the gate
-        h.setLayer (l, 105, 1.0f);
+        h.setLayer (l, ParameterId::mixerSawVolume, 1.0f);         // saw
+        h.setLayer (l, ParameterId::mixerSqrVolume, 0.7f);         // square
+        h.setLayer (l, ParameterId::mixerSubVolume, 0.5f);         // sub
+        h.setLayer (l, ParameterId::vcfFrequency, 0.6f);         // cutoff
+        h.setLayer (l, ParameterId::vcfResonance, 0.5f);         // resonance
+        h.setLayer (l, ParameterId::vcaSource, 1.0f / 3.0f); // VCA from the gate
+        h.setLayer (l, ParameterId::env1Sustain, 1.0f);
         if (s.extras & superSaw)
         {
-            h.setLayer (l, 81, 1.0f);
-            h.setLayer (l, 82, 0.3f);
-            h.setLayer (l, 83, 0.8f);
+            h.setLayer (l, ParameterId::superSaw, 1.0f);
+            h.setLayer (l, ParameterId::superSawDetune, 0.3f);
+            h.setLayer (l, ParameterId::superSawAmount, 0.8f);
         }
         if (s.extras & inserts)
-            h.setLayer (l, 18, (float) (1 + l % 8) / 8.0f); // every insert type in turn
+            h.setLayer (l, ParameterId::insertEffect, (float) (1 + l % 8) / 8.0f); // every insert type in turn
         if (s.extras & sends)
             for (int local : { 189, 190, 191 })
                 h.setLayer (l, local, 0.3f);

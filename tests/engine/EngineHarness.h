@@ -6,6 +6,7 @@
 // output pairs and renders blocks. Used by the engine tests and benchmarks.
 
 #include "engine/LayerVoiceParams.h"
+#include "parameters/ParameterIds.h"
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
@@ -116,18 +117,20 @@ public:
     {
         for (int layerIndex = 0; layerIndex < SynthEngine::numLayers; ++layerIndex)
         {
-            for (int local = 11; local <= 191; ++local)
-                if (! (local >= 41 && local <= 46) && local != 85 && ! (local >= 127 && local <= 172))
+            using namespace ParameterId;
+            // The vowels, Filter Mode and the note-input block are the processor's own.
+            for (int local = polyphonyMonoMode; local <= fx3Send; ++local)
+                if (! (local >= vowel1 && local <= vowelVocalType) && local != filterMode
+                    && ! (local >= velocityDynamicsCurve && local <= arpeTieStep16))
                     engine->setLayerParameter (layerIndex, local, defaultValue (local), false);
-            setPolyphony (layerIndex, intDefault (10, 1, 32), intDefault (14, 1, 16));
+            setPolyphony (layerIndex, intDefault (ParameterId::polyphonyVoices, 1, 32), intDefault (ParameterId::unisonoVoices, 1, 16));
         }
-        for (int index : { 0 })
+        engine->setGlobalParameter (ParameterId::masterVolume, defaultValue (ParameterId::masterVolume));
+        for (int index = ParameterId::fx1Paning; index <= ParameterId::fx3Stereo; ++index)
             engine->setGlobalParameter (index, defaultValue (index));
-        for (int index = 192; index <= 247; ++index)
-            engine->setGlobalParameter (index, defaultValue (index));
-        engine->setSoundQuality ((int) defaultValue (251));
-        engine->setRetriggerMode ((int) defaultValue (252));
-        engine->setGlobalParameter (253, 0.0f);
+        engine->setSoundQuality ((int) defaultValue (ParameterId::soundQuality));
+        engine->setRetriggerMode ((int) defaultValue (ParameterId::retriggerMode));
+        engine->setGlobalParameter (ParameterId::selectedLayer, 0.0f);
     }
 
     static int intDefault (int index, int lo, int hi)
@@ -138,8 +141,8 @@ public:
     // Polyphony Voices and Unisono Voices as the processor applies them.
     void setPolyphony (int layerIndex, int polyphonyVoices, int unisonVoices = 1)
     {
-        engine->setLayerParameter (layerIndex, 10, (float) (polyphonyVoices - 1) / 31.0f, false);
-        engine->setLayerParameter (layerIndex, 14, (float) (unisonVoices - 1) / 15.0f, false);
+        engine->setLayerParameter (layerIndex, ParameterId::polyphonyVoices, (float) (polyphonyVoices - 1) / 31.0f, false);
+        engine->setLayerParameter (layerIndex, ParameterId::unisonoVoices, (float) (unisonVoices - 1) / 15.0f, false);
         auto& l = layer (layerIndex);
         l.setVoiceCount (polyphonyVoices * unisonVoices);
         l.updateUnisono();

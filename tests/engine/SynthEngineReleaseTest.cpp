@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,13 @@ TEST (SynthEngineRelease, VoicesWithLfoTriggeredEnvelopesFallSilent)
     {
         EngineHarness h;
         h.setPolyphony (0, 8, 1);
-        h.setLayer (0, 100, vcaSource);
-        h.setLayer (0, 102, 1.0f / 3.0f); // ENV1 from LFO1
-        h.setLayer (0, 108, 0.0f);        // ENV2 from LFO2
-        h.setLayer (0, 118, 0.9f);
-        h.setLayer (0, 125, 0.9f);
-        h.setLayer (0, 105, 1.0f);
-        h.setLayer (0, 111, 1.0f);
+        h.setLayer (0, ParameterId::vcaSource, vcaSource);
+        h.setLayer (0, ParameterId::env1TriggerSource, 1.0f / 3.0f); // ENV1 from LFO1
+        h.setLayer (0, ParameterId::env2TriggerSource, 0.0f);        // ENV2 from LFO2
+        h.setLayer (0, ParameterId::lfo1Rate, 0.9f);
+        h.setLayer (0, ParameterId::lfo2Rate, 0.9f);
+        h.setLayer (0, ParameterId::env1Sustain, 1.0f);
+        h.setLayer (0, ParameterId::env2Sustain, 1.0f);
         h.noteOn (0, 60);
         h.render (8192);
         EXPECT_GT (EngineHarness::peak (h.pairLeft (0)), 0.01f);

@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
 #include "effects/DecimatorEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "engine/EngineUnits.h"
@@ -17,7 +18,7 @@ namespace
 void steadyPatch (EngineHarness& h, int layerIndex)
 {
     h.setPolyphony (layerIndex, 8, 1);
-    h.setLayer (layerIndex, 100, 2.0f / 3.0f); // VCA Source: Gate
+    h.setLayer (layerIndex, ParameterId::vcaSource, 2.0f / 3.0f); // VCA Source: Gate
 }
 
 float rms (const std::vector<float>& x)
@@ -46,17 +47,17 @@ TEST (SynthEngineParameters, GlobalConversions)
 {
     EngineHarness h;
     auto& e = h.get();
-    h.setGlobal (0, 0.5f);
+    h.setGlobal (ParameterId::masterVolume, 0.5f);
     EXPECT_FLOAT_EQ (e.getMasterGain(), 0.5f);
-    h.setGlobal (193, 0.8f);
+    h.setGlobal (ParameterId::fx1Fader, 0.8f);
     EXPECT_NEAR (e.getReturnFader (0), 1.0f, 1e-5f);
-    h.setGlobal (206, 0.25f);
+    h.setGlobal (ParameterId::fx3Paning, 0.25f);
     EXPECT_FLOAT_EQ (e.getReturnPan (2), 0.5f);
 
     struct Case { float value; int layer; };
     for (const auto& c : { Case { 1.0f, 7 }, Case { 4.0f / 7.0f, 4 }, Case { 0.0f, 0 } })
     {
-        h.setGlobal (253, c.value);
+        h.setGlobal (ParameterId::selectedLayer, c.value);
         EXPECT_EQ (e.getSelectedLayer(), c.layer);
     }
 }
@@ -67,35 +68,35 @@ TEST (SynthEngineParameters, LayerConversions)
     auto& layer = h.layer (2);
     auto& p = h.get().getVoiceParams (2);
 
-    h.setLayer (2, 14, 1.0f);
+    h.setLayer (2, ParameterId::unisonoVoices, 1.0f);
     EXPECT_EQ (layer.unisonCount, 16);
-    h.setLayer (2, 14, 0.0f);
+    h.setLayer (2, ParameterId::unisonoVoices, 0.0f);
     EXPECT_EQ (layer.unisonCount, 1);
-    h.setLayer (2, 14, 3.0f / 15.0f);
+    h.setLayer (2, ParameterId::unisonoVoices, 3.0f / 15.0f);
     EXPECT_EQ (layer.unisonCount, 4);
-    h.setLayer (2, 14, 0.45f); // 6.75 rounds up, not down
+    h.setLayer (2, ParameterId::unisonoVoices, 0.45f); // 6.75 rounds up, not down
     EXPECT_EQ (layer.unisonCount, 8);
 
-    h.setLayer (2, 62, 1.0f / 3.0f);
+    h.setLayer (2, ParameterId::vcoRange, 1.0f / 3.0f);
     EXPECT_FLOAT_EQ (p.vcoRange, 12.0f);
-    h.setLayer (2, 60, 0.0f);
+    h.setLayer (2, ParameterId::vcoModulationSource, 0.0f);
     EXPECT_EQ (p.vcoModulationSource, 3);
-    h.setLayer (2, 95, 1.0f, true);
+    h.setLayer (2, ParameterId::hpfFrequency, 1.0f, true);
     EXPECT_FLOAT_EQ (layer.hpfTarget, 0.251f);
     EXPECT_FLOAT_EQ (layer.hpfCoefficient, 0.251f);
 
-    h.setLayer (2, 173, 0.5f);
+    h.setLayer (2, ParameterId::fineTune, 0.5f);
     EXPECT_FLOAT_EQ (layer.getVoice (5).fineTune, 0.0f);
-    h.setLayer (2, 173, 1.0f);
+    h.setLayer (2, ParameterId::fineTune, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (5).fineTune, 2.0f);
 
-    h.setLayer (2, 12, 0.0f);
+    h.setLayer (2, ParameterId::portamentoTime, 0.0f);
     EXPECT_NEAR (layer.getVoice (0).portamentoCoefficient, 0.5f, 1e-6f);
 
-    h.setLayer (2, 82, 0.0f);
+    h.setLayer (2, ParameterId::superSawDetune, 0.0f);
     EXPECT_NEAR (p.superSawRatios[0], std::pow (2.0, -4 * 0.001 / 48.0), 1e-6);
     EXPECT_NEAR (p.superSawRatios[7], std::pow (2.0, 4 * 0.001 / 48.0), 1e-6);
-    h.setLayer (2, 83, 0.25f);
+    h.setLayer (2, ParameterId::superSawAmount, 0.25f);
     EXPECT_FLOAT_EQ (p.superSawGains[3], 0.5f);
     EXPECT_FLOAT_EQ (p.superSawGains[2], 0.25f);
     EXPECT_FLOAT_EQ (p.superSawGains[0], 0.0f);
@@ -106,7 +107,7 @@ TEST (SynthEngineParameters, UnisonSpreadsApplyToCompleteGroups)
     EngineHarness h;
     auto& layer = h.layer (0);
     h.setPolyphony (0, 2, 4);
-    h.setLayer (0, 16, 1.0f);
+    h.setLayer (0, ParameterId::unisonoPanSpread, 1.0f);
     const float expected[] = { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f };
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR (layer.voicePan[(size_t) i], expected[i % 4], 1e-6f) << "voice " << i;
@@ -143,19 +144,19 @@ TEST (SynthEngineParameters, SendGainsFollowStateFaderAndPreFader)
 {
     EngineHarness h;
     auto& e = h.get();
-    h.setGlobal (214, 1.0f); // FX 1 on
-    h.setLayer (0, 189, 0.5f);
-    h.setLayer (0, 177, 0.8f);
+    h.setGlobal (ParameterId::fx1State, 1.0f); // FX 1 on
+    h.setLayer (0, ParameterId::fx1Send, 0.5f);
+    h.setLayer (0, ParameterId::fader, 0.8f);
     EXPECT_NEAR (e.getSendGain (0, 0), 0.5f, 1e-6f);
-    h.setLayer (0, 177, 0.5f);
+    h.setLayer (0, ParameterId::fader, 0.5f);
     EXPECT_NEAR (e.getSendGain (0, 0), 0.5f * EngineUnits::faderGain (0.5f), 1e-7f);
     EXPECT_NEAR (EngineUnits::faderGain (0.5f), 0.221905f, 1e-5f);
-    h.setLayer (0, 188, 1.0f); // pre fader
+    h.setLayer (0, ParameterId::preFader, 1.0f); // pre fader
     EXPECT_FLOAT_EQ (e.getSendGain (0, 0), 0.5f);
 
-    h.setGlobal (214, 0.0f);
+    h.setGlobal (ParameterId::fx1State, 0.0f);
     EXPECT_EQ (e.getSendGain (0, 0), 0.0f);
-    h.setGlobal (214, 1.0f);
+    h.setGlobal (ParameterId::fx1State, 1.0f);
     EXPECT_FLOAT_EQ (e.getSendGain (0, 0), 0.5f) << "switching on restores the send";
 }
 
@@ -169,17 +170,17 @@ TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
     };
     for (int choice = 0; choice <= 8; ++choice)
     {
-        h.setLayer (0, 18, (float) choice / 8.0f);
+        h.setLayer (0, ParameterId::insertEffect, (float) choice / 8.0f);
         EXPECT_EQ (active(), choice == 0 ? 0 : 1) << choice;
     }
-    h.setLayer (0, 18, 4.0f / 8.0f);
-    h.setLayer (0, 18, 0.0f);
+    h.setLayer (0, ParameterId::insertEffect, 4.0f / 8.0f);
+    h.setLayer (0, ParameterId::insertEffect, 0.0f);
     EXPECT_EQ (active(), 0);
 
     // Stored while inactive, used on selection.
-    h.setLayer (0, 19, 1.0f);
+    h.setLayer (0, ParameterId::chorusSpeed, 1.0f);
     EXPECT_EQ (l.chorusSpeed, 2);
-    h.setLayer (0, 30, 1.0f);
+    h.setLayer (0, ParameterId::stringEnsemblePhaser, 1.0f);
     EXPECT_TRUE (l.stringEnsemblePhaser);
     EXPECT_FALSE (l.stringEnsembleActive);
 }
@@ -187,11 +188,11 @@ TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
 TEST (SynthEngineParameters, TestSoundFollowsTheLayerItWasSwitchedOnFor)
 {
     EngineHarness h;
-    h.setGlobal (253, 2.0f / 7.0f);
-    h.setGlobal (254, 1.0f);
+    h.setGlobal (ParameterId::selectedLayer, 2.0f / 7.0f);
+    h.setGlobal (ParameterId::testSound, 1.0f);
     EXPECT_TRUE (h.layer (2).testToneOn);
-    h.setGlobal (253, 5.0f / 7.0f);
-    h.setGlobal (254, 0.0f);
+    h.setGlobal (ParameterId::selectedLayer, 5.0f / 7.0f);
+    h.setGlobal (ParameterId::testSound, 0.0f);
     EXPECT_FALSE (h.layer (2).testToneOn);
     EXPECT_FALSE (h.layer (5).testToneOn);
 }
@@ -203,7 +204,7 @@ TEST (SynthEngineParameters, DecimatorQuantizeLevels)
     struct Case { float value; double levels; };
     for (const auto& c : { Case { 0.0f, 1.0 }, Case { 15.0f / 16.0f, 65535.0 }, Case { 1.0f, 131071.0 } })
     {
-        h.setLayer (0, 54, c.value);
+        h.setLayer (0, ParameterId::decimatorQuantize, c.value);
         EXPECT_EQ (l.decimator->getQuantizeLevels(), c.levels) << c.value;
     }
 }
@@ -213,21 +214,21 @@ TEST (SynthEngineParameters, LfoRatesFollowSyncTempoAndKeyboardTrack)
     EngineHarness h;
     auto& l = h.layer (0);
     auto& p = h.get().getVoiceParams (0);
-    h.setLayer (0, 119, 0.7f); // "1/4 bar"
-    h.setLayer (0, 115, 1.0f);
+    h.setLayer (0, ParameterId::lfo1NoteRate, 0.7f); // "1/4 bar"
+    h.setLayer (0, ParameterId::lfo1Sync, 1.0f);
     EXPECT_NEAR (p.lfo1Frequency, 2.0f, 1e-6f);
     h.get().setTempo (90.0);
     EXPECT_NEAR (p.lfo1Frequency, 1.5f, 1e-6f);
     EXPECT_NEAR (l.getVoice (7).lfo1Increment, (float) (2.0 * M_PI * 1.5 / 44100.0), 1e-9f);
 
-    h.setLayer (0, 115, 0.0f); // back to the knob
-    h.setLayer (0, 118, 0.5f);
+    h.setLayer (0, ParameterId::lfo1Sync, 0.0f); // back to the knob
+    h.setLayer (0, ParameterId::lfo1Rate, 0.5f);
     EXPECT_NEAR (p.lfo1Frequency, 6.64f, 0.01f);
 
-    h.setLayer (0, 117, 1.0f);
-    h.setLayer (0, 118, 0.75f);
+    h.setLayer (0, ParameterId::lfo1KeyboardTrack, 1.0f);
+    h.setLayer (0, ParameterId::lfo1Rate, 0.75f);
     EXPECT_FLOAT_EQ (p.lfo1Frequency, 1.0f / 9.0f);
-    h.setLayer (0, 118, 0.25f);
+    h.setLayer (0, ParameterId::lfo1Rate, 0.25f);
     EXPECT_FLOAT_EQ (p.lfo1Frequency, 1.0f / 66.0f);
 }
 
@@ -239,9 +240,9 @@ TEST (SynthEngineRender, AllNotesOffSilencesEveryVoiceAndLayer)
     {
         steadyPatch (h, l);
         // An LFO-triggered envelope that would otherwise keep re-triggering.
-        h.setLayer (l, 102, 1.0f / 3.0f); // ENV1 from LFO1
-        h.setLayer (l, 100, 1.0f);        // VCA from ENV1
-        h.setLayer (l, 118, 1.0f);
+        h.setLayer (l, ParameterId::env1TriggerSource, 1.0f / 3.0f); // ENV1 from LFO1
+        h.setLayer (l, ParameterId::vcaSource, 1.0f);        // VCA from ENV1
+        h.setLayer (l, ParameterId::lfo1Rate, 1.0f);
         for (int k = 0; k < 4; ++k)
             h.noteOn (l, 48 + 5 * k);
     }
@@ -261,9 +262,9 @@ TEST (SynthEngineRender, RoutingReachesExactlyTheSelectedPairs)
 {
     // Each layer plays into its own pair; FX returns go to the three pairs left.
     EngineHarness h;
-    h.setGlobal (214, 1.0f);
-    h.setGlobal (226, 1.0f);
-    h.setGlobal (241, 1.0f);
+    h.setGlobal (ParameterId::fx1State, 1.0f);
+    h.setGlobal (ParameterId::fx2State, 1.0f);
+    h.setGlobal (ParameterId::fx3State, 1.0f);
     const int layerPair[8] = { 3, 0, 7, 1, 9, 2, 5, 4 };
     for (int l = 0; l < 8; ++l)
     {
@@ -271,9 +272,9 @@ TEST (SynthEngineRender, RoutingReachesExactlyTheSelectedPairs)
         h.route (l, layerPair[l]);
         h.noteOn (l, 50 + l);
     }
-    h.setLayer (1, 189, 1.0f);
-    h.setLayer (1, 190, 1.0f);
-    h.setLayer (1, 191, 1.0f);
+    h.setLayer (1, ParameterId::fx1Send, 1.0f);
+    h.setLayer (1, ParameterId::fx2Send, 1.0f);
+    h.setLayer (1, ParameterId::fx3Send, 1.0f);
     h.route (8, 6);
     h.route (9, 8);
     h.route (10, 10);
@@ -325,12 +326,12 @@ TEST (SynthEngineRender, LongBlocksMatchSplitBlocksBitForBit)
 {
     auto run = [] (int block) {
         EngineHarness h;
-        h.setGlobal (214, 1.0f);
-        h.setGlobal (226, 1.0f);
+        h.setGlobal (ParameterId::fx1State, 1.0f);
+        h.setGlobal (ParameterId::fx2State, 1.0f);
         steadyPatch (h, 0);
-        h.setLayer (0, 18, 1.0f / 8.0f); // chorus
-        h.setLayer (0, 189, 0.7f);
-        h.setLayer (0, 190, 0.5f);
+        h.setLayer (0, ParameterId::insertEffect, 1.0f / 8.0f); // chorus
+        h.setLayer (0, ParameterId::fx1Send, 0.7f);
+        h.setLayer (0, ParameterId::fx2Send, 0.5f);
         h.noteOn (0, 60);
         h.noteOn (0, 67);
         return h.renderPair (0, 16384, block);
@@ -382,9 +383,9 @@ TEST (SynthEngineRender, PrepareAtEveryRateKeepsOutputFiniteAndLfosTrue)
     {
         EngineHarness h;
         steadyPatch (h, 0);
-        h.setLayer (0, 118, 0.5f);
-        h.setGlobal (214, 1.0f);
-        h.setLayer (0, 189, 0.5f);
+        h.setLayer (0, ParameterId::lfo1Rate, 0.5f);
+        h.setGlobal (ParameterId::fx1State, 1.0f);
+        h.setLayer (0, ParameterId::fx1Send, 0.5f);
         h.get().prepare (rate, 512);
         const float f = h.get().getVoiceParams (0).lfo1Frequency;
         EXPECT_NEAR (h.voice (0, 3).lfo1Increment, (float) (2.0 * M_PI * f / rate), 1e-7f) << rate;
@@ -411,20 +412,20 @@ TEST (SynthEngineRender, RateDependentSendSettingsFollowARateChange)
         EngineHarness h;
         auto setDampingAndHighPass = [&h]
         {
-            h.setGlobal (217, 0.9f);
-            h.setGlobal (223, 0.8f);
-            h.setGlobal (246, 0.7f);
+            h.setGlobal (ParameterId::fx1EarlyAttenuation, 0.9f);
+            h.setGlobal (ParameterId::fx1LateAttenuation, 0.8f);
+            h.setGlobal (ParameterId::fx3HiPass, 0.7f);
         };
-        h.setGlobal (214, 1.0f);
-        h.setGlobal (241, 1.0f);
+        h.setGlobal (ParameterId::fx1State, 1.0f);
+        h.setGlobal (ParameterId::fx3State, 1.0f);
         if (setBeforePrepare)
             setDampingAndHighPass();
         h.get().prepare (96000.0, 512);
         if (! setBeforePrepare)
             setDampingAndHighPass();
         steadyPatch (h, 0);
-        h.setLayer (0, 189, 1.0f);
-        h.setLayer (0, 191, 1.0f);
+        h.setLayer (0, ParameterId::fx1Send, 1.0f);
+        h.setLayer (0, ParameterId::fx3Send, 1.0f);
         h.route (0, 0);
         h.route (8, 1);
         h.route (10, 2);
@@ -469,7 +470,7 @@ TEST (SynthEngineRender, MetersReadSilenceAndPeaksOfEitherSign)
 TEST (SynthEngineRender, MetersHoldThePeakMagnitudeOfEachBlock)
 {
     EngineHarness h;
-    h.setGlobal (0, 0.5f); // master gain exactly 0.5
+    h.setGlobal (ParameterId::masterVolume, 0.5f); // master gain exactly 0.5
     steadyPatch (h, 0);
     h.noteOn (0, 45);
     h.render (2048);
@@ -493,8 +494,8 @@ TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
     auto level = [] (float master, float fader) {
         EngineHarness h;
         steadyPatch (h, 0);
-        h.setGlobal (0, master);
-        h.setLayer (0, 177, fader);
+        h.setGlobal (ParameterId::masterVolume, master);
+        h.setLayer (0, ParameterId::fader, fader);
         h.noteOn (0, 60);
         h.render (8192);
         h.render (4096);
@@ -509,14 +510,14 @@ TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
 TEST (SynthEngineRender, SwitchedOffSendEffectsGoQuietAndStaySkipped)
 {
     EngineHarness h;
-    h.setGlobal (226, 1.0f); // FX 2 on
+    h.setGlobal (ParameterId::fx2State, 1.0f); // FX 2 on
     steadyPatch (h, 0);
-    h.setLayer (0, 190, 1.0f);
+    h.setLayer (0, ParameterId::fx2Send, 1.0f);
     h.route (9, 1); // FX 2 return on its own pair
     h.noteOn (0, 60);
     h.render (8192);
     h.noteOff (0, 60);
-    h.setGlobal (226, 0.0f);
+    h.setGlobal (ParameterId::fx2State, 0.0f);
     EXPECT_TRUE (h.get().getDelay().isActive());
     for (int i = 0; i < 200 && h.get().getDelay().isActive(); ++i)
         h.render (4096);

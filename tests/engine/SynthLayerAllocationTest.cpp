@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST_F (LayerNotes, OnePolyphonyVoiceWithUnisonPlaysEveryNoteOnAllVoices)
 TEST_F (LayerNotes, MonoPortamentoAutoGlidesOnlyLegato)
 {
     h.setPolyphony (0, 1, 1);
-    h.setLayer (0, 13, 1.0f); // Portamento Auto
+    h.setLayer (0, ParameterId::portamentoMode, 1.0f); // Portamento Auto
     auto& v = layer.getVoice (0);
 
     play (60);
@@ -154,7 +155,7 @@ TEST_F (LayerNotes, MonoPortamentoAutoGlidesOnlyLegato)
 TEST_F (LayerNotes, MonoReturnJumpsWithPortamentoOffAndKeepsTheFirstVelocity)
 {
     h.setPolyphony (0, 1, 1);
-    h.setLayer (0, 13, 0.0f); // Portamento Off
+    h.setLayer (0, ParameterId::portamentoMode, 0.0f); // Portamento Off
     auto& v = layer.getVoice (0);
     h.noteOn (0, 60, 0.3f);
     h.render (32);
@@ -168,7 +169,7 @@ TEST_F (LayerNotes, MonoReturnJumpsWithPortamentoOffAndKeepsTheFirstVelocity)
 TEST_F (LayerNotes, MonoReturnRetriggersOnlyInSh101Mode)
 {
     h.setPolyphony (0, 1, 1);
-    h.setLayer (0, 102, 1.0f); // ENV1 Trigger Source: Trigger
+    h.setLayer (0, ParameterId::env1TriggerSource, 1.0f); // ENV1 Trigger Source: Trigger
     auto& v = layer.getVoice (0);
     for (int mode : { 0, 1 })
     {
@@ -279,19 +280,19 @@ TEST_F (LayerNotes, NoteModulationReachesOnlyTheVoicesOfTheLatestNote)
     polyphonic (4, 1, SynthLayer::queueMode);
     play (60); // voice 3
     play (62); // voice 2
-    h.get().applyNoteModulation (0, 86, 1.0f);
+    h.get().applyNoteModulation (0, ParameterId::vcfFrequency, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (2).noteOffsets.vcfFrequency, 130.549f);
     EXPECT_FLOAT_EQ (layer.getVoice (3).noteOffsets.vcfFrequency, 0.0f);
 
     // Envelope offsets are capped at 1 before the table look-up.
-    h.setLayer (0, 103, 0.8f);
-    h.get().applyNoteModulation (0, 103, 0.5f);
+    h.setLayer (0, ParameterId::env1Attack, 0.8f);
+    h.get().applyNoteModulation (0, ParameterId::env1Attack, 0.5f);
     EXPECT_EQ (layer.getVoice (2).env1AttackRate, h.get().getTables().attackRateTable[4095]);
     // Negative offsets stay inside the table.
-    h.get().applyNoteModulation (0, 104, -5.0f);
+    h.get().applyNoteModulation (0, ParameterId::env1Decay, -5.0f);
     EXPECT_EQ (layer.getVoice (2).env1DecayRate, h.get().getTables().decayRateTable[0]);
 
-    h.get().refreshVoiceParameter (0, 86);
+    h.get().refreshVoiceParameter (0, ParameterId::vcfFrequency);
     EXPECT_FLOAT_EQ (layer.getVoice (2).noteOffsets.vcfFrequency, 0.0f);
 }
 
@@ -301,17 +302,17 @@ TEST_F (LayerNotes, NoteModulationDoesNothingAfterALegatoNote)
     play (60);
     play (64);
     ASSERT_TRUE (layer.legato);
-    h.get().applyNoteModulation (0, 257, 0.25f);
+    h.get().applyNoteModulation (0, ParameterId::voiceVolume, 0.25f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).voiceVolume, 1.0f);
 }
 
 TEST_F (LayerNotes, MixerOffsetsAndRefreshFollowTheVoiceLaws)
 {
     polyphonic (4, 1, SynthLayer::queueMode);
-    h.setLayer (0, 71, 1.0f);
+    h.setLayer (0, ParameterId::mixerSqrVolume, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 0.65f);
-    h.get().refreshVoiceParameter (0, 71);
+    h.get().refreshVoiceParameter (0, ParameterId::mixerSqrVolume);
     EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 1.0f); // until the parameter is set again
-    h.setLayer (0, 71, 1.0f);
+    h.setLayer (0, ParameterId::mixerSqrVolume, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 0.65f);
 }

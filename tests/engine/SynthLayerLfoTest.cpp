@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ protected:
     void setUpSynced (float resetValue)
     {
         h.setPolyphony (0, 4, 1);
-        h.setLayer (0, 119, 0.7f);       // "1/4 bar": one cycle per beat
-        h.setLayer (0, 114, resetValue); // LFO1 Reset
-        h.setLayer (0, 115, 1.0f);       // LFO1 Sync
+        h.setLayer (0, ParameterId::lfo1NoteRate, 0.7f);       // "1/4 bar": one cycle per beat
+        h.setLayer (0, ParameterId::lfo1Reset, resetValue); // LFO1 Reset
+        h.setLayer (0, ParameterId::lfo1Sync, 1.0f);       // LFO1 Sync
         for (int i = 0; i < SynthLayer::numVoices; ++i)
             layer.getVoice (i).lfo1Phase = 3.0f;
     }
@@ -53,7 +54,7 @@ TEST_F (LayerLfo, WithoutArpeResetTheClocksStandStill)
 TEST_F (LayerLfo, ArpeggiatorStepsSetThePhaseFromTheStepPosition)
 {
     setUpSynced (2.0f / 3.0f);
-    h.setLayer (0, 102, 1.0f / 3.0f); // ENV1 from LFO1
+    h.setLayer (0, ParameterId::env1TriggerSource, 1.0f / 3.0f); // ENV1 from LFO1
     auto& v = layer.getVoice (1);
     v.env1Stage = 4;
     layer.syncLfosToArpeggiator (1.0, 1.25);
@@ -66,7 +67,7 @@ TEST_F (LayerLfo, MonoLfosFollowTheReferenceVoice)
 {
     h.setPolyphony (0, 4, 1);
     h.noteOn (0, 60); // voice 3 becomes the reference
-    h.setLayer (0, 116, 1.0f);
+    h.setLayer (0, ParameterId::lfo1Mono, 1.0f);
     const float phase = layer.getVoice (layer.monoLfoVoice).lfo1Phase;
     for (int i = 0; i < SynthLayer::numVoices; ++i)
         EXPECT_EQ (layer.getVoice (i).lfo1Phase, phase) << i;
@@ -78,9 +79,9 @@ TEST_F (LayerLfo, MonoLfosFollowTheReferenceVoice)
 
 TEST_F (LayerLfo, RateChangesFollowTheSampleRate)
 {
-    h.setLayer (0, 118, 0.3f);
-    h.setLayer (0, 179, 0.0f);
-    h.setLayer (0, 178, 1.0f);
+    h.setLayer (0, ParameterId::lfo1Rate, 0.3f);
+    h.setLayer (0, ParameterId::compressionAttack, 0.0f);
+    h.setLayer (0, ParameterId::compression, 1.0f);
     const float f = h.get().getVoiceParams (0).lfo1Frequency;
     for (const double rate : { 48000.0, 96000.0, 44100.0 })
     {

@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
 #include "engine/LayerCompressor.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ protected:
 
     void settle (float volume, float paning)
     {
-        h.setLayer (0, 175, volume);
-        h.setLayer (0, 174, paning);
+        h.setLayer (0, ParameterId::volume, volume);
+        h.setLayer (0, ParameterId::paning, paning);
         runStrip (layer, 0.0f, 0.0f, 30000);
     }
 };
@@ -65,7 +66,7 @@ TEST_F (LayerStrip, OutputLagsTheInputByExactlyOneSample)
 TEST_F (LayerStrip, MuteRampsToSilence)
 {
     settle (1.0f, 0.5f);
-    h.setLayer (0, 176, 1.0f);
+    h.setLayer (0, ParameterId::mute, 1.0f);
     const auto r = runStrip (layer, 0.5f, 0.5f, 8000);
     EXPECT_GT (r.left[2], 0.49f);
     EXPECT_LT (r.left[2000], 0.02f);
@@ -75,10 +76,10 @@ TEST_F (LayerStrip, MuteRampsToSilence)
 TEST_F (LayerStrip, CompressorSettlesAtTheRatioBelowTheMakeUpGain)
 {
     settle (1.0f, 0.5f);
-    h.setLayer (0, 180, 1.0f);  // 1:2
-    h.setLayer (0, 181, 0.25f); // -12 dB
-    h.setLayer (0, 179, 1.0f);  // fast
-    h.setLayer (0, 178, 1.0f);
+    h.setLayer (0, ParameterId::compressionRatio, 1.0f);  // 1:2
+    h.setLayer (0, ParameterId::compressionThreshold, 0.25f); // -12 dB
+    h.setLayer (0, ParameterId::compressionAttack, 1.0f);  // fast
+    h.setLayer (0, ParameterId::compression, 1.0f);
     EXPECT_NEAR (layer.compressor.makeupGain, 1.31257f, 1e-4f);
     const auto r = runStrip (layer, 1.0f, 1.0f, 44100);
     // 12 dB over the threshold at 1:2 loses 6 dB.
@@ -142,8 +143,8 @@ TEST_F (LayerStrip, TestToneAddsA440HzSineAtQuarterLevel)
 TEST_F (LayerStrip, HighPassRemovesDcFromTheVoices)
 {
     h.setPolyphony (0, 4, 1);
-    h.setLayer (0, 95, 0.5f, true);
-    h.setLayer (0, 100, 2.0f / 3.0f);
+    h.setLayer (0, ParameterId::hpfFrequency, 0.5f, true);
+    h.setLayer (0, ParameterId::vcaSource, 2.0f / 3.0f);
     h.noteOn (0, 36);
     const auto out = h.renderPair (0, 44100, 512);
     double mean = 0.0;
@@ -161,9 +162,9 @@ TEST_F (LayerStrip, EqualiserAtCentrePassesTheSignal)
     auto level = [] (bool eq, bool preComp) {
         EngineHarness e;
         e.setPolyphony (0, 4, 1);
-        e.setLayer (0, 100, 2.0f / 3.0f);
-        e.setLayer (0, 183, preComp ? 1.0f : 0.0f);
-        e.setLayer (0, 182, eq ? 1.0f : 0.0f);
+        e.setLayer (0, ParameterId::vcaSource, 2.0f / 3.0f);
+        e.setLayer (0, ParameterId::eqPreComp, preComp ? 1.0f : 0.0f);
+        e.setLayer (0, ParameterId::eq, eq ? 1.0f : 0.0f);
         e.noteOn (0, 57);
         const auto out = e.renderPair (0, 16384, 512);
         double sum = 0.0;

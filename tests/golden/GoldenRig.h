@@ -24,14 +24,14 @@ inline void apply (enginetest::EngineHarness& h, const char* name, const char* t
     if (n == "Polyphony Voices")
         h.setPolyphony (0, juce::String (text).getIntValue(), h.layer (0).unisonCount);
     else if (n == "Unisono Voices")
-        h.setPolyphony (0, enginetest::EngineHarness::intDefault (10, 1, 32), juce::String (text).getIntValue());
+        h.setPolyphony (0, enginetest::EngineHarness::intDefault (ParameterId::polyphonyVoices, 1, 32), juce::String (text).getIntValue());
     else if (n == "Sound Quality")
         h.get().setSoundQuality ((int) y);
     else if (n == "Retrigger Mode")
         h.get().setRetriggerMode ((int) y);
     else if (n == "Filter Mode")
         h.layer (0).setFilterMode ((int) y);
-    else if (index == 0 || index >= 192)
+    else if (index == ParameterId::masterVolume || index >= ParameterId::fx1Paning)
         h.setGlobal (index, y);
     else
         h.setLayer (0, index, y);

@@ -38,7 +38,9 @@ TEST_P (PluginGolden, MatchesStoredRender)
         const auto* p = enginetest::findParameter (name);
         ASSERT_NE (p, nullptr) << name;
         const int index = p->getIntAttribute ("index");
-        (index >= 248 && index <= 252 ? other : sound).set (index >= 3 && index <= 191 ? "Layer 1 " + juce::String (name) : juce::String (name), text);
+        const bool outsideSound = index >= ParameterId::fx1AudioOutputNumber && index <= ParameterId::retriggerMode;
+        const bool layer = index >= ParameterId::audioOutputNumber && index <= ParameterId::fx3Send;
+        (outsideSound ? other : sound).set (layer ? "Layer 1 " + juce::String (name) : juce::String (name), text);
     }
     restoreState (*plugin, sound, other);
     constexpr int block = 256;
