@@ -172,28 +172,26 @@ void PopupMenuEx::updateDepths (int newDepth)
     }
 }
 
-bool PopupMenuEx::updateEnabledFlags()
+bool PopupMenuEx::updateDerivedFlags (bool Item::*own, bool Item::*derived)
 {
     bool any = false;
     for (auto* item : items)
     {
         if (item->isSubMenu())
-            item->hasEnabledItems = item->subMenu->updateEnabledFlags();
-        any = any || (item->isSubMenu() ? item->hasEnabledItems : item->enabled);
+            item->*derived = item->subMenu->updateDerivedFlags (own, derived);
+        any = any || (item->isSubMenu() ? item->*derived : item->*own);
     }
     return any;
 }
 
+bool PopupMenuEx::updateEnabledFlags()
+{
+    return updateDerivedFlags (&Item::enabled, &Item::hasEnabledItems);
+}
+
 bool PopupMenuEx::updateTickedFlags()
 {
-    bool any = false;
-    for (auto* item : items)
-    {
-        if (item->isSubMenu())
-            item->containsTickedItem = item->subMenu->updateTickedFlags();
-        any = any || (item->isSubMenu() ? item->containsTickedItem : item->ticked);
-    }
-    return any;
+    return updateDerivedFlags (&Item::ticked, &Item::containsTickedItem);
 }
 
 void PopupMenuEx::repaintPopup (bool onlyWhenVisible)

@@ -89,8 +89,11 @@ private:
 
     void copyFrom (const PopupMenuEx& other);
     void updateDepths (int newDepth);
+    // Whether any entry is enabled (ticked), setting each submenu entry's
+    // flag from its submenu on the way.
     bool updateEnabledFlags();
     bool updateTickedFlags();
+    bool updateDerivedFlags (bool Item::*own, bool Item::*derived);
     void applyTick (int itemId, bool ticked, bool untickOthers);
     void applyEnabled (bool enabled);
     void repaintPopup (bool onlyWhenVisible);

@@ -69,7 +69,9 @@ TEST (AlertWindow, FactoriesGiveTheirButtonsAndResultCodes)
                 EXPECT_EQ (alert.getButton ((int) j)->getButtonText(), texts[c.codes[j]]);
                 EXPECT_EQ (alert.getResultCode ((int) j), c.codes[j]);
                 if (j > 0) // left to right in the order of the table
+                {
                     EXPECT_LT (alert.getButton ((int) j - 1)->getScreenX(), alert.getButton ((int) j)->getScreenX());
+                }
             }
 
             alert.getButton ((int) i)->triggerClick();
