@@ -10,19 +10,19 @@ ComboBoxEx::ComboBoxEx()
 ComboBoxEx::~ComboBoxEx()
 {
     ownMenu.removeListener (this);
-    if (externalMenu != nullptr)
-        externalMenu->removeListener (this);
+    if (auto* menu = externalMenu.get())
+        menu->removeListener (this);
 }
 
 void ComboBoxEx::setExternalMenu (PopupMenuEx* menu)
 {
-    if (menu == externalMenu)
+    if (menu == externalMenu.get())
         return;
-    if (externalMenu != nullptr)
-        externalMenu->removeListener (this);
+    if (auto* old = externalMenu.get())
+        old->removeListener (this);
     externalMenu = menu;
-    if (externalMenu != nullptr)
-        externalMenu->addListener (this);
+    if (menu != nullptr)
+        menu->addListener (this);
     updateText();
 }
 
@@ -84,7 +84,7 @@ void ComboBoxEx::popupMenuItemSelected (PopupMenuEx* menu, int itemId)
     if (! isOpenedFromThisBox (menu))
         return;
 
-    if ((menu == externalMenu || menu == &ownMenu) && itemId != selectedId)
+    if ((menu == externalMenu.get() || menu == &ownMenu) && itemId != selectedId)
     {
         selectedId = itemId;
         updateText();

@@ -30,7 +30,7 @@ public:
 
     PopupMenuEx& getMenu() noexcept { return ownMenu; }
     void setExternalMenu (PopupMenuEx* menu);
-    PopupMenuEx* getExternalMenu() const noexcept { return externalMenu; }
+    PopupMenuEx* getExternalMenu() const noexcept { return externalMenu.get(); }
 
     void setSelectedId (int id);
     int getSelectedId() const noexcept { return selectedId; }
@@ -47,7 +47,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    PopupMenuEx& currentMenu() noexcept { return externalMenu != nullptr ? *externalMenu : ownMenu; }
+    PopupMenuEx& currentMenu() noexcept { return externalMenu != nullptr ? *externalMenu.get() : ownMenu; }
     bool isOpenedFromThisBox (PopupMenuEx* menu) const;
     void close();
 
@@ -57,7 +57,8 @@ private:
     juce::Font font { InterfaceFonts::text() };
     juce::Path arrow;
     PopupMenuEx ownMenu;
-    PopupMenuEx* externalMenu = nullptr;
+    // Weak: a shared menu may go before the boxes that show it.
+    juce::WeakReference<PopupMenuEx> externalMenu;
     ListenerArray<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxEx)

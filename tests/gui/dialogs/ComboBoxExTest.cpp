@@ -126,6 +126,15 @@ TEST_F (ComboBoxExTest, SharedMenuAnswersOnlyTheBoxWithTheTargetsName)
     chooseEntry (desktop, second, shared, 1);
     EXPECT_EQ (first.getSelectedId(), 1);
     EXPECT_EQ (second.getSelectedId(), 2);
+
+    // A shared menu that goes before its boxes leaves them on their own menus.
+    auto shortLived = std::make_unique<PopupMenuEx> (shared);
+    first.setExternalMenu (shortLived.get());
+    EXPECT_EQ (first.getText(), "One");
+    shortLived.reset();
+    EXPECT_EQ (first.getExternalMenu(), nullptr);
+    first.updateText();
+    EXPECT_EQ (first.getText(), "---");
 }
 
 TEST_F (ComboBoxExTest, AListenerMayDeleteTheBoxThatChanged)
