@@ -2,7 +2,7 @@
 #include "gui/widgets/DefaultLookAndFeel.h"
 
 TextButtonEx::TextButtonEx (const juce::String& buttonText, int buttonStyle)
-    : juce::Button (buttonText), style (buttonStyle)
+    : GFXButton (buttonText), style (buttonStyle)
 {
     setButtonText (buttonText);
     measureText();
@@ -56,7 +56,7 @@ void TextButtonEx::paintButton (juce::Graphics& g, bool isMouseOver, bool isButt
 {
     if (! images[normalLeft].isValid())
     {
-        paintWithoutImages (g, isMouseOver, isButtonDown);
+        GFXButton::paintButton (g, isMouseOver, isButtonDown);
         return;
     }
 
@@ -80,18 +80,4 @@ void TextButtonEx::paintButton (juce::Graphics& g, bool isMouseOver, bool isButt
 
     if (faded)
         g.endTransparencyLayer();
-}
-
-void TextButtonEx::paintWithoutImages (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
-{
-    // The skin button's plain look: a grey box with an outline and the text.
-    g.setColour (juce::Colour::greyLevel (isMouseOver && isButtonDown ? 0.4f : 0.9f));
-    g.fillRect (g.getClipBounds());
-    g.setColour (juce::Colours::black);
-    g.drawRect (getLocalBounds());
-    if (getButtonText().isEmpty())
-        return;
-    g.setFont (juce::Font (12.0f));
-    g.setColour (isEnabled() ? juce::Colours::black : juce::Colour (128, 128, 128));
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "gui/widgets/GFXButton.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A push button with a text, drawn from seven face images (left cap,
 // stretched middle and right cap, each normal and pressed, and a gloss laid
-// over the middle) and sized to its text. Clicks go to the button listeners.
-class TextButtonEx : public juce::Button
+// over the middle) and sized to its text. Clicks go to the button listeners;
+// it has no skin actions, so it fires no GUI events.
+class TextButtonEx : public GFXButton
 {
 public:
     TextButtonEx (const juce::String& text, int style);
@@ -36,7 +38,6 @@ private:
 
     void measureText();
     void updateSize();
-    void paintWithoutImages (juce::Graphics& g, bool isMouseOver, bool isButtonDown);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextButtonEx)
 };
