@@ -2,6 +2,7 @@
 #include "parameters/ParameterManager.h"
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/XmlReader.h"
 
 namespace
 {
@@ -213,12 +214,7 @@ void Preset::readXml (const juce::XmlElement* element, ParameterManager* paramet
 //==============================================================================
 void Preset::load (const juce::File& file, ParameterManager* parameters, bool headersOnly)
 {
-    if (! file.existsAsFile())
-        return;
-
-    juce::XmlDocument document (file);
-
-    if (auto root = document.getDocumentElement (headersOnly))
+    if (auto root = XmlReader::parseFile (file, headersOnly))
         readXml (root.get(), parameters, headersOnly);
 }
 
@@ -229,10 +225,7 @@ bool Preset::save (const juce::File& file, ParameterManager* parameters)
 
 bool Preset::rewriteAuthorAndId (const juce::File& file) const
 {
-    if (! file.existsAsFile())
-        return false;
-
-    auto root = juce::XmlDocument::parse (file);
+    auto root = XmlReader::parseFile (file);
 
     if (! XmlHelpers::hasTagName (root.get(), presetTag))
         return false;

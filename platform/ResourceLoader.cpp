@@ -1,4 +1,5 @@
 #include "platform/ResourceLoader.h"
+#include "platform/XmlReader.h"
 
 std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileName)
 {
@@ -33,7 +34,7 @@ std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName)
     const auto text = loadResourceText (fileName);
     if (text.isEmpty())
         return nullptr;
-    return juce::XmlDocument::parse (text);
+    return XmlReader::parse (text);
 }
 
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination)

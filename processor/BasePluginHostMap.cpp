@@ -2,6 +2,7 @@
 // and in ".vkhpmap" files.
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/XmlReader.h"
 #include "processor/BasePlugin.h"
 
 bool BasePlugin::isHostParametersMapXml (const juce::XmlElement* element) const
@@ -52,10 +53,7 @@ void BasePlugin::loadHostParametersMap (const juce::String& path)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return;
-    const juce::File file (path);
-    if (! file.existsAsFile())
-        return;
-    if (auto xml = juce::XmlDocument::parse (file))
+    if (auto xml = XmlReader::parseFile (juce::File (path)))
         readHostParametersMap (xml.get());
 }
 

@@ -2,6 +2,7 @@
 #include "parameters/ParameterManager.h"
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/XmlReader.h"
 
 MidiControl::MidiControl (ParameterManager* parameterManager)
     : parameters (parameterManager)
@@ -386,10 +387,7 @@ std::unique_ptr<juce::XmlElement> MidiControl::createXml() const
 
 bool MidiControl::loadFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    auto root = juce::XmlDocument::parse (file);
+    auto root = XmlReader::parseFile (file);
     return root != nullptr && readXml (root.get());
 }
 

@@ -1,4 +1,5 @@
 #include "processor/StateChunk.h"
+#include "platform/XmlReader.h"
 
 void StateChunk::write (const juce::XmlElement& element, juce::MemoryBlock& destination)
 {
@@ -33,5 +34,5 @@ std::unique_ptr<juce::XmlElement> StateChunk::read (const void* data, int sizeIn
     if (length <= 0 || length > sizeInBytes - headerSize)
         return nullptr;
 
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes + headerSize, length));
+    return XmlReader::parseUtf8 (bytes + headerSize, (size_t) length);
 }
