@@ -6,9 +6,14 @@
 // lines wrapped at 60) through a temporary file in the same folder that is
 // renamed over the target only once it is complete. A write that fails, at
 // the start or part way (a full disk, a size limit), answers false and leaves
-// any previous file as it was.
-inline bool writeXmlFile (const juce::XmlElement& element, const juce::File& file)
+// any previous file as it was. A symbolic link is written through: the file
+// it points to is replaced and the link stays a link.
+inline bool writeXmlFile (const juce::XmlElement& element, const juce::File& destination)
 {
+    auto file = destination;
+    for (int hops = 0; hops < 40 && file.isSymbolicLink(); ++hops)
+        file = file.getLinkedTarget();
+
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;

@@ -1,5 +1,7 @@
 #include "presets/SettingsDirectory.h"
 #include "parameters/XmlFileWriter.h"
+#include "parameters/XmlHelpers.h"
+#include "platform/XmlReader.h"
 
 SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (name)
 {
@@ -53,12 +55,13 @@ juce::File SettingsDirectory::getUserSettingsFile() const
     return getFolder().getChildFile (pluginName + ".ini");
 }
 
-std::unique_ptr<juce::XmlElement> SettingsDirectory::readUserSettings() const
+std::unique_ptr<juce::XmlElement> SettingsDirectory::readUserSettings()
 {
-    const auto file = getUserSettingsFile();
-    if (! file.existsAsFile())
-        return nullptr;
-    return juce::XmlDocument::parse (file);
+    RegularFile::Status status;
+    auto root = XmlReader::parseFile (getUserSettingsFile(), status);
+    settingsUnreadable = status == RegularFile::Status::refused;
+    lastReadSettings = root != nullptr ? std::make_unique<juce::XmlElement> (*root) : nullptr;
+    return root;
 }
 
 bool SettingsDirectory::writeUserSettings (const juce::XmlElement& settings) const
@@ -67,7 +70,18 @@ bool SettingsDirectory::writeUserSettings (const juce::XmlElement& settings) con
     if (! file.getParentDirectory().createDirectory().wasOk() || file.isDirectory())
         return false;
 
+    if (settingsUnreadable)
+        return false;
+    if (lastReadSettings == nullptr)
+        return writeXmlFile (settings, file);
+
+    // What another version of the plug-in or the user added stays in the file.
+    juce::XmlElement merged (settings);
+    for (auto* old : lastReadSettings->getChildIterator())
+        if (! old->isTextElement() && XmlHelpers::getChildByName (settings, old->getTagName()) == nullptr)
+            merged.addChildElement (new juce::XmlElement (*old));
+
     // XmlElement::writeTo would report a write cut short by a full disk as a
     // success and put the truncated file in place of the old one.
-    return writeXmlFile (settings, file);
+    return writeXmlFile (merged, file);
 }

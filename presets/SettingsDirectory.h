@@ -35,15 +35,20 @@ public:
     juce::File getUserSettingsFile() const;
     // The root element of the settings file; null when it is missing or does
     // not parse. The root's tag and application are not checked.
-    std::unique_ptr<juce::XmlElement> readUserSettings() const;
+    std::unique_ptr<juce::XmlElement> readUserSettings();
     // Writes the element (UTF-8, lines wrapped at 60) through a temporary file
-    // that then replaces the old one, creating the settings folder when
-    // needed. False when it could not be written; the old file then stays.
+    // that then replaces the old one (or the file a link points to), creating
+    // the settings folder when needed. Top-level elements of the file last
+    // read that the new element lacks are kept. Refused, the file untouched,
+    // after a read that found a file it could not read or parse: the user's
+    // settings must not be replaced by defaults. False when nothing was written.
     bool writeUserSettings (const juce::XmlElement& settings) const;
 
 private:
     const juce::String pluginName;
     std::map<juce::String, juce::File> namedDirectories;
+    bool settingsUnreadable = false;
+    std::unique_ptr<juce::XmlElement> lastReadSettings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsDirectory)
 };
