@@ -23,12 +23,11 @@ std::vector<juce::juce_wchar> sortName (const juce::String& path)
 
 bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 bool isAlphanumeric (juce::juce_wchar c) noexcept { return c != 0 && std::iswalnum ((wint_t) c) != 0; }
-} // namespace
 
-int compareNatural (const juce::String& a, const juce::String& b)
+using SortName = std::vector<juce::juce_wchar>;
+
+int compareNames (const SortName& na, const SortName& nb)
 {
-    const auto na = sortName (a);
-    const auto nb = sortName (b);
     if (na.empty())
         return -1;
 
@@ -85,19 +84,47 @@ int compareNatural (const juce::String& a, const juce::String& b)
     return difference;
 }
 
-bool isNaturallyBefore (const juce::String& a, const juce::String& b)
+bool isBefore (const SortName& na, const SortName& nb, const juce::String& a, const juce::String& b)
 {
-    const int forward = compareNatural (a, b);
-    const int backward = compareNatural (b, a);
+    const int forward = compareNames (na, nb);
+    const int backward = compareNames (nb, na);
     if (forward < 0 && backward > 0)
         return true;
     if (forward > 0 && backward < 0)
         return false;
     return a.compare (b) < 0;
 }
+} // namespace
+
+int compareNatural (const juce::String& a, const juce::String& b)
+{
+    return compareNames (sortName (a), sortName (b));
+}
+
+bool isNaturallyBefore (const juce::String& a, const juce::String& b)
+{
+    return isBefore (sortName (a), sortName (b), a, b);
+}
 
 void sortNatural (juce::StringArray& paths)
 {
-    // A merge sort stays within bounds whatever the comparison answers.
-    std::stable_sort (paths.begin(), paths.end(), isNaturallyBefore);
+    // Every name is decoded once, not at each of the n log n comparisons; a
+    // merge sort stays within bounds whatever the comparison answers.
+    struct Entry
+    {
+        SortName name;
+        juce::String path;
+    };
+    std::vector<Entry> entries;
+    entries.reserve ((size_t) paths.size());
+    for (auto& path : paths)
+        entries.push_back ({ sortName (path), path });
+
+    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+    {
+        return isBefore (a.name, b.name, a.path, b.path);
+    });
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        paths.getReference ((int) i) = std::move (entries[i].path);
 }

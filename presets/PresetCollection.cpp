@@ -100,37 +100,39 @@ void PresetCollection::rescan()
 
 void PresetCollection::scanNode (PresetFolderNode& node) const
 {
-    juce::StringArray chain;
-    scanNode (node, chain);
+    std::unordered_set<juce::String> visited;
+    scanNode (node, realPathOf (asFile (root.getPath())), visited);
 }
 
-void PresetCollection::scanNode (PresetFolderNode& node, juce::StringArray& chain) const
+void PresetCollection::scanNode (PresetFolderNode& node, const juce::String& realRoot,
+                                 std::unordered_set<juce::String>& visited) const
 {
     const auto folder = asFile (node.getPath());
     if (! folder.isDirectory())
         return;
 
-    // A link back to a folder being scanned would make the tree endless.
+    // Links may lead out of the root (up to "/") or make a folder reachable
+    // along countless paths: each real folder inside the root is read once.
     const auto realPath = realPathOf (folder);
-    if (chain.contains (realPath))
+    if (! (samePath (realPath, realRoot) || liesBelow (realPath, realRoot)) || ! visited.insert (realPath).second)
         return;
-    chain.add (realPath);
 
     // The lister gives every name once; letter case counts where the file
     // system tells names apart, so nothing that exists is left out.
+    juce::StringArray files;
     for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
-        node.addFile (f.getFullPathName(), false);
+        files.add (f.getFullPathName());
+    node.addFiles (files);
 
     for (auto& d : folder.findChildFiles (juce::File::findDirectories, false, "*"))
     {
         auto child = std::make_unique<PresetFolderNode> (d.getFullPathName());
-        scanNode (*child, chain);
+        scanNode (*child, realRoot, visited);
         node.addChild (std::move (child), false);
     }
 
     node.sortFiles();
     node.sortChildren();
-    chain.removeString (realPath);
 }
 
 void PresetCollection::rebuild()

@@ -5,6 +5,7 @@
 #include "presets/PresetFolderNode.h"
 #include <juce_events/juce_events.h>
 #include <map>
+#include <unordered_set>
 #include <memory>
 
 class ParameterManager;
@@ -99,7 +100,7 @@ private:
     void handleAsyncUpdate() override;
 
     void scanNode (PresetFolderNode& node) const;
-    void scanNode (PresetFolderNode& node, juce::StringArray& chain) const;
+    void scanNode (PresetFolderNode& node, const juce::String& realRoot, std::unordered_set<juce::String>& visited) const;
     void rebuild();
     void collect (PresetFolderNode& node);
     bool isFileBelowRoot (const juce::File& file) const;

@@ -2,6 +2,7 @@
 #include "presets/CompareNatural.h"
 #include "presets/PresetPaths.h"
 #include <algorithm>
+#include <unordered_set>
 
 juce::String PresetFolderNode::getChildPath (int index) const
 {
@@ -55,6 +56,18 @@ void PresetFolderNode::addFile (const juce::String& filePath, bool sort)
     files.add (filePath);
     if (sort)
         sortFiles();
+}
+
+void PresetFolderNode::addFiles (const juce::StringArray& filePaths)
+{
+    // Compared as samePath compares them, through a set rather than pairwise.
+    auto key = [] (const juce::String& p) { return juce::File::areFileNamesCaseSensitive() ? p : p.toLowerCase(); };
+    std::unordered_set<juce::String> listed;
+    for (auto& f : files)
+        listed.insert (key (f));
+    for (auto& f : filePaths)
+        if (f.isNotEmpty() && listed.insert (key (f)).second)
+            files.add (f);
 }
 
 bool PresetFolderNode::removeFile (const juce::String& filePath)

@@ -30,6 +30,8 @@ public:
 
     // Appends the path unless the list holds it; with sort, re-sorts the files.
     void addFile (const juce::String& filePath, bool sort);
+    // Appends the paths the list does not hold yet, in linear time.
+    void addFiles (const juce::StringArray& filePaths);
     // Removes the first matching path; false when it was not listed.
     bool removeFile (const juce::String& filePath);
     void sortFiles();
