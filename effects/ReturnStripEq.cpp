@@ -5,27 +5,58 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double glideSeconds = 0.005;
+constexpr float shelfDamping = 1.4142135f; // slope 1 (Q of 1/sqrt 2)
+
+// Within a quarter of one table step a setting has arrived.
+constexpr float arrived = 0.25f / 32767.0f;
+
+int32_t tableIndex (float x) noexcept
+{
+    // NaN falls to 0 as well.
+    return (int32_t) ((x > 0.0f ? std::min (x, 1.0f) : 0.0f) * 32767.0f);
+}
+
+// tan (w / 2), kept finite where the band's frequency reaches half the rate.
+double halfTan (double w)
+{
+    return std::tan (std::min (w, 0.98 * pi) * 0.5);
+}
+} // namespace
+
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
 {
     return { t.eqGainTable.data(), t.eqInverseGainTable.data(), t.eqCosineTable.data(), t.eqAlphaTable.data() };
 }
 
+void ReturnStripEq::Band::set (float g, float k, float mix0, float mix1, float mix2) noexcept
+{
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+    m0 = mix0;
+    m1 = mix1;
+    m2 = mix2;
+}
+
 void ReturnStripEq::setSampleRate (double sampleRate)
 {
-    const double pi = 3.141592653589793;
-    const double wHigh = 2.0 * pi * 8000.0 / sampleRate;
-    const double wLow = 2.0 * pi * 100.0 / sampleRate;
-    highSin = (float) std::sin (wHigh);
-    highCos = (float) std::cos (wHigh);
-    lowSin = (float) std::sin (wLow);
-    lowCos = (float) std::cos (wLow);
+    highTan = (float) halfTan (2.0 * pi * 8000.0 / sampleRate);
+    lowTan = (float) halfTan (2.0 * pi * 100.0 / sampleRate);
+    glideCoefficient = (float) std::exp (-1.0 / (glideSeconds * sampleRate));
+    settled = false;
 }
 
 void ReturnStripEq::clear()
 {
-    for (auto& stage : histories)
-        for (auto& h : stage)
-            h = History {};
+    for (auto& band : states)
+        for (auto& s : band)
+            s = State {};
+    std::copy (std::begin (target), std::end (target), std::begin (current));
+    settled = false;
 }
 
 void ReturnStripEq::setEnabled (bool on)
@@ -36,67 +67,66 @@ void ReturnStripEq::setEnabled (bool on)
     enabled = on;
 }
 
-float ReturnStripEq::run (const Section& s, History& h, float x) noexcept
+void ReturnStripEq::setTarget (Setting s, float x) noexcept
 {
-    const float y = s.b0 * x + s.b1 * h.x1 + s.b2 * h.x2 - s.a1 * h.y1 - s.a2 * h.y2 + 1e-20f;
-    h.x2 = h.x1;
-    h.x1 = x;
-    h.y2 = h.y1;
-    h.y1 = y;
-    return y;
+    x = x > 0.0f ? std::min (x, 1.0f) : 0.0f;
+    if (x != target[s])
+    {
+        target[s] = x;
+        settled = false;
+    }
 }
 
-static int32_t tableIndex (float x) noexcept
+void ReturnStripEq::glide() noexcept
 {
-    // NaN falls to 0 as well.
-    return (int32_t) ((x > 0.0f ? std::min (x, 1.0f) : 0.0f) * 32767.0f);
+    bool moving = false;
+    for (int s = 0; s < numSettings; ++s)
+    {
+        current[s] = target[s] + (current[s] - target[s]) * glideCoefficient;
+        if (std::abs (current[s] - target[s]) < arrived)
+            current[s] = target[s];
+        else
+            moving = true;
+    }
+    updateBands();
+    settled = ! moving;
+}
+
+// The responses of the classic shelf and peaking biquads of these tables
+// (bilinear, prewarped), laid out for the state-variable form.
+void ReturnStripEq::updateBands() noexcept
+{
+    {
+        const float A = tables.gain[tableIndex (current[highBand])];
+        const float k = shelfDamping;
+        bands[0].set (highTan * std::sqrt (A), k, A * A, k * (1.0f - A) * A, 1.0f - A * A);
+    }
+    {
+        const int32_t gi = tableIndex (current[midGain]);
+        const int32_t fi = tableIndex (current[midBand]);
+        const float A = tables.gain[gi];
+        const float c = std::clamp (-0.5f * tables.cosine[fi], -1.0f, 1.0f);
+        const float w = std::acos (c);
+        const float sine = std::max (std::sin (w), 1.0e-6f);
+        // alpha = sin (w) / 2Q, so the damping 1/Q comes from the table as well.
+        const float k = std::max (2.0f * std::abs (tables.alpha[fi]) / sine, 1.0e-3f) * tables.inverseGain[gi];
+        bands[1].set ((float) halfTan (w), k, 1.0f, k * (A * A - 1.0f), 0.0f);
+    }
+    {
+        const float A = tables.gain[tableIndex (current[lowBand])];
+        const float k = shelfDamping;
+        bands[2].set (lowTan / std::sqrt (A), k, 1.0f, k * (A - 1.0f), A * A - 1.0f);
+    }
 }
 
 void ReturnStripEq::process (float& left, float& right) noexcept
 {
-    constexpr float g = 1e-20f;
+    if (! settled)
+        glide();
 
-    Section sections[3];
+    for (int32_t b = 0; b < 3; ++b)
     {
-        // High shelf, slope 1.
-        const float A = tables.gain[tableIndex (high)];
-        const float c = highCos;
-        const float k = std::sqrt (2.0f * A) * highSin;
-        const float a0 = (A + 1.0f) - (A - 1.0f) * c + k;
-        sections[0] = { A * ((A + 1.0f) + (A - 1.0f) * c + k) / a0 + g,
-                        -2.0f * A * ((A - 1.0f) + (A + 1.0f) * c) / a0 + g,
-                        A * ((A + 1.0f) + (A - 1.0f) * c - k) / a0 + g,
-                        2.0f * ((A - 1.0f) - (A + 1.0f) * c) / a0 + g,
-                        ((A + 1.0f) - (A - 1.0f) * c - k) / a0 + g };
-    }
-    {
-        // Peaking band; the cosine table already holds -2 cos(w).
-        const int32_t gi = tableIndex (mid);
-        const int32_t fi = tableIndex (midFrequency);
-        const float A = tables.gain[gi];
-        const float invA = tables.inverseGain[gi];
-        const float alpha = tables.alpha[fi];
-        const float q = tables.cosine[fi];
-        const float a0 = 1.0f + alpha * invA;
-        sections[1] = { (1.0f + alpha * A) / a0 + g, q / a0 + g, (1.0f - alpha * A) / a0 + g,
-                        q / a0 + g, (1.0f - alpha * invA) / a0 + g };
-    }
-    {
-        // Low shelf, slope 1.
-        const float A = tables.gain[tableIndex (low)];
-        const float c = lowCos;
-        const float k = std::sqrt (2.0f * A) * lowSin;
-        const float a0 = (A + 1.0f) + (A - 1.0f) * c + k;
-        sections[2] = { A * ((A + 1.0f) - (A - 1.0f) * c + k) / a0 + g,
-                        2.0f * A * ((A - 1.0f) - (A + 1.0f) * c) / a0 + g,
-                        A * ((A + 1.0f) - (A - 1.0f) * c - k) / a0 + g,
-                        -2.0f * ((A - 1.0f) + (A + 1.0f) * c) / a0 + g,
-                        ((A + 1.0f) + (A - 1.0f) * c - k) / a0 + g };
-    }
-
-    for (int32_t s = 0; s < 3; ++s)
-    {
-        left = run (sections[s], histories[s][0], left);
-        right = run (sections[s], histories[s][1], right);
+        left = states[b][0].run (bands[b], left);
+        right = states[b][1].run (bands[b], right);
     }
 }

@@ -15,47 +15,71 @@ struct ReturnStripEqTables
     static ReturnStripEqTables from (const EngineTables& tables);
 };
 
-// The three-band equaliser on the return of a send effect: high shelf at
-// 8 kHz, a peaking band (100 Hz .. 10 kHz) and a low shelf at 100 Hz.
-// Coefficients come from the engine's tables on every sample, so a setting
-// change takes effect on the next sample.
+// The three-band equaliser on the return of a send effect (and on a layer's
+// strip): high shelf at 8 kHz, a peaking band (100 Hz .. 10 kHz) and a low
+// shelf at 100 Hz. Settings glide to a new value over a few milliseconds and
+// the bands are state-variable filters, which stay bounded while their
+// coefficients move, so automation at any speed never makes the EQ ring up.
 class ReturnStripEq
 {
 public:
     ReturnStripEq() = default;
     explicit ReturnStripEq (const ReturnStripEqTables& eqTables) : tables (eqTables) {}
 
-    // Shelf constants for the rate.
+    // Shelf constants and the glide time for the rate.
     void setSampleRate (double sampleRate);
+    // Empties the filters; the settings jump to their targets.
     void clear();
 
-    // Switching on clears the histories. Without tables the EQ stays off.
+    // Switching on clears the filters. Without tables the EQ stays off.
     void setEnabled (bool on);
     bool isEnabled() const noexcept { return enabled; }
 
-    // Settings 0..1 (mid frequency already warped by the caller).
-    void setHigh (float x) noexcept { high = x; }
-    void setMid (float x) noexcept { mid = x; }
-    void setMidFrequency (float x) noexcept { midFrequency = x; }
-    void setLow (float x) noexcept { low = x; }
+    // Settings 0..1 (mid frequency already warped by the caller); NaN reads 0.
+    void setHigh (float x) noexcept { setTarget (highBand, x); }
+    void setMid (float x) noexcept { setTarget (midGain, x); }
+    void setMidFrequency (float x) noexcept { setTarget (midBand, x); }
+    void setLow (float x) noexcept { setTarget (lowBand, x); }
 
     void process (float& left, float& right) noexcept;
 
 private:
-    struct Section
+    enum Setting { highBand, midGain, midBand, lowBand, numSettings };
+
+    // One band: a trapezoidal state-variable filter whose output mixes the
+    // input, band-pass and low-pass parts (m0, m1, m2).
+    struct Band
     {
-        float b0, b1, b2, a1, a2;
+        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
+
+        void set (float g, float k, float mix0, float mix1, float mix2) noexcept;
     };
-    struct History
+    struct State
     {
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        float ic1 = 0.0f, ic2 = 0.0f;
+
+        float run (const Band& b, float x) noexcept
+        {
+            const float v3 = x - ic2;
+            const float v1 = b.a1 * ic1 + b.a2 * v3;
+            const float v2 = ic2 + b.a2 * ic1 + b.a3 * v3;
+            ic1 = 2.0f * v1 - ic1;
+            ic2 = 2.0f * v2 - ic2;
+            return b.m0 * x + b.m1 * v1 + b.m2 * v2;
+        }
     };
 
-    static float run (const Section& s, History& h, float x) noexcept;
+    void setTarget (Setting s, float x) noexcept;
+    void glide() noexcept;
+    void updateBands() noexcept;
 
     ReturnStripEqTables tables;
     bool enabled = false;
-    float high = 0.5f, mid = 0.5f, midFrequency = 0.5f, low = 0.5f;
-    History histories[3][2];
-    float highSin = 0.0f, highCos = 1.0f, lowSin = 0.0f, lowCos = 1.0f;
+    bool settled = false;
+    float target[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
+    float current[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
+    float glideCoefficient = 0.0f;
+    float highTan = 1.0f, lowTan = 0.0f;
+    Band bands[3];
+    State states[3][2];
 };

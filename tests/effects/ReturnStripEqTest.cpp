@@ -1,0 +1,194 @@
+// The strip EQ keeps the classic shelf and peak responses when held, and
+// stays within the louder of two settings when a setting jumps between them
+// or is automated at random, at any speed.
+#include "EffectHarness.h"
+
+#include "effects/ReturnStripEq.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+using namespace effecttest;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+struct Settings
+{
+    float high = 0.5f, mid = 0.5f, midFrequency = 0.5f, low = 0.5f;
+};
+
+void apply (ReturnStripEq& eq, const Settings& s)
+{
+    eq.setHigh (s.high);
+    eq.setMid (s.mid);
+    eq.setMidFrequency (s.midFrequency);
+    eq.setLow (s.low);
+}
+
+ReturnStripEq makeEq (const Settings& s)
+{
+    ReturnStripEq eq (ReturnStripEqTables::from (tablesAt (rate)));
+    eq.setSampleRate (rate);
+    apply (eq, s);
+    eq.setEnabled (true);
+    return eq;
+}
+
+int index (float x) { return (int) (x * 32767.0f); }
+
+// The magnitude of the three biquads of the shelf and peak design these
+// tables were made for, in double precision: what the EQ must sound like.
+double referenceGainDb (const Settings& s, double hz)
+{
+    const auto& t = tablesAt (rate);
+    const std::complex<double> z = std::polar (1.0, 2.0 * M_PI * hz / rate);
+    auto biquad = [&] (double b0, double b1, double b2, double a0, double a1, double a2)
+    {
+        return (b0 + b1 / z + b2 / (z * z)) / (a0 + a1 / z + a2 / (z * z));
+    };
+    auto shelf = [&] (double A, double f, bool highShelf)
+    {
+        const double w = 2.0 * M_PI * f / rate, c = std::cos (w), k = std::sqrt (2.0 * A) * std::sin (w);
+        const double sg = highShelf ? 1.0 : -1.0;
+        return biquad (A * ((A + 1) + sg * (A - 1) * c + k), -sg * 2 * A * ((A - 1) + sg * (A + 1) * c),
+                       A * ((A + 1) + sg * (A - 1) * c - k), (A + 1) - sg * (A - 1) * c + k,
+                       sg * 2 * ((A - 1) - sg * (A + 1) * c), (A + 1) - sg * (A - 1) * c - k);
+    };
+    const double A = t.eqGainTable[(size_t) index (s.mid)];
+    const double alpha = t.eqAlphaTable[(size_t) index (s.midFrequency)];
+    const double q = t.eqCosineTable[(size_t) index (s.midFrequency)];
+    const auto h = shelf (t.eqGainTable[(size_t) index (s.high)], 8000.0, true)
+                 * biquad (1 + alpha * A, q, 1 - alpha * A, 1 + alpha / A, q, 1 - alpha / A)
+                 * shelf (t.eqGainTable[(size_t) index (s.low)], 100.0, false);
+    return 20.0 * std::log10 (std::abs (h));
+}
+
+double measuredGainDb (const Settings& s, double hz)
+{
+    auto eq = makeEq (s);
+    double in = 0.0, out = 0.0;
+    for (int n = 0; n < 40000; ++n)
+    {
+        float l = (float) std::sin (2.0 * M_PI * hz * n / rate), r = l;
+        const float x = l;
+        eq.process (l, r);
+        if (n >= 20000)
+            in += (double) x * x, out += (double) l * l;
+    }
+    return 10.0 * std::log10 (out / in);
+}
+
+std::vector<float> saw (size_t length)
+{
+    std::vector<float> v (length);
+    for (size_t i = 0; i < length; ++i)
+        v[i] = 0.3f * (2.0f * (float) std::fmod ((double) i * 110.0 / rate, 1.0) - 1.0f);
+    return v;
+}
+
+// Runs the input through the EQ; the settings may change before any sample.
+float peakFrom (ReturnStripEq& eq, const std::vector<float>& input, size_t from,
+                const std::function<void (size_t)>& beforeSample = {})
+{
+    float peak = 0.0f;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (beforeSample)
+            beforeSample (i);
+        float l = input[i], r = input[i];
+        eq.process (l, r);
+        EXPECT_TRUE (std::isfinite (l)) << i;
+        if (i >= from)
+            peak = std::max (peak, std::abs (l));
+    }
+    return peak;
+}
+
+// Every setting pushed to an end, the others at +24 dB.
+std::vector<std::pair<Settings, Settings>> steps()
+{
+    std::vector<std::pair<Settings, Settings>> result;
+    for (int setting = 0; setting < 4; ++setting)
+    {
+        for (float from : { 0.0f, 1.0f })
+        {
+            Settings a { 1.0f, 1.0f, 1.0f, 1.0f }, b = a;
+            float* fields[2][4] = { { &a.high, &a.mid, &a.midFrequency, &a.low }, { &b.high, &b.mid, &b.midFrequency, &b.low } };
+            *fields[0][setting] = from;
+            *fields[1][setting] = 1.0f - from;
+            result.push_back ({ a, b });
+        }
+    }
+    return result;
+}
+} // namespace
+
+TEST (ReturnStripEq, HeldSettingsKeepTheShelfAndPeakResponses)
+{
+    const Settings cases[] = {
+        {}, { 1.0f, 1.0f, 1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f, 0.0f }, { 0.9f, 0.2f, 0.3f, 0.7f }, { 0.3f, 1.0f, 0.05f, 0.5f },
+    };
+    for (const auto& s : cases)
+        for (double hz : { 30.0, 100.0, 440.0, 1000.0, 3000.0, 8000.0, 15000.0 })
+            EXPECT_NEAR (measuredGainDb (s, hz), referenceGainDb (s, hz), 0.05)
+                << hz << " Hz at " << s.high << " " << s.mid << " " << s.midFrequency << " " << s.low;
+}
+
+TEST (ReturnStripEq, AStepPeaksNoHigherThanTheLouderOfTheTwoSettingsHeld)
+{
+    const size_t length = 44100, step = 22050;
+    for (const auto& input : { noise (length, 7, 0.3f), saw (length) })
+    {
+        for (const auto& [a, b] : steps())
+        {
+            auto heldA = makeEq (a), heldB = makeEq (b), stepped = makeEq (a);
+            const float louder = std::max (peakFrom (heldA, input, step / 2), peakFrom (heldB, input, step / 2));
+            const float peak = peakFrom (stepped, input, step, [&] (size_t i) { if (i == step) apply (stepped, b); });
+            EXPECT_LE (peak, louder * 1.05f) << a.high << a.mid << a.midFrequency << a.low << " -> "
+                                             << b.high << b.mid << b.midFrequency << b.low;
+        }
+    }
+}
+
+TEST (ReturnStripEq, RandomAutomationStaysWithinTheLoudestSettingHeld)
+{
+    const size_t length = 88200;
+    const auto input = noise (length, 11, 0.3f);
+
+    // The loudest of the held settings (all gains up, the peak anywhere).
+    float loudest = 0.0f;
+    for (float f : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        auto eq = makeEq ({ 1.0f, 1.0f, f, 1.0f });
+        loudest = std::max (loudest, peakFrom (eq, input, length / 4));
+    }
+
+    // Values that jump every 1 to 64 samples, half of them to an end.
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto eq = makeEq ({});
+    size_t nextChange = 0;
+    const float peak = peakFrom (eq, input, 0, [&] (size_t i)
+    {
+        if (i < nextChange)
+            return;
+        auto value = [&] { return unit (random) < 0.5f ? (unit (random) < 0.5f ? 0.0f : 1.0f) : unit (random); };
+        apply (eq, { value(), value(), value(), value() });
+        nextChange = i + 1 + (size_t) (unit (random) * 63.0f);
+    });
+    EXPECT_LE (peak, loudest * 1.05f);
+}
+
+TEST (ReturnStripEq, NaNSettingsReadAsZeroAndKeepTheOutputFinite)
+{
+    auto eq = makeEq ({ 1.0f, 1.0f, 1.0f, 1.0f });
+    const auto input = noise (4410, 5, 0.3f);
+    peakFrom (eq, input, 0, [&] (size_t i) { if (i == 100) apply (eq, { NAN, NAN, NAN, NAN }); });
+    auto zero = makeEq ({ 0.0f, 0.0f, 0.0f, 0.0f }), fromNaN = makeEq ({ NAN, NAN, NAN, NAN });
+    EXPECT_EQ (peakFrom (zero, input, 0), peakFrom (fromNaN, input, 0));
+}
