@@ -38,9 +38,24 @@ TempFolder::TempFolder()
 {
 }
 
+namespace
+{
+// Makes the tree writable for deletion without following links: a test may
+// leave a link to "/" or a link loop inside its folder.
+void makeWritable (const juce::File& item)
+{
+    if (item.isSymbolicLink())
+        return;
+    item.setReadOnly (false, false);
+    if (item.isDirectory())
+        for (auto& child : item.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            makeWritable (child);
+}
+} // namespace
+
 TempFolder::~TempFolder()
 {
-    folder.setReadOnly (false, true);
+    makeWritable (folder);
     folder.deleteRecursively();
 }
 
