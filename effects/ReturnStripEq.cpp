@@ -57,6 +57,7 @@ void ReturnStripEq::clear()
             s = State {};
     std::copy (std::begin (target), std::end (target), std::begin (current));
     settled = false;
+    playing = false;
 }
 
 void ReturnStripEq::setEnabled (bool on)
@@ -73,6 +74,8 @@ void ReturnStripEq::setTarget (Setting s, float x) noexcept
     if (x != target[s])
     {
         target[s] = x;
+        if (! playing)
+            current[s] = x;
         settled = false;
     }
 }
@@ -121,6 +124,7 @@ void ReturnStripEq::updateBands() noexcept
 
 void ReturnStripEq::process (float& left, float& right) noexcept
 {
+    playing = true;
     if (! settled)
         glide();
 

@@ -28,7 +28,8 @@ public:
 
     // Shelf constants and the glide time for the rate.
     void setSampleRate (double sampleRate);
-    // Empties the filters; the settings jump to their targets.
+    // Empties the filters; the settings jump to their targets, and keep
+    // jumping until the next sample is processed (a sound being set up).
     void clear();
 
     // Switching on clears the filters. Without tables the EQ stays off.
@@ -76,6 +77,7 @@ private:
     ReturnStripEqTables tables;
     bool enabled = false;
     bool settled = false;
+    bool playing = false;
     float target[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
     float current[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
     float glideCoefficient = 0.0f;
