@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
