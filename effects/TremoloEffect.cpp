@@ -58,14 +58,12 @@ void TremoloEffect::setStereoSpread (float x)
 
 float TremoloEffect::shape (float phi) const noexcept
 {
-    // "Sinus" selects the piecewise-linear shape and "Triangle" the sine:
-    // stored sounds rely on that pairing.
+    // "Sinus" (code 0) reads the sine table; "Triangle" rises linearly from
+    // 0 at phase 0 to 1 at pi and falls back to 0 at 2 pi.
     if (waveformCode == 0)
-    {
-        return phi < 3.1415927f ? ((phi - 1.5707964f) * 0.63661975f + 1.0f) * 0.5f + 1e-20f
-                                : ((1.5707964f - phi + 3.1415927f) * 0.63661975f + 1.0f) * 0.5f + 1e-20f;
-    }
-    return LfoSineTable::at (shapeTable, phi);
+        return LfoSineTable::at (shapeTable, phi);
+    return phi < 3.1415927f ? ((phi - 1.5707964f) * 0.63661975f + 1.0f) * 0.5f + 1e-20f
+                            : ((1.5707964f - phi + 3.1415927f) * 0.63661975f + 1.0f) * 0.5f + 1e-20f;
 }
 
 void TremoloEffect::process (float* left, float* right, int32_t count)

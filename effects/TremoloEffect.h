@@ -19,7 +19,7 @@ public:
     // "Tremolo Rate" 0..1 covers 0.5..20 Hz; the running rate glides there.
     void setRate (float x);
     void setDepth (float x);
-    // false: "Sinus" (piecewise-linear shape), true: "Triangle" (sine shape).
+    // false: "Sinus" (sine shape), true: "Triangle" (piecewise-linear shape).
     void setWaveform (bool triangle);
     // 0..1: right-channel phase offset 0..pi.
     void setStereoSpread (float x);

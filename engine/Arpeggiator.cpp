@@ -129,6 +129,8 @@ void Arpeggiator::noteOn (int key, float velocity)
 
     keyDown[(size_t) key] = true;
     ++heldCount;
+    keyVelocity[(size_t) key] = velocity;
+    keyPressStamp[(size_t) key] = ++pressCounter;
 
     if (activeMode == off)
     {
@@ -258,6 +260,25 @@ void Arpeggiator::removeNote (int key)
     const auto sameKey = [key] (const NoteEntry& e) { return e.key == key; };
     notes.erase (std::remove_if (notes.begin(), notes.end(), sameKey), notes.end());
     sortedNotes.erase (std::remove_if (sortedNotes.begin(), sortedNotes.end(), sameKey), sortedNotes.end());
+}
+
+void Arpeggiator::latchHeldKeys()
+{
+    // Keys already down when the pattern starts (a chord on the very sample a
+    // restored state switched the mode on) play in it, in the order pressed.
+    uint32_t after = 0;
+    for (;;)
+    {
+        int next = -1;
+        for (int key = 0; key < numKeys; ++key)
+            if (keyDown[(size_t) key] && keyPressStamp[(size_t) key] > after
+                && (next < 0 || keyPressStamp[(size_t) key] < keyPressStamp[(size_t) next]))
+                next = key;
+        if (next < 0)
+            return;
+        after = keyPressStamp[(size_t) next];
+        latchNote (next, keyVelocity[(size_t) next]);
+    }
 }
 
 void Arpeggiator::clearNotes()
@@ -937,7 +958,10 @@ bool Arpeggiator::processSample()
                     releaseRequested = true;
             }
         }
+        const bool starting = activeMode == off;
         activeMode = mode;
+        if (starting)
+            latchHeldKeys();
     }
 
     if (syncGroup == nullptr)

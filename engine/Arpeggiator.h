@@ -162,6 +162,7 @@ private:
     void insertNote (int key, float velocity);
     void removeNote (int key);
     void clearNotes();
+    void latchHeldKeys();
     int currentSortedKey() const;
 
     // The walk.
@@ -222,6 +223,11 @@ private:
     double clockGridPosition = 0.0;
     std::array<bool, numKeys> keyDown {};
     std::array<bool, numKeys> latched {};
+    // Velocity and press stamp of each held key, so that keys pressed while
+    // the mode was Off can join the pattern in press order when it starts.
+    std::array<float, numKeys> keyVelocity {};
+    std::array<uint32_t, numKeys> keyPressStamp {};
+    uint32_t pressCounter = 0;
 
     // Preallocated in the constructor; the audio thread never grows them in
     // ordinary use (the note lists are bounded by the 128 keys).

@@ -46,6 +46,7 @@ SynthEngine::SynthEngine()
 
     layerBuffers.assign ((size_t) numLayers * 2 * maxBlockSize, 0.0f);
     busBuffers.assign ((size_t) numSendEffects * 2 * maxBlockSize, 0.0f);
+    masterRamp.assign ((size_t) maxBlockSize, 0.0f);
 
     // The tables exist before the layers: each layer and its voices read them
     // from construction on.
@@ -74,6 +75,10 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
     std::fill (layerBuffers.begin(), layerBuffers.end(), 0.0f);
     std::fill (busBuffers.begin(), busBuffers.end(), 0.0f);
     clipDecayStep = (float) (context.inverseRateRatio * 2e-5);
+    // Processing starts at the settings; only later changes glide.
+    smoothedMasterGain = masterGain;
+    smoothedReturnFader = returnFader;
+    smoothedSendGains = layerSendGains;
 
     delayEffect->setSampleRate (context.sampleRateF);
     reverbEffect->setSampleRate (context.sampleRateF);
@@ -494,8 +499,16 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         std::fill_n (busRight (k), n, 0.0f);
     }
 
+    const float glide = context.smoothingF;
+    float* master = masterRamp.data();
+    for (int32_t s = 0; s < n; ++s)
+    {
+        smoothedMasterGain = smoothedMasterGain - ((smoothedMasterGain - masterGain) * glide + guard);
+        master[s] = smoothedMasterGain;
+    }
+
     // Layers: render, feed the send buses from the pre-fader signal, then apply
-    // the fader in place.
+    // the fader in place; the four gains glide together, sample by sample.
     for (int i = 0; i < numLayers; ++i)
     {
         auto& layer = *layers[(size_t) i];
@@ -503,34 +516,34 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         float* right = layerRight (i);
         layer.render (left, right, n);
 
+        const auto& target = layerSendGains[(size_t) i];
+        auto& gains = smoothedSendGains[(size_t) i];
         if (! layer.isActive())
         {
+            // Nothing sounds, so the gains may take their settings at once.
+            gains = target;
             std::fill_n (left, n, 0.0f);
             std::fill_n (right, n, 0.0f);
             continue;
         }
 
-        const auto& gains = layerSendGains[(size_t) i];
-        for (int k = 0; k < numSendEffects; ++k)
-        {
-            if (effectOn[(size_t) k] == 0)
-                continue;
-            const float e = gains[(size_t) k];
-            float* bl = busLeft (k);
-            float* br = busRight (k);
-            for (int32_t s = 0; s < n; ++s)
-            {
-                bl[s] += left[s] * e + guard;
-                br[s] += right[s] * e + guard;
-            }
-        }
-
-        const float f = gains[3];
+        const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
         float peakLeft = 0.0f, peakRight = 0.0f;
         for (int32_t s = 0; s < n; ++s)
         {
-            left[s] = left[s] * f + guard;
-            right[s] = right[s] * f + guard;
+            for (size_t j = 0; j < gains.size(); ++j)
+                gains[j] = gains[j] - ((gains[j] - target[j]) * glide + guard);
+
+            const float l = left[s], r = right[s];
+            for (int e = 0; e < numSendEffects; ++e)
+            {
+                if (! sendOn[e])
+                    continue;
+                busLeft (e)[s] += l * gains[(size_t) e] + guard;
+                busRight (e)[s] += r * gains[(size_t) e] + guard;
+            }
+            left[s] = l * gains[3] + guard;
+            right[s] = r * gains[3] + guard;
             peakLeft = std::max (peakLeft, std::abs (left[s]));
             peakRight = std::max (peakRight, std::abs (right[s]));
         }
@@ -555,8 +568,8 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         float* outRight = outputs[2 * i + 1];
         for (int32_t s = 0; s < n; ++s)
         {
-            outLeft[s] += left[s] * masterGain;
-            outRight[s] += right[s] * masterGain;
+            outLeft[s] += left[s] * master[s];
+            outRight[s] += right[s] * master[s];
         }
     }
 
@@ -583,13 +596,14 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             float* bl = busLeft (k);
             float* br = busRight (k);
             const float l = bl[s], r = br[s];
-            const float fader = returnFader[(size_t) k];
+            float& fader = smoothedReturnFader[(size_t) k];
+            fader = fader - ((fader - returnFader[(size_t) k]) * glide + guard);
             const float outL = (l * panLeft[k] + r * (1.0f - panRight[k])) * fader;
             const float outR = (r * panRight[k] + l * (1.0f - panLeft[k])) * fader;
             bl[s] = outL;
             br[s] = outR;
-            outputs[16 + 2 * k][s] += outL * masterGain;
-            outputs[17 + 2 * k][s] += outR * masterGain;
+            outputs[16 + 2 * k][s] += outL * master[s];
+            outputs[17 + 2 * k][s] += outR * master[s];
             returns[2 * k] = outL;
             returns[2 * k + 1] = outR;
         }

@@ -130,6 +130,12 @@ private:
     std::array<std::array<float, numLayers>, numSendEffects> sendLevel {};
     std::array<std::array<float, 4>, numLayers> layerSendGains {};
     std::array<float, numSendEffects> returnFader {};
+    // The running values of the gains above: each glides once per sample to
+    // its setting, as the layer volume does, so automation never steps.
+    std::array<std::array<float, 4>, numLayers> smoothedSendGains {};
+    std::array<float, numSendEffects> smoothedReturnFader {};
+    float smoothedMasterGain = 0.0f;
+    std::vector<float> masterRamp; // this block's Master Volume, one value per sample
     std::array<uint8_t, numSendEffects> effectOn {};
     std::array<float, numSendEffects> returnPan {};
     // Last values of the rate-dependent send settings; negative until set.

@@ -21,6 +21,10 @@ namespace
 {
 constexpr float pi = 3.1415927f;
 
+// Mixer levels of the square, sub and noise sources relative to the saw; every
+// path that writes a level applies them, so a level never jumps on a refresh.
+constexpr float squareMixFactor = 0.65f, subMixFactor = 0.48f, noiseMixFactor = 0.615f;
+
 // The layer-local random source for the fixed per-voice detune; seeded the same
 // in every layer so that renders repeat exactly.
 AudioRandom makeDetuneRandom()
@@ -335,7 +339,9 @@ void SynthLayer::noteOnMono (int32_t key, float velocity)
 {
     ++noteCounter;
     lastNoteVoices.clear();
-    legato = ! heldNotes.isEmpty() || noteOffSeen;
+    // Legato needs an overlap: a note written right after the only held key
+    // was released retriggers, even at the same sample.
+    legato = ! heldNotes.isEmpty();
     if (! legato)
         monoVelocity = velocity;
 
@@ -803,7 +809,7 @@ void SynthLayer::setMixerSqrVolume (float x)
 {
     params.sqrVolume = x;
     for (auto& voice : voices)
-        voice->squareLevel = std::min (x + voice->noteOffsets.mixerSqr, modulationCeiling) * 0.65f;
+        voice->squareLevel = std::min (x + voice->noteOffsets.mixerSqr, modulationCeiling) * squareMixFactor;
 }
 
 void SynthLayer::setMixerSawVolume (float x)
@@ -817,14 +823,14 @@ void SynthLayer::setMixerSubVolume (float x)
 {
     params.subVolume = x;
     for (auto& voice : voices)
-        voice->subLevel = std::min (x + voice->noteOffsets.mixerSub, modulationCeiling) * 0.48f;
+        voice->subLevel = std::min (x + voice->noteOffsets.mixerSub, modulationCeiling) * subMixFactor;
 }
 
 void SynthLayer::setMixerNoiseVolume (float x)
 {
     params.noiseVolume = x;
     for (auto& voice : voices)
-        voice->noiseLevel = std::min (x + voice->noteOffsets.mixerNoise, modulationCeiling) * 0.615f;
+        voice->noiseLevel = std::min (x + voice->noteOffsets.mixerNoise, modulationCeiling) * noiseMixFactor;
 }
 
 void SynthLayer::setSuperSawDetune (float x)
@@ -1035,7 +1041,7 @@ void SynthLayer::applyNoteModulation (int32_t local, float value)
                 break;
             case ParameterId::mixerSqrVolume:
                 v.noteOffsets.mixerSqr = value;
-                v.squareLevel = std::min (params.sqrVolume + value, ceiling) * 0.65f;
+                v.squareLevel = std::min (params.sqrVolume + value, ceiling) * squareMixFactor;
                 break;
             case ParameterId::mixerSawVolume:
                 v.noteOffsets.mixerSaw = value;
@@ -1043,11 +1049,11 @@ void SynthLayer::applyNoteModulation (int32_t local, float value)
                 break;
             case ParameterId::mixerSubVolume:
                 v.noteOffsets.mixerSub = value;
-                v.subLevel = std::min (params.subVolume + value, ceiling) * 0.48f;
+                v.subLevel = std::min (params.subVolume + value, ceiling) * subMixFactor;
                 break;
             case ParameterId::mixerNoiseVolume:
                 v.noteOffsets.mixerNoise = value;
-                v.noiseLevel = std::min (params.noiseVolume + value, ceiling) * 0.615f;
+                v.noiseLevel = std::min (params.noiseVolume + value, ceiling) * noiseMixFactor;
                 break;
             case ParameterId::env1Attack:
                 v.noteOffsets.env1Attack = value;
@@ -1105,14 +1111,12 @@ void SynthLayer::refreshVoiceParameter (int32_t local)
             case ParameterId::vcfResonance: v.noteOffsets.vcfResonance = 0.0f; break;
             case ParameterId::vcfResonanceEnv2: v.noteOffsets.vcfResonanceEnv2 = 0.0f; break;
             case ParameterId::vcfResonanceLfo2: v.noteOffsets.vcfResonanceLfo2 = 0.0f; break;
-            // The cleared levels hold the plain value (without the mixer factor)
-            // until the parameter is set again.
             case ParameterId::vcoSyncMix: v.noteOffsets.vcoSyncMix = 0.0f; v.syncMix = 0.5f * params.vcoSyncMix; break;
             case ParameterId::vcoPulseWidth: v.noteOffsets.vcoPulseWidth = 0.0f; v.pulseWidth = 0.92f * params.vcoPulseWidth + 0.006368f; break;
-            case ParameterId::mixerSqrVolume: v.noteOffsets.mixerSqr = 0.0f; v.squareLevel = params.sqrVolume; break;
+            case ParameterId::mixerSqrVolume: v.noteOffsets.mixerSqr = 0.0f; v.squareLevel = params.sqrVolume * squareMixFactor; break;
             case ParameterId::mixerSawVolume: v.noteOffsets.mixerSaw = 0.0f; v.sawLevel = params.sawVolume; break;
-            case ParameterId::mixerSubVolume: v.noteOffsets.mixerSub = 0.0f; v.subLevel = params.subVolume; break;
-            case ParameterId::mixerNoiseVolume: v.noteOffsets.mixerNoise = 0.0f; v.noiseLevel = params.noiseVolume; break;
+            case ParameterId::mixerSubVolume: v.noteOffsets.mixerSub = 0.0f; v.subLevel = params.subVolume * subMixFactor; break;
+            case ParameterId::mixerNoiseVolume: v.noteOffsets.mixerNoise = 0.0f; v.noiseLevel = params.noiseVolume * noiseMixFactor; break;
             case ParameterId::env1Attack: v.noteOffsets.env1Attack = 0.0f; v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, 0.0f, 1.0f); break;
             case ParameterId::env1Decay: v.noteOffsets.env1Decay = 0.0f; v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, 0.0f, 1.0f); break;
             case ParameterId::env1Sustain: v.noteOffsets.env1Sustain = 0.0f; v.env1SustainLevel = params.env1Sustain; break;

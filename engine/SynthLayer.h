@@ -215,7 +215,8 @@ public:
     // True when the strip, fed silence, would only put out the guard value.
     bool quietStripSettled (float targetGain) const;
 
-    bool isActive() const noexcept { return layerActive; }
+    // The test tone sounds through the strip even while no voice plays.
+    bool isActive() const noexcept { return layerActive || testToneOn; }
     bool isEqEnabled() const noexcept { return equaliser.isEnabled(); }
 
     //==============================================================================

@@ -216,14 +216,18 @@ void BasePlugin::assignHostParameter (int slot, Parameter* parameter)
         notifyHostDisplay();
 }
 
+// Emptied slots show "Parameter N" from now on; the host must re-read them
+// like a newly filled slot.
 void BasePlugin::clearHostParameter (int slot)
 {
-    hostSlots.clear (slot);
+    if (hostSlots.clear (slot))
+        notifyHostDisplay();
 }
 
 void BasePlugin::clearHostParameters()
 {
-    hostSlots.clearAll();
+    if (hostSlots.clearAll())
+        notifyHostDisplay();
 }
 
 void BasePlugin::setHostParametersMapFile (const juce::String& path)

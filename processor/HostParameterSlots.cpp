@@ -59,26 +59,22 @@ void HostParameterSlots::setHostWriting (int slot, bool writing) noexcept
 bool HostParameterSlots::assign (int slot, Parameter* parameter)
 {
     if (parameter == nullptr)
-    {
-        clear (slot);
-        return false;
-    }
+        return clear (slot);
 
     // Out of its old slot first, so a move to a slot out of range still
     // removes it from where it was.
     const int previous = getSlotOfParameter (parameter->getIndex());
-    if (previous >= 0 && previous != slot)
-        clear (previous);
+    const bool moved = previous >= 0 && previous != slot && clear (previous);
 
     if (! parameter->isAutomatable() || ! isSlot (slot))
-        return false;
+        return moved;
 
     Parameter* displaced = nullptr;
     {
         const juce::ScopedLock sl (slotsLock);
         displaced = slots[slot];
         if (displaced == parameter)
-            return false;
+            return moved;
         slots.set (slot, parameter);
     }
     {
@@ -91,17 +87,17 @@ bool HostParameterSlots::assign (int slot, Parameter* parameter)
     return true;
 }
 
-void HostParameterSlots::clear (int slot)
+bool HostParameterSlots::clear (int slot)
 {
     if (! isSlot (slot))
-        return;
+        return false;
 
     Parameter* removed = nullptr;
     {
         const juce::ScopedLock sl (slotsLock);
         removed = slots[slot];
         if (removed == nullptr)
-            return;
+            return false;
         slots.set (slot, nullptr);
     }
     {
@@ -109,12 +105,16 @@ void HostParameterSlots::clear (int slot)
         slotOfParameter.remove (removed->getIndex());
     }
     broadcaster.sendChangeMessage();
+    return true;
 }
 
-void HostParameterSlots::clearAll()
+bool HostParameterSlots::clearAll()
 {
+    bool anyFilled = false;
     {
         const juce::ScopedLock sl (slotsLock);
+        for (auto* parameter : slots)
+            anyFilled = anyFilled || parameter != nullptr;
         slots.clearQuick();
         slots.insertMultiple (0, nullptr, numSlots);
     }
@@ -123,4 +123,5 @@ void HostParameterSlots::clearAll()
         slotOfParameter.clear();
     }
     broadcaster.sendChangeMessage();
+    return anyFilled;
 }

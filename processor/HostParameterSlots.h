@@ -41,11 +41,11 @@ public:
     void setHostWriting (int slot, bool writing) noexcept;
 
     // Puts an automatable parameter into a slot (taking it out of any other
-    // slot first) or, with null, empties the slot. True when the slot took a
-    // new parameter, which is when the host should re-read its display.
+    // slot first) or, with null, empties the slot. Each returns true when any
+    // slot's assignment changed, which is when the host should re-read its display.
     bool assign (int slot, Parameter* parameter);
-    void clear (int slot);
-    void clearAll();
+    bool clear (int slot);
+    bool clearAll();
 
     // A change message after every change of the assignment.
     juce::ChangeBroadcaster& getBroadcaster() noexcept { return broadcaster; }

@@ -296,7 +296,7 @@ TEST_F (ArpeggiatorTest, ModeOffPassesNotesThroughOnTheirSample)
     EXPECT_FLOAT_EQ (rig.notes[0].velocity, 100 / 127.0f);
 }
 
-TEST_F (ArpeggiatorTest, SwitchingOffToActiveRestartsWithoutTheHeldKeys)
+TEST_F (ArpeggiatorTest, SwitchingOffToActiveRestartsWithTheHeldKeys)
 {
     settle();
     press (0, { 60 });
@@ -307,8 +307,9 @@ TEST_F (ArpeggiatorTest, SwitchingOffToActiveRestartsWithoutTheHeldKeys)
 
     ASSERT_EQ (rig.layerResets.size(), 1u);
     EXPECT_EQ (rig.layerResets[0].sample, 100);
-    // 60 sounded through mode Off; in the pattern only 64, pressed afterwards.
-    EXPECT_EQ (rig.onKeys(), (std::vector<int> { 60, 64, 64, 64 }));
+    // 60 sounded through mode Off; still held, it joins the pattern when the
+    // mode turns on, and 64 pressed afterwards follows it.
+    EXPECT_EQ (rig.onKeys(), (std::vector<int> { 60, 60, 64, 60, 64 }));
 }
 
 TEST_F (ArpeggiatorTest, FollowsTheHostGrid)

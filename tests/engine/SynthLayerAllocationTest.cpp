@@ -183,13 +183,16 @@ TEST_F (LayerNotes, MonoReturnRetriggersOnlyInSh101Mode)
     }
 }
 
-TEST_F (LayerNotes, ANoteOffWithoutRenderCountsAsLegato)
+TEST_F (LayerNotes, ANoteAfterTheOnlyHeldKeyIsReleasedRetriggersWithOrWithoutRender)
 {
     h.setPolyphony (0, 1, 1);
     play (60);
     release (60);
     play (62);
+    EXPECT_FALSE (layer.legato);
+    play (63); // overlapping 62
     EXPECT_TRUE (layer.legato);
+    release (63);
     release (62);
     h.render (16);
     play (64);
@@ -312,7 +315,7 @@ TEST_F (LayerNotes, MixerOffsetsAndRefreshFollowTheVoiceLaws)
     h.setLayer (0, ParameterId::mixerSqrVolume, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 0.65f);
     h.get().refreshVoiceParameter (0, ParameterId::mixerSqrVolume);
-    EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 1.0f); // until the parameter is set again
+    EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 0.65f); // the refresh keeps the mixer factor
     h.setLayer (0, ParameterId::mixerSqrVolume, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 0.65f);
 }

@@ -56,6 +56,22 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     EXPECT_EQ (t.defaultPresets[Tessaron::timbreKind].getNumValues(), 175 - 9 + 1);
     EXPECT_EQ (t.defaultPresets[Tessaron::arpeKind].getNumValues(), 172 - 130 + 1);
 
+    // Padlocks: the layer lock covers Enabled .. FX3 Send, the arpeggiator
+    // lock the arpeggiator preset name .. Arpe Tie Step 16, both ends inside.
+    for (int L = 1; L <= 8; ++L)
+    {
+        struct Edge { int index; bool layer; bool arpe; };
+        const Edge edges[] = { { 1000 * L + 4, false, false }, { 1000 * L + 5, true, false },
+                               { 1000 * L + 129, true, false }, { 1000 * L + 130, true, true },
+                               { 1000 * L + 172, true, true }, { 1000 * L + 173, true, false },
+                               { 1000 * L + 191, true, false }, { 1000 * L + 192, false, false } };
+        for (const auto& e : edges)
+        {
+            EXPECT_EQ (t.getLayerPadlock (L - 1).contains (e.index), e.layer) << e.index;
+            EXPECT_EQ (t.getArpePadlock (L - 1).contains (e.index), e.arpe) << e.index;
+        }
+    }
+
     EXPECT_EQ (t.getOutputChannelName (0), "VK1");
     EXPECT_EQ (t.getOutputChannelName (1), "VK1");
     EXPECT_EQ (t.getOutputChannelName (21), "VK11");
@@ -624,4 +640,40 @@ TEST (TessaronSettings, PresetFoldersAndSettingsFileAppearInTheSettingsFolder)
     Rig next;
     EXPECT_EQ (next.processor->parameterManager.getTextValue (2004), "6");
     next.setText ("Default Layer 2 Midi Channel", "omni");
+}
+
+TEST (TessaronSettings, EachDefaultReachesTheParameterItGoverns)
+{
+    // Every default gets a value of its own, so one copied onto the wrong
+    // layer or effect shows in the next instance.
+    struct Case { juce::String defaultName, governed, value; };
+    std::vector<Case> cases { { "Default Sound Quality", "Sound Quality", "High" },
+                              { "Default Retrigger Mode", "Retrigger Mode", "SH-101" } };
+    for (int L = 1; L <= 8; ++L)
+    {
+        cases.push_back ({ "Default Layer " + juce::String (L) + " Audio Output Number",
+                           "Layer " + juce::String (L) + " Audio Output Number", juce::String (L + 1) });
+        cases.push_back ({ "Default Layer " + juce::String (L) + " Midi Channel",
+                           "Layer " + juce::String (L) + " Midi Channel", juce::String (L + 8) });
+    }
+    for (int k = 1; k <= 3; ++k)
+        cases.push_back ({ "Default FX " + juce::String (k) + " Audio Output Number",
+                           "FX " + juce::String (k) + " Audio Output Number", juce::String (11 - k) });
+
+    std::vector<juce::String> saved;
+    {
+        Rig rig;
+        for (const auto& c : cases)
+        {
+            saved.push_back (rig.parameter (c.defaultName)->getTextValue());
+            rig.setText (c.defaultName, c.value);
+        }
+    }
+
+    Rig next;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        EXPECT_EQ (next.parameter (cases[i].governed)->getTextValue(), cases[i].value) << cases[i].governed;
+        next.setText (cases[i].defaultName, saved[i]);
+    }
 }

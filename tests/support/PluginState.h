@@ -4,10 +4,9 @@
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A host state chunk holding the given values (by parameter name) and,
-// optionally, a MIDI learn map.
-inline void restoreState (HostedVstPlugin& p, const juce::StringPairArray& sound, const juce::StringPairArray& other,
-                          const juce::String& learnedController = {}, const juce::String& learnedParameter = {})
+// A host state chunk: the sound and other values by parameter name; callers
+// may add further children (maps, matrices) before handing it over.
+inline juce::XmlElement makeState (const juce::StringPairArray& sound, const juce::StringPairArray& other)
 {
     juce::XmlElement state ("PluginState");
     state.setAttribute ("application", "Morvanta");
@@ -24,6 +23,34 @@ inline void restoreState (HostedVstPlugin& p, const juce::StringPairArray& sound
     };
     addPreset ("ParametersState", sound);
     addPreset ("OtherParameters", other);
+    return state;
+}
+
+// Adds a host parameters map to a state: slot (1-based) -> parameter name.
+inline void addHostMap (juce::XmlElement& state, const juce::StringArray& parameterNames)
+{
+    auto* map = state.createNewChildElement ("HostParametersMap");
+    map->setAttribute ("name", "Morvanta");
+    for (int i = 0; i < parameterNames.size(); ++i)
+    {
+        auto* assign = map->createNewChildElement ("assign");
+        assign->setAttribute ("hostParam", i + 1);
+        assign->setAttribute ("pluginParam", parameterNames[i]);
+    }
+}
+
+inline void restoreState (HostedVstPlugin& p, const juce::XmlElement& state)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    p.dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+}
+
+// The values and, optionally, a MIDI learn map with one controller.
+inline void restoreState (HostedVstPlugin& p, const juce::StringPairArray& sound, const juce::StringPairArray& other,
+                          const juce::String& learnedController = {}, const juce::String& learnedParameter = {})
+{
+    auto state = makeState (sound, other);
     if (learnedController.isNotEmpty())
     {
         auto* map = state.createNewChildElement ("MidiControlMap");
@@ -32,9 +59,5 @@ inline void restoreState (HostedVstPlugin& p, const juce::StringPairArray& sound
         assign->setAttribute ("CC", learnedController);
         assign->setAttribute ("param", learnedParameter);
     }
-
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (state, chunk);
-    p.dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+    restoreState (p, state);
 }
-

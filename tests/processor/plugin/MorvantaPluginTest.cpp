@@ -1,7 +1,6 @@
 // The shipped Morvanta.so, driven only as a host drives it: dlopen,
 // VSTPluginMain, the dispatcher, state chunks and processReplacing.
-#include "tools/vsthost/HostedVstPlugin.h"
-#include "support/PluginState.h"
+#include "PluginRig.h"
 #include "support/TestSupport.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -9,38 +8,7 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-
-std::unique_ptr<HostedVstPlugin> loadMorvanta()
-{
-    juce::String error;
-    auto plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-float peak (const juce::AudioBuffer<float>& b, int channel, int start, int end)
-{
-    float m = 0.0f;
-    for (int i = start; i < end; ++i)
-        m = juce::jmax (m, std::abs (b.getSample (channel, i)));
-    return m;
-}
-
-juce::AudioBuffer<float> run (HostedVstPlugin& p, int n, const juce::MidiBuffer& midi = {})
-{
-    juce::AudioBuffer<float> out (22, n);
-    out.clear();
-    p.processBlock (midi, out, n);
-    return out;
-}
-
-juce::MidiBuffer note (int sample, int key, int channel = 1, bool on = true)
-{
-    juce::MidiBuffer midi;
-    midi.addEvent (on ? juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (channel, key), sample);
-    return midi;
-}
+using namespace pluginrig;
 
 // Frequency of a steady tone on channel 0 from the autocorrelation peak ten
 // periods away (lag search around the expected period).
@@ -255,4 +223,32 @@ TEST (MorvantaPlugin, SettingsFolderAndSecondInstance)
     EXPECT_TRUE (folder.getChildFile ("Morvanta.ini").existsAsFile());
     auto outB2 = run (*b, 256, note (0, 60));
     EXPECT_GT (peak (outB2, 0, 0, 256), 1.0e-4f);
+}
+
+TEST (MorvantaPlugin, EmptiedHostSlotsTellTheHostToRefresh)
+{
+    // A state with Master Volume in slot 1, then one whose map is empty: the
+    // host must hear that its slot names changed, both times.
+    auto p = loadMorvanta();
+    ASSERT_NE (p, nullptr);
+    auto sawUpdate = [&p]
+    {
+        bool saw = false;
+        for (const auto& n : p->takeHostNotes())
+            saw = saw || n.kind == HostedVstPlugin::HostNote::updateDisplay;
+        return saw;
+    };
+
+    auto mapped = makeState ({}, {});
+    addHostMap (mapped, { "Master Volume" });
+    p->takeHostNotes();
+    restoreState (*p, mapped);
+    EXPECT_TRUE (sawUpdate());
+    EXPECT_EQ (p->getText (vst::opGetParamName, 0), "Master Volume");
+
+    auto empty = makeState ({}, {});
+    addHostMap (empty, {});
+    restoreState (*p, empty);
+    EXPECT_TRUE (sawUpdate());
+    EXPECT_EQ (p->getText (vst::opGetParamName, 0), "Parameter 1");
 }
