@@ -81,6 +81,7 @@ TEST_F (DisplayTextFixture, UnitLawsRoundAndTruncateAsTheSoundDoes)
         { 1173, 0.5f, "0.00 halftones" }, { 1173, 0.0f, "-2.00 halftones" },
         { 1181, 0.5f, "-24 dB" },
         { 1189, 0.25f, "25 %" },
+        { 1134, 0.5f, "50 %" }, { 1134, 1.0f, "100 %" },     // Arpe Shuffle: 0..0.99 shows as 0..100 %
         { 2086, 0.5f, "194.54 Hz" },                        // every layer copy shows the same law
     };
 
