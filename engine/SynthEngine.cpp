@@ -109,6 +109,17 @@ void SynthEngine::updateSendGains (int32_t layer)
         layerSendGains[i][k] = gain;
     }
     layerSendGains[i][3] = faderGain[i];
+    // A silent layer takes new gains at once; only a sounding one glides.
+    if (! layers[i]->isActive())
+        smoothedSendGains[i] = layerSendGains[i];
+}
+
+bool SynthEngine::isSilent() const noexcept
+{
+    for (const auto& layer : layers)
+        if (layer->isActive())
+            return false;
+    return ! reverbEffect->isActive() && ! delayEffect->isActive() && ! chorusEffect->isActive();
 }
 
 void SynthEngine::setGlobalParameter (int32_t index, float y)
@@ -129,7 +140,11 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
         switch ((index - ParameterId::fx1Paning) % stripSize)
         {
             case ParameterId::masterVolume: returnPan[(size_t) effect] = 2.0f * y; break;
-            case ParameterId::arpeggioSyncMode: returnFader[(size_t) effect] = EngineUnits::faderGain (y); break;
+            case ParameterId::arpeggioSyncMode:
+                returnFader[(size_t) effect] = EngineUnits::faderGain (y);
+                if (isSilent())
+                    smoothedReturnFader[(size_t) effect] = returnFader[(size_t) effect];
+                break;
             case ParameterId::presetName:
                 if (effect == 0)
                     reverbEffect->setStripEqEnabled (isOn (y));
@@ -148,7 +163,11 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
 
     switch (index)
     {
-        case ParameterId::masterVolume: masterGain = EngineUnits::masterGain (y); break;
+        case ParameterId::masterVolume:
+            masterGain = EngineUnits::masterGain (y);
+            if (isSilent())
+                smoothedMasterGain = masterGain;
+            break;
 
         case ParameterId::fx1State:
         case ParameterId::fx2State:

@@ -99,6 +99,8 @@ private:
     void renderBlock (float* const* outputs, int32_t n);
     void updateSendGains (int32_t layer);
     bool shouldProcessEffect (int32_t effect) const noexcept;
+    // No layer sounds and no send effect rings: settings may jump.
+    bool isSilent() const noexcept;
 
     std::unique_ptr<StereoDelayEffect> delayEffect;
     std::unique_ptr<ReverbEffect> reverbEffect;
