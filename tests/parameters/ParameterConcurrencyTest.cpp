@@ -79,9 +79,10 @@ TEST (ParameterConcurrency, ReadersNeverSeeTornValues)
     }
 
     // An audio-like thread sets the pitch bend with notification meanwhile.
+    std::atomic<int> audioSets { 0 };
     std::thread audio ([&]
     {
-        for (int i = 0; ! stop.load(); ++i)
+        for (int i = 0; ! stop.load(); ++i, ++audioSets)
             m.getParameter (2)->setNormalisedValue ((i % 2) != 0 ? 1.0f : 0.0f, true);
     });
 
@@ -106,7 +107,9 @@ TEST (ParameterConcurrency, ReadersNeverSeeTornValues)
     testsupport::pumpMessages (30);
     EXPECT_EQ (bad.load(), 0);
     EXPECT_GT (reads.load(), 0);
-    EXPECT_GE (sync.calls.load(), 4000);
+    // Every change notifies exactly once: the first pass rewrites the defaults
+    // (no change), so 3998 from this thread plus however many the audio thread made.
+    EXPECT_EQ (sync.calls.load(), 3998 + audioSets.load());
     EXPECT_GT (async.calls.load(), 0);
     EXPECT_FALSE (async.offMessageThread.load());
 
