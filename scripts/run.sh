@@ -15,7 +15,7 @@ if cmake --build "$build" -j"$jobs" --target help | grep -q '^Morvanta:'; then
     cmake --build "$build" -j"$jobs" --target Morvanta morvanta-host
     plugin="$build/plugins/Morvanta.so"
     out="$build/demo/demo.wav"
-    "$host" render "$plugin" tools/demo/demo.mid "$out" --state tools/demo/demo-state.xml
+    bash scripts/render-demo.sh "$host" "$plugin" "$out"
     echo "Rendered tools/demo/demo.mid through $plugin into $(realpath "$out")"
 else
     cmake --build "$build" -j"$jobs" --target MorvantaFixture morvanta-host

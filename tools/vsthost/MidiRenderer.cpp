@@ -131,9 +131,15 @@ bool MidiRenderer::render (const Settings& s, juce::String& error)
     std::size_t next = 0;
     const bool reportProgress = s.onProgress != nullptr && totalSeconds > progressAbove;
     int lastTenth = 0;
+    const auto lastEventSample = (juce::int64) std::ceil (lastEvent * s.sampleRate);
+    const float quietLevel = s.tailBelowDb < 0.0 ? juce::Decibels::decibelsToGain ((float) s.tailBelowDb, -1000.0f) : -1.0f;
+    const auto quietNeeded = (juce::int64) (0.5 * s.sampleRate);
+    juce::int64 quietSamples = 0;
 
     for (juce::int64 done = 0; done < totalSamples;)
     {
+        if (quietLevel >= 0.0f && done >= lastEventSample && quietSamples >= quietNeeded)
+            break;
         const int n = (int) juce::jmin ((juce::int64) s.blockSize, totalSamples - done);
         midi.clear();
         while (next < events.size())
@@ -151,6 +157,17 @@ bool MidiRenderer::render (const Settings& s, juce::String& error)
         {
             error = "writing " + s.wavFile.getFullPathName() + " failed";
             return false;
+        }
+        if (quietLevel >= 0.0f)
+        {
+            // Quiet samples count from the last one above the level.
+            for (int i = 0; i < n; ++i)
+            {
+                float loudest = 0.0f;
+                for (int ch = 0; ch < numChannels; ++ch)
+                    loudest = juce::jmax (loudest, std::abs (view.getSample (ch, i)));
+                quietSamples = loudest < quietLevel ? quietSamples + 1 : 0;
+            }
         }
         done += n;
         plugin->takeMidiOut();

@@ -16,6 +16,9 @@ public:
         double tempo = 0.0;      // 0: the file's own tempo map (120 when it has none)
         int pair = 1;            // output pair 1..n, or 0 for every output
         double tailSeconds = 2.0; // rendered after the last event
+        // Below 0: the tail ends early, once every output has stayed below
+        // this level (dBFS) for half a second; tailSeconds is then the longest tail.
+        double tailBelowDb = 0.0;
         // A state handed to the plug-in (effSetChunk) before it starts: an XML
         // file goes in the framework's binary XML chunk form, anything else
         // as it is. None when it does not exist as a file name.

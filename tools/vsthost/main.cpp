@@ -12,7 +12,7 @@ namespace
 int usage()
 {
     std::cerr << "usage: morvanta-host info <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
-                 " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS] [--state FILE]\n";
+                 " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS] [--tail-below DBFS] [--state FILE]\n";
     return 2;
 }
 
@@ -113,6 +113,9 @@ int render (const juce::StringArray& args)
         else if (a == "--tempo" && value (1, 999, v)) settings.tempo = v;
         else if (a == "--pair" && value (1, 64, v)) settings.pair = (int) v;
         else if (a == "--tail" && value (0, 60, v)) settings.tailSeconds = v;
+        else if (a == "--tail-below" && i + 1 < args.size() && args[i + 1].startsWithChar ('-')
+                 && args[i + 1].substring (1).containsOnly ("0123456789.") && args[i + 1].length() > 1)
+            settings.tailBelowDb = juce::jmax (-200.0, args[++i].getDoubleValue());
         else if (a == "--all") settings.pair = 0;
         else if (a == "--state" && i + 1 < args.size()) settings.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else return fail ("bad option or value: " + a);
