@@ -22,7 +22,20 @@ std::vector<juce::juce_wchar> sortName (const juce::String& path)
 }
 
 bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
-bool isAlphanumeric (juce::juce_wchar c) noexcept { return c != 0 && std::iswalnum ((wint_t) c) != 0; }
+// Plain ASCII answers without the locale's tables; the rest asks them.
+bool isAlphanumeric (juce::juce_wchar c) noexcept
+{
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return std::iswalnum ((wint_t) c) != 0;
+}
+
+juce::juce_wchar upper (juce::juce_wchar c) noexcept
+{
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 0x20 : c;
+    return (juce::juce_wchar) std::towupper ((wint_t) c);
+}
 
 using SortName = std::vector<juce::juce_wchar>;
 
@@ -59,7 +72,7 @@ int compareNames (const SortName& na, const SortName& nb)
     if (! isDigit (ca) && isDigit (cb))
         return 1;
     if (! isDigit (ca))
-        return (int) std::towupper ((wint_t) ca) - (int) std::towupper ((wint_t) cb);
+        return (int) upper (ca) - (int) upper (cb);
 
     int zerosA = 0, zerosB = 0;
     while (at (na, i) == '0') { ++i; ++zerosA; }

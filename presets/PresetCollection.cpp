@@ -1,5 +1,6 @@
 #include "presets/PresetCollection.h"
 #include "presets/PresetPaths.h"
+#include "platform/FolderListing.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -119,14 +120,12 @@ void PresetCollection::scanNode (PresetFolderNode& node, const juce::String& rea
 
     // The lister gives every name once; letter case counts where the file
     // system tells names apart, so nothing that exists is left out.
-    juce::StringArray files;
-    for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
-        files.add (f.getFullPathName());
-    node.addFiles (files);
+    auto entries = FolderListing::list (folder, extension);
+    node.addFiles (entries.files);
 
-    for (auto& d : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (auto& path : entries.folders)
     {
-        auto child = std::make_unique<PresetFolderNode> (d.getFullPathName());
+        auto child = std::make_unique<PresetFolderNode> (path);
         scanNode (*child, realRoot, visited);
         node.addChild (std::move (child), false);
     }
