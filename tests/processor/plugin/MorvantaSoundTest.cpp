@@ -243,3 +243,102 @@ TEST (MorvantaSound, GainAutomationGlidesLikeTheLayerVolume)
         std::printf ("%s: above 4 kHz steady %.1f dB, fading %.1f dB\n", c.slot, steady, fading);
     }
 }
+
+namespace
+{
+// A steady A2 saw with every band of one strip EQ at +24 dB: the FX 2 return
+// (pre-fader send, layer fader down, so only the return sounds) or layer 1's
+// own strip. The host slots 1..4 hold the EQ's Low, Mid, Mid Frq and Hi.
+struct EqRig
+{
+    const char* prefix;  // "FX 2" or "Layer 1"
+    bool onReturn;
+};
+
+std::unique_ptr<HostedVstPlugin> loadWithLoudEq (const EqRig& rig, float midFrequency)
+{
+    auto p = loadMorvanta();
+    if (p == nullptr)
+        return p;
+    const juce::String eq = juce::String (rig.prefix) + " EQ";
+    juce::StringPairArray sound;
+    sound.set ("Layer 1 VCF Frequency", "1.000000000");
+    sound.set ("Layer 1 Insert Effect", "None");
+    sound.set (eq, "on");
+    if (rig.onReturn)
+    {
+        sound.set ("FX 2 State", "on");
+        sound.set ("FX 2 Feedback", "0.000000000");
+        sound.set ("Layer 1 Pre Fader", "on");
+        sound.set ("Layer 1 Fader", "0.000000000");
+        sound.set ("Layer 1 FX2 Send", "1.000000000");
+    }
+    auto state = makeState (sound, {});
+    addHostMap (state, { eq + " Low", eq + " Mid", eq + " Mid Frq", eq + " Hi" });
+    restoreState (*p, state);
+    p->prepare (rate, 512);
+    for (int slot : { 0, 1, 3 })
+        p->setParameter (slot, 1.0f);
+    p->setParameter (2, midFrequency);
+    return p;
+}
+} // namespace
+
+TEST (MorvantaSound, StripEqStepsAndFastAutomationStayWithinTheLoudestSettingHeld)
+{
+    // Coefficients that jump with a setting make a filter at +24 dB ring far
+    // above either setting. On both strips the mid frequency steps between
+    // its ends a dozen times, at a different point of the wave each time.
+    const int settle = 20000, segment = 8192;
+    for (const EqRig rig : { EqRig { "FX 2", true }, EqRig { "Layer 1", false } })
+    {
+        auto p = loadWithLoudEq (rig, 0.0f);
+        ASSERT_NE (p, nullptr);
+        runBlocks (*p, settle, 512, note (0, 45));
+        // The second half of a segment has settled: that is the setting held.
+        auto hold = [&] (float f, float& steppedPeak)
+        {
+            p->setParameter (2, f);
+            const auto out = runBlocks (*p, segment, 512);
+            steppedPeak = juce::jmax (steppedPeak, peak (out, 0, 0, segment / 2));
+            return peak (out, 0, segment / 2, segment);
+        };
+
+        // The loudest of the held settings: all gains up, the peak anywhere.
+        float loudest = 0.0f, unused = 0.0f;
+        for (const float f : { 0.25f, 0.5f, 0.75f })
+            loudest = juce::jmax (loudest, hold (f, unused));
+
+        juce::Random random (5);
+        float held[2] = {}, stepped[2] = {};
+        for (int k = 0; k < 12; ++k)
+        {
+            run (*p, 1 + random.nextInt (400));
+            const int to = (k + 1) % 2;
+            held[to] = juce::jmax (held[to], hold ((float) to, stepped[to]));
+        }
+        const float louder = juce::jmax (held[0], held[1]);
+        loudest = juce::jmax (loudest, louder);
+        ASSERT_GT (louder, 0.01f) << rig.prefix;
+        for (int to : { 0, 1 })
+            EXPECT_LE (stepped[to], louder * 1.1f) << rig.prefix << " Mid Frq " << 1 - to << " -> " << to;
+
+        // Random values on all four slots every 1..64 samples, half of them at an end.
+        auto automated = loadWithLoudEq (rig, 0.5f);
+        ASSERT_NE (automated, nullptr);
+        runBlocks (*automated, settle, 512, note (0, 45));
+        auto value = [&] { return random.nextFloat() < 0.5f ? (random.nextBool() ? 0.0f : 1.0f) : random.nextFloat(); };
+        float automatedPeak = 0.0f;
+        for (int done = 0; done < 5 * segment;)
+        {
+            for (int slot = 0; slot < 4; ++slot)
+                automated->setParameter (slot, value());
+            const int n = 1 + random.nextInt (64);
+            automatedPeak = juce::jmax (automatedPeak, peak (run (*automated, n), 0, 0, n));
+            done += n;
+        }
+        EXPECT_LE (automatedPeak, loudest * 1.1f) << rig.prefix << " under random automation";
+        std::printf ("%s EQ: held %.3f / %.3f, steps %.3f / %.3f, random automation %.3f (loudest held %.3f)\n", rig.prefix,
+                     held[0], held[1], stepped[0], stepped[1], automatedPeak, loudest);
+    }
+}
