@@ -1,4 +1,5 @@
 #include "gui/widgets/GFXPanel.h"
+#include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "gui/widgets/FallbackLook.h"
 #include "gui/widgets/GFXAnimation.h"
@@ -62,7 +63,8 @@ std::unique_ptr<GUIController> GFXPanel::createWidget (const juce::String& tag, 
     if (is ("PitchBender")) return std::make_unique<PitchBender> (name);
     if (is ("ModWheel")) return std::make_unique<ModWheel> (name);
     if (is ("MidiChannelDisplay")) return std::make_unique<GFXMidiChannelDisplay> (name);
-    // "ModulationMatrix" joins once the matrix view exists.
+    // The editor attaches each layer's matrix once the skin is built.
+    if (is ("ModulationMatrix")) return std::make_unique<ModulationMatrixComponent> (name);
     return nullptr;
 }
 
