@@ -364,7 +364,12 @@ TEST_P (ResonanceStress, SixtySecondsStayFinite)
     std::vector<float> out (block);
     float peak = 0.0f;
     bool finite = true;
-    for (int done = 0; done < (int) (rate * 60); done += block)
+#if defined(MORVANTA_SANITIZED)
+    constexpr int seconds = 6;
+#else
+    constexpr int seconds = 60;
+#endif
+    for (int done = 0; done < (int) (rate * seconds); done += block)
     {
         h.voice->render (out.data(), block);
         for (float x : out)

@@ -118,9 +118,16 @@ TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
 #else
     constexpr bool exactBuild = false;
 #endif
-    int sounding = 0;
-    for (const auto& c : referenceCases)
+#if defined(MORVANTA_SANITIZED)
+    constexpr size_t stride = 5; // a sample of the cases: sanitizers look for memory faults, not bits
+#else
+    constexpr size_t stride = 1;
+#endif
+    int sounding = 0, rendered = 0;
+    for (size_t i = 0; i < std::size (referenceCases); i += stride)
     {
+        const auto& c = referenceCases[i];
+        ++rendered;
         float peak = 0.0f;
         const uint64_t hash = renderCase (c.seed, peak);
         sounding += peak > 1e-3f ? 1 : 0;
@@ -130,5 +137,5 @@ TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
             EXPECT_EQ (hash, c.hash) << "seed " << c.seed << " at " << rates[c.seed % 5] << " Hz";
     }
     // Most random patches must actually sound, or the hashes would guard little.
-    EXPECT_GE (sounding, 20);
+    EXPECT_GE (sounding * 3, rendered * 2);
 }
