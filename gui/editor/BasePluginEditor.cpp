@@ -1,22 +1,104 @@
 #include "gui/editor/BasePluginEditor.h"
 
+#include "gui/dialogs/OptionsWindow.h"
+#include "gui/dialogs/StatusBar.h"
+#include "gui/widgets/GFXAnimation.h"
+#include "gui/widgets/GFXButton.h"
+#include "gui/widgets/GFXKnob.h"
+#include "gui/widgets/GFXMultiStateButton.h"
+#include "gui/widgets/GFXPanel.h"
+#include "gui/widgets/GFXSwitch.h"
+#include "gui/widgets/GFXToggleButton.h"
+#include "parameters/BoolParameter.h"
+#include "parameters/EnumParameter.h"
+#include "parameters/IntParameter.h"
+#include "parameters/XmlHelpers.h"
+#include "platform/ResourceLoader.h"
+#include "processor/BasePlugin.h"
+
 namespace
 {
 constexpr int initialWidth = 1024;
 constexpr int initialHeight = 800;
+constexpr int tooltipDelayMs = 850;
+const juce::Colour optionsTabColour (0xffc5c5c5);
+
+// The skin tags that may stand directly under the root; the others exist
+// only inside panels.
+bool isTopLevelTag (const juce::String& tag)
+{
+    static const char* const tags[] = { "Knob", "Switch", "Animation", "Button", "ToggleButton", "MultiStateButton",
+                                        "Display", "DisplayFloat", "Rocker", "Panel", "NumericDisplay",
+                                        "PatternNumberDisplay" };
+    for (auto* t : tags)
+        if (tag.equalsIgnoreCase (t))
+            return true;
+    return false;
+}
 } // namespace
 
 BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
 {
     setVisible (false);
+    setLookAndFeel (&lookAndFeel);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    tooltipWindow->setOpaque (false);
+
+    statusBar = std::make_unique<StatusBar>();
+    addAndMakeVisible (*statusBar);
+    statusBar->lookAndFeelChanged();
+
+    optionsWindow = std::make_unique<OptionsWindow>();
+    optionsWindow->setTitle ("Options");
+    optionsWindow->getTabbedComponent().addListener (this);
+    optionsWindow->setSize (800, 600);
+    addChildComponent (*optionsWindow);
+    // "Parameters" (the host parameter map) and "Midi Control" (the MIDI learn
+    // map) pages go here once they exist.
+
+    if (processor != nullptr)
+    {
+        processor->midiControl->addListener (this);
+        processor->parameterManager.addAsyncListenerToAll (this);
+    }
+
     setEditorSize (initialWidth, initialHeight);
+    skinLoaded = loadSkin ("skin.xml");
+
+    midiLearnButton = dynamic_cast<GFXMultiStateButton*> (findControllerByName (this, "MidiLearnButton"));
+    midiActivityLed = dynamic_cast<GFXAnimation*> (findControllerByName (this, "MidiActivityLed"));
 }
 
 BasePluginEditor::~BasePluginEditor()
 {
     stopTimer();
+    if (processor != nullptr)
+    {
+        processor->midiControl->removeListener (this);
+        processor->parameterManager.removeAsyncListenerFromAll (this);
+    }
+    optionsWindow->getTabbedComponent().removeListener (this);
+
+    debugControls.clear();
+    debugPanel.reset();
+    statusBar.reset();
+    tooltipWindow.reset();
+    genericControls.clear();
+    overwriteAlert.reset();
+    saveChangesAlert.reset();
+    saveFailedAlert.reset();
+    optionsWindow.reset();
+    {
+        const juce::ScopedLock sl (controllersLock);
+        controllers.clear();
+    }
+    for (int i = topLevelWidgets.size(); --i >= 0;)
+        topLevelWidgets.remove (i);
+    setLookAndFeel (nullptr);
 }
 
+//==============================================================================
 bool BasePluginEditor::isGapAfterParameter (int)
 {
     return false;
@@ -29,6 +111,15 @@ bool BasePluginEditor::isRowBreakAfterParameter (int)
 
 void BasePluginEditor::refresh()
 {
+    if (midiActivityLed == nullptr || processor == nullptr)
+        return;
+    // The audio thread raises the flag for every message; taking it here
+    // relights the lamp and restarts its hold, so steady MIDI keeps it lit.
+    if (processor->midiActivity.exchange (0) == 1)
+    {
+        midiActivityLed->setFrame (1);
+        midiActivityLed->startTimer (midiLampHoldMs);
+    }
 }
 
 bool BasePluginEditor::isStatusBarVisible()
@@ -36,36 +127,219 @@ bool BasePluginEditor::isStatusBarVisible()
     return true;
 }
 
-void BasePluginEditor::createDebugPanel()
-{
-}
-
 void BasePluginEditor::editorCreated()
 {
 }
 
-void BasePluginEditor::createGenericControls()
+void BasePluginEditor::createDebugPanel()
 {
-    // The generic controls need the skin widgets; until a skin can be
-    // missing, there is nothing to build.
+    if (processor == nullptr)
+        return;
+    debugControls.clear();
+    debugPanel = std::make_unique<GFXPanel> ("DebugPanel");
+    debugPanel->setSize (600, 140);
+    debugPanel->setTopLeftPosition (getWidth() - 610, getHeight() - 150);
+    for (int n = 0; n < 12; ++n)
+    {
+        auto* knob = new GFXKnob ("Debug Knob " + juce::String (n));
+        debugControls.add (knob);
+        knob->setBounds (50 * n, 0, 40, 90);
+        knob->addListener (this);
+        bindGenericControl (*knob, processor->parameterManager.getParameter (300000 + n));
+        debugPanel->addAndMakeVisible (*knob);
+
+        auto* button = new GFXButton ("Debug Button " + juce::String (n));
+        debugControls.add (button);
+        button->setBounds (30 * n, 100, 20, 20);
+        button->addAction ("onClick", 10000 + n, "Debug Event " + juce::String (n));
+        button->addListener (this);
+        debugPanel->addAndMakeVisible (*button);
+    }
+    addAndMakeVisible (*debugPanel);
+    debugPanel->toFront (false);
 }
 
+//==============================================================================
+bool BasePluginEditor::loadSkin (const juce::String& resourceName)
+{
+    const auto text = loadResourceText (resourceName);
+    auto root = juce::parseXML (text);
+    if (root == nullptr)
+        return false;
+    createControllersFromXml (*root);
+    return true;
+}
+
+void BasePluginEditor::createControllersFromXml (const juce::XmlElement& root)
+{
+    if (processor == nullptr || ! root.getTagName().equalsIgnoreCase ("PluginEditor"))
+        return;
+
+    auto backgroundName = XmlHelpers::getAttribute (root, "background");
+    if (! XmlHelpers::hasAttribute (root, "background"))
+        backgroundName = "Background.png";
+    juce::Image image;
+    if (loadResourceImage (backgroundName, image) && image.isValid())
+    {
+        background = image;
+        setEditorSize (image.getWidth(), image.getHeight());
+    }
+
+    for (auto* element : root.getChildIterator())
+    {
+        if (! isTopLevelTag (element->getTagName()))
+            continue;
+        if (auto widget = GFXPanel::createWidget (element->getTagName(), XmlHelpers::getAttribute (*element, "name"), this))
+            addTopLevelWidget (std::move (widget), *element);
+    }
+
+    for (int i = 0;; ++i)
+    {
+        GUIController* controller = nullptr;
+        {
+            const juce::ScopedLock sl (controllersLock);
+            if (i >= controllers.size())
+                break;
+            controller = controllers.getUnchecked (i);
+        }
+        controller->addListener (this);
+    }
+}
+
+void BasePluginEditor::addTopLevelWidget (std::unique_ptr<GUIController> widget, const juce::XmlElement& element)
+{
+    auto* controller = topLevelWidgets.add (widget.release());
+    {
+        const juce::ScopedLock sl (controllersLock);
+        controllers.add (controller);
+    }
+    controller->loadFromXml (element, processor->parameterManager, processor->eventsMap, this);
+    if (auto* p = controller->getParameter())
+        controller->updateFromParameter (p);
+    if (auto* component = dynamic_cast<juce::Component*> (controller))
+    {
+        component->setVisible (true);
+        // Behind the status bar and the dialogs made before the skin.
+        addChildComponent (component, 1);
+    }
+}
+
+void BasePluginEditor::createGenericControls()
+{
+    if (skinLoaded || processor == nullptr)
+        return;
+
+    const int n = processor->getNumHostParameters();
+    int columns = (getWidth() - 10) / 64;
+    if (columns * 64 - 14 < getWidth() - 10)
+        ++columns;
+
+    int j = 0, y = 30;
+    const auto newRow = [&] { j = 0; y += 120; };
+    for (int i = 0; i < n; ++i)
+    {
+        if (auto* p = processor->parameterManager.getParameter (i))
+        {
+            GUIController* control = nullptr;
+            if (dynamic_cast<BoolParameter*> (p) != nullptr)
+                control = new GFXToggleButton (p->getName());
+            else if (dynamic_cast<EnumParameter*> (p) != nullptr || dynamic_cast<IntParameter*> (p) != nullptr)
+                control = new GFXSwitch (p->getName());
+            else
+                control = new GFXKnob (p->getName());
+            genericControls.add (control);
+            auto* component = dynamic_cast<juce::Component*> (control);
+            component->setBounds (64 * j + 5, y, 50, 80);
+            control->addListener (this);
+            component->setVisible (true);
+            addChildComponent (component, 1);
+            bindGenericControl (*control, p);
+            ++j;
+        }
+        if (isRowBreakAfterParameter (i))
+            newRow();
+        else
+        {
+            if (isGapAfterParameter (i))
+                ++j;
+            if (j >= columns)
+                newRow();
+        }
+    }
+}
+
+void BasePluginEditor::bindGenericControl (GUIController& control, Parameter* p)
+{
+    if (p == nullptr)
+        return;
+    control.bindParameter (p);
+    control.updateFromParameter (p);
+}
+
+juce::Component* BasePluginEditor::findControllerByName (juce::Component* root, const juce::String& name)
+{
+    if (root == nullptr)
+        return nullptr;
+    for (auto* child : root->getChildren())
+        if (child->getName() == name)
+            return child;
+    for (auto* child : root->getChildren())
+        if (auto* found = findControllerByName (child, name))
+            return found;
+    return nullptr;
+}
+
+//==============================================================================
 void BasePluginEditor::setEditorSize (int width, int height)
 {
     contentHeight = height;
-    setBounds (getX(), getY(), width, height);
+    const bool withBar = statusBar != nullptr && isStatusBarVisible();
+    const int total = height + (withBar ? statusBar->getHeight() : 0);
+    setBounds (getX(), getY(), width, total);
+    if (withBar)
+    {
+        statusBar->setBounds (0, height, width, statusBar->getHeight());
+        statusBar->toFront (false);
+    }
     if (auto* parent = getParentComponent())
-        parent->setBounds (parent->getX(), parent->getY(), width, height);
+        parent->setBounds (parent->getX(), parent->getY(), width, total);
 }
 
 void BasePluginEditor::getModalArea (juce::Rectangle<int>& area)
 {
     area = getLocalBounds();
+    if (statusBar != nullptr && isStatusBarVisible())
+        area.setHeight (contentHeight);
 }
 
 void BasePluginEditor::paint (juce::Graphics& g)
 {
+    if (background.isValid())
+    {
+        g.drawImageAt (background, 0, 0);
+        return;
+    }
     g.fillAll (juce::Colour::greyLevel (0.9f));
+    if (processor != nullptr)
+        g.drawText (processor->getPluginName(), getLocalBounds(), juce::Justification::topLeft, false);
+}
+
+void BasePluginEditor::resized()
+{
+    if (statusBar != nullptr && isStatusBarVisible())
+    {
+        statusBar->setBounds (0, contentHeight, getWidth(), statusBar->getHeight());
+        statusBar->toFront (false);
+    }
+    repaint();
+}
+
+void BasePluginEditor::childBoundsChanged (juce::Component* child)
+{
+    // The bar's height follows its font; the editor grows or shrinks with it.
+    if (child != nullptr && child == statusBar.get()
+        && getHeight() != contentHeight + (isStatusBarVisible() ? statusBar->getHeight() : 0))
+        setEditorSize (getWidth(), contentHeight);
 }
 
 void BasePluginEditor::timerCallback()
@@ -73,4 +347,127 @@ void BasePluginEditor::timerCallback()
     // The flag of this component only: a hidden host window stops the refresh.
     if (isVisible())
         refresh();
+}
+
+void BasePluginEditor::insertOptionsPage (const juce::String& tabName, juce::Component* page, int index)
+{
+    optionsWindow->getTabbedComponent().addTab (tabName, optionsTabColour, page, false, index);
+}
+
+//==============================================================================
+void BasePluginEditor::parameterTouched (Parameter* p)
+{
+    if (p == nullptr || processor == nullptr)
+        return;
+    auto& map = *processor->midiControl;
+    if (p->isAutomatable() && map.isLearning())
+        map.selectLearnParameter (p);
+    const auto text = processor->getParameterDisplayText (p->getIndex());
+    if (text.isNotEmpty())
+        statusBar->setText (p->getName() + ": " + text, mouseValuePriority, valueTextTimeoutMs);
+}
+
+void BasePluginEditor::controllerValueChanged (GUIController* c)
+{
+    parameterTouched (c != nullptr ? c->getParameter() : nullptr);
+}
+
+void BasePluginEditor::eventFired (GUIController* c, int uid)
+{
+    switch (uid)
+    {
+        case optionsCommand:
+            optionsWindow->show();
+            statusBar->clear();
+            break;
+        case aboutCommand:
+            // The About window joins here.
+            break;
+        case selectNextPresetCommand: selectNextPreset ("Presets"); break;
+        case selectPreviousPresetCommand: selectPreviousPreset ("Presets"); break;
+        case browsePresetsCommand:
+            // Only a subclass has preset browsers to show.
+            if (browsePresetsWindow != nullptr)
+                browsePresetsWindow->show();
+            break;
+        case savePresetCommand: savePreset ("Presets"); break;
+        case savePresetAsCommand: savePresetAs ("Presets"); break;
+        case toggleMidiLearnCommand:
+            if (processor != nullptr)
+            {
+                auto& map = *processor->midiControl;
+                map.setLearning (! map.isLearning());
+            }
+            break;
+        default:
+            if (processor != nullptr)
+                processor->handleEvent (uid);
+            parameterTouched (c != nullptr ? c->getParameter() : nullptr);
+            break;
+    }
+}
+
+void BasePluginEditor::learnStateChanged (MidiControl* map)
+{
+    if (map == nullptr)
+        return;
+
+    bool learning = false;
+    int controller = -1;
+    Parameter* parameter = nullptr;
+    {
+        const juce::ScopedLock sl (map->getLock());
+        learning = map->isLearning();
+        controller = map->getLearnController();
+        parameter = map->getLearnParameter();
+    }
+
+    if (learning)
+    {
+        juce::String text;
+        if (controller < 0 && parameter == nullptr)
+            text = "Waiting for a controller or parameter movement...";
+        else if (controller < 0)
+            text = "'" + parameter->getName() + "' parameter is free. Waiting for a free controller now...";
+        else if (parameter == nullptr)
+            text = "CC# " + juce::String (controller) + " is free. Waiting for a parameter now...";
+        else
+            text = "CC# " + juce::String (controller) + " is assigned to parameter '" + parameter->getName() + "'.";
+        statusBar->setText (text, learnPriority, 0);
+    }
+    else
+    {
+        statusBar->clear();
+    }
+
+    if (midiLearnButton != nullptr)
+    {
+        midiLearnButton->setState (learning ? 1 : 0);
+        if (learning)
+            midiLearnButton->setBlinking (true, learnBlinkPeriodMs);
+        else if (midiLearnButton->isBlinkTimerRunning())
+            midiLearnButton->setBlinking (false, 0);
+    }
+}
+
+void BasePluginEditor::controlledValueChanged (MidiControl* map)
+{
+    if (map == nullptr || processor == nullptr)
+        return;
+    if (auto* p = map->getLastControlledParameter())
+        statusBar->setText (p->getName() + ": " + processor->getParameterDisplayText (p->getIndex()),
+                            midiValuePriority, valueTextTimeoutMs);
+}
+
+void BasePluginEditor::defaultResourceChanged (DefaultResourceCheckBox*)
+{
+    // Only the MIDI control page's default-map box reports here.
+    statusBar->setText (juce::String ("Default Map") + " settings will be affected when plugin is loaded.",
+                        defaultMapPriority, 0);
+}
+
+void BasePluginEditor::currentTabChanged (TabbedComponentEx* tabs)
+{
+    if (tabs == &optionsWindow->getTabbedComponent())
+        statusBar->clear();
 }

@@ -1,22 +1,74 @@
 #pragma once
 
+#include "gui/dialogs/AlertWindow.h"
+#include "gui/dialogs/DefaultResourceCheckBox.h"
 #include "gui/dialogs/ModalComponent.h"
+#include "gui/dialogs/TabbedComponentEx.h"
+#include "gui/widgets/DefaultLookAndFeel.h"
+#include "gui/widgets/GUIController.h"
+#include "parameters/Parameter.h"
+#include "processor/MidiControl.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
 
+class AboutWindow;
 class BasePlugin;
+class GFXAnimation;
+class GFXMultiStateButton;
+class GFXPanel;
+class HostParametersComponent;
+class MidiControlComponent;
+class OptionsWindow;
+class PresetCollection;
+class StatusBar;
 
-// The root component of the plug-in's user interface. The processor creates
-// it once and keeps it for its whole life; the host's window only shows and
-// hides it through an AudioProcessorEditorWrapper, so the editor keeps its
-// state between window openings. It is invisible until the window first
-// opens. Its timer runs for the editor's whole life and refreshes only while
-// the editor is visible. Every dialog is shown inside it.
+// The root component of the plug-in's user interface and the generic half of
+// the editor. The processor creates it once and keeps it for its whole life;
+// the host's window only shows and hides it through an
+// AudioProcessorEditorWrapper, so the editor keeps its state between window
+// openings. It builds the skin widgets, hosts every dialog inside its own
+// bounds above the status bar, runs the built-in commands, turns parameter
+// touches and MIDI learn progress into status texts, and lights the MIDI lamp.
+// Its timer runs for the editor's whole life and refreshes only while shown.
 class BasePluginEditor : public juce::Component,
+                         public Parameter::Listener,
+                         public GUIController::Listener,
+                         public MidiControl::Listener,
+                         public DefaultResourceCheckBox::Listener,
+                         public TabbedComponentEx::Listener,
+                         public ModalComponent::Desktop,
                          public juce::Timer,
-                         public ModalComponent::Desktop
+                         public Trelvik::AlertWindow::Caller
 {
 public:
     static constexpr int refreshIntervalMs = 25;
+    // How long the MIDI lamp stays lit after the last message.
+    static constexpr int midiLampHoldMs = 175;
+    static constexpr int learnBlinkPeriodMs = 100;
+    static constexpr int valueTextTimeoutMs = 3000;
+
+    // Status bar priorities: a text never replaces one of higher priority.
+    enum StatusPriority
+    {
+        clipboardPriority = 0,
+        defaultMapPriority = 4,
+        midiValuePriority = 5,
+        mouseValuePriority = 6,
+        learnPriority = 7
+    };
+
+    // Built-in command ids after the skin's own events.
+    enum Command
+    {
+        optionsCommand = 1000,
+        aboutCommand = 1001,
+        selectNextPresetCommand = 1002,
+        selectPreviousPresetCommand = 1003,
+        browsePresetsCommand = 1004,
+        savePresetCommand = 1005,
+        savePresetAsCommand = 1006,
+        toggleMidiLearnCommand = 1010
+    };
 
     explicit BasePluginEditor (BasePlugin* processor);
     ~BasePluginEditor() override;
@@ -26,29 +78,110 @@ public:
     // The generic layout leaves a gap or starts a new row after a parameter.
     virtual bool isGapAfterParameter (int index);
     virtual bool isRowBreakAfterParameter (int index);
-    // The periodic update, every 25 ms while the editor is visible.
+    // The periodic update, every 25 ms while the editor is visible; an
+    // override calls this version first.
     virtual void refresh();
     virtual bool isStatusBarVisible();
     virtual void createDebugPanel();
     // Called once by the processor after the generic controls were made.
     virtual void editorCreated();
 
+    // Reads the embedded skin; false when there is none to read.
+    bool loadSkin (const juce::String& resourceName);
+    void createControllersFromXml (const juce::XmlElement& root);
+    bool isSkinLoaded() const noexcept { return skinLoaded; }
     // Builds one control per host parameter when no skin was loaded.
     void createGenericControls();
 
-    // Sets the content size; a parent (the host wrapper) follows it.
+    // The first component below root (direct children first, then each
+    // child's subtree) whose name is exactly name, or null.
+    static juce::Component* findControllerByName (juce::Component* root, const juce::String& name);
+
+    // Sets the content size; the status bar goes below it and a parent (the
+    // host wrapper) follows the total.
     void setEditorSize (int width, int height);
     int getContentHeight() const noexcept { return contentHeight; }
 
-    // Dialogs are centred in the whole editor.
+    // Shows p's value in the status bar and picks it for MIDI learning.
+    void parameterTouched (Parameter* p);
+
+    StatusBar& getStatusBar() noexcept { return *statusBar; }
+    OptionsWindow& getOptionsWindow() noexcept { return *optionsWindow; }
+    DefaultLookAndFeel& getDefaultLookAndFeel() noexcept { return lookAndFeel; }
+    GFXMultiStateButton* getMidiLearnButton() const noexcept { return midiLearnButton; }
+    GFXAnimation* getMidiActivityLed() const noexcept { return midiActivityLed; }
+
+    // Puts a page into the options window at index (appended when out of
+    // range); the window shows the page but does not own it.
+    void insertOptionsPage (const juce::String& tabName, juce::Component* page, int index);
+
+    //==============================================================================
+    // Preset stepping and saving for a kind of preset ("Presets", "Timbres",
+    // "Arpe", "Reverb", "Delay"); an unknown kind does nothing.
+    juce::File getPresetSavePath (PresetCollection* collection);
+    void selectPreviousPreset (const juce::String& kind);
+    void selectNextPreset (const juce::String& kind);
+    void askToSaveChanges (const juce::String& kind, int direction);
+    void savePreset (const juce::String& kind);
+    void confirmOverwritePreset (const juce::String& kind, const juce::File& file);
+    void savePresetAs (const juce::String& kind);
+    Trelvik::AlertWindow* getSaveChangesAlert() const noexcept { return saveChangesAlert.get(); }
+    Trelvik::AlertWindow* getOverwriteAlert() const noexcept { return overwriteAlert.get(); }
+    Trelvik::AlertWindow* getSaveFailedAlert() const noexcept { return saveFailedAlert.get(); }
+
+    //==============================================================================
+    // Dialogs are centred in the area above the status bar.
     void getModalArea (juce::Rectangle<int>& area) override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
     void timerCallback() override;
 
+    void parameterChanged (Parameter*) override {}
+    void controllerValueChanged (GUIController* c) override;
+    void eventFired (GUIController* c, int uid) override;
+    void learnStateChanged (MidiControl* map) override;
+    void controlledValueChanged (MidiControl* map) override;
+    void defaultResourceChanged (DefaultResourceCheckBox* box) override;
+    void currentTabChanged (TabbedComponentEx* tabs) override;
+    void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;
+
+protected:
+    // A subclass may give command 1004 a window to show.
+    ModalComponent* browsePresetsWindow = nullptr;
+
 private:
+    void addTopLevelWidget (std::unique_ptr<GUIController> widget, const juce::XmlElement& element);
+    void bindGenericControl (GUIController& control, Parameter* p);
+    // The proposed file when it exists and its name needed no change; else none.
+    juce::File getExistingSaveTarget (PresetCollection* collection);
+    // Writes the file; an alert tells the user when it could not be written.
+    void writePresetFile (PresetCollection* collection, const juce::File& file);
+    // Shows an alert of the editor and keeps it in its slot.
+    void showAlert (std::unique_ptr<Trelvik::AlertWindow>& slot, std::unique_ptr<Trelvik::AlertWindow> alert);
+
     BasePlugin* const processor;
+
+    juce::CriticalSection controllersLock;
+    juce::Array<GUIController*> controllers;
+    juce::OwnedArray<GUIController> topLevelWidgets;
+    juce::OwnedArray<GUIController> genericControls;
+
+    DefaultLookAndFeel lookAndFeel;
+    std::unique_ptr<OptionsWindow> optionsWindow;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<StatusBar> statusBar;
+    std::unique_ptr<Trelvik::AlertWindow> overwriteAlert, saveChangesAlert, saveFailedAlert;
+
+    std::unique_ptr<GFXPanel> debugPanel;
+    juce::OwnedArray<GUIController> debugControls;
+
+    juce::Image background;
+    bool skinLoaded = false;
     int contentHeight = 0;
+    GFXMultiStateButton* midiLearnButton = nullptr;
+    GFXAnimation* midiActivityLed = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };

@@ -1,44 +1,29 @@
+#include "EditorTestSupport.h"
+#include "gui/dialogs/OptionsWindow.h"
+#include "gui/dialogs/StatusBar.h"
 #include "gui/editor/AudioProcessorEditorWrapper.h"
-#include "gui/editor/BasePluginEditor.h"
+#include "gui/widgets/GFXAnimation.h"
+#include "gui/widgets/GFXMultiStateButton.h"
+#include "gui/widgets/GFXPanel.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
+using editortest::EditorRig;
+
 namespace
 {
-// The least a processor needs to be a host's window owner.
-class TinyProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "Tiny"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 class CountingEditor : public BasePluginEditor
 {
 public:
-    CountingEditor() : BasePluginEditor (nullptr) {}
+    explicit CountingEditor (BasePlugin* p) : BasePluginEditor (p) {}
     void refresh() override { ++refreshes; }
     int refreshes = 0;
 };
 
 TEST (BasePluginEditor, StartsInvisibleAndRefreshesOnlyWhileShown)
 {
-    TinyProcessor processor;
-    CountingEditor editor;
+    Tessaron processor;
+    CountingEditor editor (&processor);
     EXPECT_FALSE (editor.isVisible());
     editor.startTimer (BasePluginEditor::refreshIntervalMs);
 
@@ -53,10 +38,10 @@ TEST (BasePluginEditor, StartsInvisibleAndRefreshesOnlyWhileShown)
         EXPECT_EQ (window.getHeight(), editor.getHeight());
         EXPECT_TRUE (testsupport::pumpUntil ([&] { return editor.refreshes >= 2; }));
 
-        // The wrapper follows the editor's size.
+        // The wrapper follows the editor's size, status bar included.
         editor.setEditorSize (640, 480);
         EXPECT_EQ (window.getWidth(), 640);
-        EXPECT_EQ (window.getHeight(), 480);
+        EXPECT_EQ (window.getHeight(), 480 + editor.getStatusBar().getHeight());
     }
 
     // Closing the window hides and detaches the editor, which lives on.
@@ -70,6 +55,171 @@ TEST (BasePluginEditor, StartsInvisibleAndRefreshesOnlyWhileShown)
     AudioProcessorEditorWrapper again (processor, editor);
     EXPECT_TRUE (editor.isVisible());
     EXPECT_EQ (again.getWidth(), 640);
-    EXPECT_EQ (again.getHeight(), 480);
+    EXPECT_EQ (again.getHeight(), 480 + editor.getStatusBar().getHeight());
+}
+
+TEST (BasePluginEditor, ShippedSkinSizesTheEditorAndEveryLookedUpNameResolves)
+{
+    EditorRig rig;
+    auto& editor = rig.editor;
+    EXPECT_TRUE (editor.isSkinLoaded());
+    EXPECT_EQ (editor.getStatusBar().getHeight(), 16);
+    EXPECT_EQ (editor.getWidth(), 1087);
+    EXPECT_EQ (editor.getContentHeight(), 675);
+    EXPECT_EQ (editor.getHeight(), 691);
+    EXPECT_EQ (editor.getStatusBar().getBounds(), juce::Rectangle<int> (0, 675, 1087, 16));
+
+    // Dialogs are centred above the status bar.
+    juce::Rectangle<int> area;
+    editor.getModalArea (area);
+    EXPECT_EQ (area, juce::Rectangle<int> (0, 0, 1087, 675));
+
+    const auto table = juce::File (MORVANTA_SKIN_TABLES).getChildFile ("required-names.csv");
+    juce::StringArray lines;
+    table.readLines (lines);
+    lines.removeEmptyStrings();
+    ASSERT_GT (lines.size(), 170);
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto name = lines[i].upToFirstOccurrenceOf (",", false, false);
+        // Widget classes still to come are left out until they exist.
+        if (GFXPanel::createWidget (lines[i].fromFirstOccurrenceOf (",", false, false), name, &editor) == nullptr)
+            continue;
+        EXPECT_NE (BasePluginEditor::findControllerByName (&editor, name), nullptr) << name;
+    }
+    EXPECT_NE (editor.getMidiLearnButton(), nullptr);
+    EXPECT_NE (editor.getMidiActivityLed(), nullptr);
+}
+
+TEST (BasePluginEditor, SkinRootTagIsMatchedIgnoringCaseAndAnyOtherRootBuildsNothing)
+{
+    Tessaron processor;
+    struct Case { const char* tag; bool builds; };
+    for (const auto& c : { Case { "pluginEDITOR", true }, Case { "SkinEditor", false } })
+    {
+        CountingEditor editor (&processor);
+        const int before = editor.getNumChildComponents();
+        juce::XmlElement root (c.tag);
+        root.setAttribute ("background", "no-such-image.png");
+        auto* knob = root.createNewChildElement ("Knob");
+        knob->setAttribute ("name", "ExtraKnob");
+        root.createNewChildElement ("MidiKeyboard")->setAttribute ("name", "PanelOnlyWidget");
+        editor.createControllersFromXml (root);
+        EXPECT_EQ (BasePluginEditor::findControllerByName (&editor, "ExtraKnob") != nullptr, c.builds) << c.tag;
+        // Widgets that live only inside panels are not built at the top.
+        EXPECT_EQ (editor.getNumChildComponents(), before + (c.builds ? 1 : 0)) << c.tag;
+        // A missing background keeps the size.
+        EXPECT_EQ (editor.getWidth(), 1087);
+    }
+}
+
+TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
+{
+    EditorRig rig;
+    auto& editor = rig.editor;
+    auto& bar = editor.getStatusBar();
+    auto& map = *rig.processor.midiControl;
+    auto* p = rig.automatableParameter();
+    ASSERT_NE (p, nullptr);
+
+    editor.parameterTouched (p);
+    EXPECT_EQ (bar.getText(), p->getName() + ": " + rig.processor.getParameterDisplayText (p->getIndex()));
+    EXPECT_EQ (bar.getPriority(), BasePluginEditor::mouseValuePriority);
+    bar.clear();
+
+    // Learning: the prompt follows each half of the selection.
+    editor.eventFired (nullptr, BasePluginEditor::toggleMidiLearnCommand);
+    ASSERT_TRUE (map.isLearning());
+    EXPECT_EQ (bar.getText(), "Waiting for a controller or parameter movement...");
+    EXPECT_EQ (bar.getPriority(), 7);
+    auto* button = editor.getMidiLearnButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->getState(), 1);
+    EXPECT_TRUE (button->isBlinkTimerRunning());
+    EXPECT_EQ (button->getBlinkPeriod(), 100);
+
+    // A touched parameter becomes the learn choice; its readout (6) does not
+    // push the prompt (7) away.
+    editor.parameterTouched (p);
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (bar.getText(), "'" + p->getName() + "' parameter is free. Waiting for a free controller now...");
+
+    map.selectLearnController (21);
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (bar.getText(), "CC# 21 is assigned to parameter '" + p->getName() + "'.");
+    EXPECT_EQ (map.getParameterForController (21), p);
+
+    map.setLearning (false);
+    map.setLearning (true);
+    map.selectLearnController (22);
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (bar.getText(), "CC# 22 is free. Waiting for a parameter now...");
+
+    // Leaving learn mode clears the bar and stops the blinking.
+    editor.eventFired (nullptr, BasePluginEditor::toggleMidiLearnCommand);
+    EXPECT_FALSE (map.isLearning());
+    EXPECT_EQ (bar.getText(), "");
+    EXPECT_EQ (bar.getPriority(), 0);
+    EXPECT_EQ (button->getState(), 0);
+    EXPECT_FALSE (button->isBlinkTimerRunning());
+
+    // A controller move shows the name and colon even with an empty text.
+    map.handleController (juce::MidiMessage::controllerEvent (1, 21, 64));
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (bar.getText().startsWith (p->getName() + ": ")) << bar.getText();
+    EXPECT_EQ (bar.getPriority(), BasePluginEditor::midiValuePriority);
+
+    // The default-map notice.
+    bar.clear();
+    editor.defaultResourceChanged (nullptr);
+    EXPECT_EQ (bar.getText(), "Default Map settings will be affected when plugin is loaded.");
+    EXPECT_EQ (bar.getPriority(), 4);
+}
+
+TEST (BasePluginEditor, MidiLampLightsOnTheNextRefreshAndHoldsWhileMidiKeepsComing)
+{
+    EditorRig rig;
+    auto& editor = rig.editor;
+    auto* led = editor.getMidiActivityLed();
+    ASSERT_NE (led, nullptr);
+
+    // Hidden (host window closed): the timer fires but the flag stays for later.
+    rig.processor.midiActivity = 1;
+    editor.timerCallback();
+    EXPECT_EQ (rig.processor.midiActivity.load(), 1);
+    EXPECT_EQ (led->getFrame(), 0);
+
+    AudioProcessorEditorWrapper window (rig.processor, editor);
+    editor.timerCallback();
+    EXPECT_EQ (rig.processor.midiActivity.load(), 0);
+    EXPECT_EQ (led->getFrame(), 1);
+    EXPECT_TRUE (led->isTimerRunning());
+    EXPECT_EQ (led->getTimerInterval(), 175);
+
+    // Messages every 100 ms keep it lit; after the last one it goes dark
+    // one hold later.
+    for (int i = 0; i < 3; ++i)
+    {
+        testsupport::pumpMessages (100);
+        EXPECT_EQ (led->getFrame(), 1) << i;
+        rig.processor.midiActivity = 1;
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return rig.processor.midiActivity.load() == 0; }, 500));
+        EXPECT_EQ (led->getFrame(), 1) << i;
+    }
+    const auto lastMessage = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return led->getFrame() == 0; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - lastMessage, 150u);
+}
+
+TEST (BasePluginEditor, OptionsCommandShowsTheWindowAndClearsTheBar)
+{
+    EditorRig rig;
+    auto& editor = rig.editor;
+    editor.getStatusBar().setText ("x", 3, 0);
+    editor.eventFired (nullptr, BasePluginEditor::optionsCommand);
+    EXPECT_TRUE (editor.getOptionsWindow().isVisible());
+    EXPECT_EQ (editor.getStatusBar().getText(), "");
+    editor.getOptionsWindow().hide();
+    EXPECT_FALSE (editor.getOptionsWindow().isVisible());
 }
 } // namespace

@@ -1,0 +1,192 @@
+// Preset stepping and the questions asked before unsaved changes are lost or a
+// file is overwritten; every kind of preset goes through these.
+#include "gui/editor/BasePluginEditor.h"
+
+#include "gui/dialogs/FileChooserLauncher.h"
+#include "presets/PresetCollection.h"
+#include "presets/PresetFileName.h"
+#include "processor/BasePlugin.h"
+
+namespace
+{
+// The values an alert carries back to its answer.
+enum AlertValue
+{
+    kindValue = 0,
+    detailValue = 1 // the direction or the file's path
+};
+} // namespace
+
+juce::File BasePluginEditor::getPresetSavePath (PresetCollection* c)
+{
+    if (c == nullptr || processor == nullptr)
+        return {};
+    // Saved next to the file it came from while that folder still exists.
+    juce::File folder (c->getRootFolder().getPath());
+    const auto current = processor->getPresetFile (c);
+    if (current.isNotEmpty() && juce::File::isAbsolutePath (current))
+    {
+        const auto parent = juce::File (current).getParentDirectory();
+        if (parent.isDirectory())
+            folder = parent;
+    }
+    if (! juce::File::isAbsolutePath (folder.getFullPathName()))
+        return {};
+    return PresetFileName::fileInFolder (folder, processor->getPresetName (c), c->getExtension());
+}
+
+juce::File BasePluginEditor::getExistingSaveTarget (PresetCollection* c)
+{
+    // A name that is not already one legal file name (a separator, "..", an
+    // empty name) is never turned into a file silently: the user sees it first.
+    const auto name = processor->getPresetName (c);
+    const auto path = getPresetSavePath (c);
+    if (PresetFileName::makeLegal (name) == name && path.existsAsFile())
+        return path;
+    return {};
+}
+
+void BasePluginEditor::selectPreviousPreset (const juce::String& kind)
+{
+    auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
+    if (c == nullptr)
+        return;
+    if (processor->isPresetModified (c))
+        askToSaveChanges (kind, -1);
+    else
+        processor->selectPreviousPreset (c);
+}
+
+void BasePluginEditor::selectNextPreset (const juce::String& kind)
+{
+    auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
+    if (c == nullptr)
+        return;
+    if (processor->isPresetModified (c))
+        askToSaveChanges (kind, 1);
+    else
+        processor->selectNextPreset (c);
+}
+
+void BasePluginEditor::askToSaveChanges (const juce::String& kind, int direction)
+{
+    if (processor == nullptr || processor->getPresetCollection (kind) == nullptr)
+        return;
+    auto alert = Trelvik::AlertWindow::createSaveOverwriteDiscardAlert (
+        processor->getPluginName(), "Changes have been made to current preset. Do you want to save them or discard?", this);
+    alert->addValue (kind);
+    alert->addValue (direction);
+    showAlert (saveChangesAlert, std::move (alert));
+}
+
+void BasePluginEditor::savePreset (const juce::String& kind)
+{
+    auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
+    if (c == nullptr)
+        return;
+    const auto path = getExistingSaveTarget (c);
+    if (path != juce::File())
+        confirmOverwritePreset (kind, path);
+    else
+        savePresetAs (kind);
+}
+
+void BasePluginEditor::confirmOverwritePreset (const juce::String& kind, const juce::File& file)
+{
+    auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
+    if (c == nullptr)
+        return;
+    // The title names the folder: presets of one name may sit in several.
+    const auto folder = file.getParentDirectory();
+    const auto where = c->isInsideRoot (folder.getFullPathName()) && folder != juce::File (c->getRootFolder().getPath())
+                         ? c->getDisplayPath (folder)
+                         : folder.getFullPathName();
+    auto alert = Trelvik::AlertWindow::createYesCancelAlert (
+        c->getName() + " - " + where, "Do you want to overwrite preset '" + file.getFileNameWithoutExtension() + "' ?", this);
+    alert->addValue (kind);
+    alert->addValue (file.getFullPathName());
+    showAlert (overwriteAlert, std::move (alert));
+}
+
+void BasePluginEditor::savePresetAs (const juce::String& kind)
+{
+    auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
+    if (c == nullptr)
+        return;
+
+    FileChooserLauncher::Request request;
+    request.title = "Save current " + kind.toLowerCase();
+    request.initialFile = getPresetSavePath (c);
+    request.pattern = "*" + c->getExtension();
+    request.save = true;
+    request.warnAboutOverwriting = true;
+
+    juce::Component::SafePointer<BasePluginEditor> self (this);
+    FileChooserLauncher::get().launch (request, [self, kind] (const juce::File& chosen) {
+        if (self == nullptr || chosen == juce::File())
+            return;
+        auto* collection = self->processor->getPresetCollection (kind);
+        if (collection == nullptr)
+            return;
+        const auto target = FileChooserLauncher::withRequiredExtension (chosen, collection->getExtension());
+        if (target.needsOverwriteQuestion())
+            self->confirmOverwritePreset (kind, target.file);
+        else
+            self->writePresetFile (collection, target.file);
+    });
+}
+
+void BasePluginEditor::writePresetFile (PresetCollection* c, const juce::File& file)
+{
+    if (processor->savePresetFile (c, file.getFullPathName()))
+        return;
+    // The preset stays modified; the user must learn that nothing was kept.
+    showAlert (saveFailedAlert, Trelvik::AlertWindow::createOkAlert (
+                                    c->getName(), "The preset could not be saved to '" + file.getFullPathName() + "'.", this));
+}
+
+void BasePluginEditor::showAlert (std::unique_ptr<Trelvik::AlertWindow>& slot, std::unique_ptr<Trelvik::AlertWindow> alert)
+{
+    slot = std::move (alert);
+    addChildComponent (*slot);
+    slot->sendLookAndFeelChange();
+    slot->show();
+}
+
+void BasePluginEditor::alertWindowResult (Trelvik::AlertWindow* alert, int result)
+{
+    if (alert == nullptr || processor == nullptr)
+        return;
+    const auto kind = alert->getValue (kindValue).toString();
+    auto* c = processor->getPresetCollection (kind);
+
+    if (alert == overwriteAlert.get())
+    {
+        const auto path = alert->getValue (detailValue).toString();
+        if (result == Trelvik::AlertWindow::yes && c != nullptr && path.isNotEmpty())
+            writePresetFile (c, juce::File (path));
+    }
+    else if (alert == saveChangesAlert.get() && c != nullptr)
+    {
+        const int direction = (int) alert->getValue (detailValue);
+        if (result == Trelvik::AlertWindow::overwrite)
+        {
+            const auto path = getExistingSaveTarget (c);
+            if (path != juce::File())
+                writePresetFile (c, path);
+            else
+                savePresetAs (kind);
+        }
+        else if (result == Trelvik::AlertWindow::saveAs)
+        {
+            savePresetAs (kind);
+        }
+        else if (result == Trelvik::AlertWindow::discard)
+        {
+            if (direction <= 0)
+                processor->selectPreviousPreset (c);
+            else
+                processor->selectNextPreset (c);
+        }
+    }
+}

@@ -1,0 +1,195 @@
+// Stepping and saving presets from the editor: the questions before changes
+// are lost or files overwritten, and file names that never leave the kind's
+// folder.
+#include "EditorTestSupport.h"
+#include "gui/dialogs/AlertWindow.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+
+using editortest::EditorRig;
+using editortest::FakeChooser;
+
+namespace
+{
+struct PromptRig : EditorRig
+{
+    PromptRig()
+    {
+        timbres = processor.getPresetCollection ("Timbres");
+        root = juce::File (timbres->getRootFolder().getPath());
+        // Each test starts from an empty folder of its own kind.
+        root.deleteRecursively();
+        root.createDirectory();
+        timbres->rescan();
+    }
+
+    ~PromptRig() { root.deleteRecursively(); }
+
+    void setName (const juce::String& name) { processor.setPresetName (timbres, name); }
+    bool modified() { return processor.isPresetModified (timbres); }
+
+    juce::File saved (const juce::String& name, const juce::File& folder)
+    {
+        const auto file = folder.getChildFile (name + ".vktmbr");
+        folder.createDirectory();
+        setName (name);
+        EXPECT_TRUE (processor.savePresetFile (timbres, file.getFullPathName())) << name;
+        return file;
+    }
+
+    PresetCollection* timbres = nullptr;
+    juce::File root;
+    FakeChooser chooser;
+    FileChooserLauncher::ScopedOverride useChooser { chooser };
+};
+
+TEST (PresetPrompts, SaveAsPutsTheKindsExtensionInPlaceOfAnyOther)
+{
+    PromptRig rig;
+    rig.setName ("Bright");
+    rig.processor.setPresetModified (rig.timbres, true);
+    rig.chooser.answer = rig.root.getChildFile ("Bright.txt");
+    rig.editor.savePresetAs ("Timbres");
+
+    ASSERT_EQ (rig.chooser.requests.size(), 1u);
+    const auto& request = rig.chooser.requests[0];
+    EXPECT_EQ (request.title, "Save current timbres");
+    EXPECT_EQ (request.pattern, "*.vktmbr");
+    EXPECT_EQ (request.initialFile, rig.root.getChildFile ("Bright.vktmbr"));
+    EXPECT_TRUE (request.save);
+    EXPECT_TRUE (request.warnAboutOverwriting);
+    EXPECT_TRUE (rig.root.getChildFile ("Bright.vktmbr").existsAsFile());
+    EXPECT_FALSE (rig.root.getChildFile ("Bright.txt").exists());
+    EXPECT_FALSE (rig.modified());
+
+    // Typed without the extension over an existing file: the dialog never saw
+    // that name, so the editor asks first.
+    const auto before = rig.root.getChildFile ("Bright.vktmbr").loadFileAsString();
+    rig.setName ("Changed");
+    rig.chooser.answer = rig.root.getChildFile ("Bright");
+    rig.editor.savePresetAs ("Timbres");
+    auto* alert = rig.editor.getOverwriteAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->isVisible());
+    EXPECT_EQ (alert->getMessageLabel().getText(), "Do you want to overwrite preset 'Bright' ?");
+    EXPECT_EQ (rig.root.getChildFile ("Bright.vktmbr").loadFileAsString(), before);
+
+    // A cancelled dialog does nothing at all.
+    rig.chooser.answer = juce::File();
+    rig.editor.savePresetAs ("Timbres");
+    EXPECT_EQ (rig.editor.getOverwriteAlert(), alert);
+    EXPECT_EQ (rig.root.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST (PresetPrompts, NamesThatAreNoLegalFileNameOpenTheDialogInsideTheKindsFolder)
+{
+    PromptRig rig;
+    rig.saved ("Escape", rig.root); // so a plain save would find a file to overwrite
+    const juce::String names[] = { "../Escape", "Sub/Escape", "/tmp/Escape", "", "Escape." };
+    for (const auto& name : names)
+    {
+        rig.chooser.requests.clear();
+        rig.setName (name);
+        rig.editor.savePreset ("Timbres");
+        ASSERT_EQ (rig.chooser.requests.size(), 1u) << name;
+        EXPECT_EQ (rig.chooser.requests[0].initialFile.getParentDirectory(), rig.root) << name;
+        EXPECT_EQ (rig.editor.getOverwriteAlert(), nullptr) << name;
+    }
+    EXPECT_FALSE (rig.root.getParentDirectory().getChildFile ("Escape.vktmbr").exists());
+}
+
+TEST (PresetPrompts, SavingOverAFileAsksNamingTheFolderAndOnlyYesWrites)
+{
+    PromptRig rig;
+    const auto file = rig.saved ("Pad", rig.root.getChildFile ("Warm"));
+    rig.processor.selectPresetFile (rig.timbres, file.getFullPathName());
+    ASSERT_EQ (rig.processor.getPresetFile (rig.timbres), file.getFullPathName());
+    file.replaceWithText ("old");
+
+    rig.processor.setPresetModified (rig.timbres, true);
+    rig.editor.savePreset ("Timbres");
+    EXPECT_TRUE (rig.chooser.requests.empty());
+    auto* alert = rig.editor.getOverwriteAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getMessageLabel().getText(), "Do you want to overwrite preset 'Pad' ?");
+    EXPECT_TRUE (alert->getTitle().contains ("Warm")) << alert->getTitle();
+    EXPECT_TRUE (alert->getTitle().startsWith ("Timbres")) << alert->getTitle();
+
+    rig.editor.alertWindowResult (alert, Trelvik::AlertWindow::cancel);
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_TRUE (rig.modified());
+
+    rig.editor.alertWindowResult (alert, Trelvik::AlertWindow::yes);
+    EXPECT_NE (file.loadFileAsString(), "old");
+    EXPECT_FALSE (rig.modified());
+}
+
+TEST (PresetPrompts, SteppingAsksOnlyWhenModifiedAndTheAnswersActAsTheyName)
+{
+    PromptRig rig;
+    const auto a = rig.saved ("A", rig.root);
+    const auto b = rig.saved ("B", rig.root);
+    rig.processor.selectPresetFile (rig.timbres, a.getFullPathName());
+
+    rig.editor.selectNextPreset ("Timbres");
+    EXPECT_EQ (rig.editor.getSaveChangesAlert(), nullptr);
+    EXPECT_EQ (rig.processor.getPresetFile (rig.timbres), b.getFullPathName());
+
+    rig.processor.setPresetModified (rig.timbres, true);
+    rig.editor.selectPreviousPreset ("Timbres");
+    juce::Component::SafePointer<Trelvik::AlertWindow> first (rig.editor.getSaveChangesAlert());
+    ASSERT_NE (first.getComponent(), nullptr);
+    EXPECT_EQ (first->getTitle(), "Morvanta");
+    EXPECT_EQ (first->getMessageLabel().getText(), "Changes have been made to current preset. Do you want to save them or discard?");
+    ASSERT_EQ (first->getNumButtons(), 3);
+    EXPECT_EQ (first->getResultCode (0), 5);
+    EXPECT_EQ (first->getResultCode (1), 4);
+    EXPECT_EQ (first->getResultCode (2), 6);
+
+    // A second question replaces the first, which is gone.
+    rig.editor.selectNextPreset ("Timbres");
+    auto* second = rig.editor.getSaveChangesAlert();
+    EXPECT_EQ (first.getComponent(), nullptr);
+
+    // "Save as" with a cancelled dialog stays where it was.
+    rig.chooser.answer = juce::File();
+    rig.editor.alertWindowResult (second, Trelvik::AlertWindow::saveAs);
+    EXPECT_EQ (rig.chooser.requests.size(), 1u);
+    EXPECT_EQ (rig.processor.getPresetFile (rig.timbres), b.getFullPathName());
+
+    // "Discard" steps in the stored direction (next, wrapping to A).
+    rig.editor.alertWindowResult (second, Trelvik::AlertWindow::discard);
+    EXPECT_EQ (rig.processor.getPresetFile (rig.timbres), a.getFullPathName());
+
+    // "Overwrite" writes the current file without a further question, and
+    // does not step.
+    rig.processor.setPresetModified (rig.timbres, true);
+    a.replaceWithText ("old");
+    rig.editor.alertWindowResult (second, Trelvik::AlertWindow::overwrite);
+    EXPECT_NE (a.loadFileAsString(), "old");
+    EXPECT_FALSE (rig.modified());
+    EXPECT_EQ (rig.processor.getPresetFile (rig.timbres), a.getFullPathName());
+
+    // An unknown kind does nothing.
+    rig.editor.selectNextPreset ("Nothing");
+    rig.editor.savePreset ("Nothing");
+    EXPECT_EQ (rig.chooser.requests.size(), 1u);
+}
+
+TEST (PresetPrompts, FailedSaveIsToldAndKeepsThePresetModified)
+{
+    PromptRig rig;
+    const auto blocker = rig.root.getChildFile ("NotAFolder");
+    blocker.replaceWithText ("x");
+    rig.setName ("Lost");
+    rig.processor.setPresetModified (rig.timbres, true);
+    rig.chooser.answer = blocker.getChildFile ("Lost.vktmbr");
+    rig.editor.savePresetAs ("Timbres");
+
+    EXPECT_TRUE (rig.modified());
+    auto* alert = rig.editor.getSaveFailedAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->isVisible());
+    EXPECT_TRUE (alert->getMessageLabel().getText().contains ("Lost.vktmbr"));
+}
+} // namespace
