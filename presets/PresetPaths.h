@@ -13,6 +13,7 @@ bool samePath (const juce::String& a, const juce::String& b);
 bool liesBelow (const juce::String& path, const juce::String& folder);
 
 // Whether a name typed by the user can become a file or folder name inside
-// its folder: not empty after trimming, no "/" or "\", not "." or "..".
+// its folder: not empty after trimming, no "/", "\\", ":" or "..", and not
+// ending in a dot or a blank.
 bool isAcceptableItemName (const juce::String& name);
 } // namespace PresetPaths

@@ -303,7 +303,7 @@ TEST_F (PresetCollectionTest, RefusedRenamesChangeNothing)
     collection.addListener (&listener);
 
     const auto bass = root().getChildFile ("Bass" + ext);
-    for (auto name : { "Lead", "a\\b", "a/b", "..", "../Bass", "   ", "", "bass" })
+    for (auto name : { "Lead", "a\\b", "a/b", "..", "../Bass", "   ", "", "bass", "a:b", "a..b", "Acid.", "Acid " })
         EXPECT_EQ (collection.renamePreset (bass, name), juce::String()) << name;
 
     const auto sub = root().getChildFile ("Sub");
