@@ -236,6 +236,21 @@ bool Preset::rewriteAuthorAndId (const juce::File& file) const
     return writeXmlFile (*root, file);
 }
 
+bool Preset::rewriteRating (const juce::File& file, int newRating)
+{
+    auto root = XmlReader::parseFile (file);
+
+    if (! XmlHelpers::hasTagName (root.get(), presetTag))
+        return false;
+
+    const auto text = juce::String (newRating);
+    if (XmlHelpers::getAttribute (*root, "rating") == text)
+        return true;
+
+    replaceAttribute (*root, "rating", text);
+    return writeXmlFile (*root, file);
+}
+
 //==============================================================================
 // Defined here rather than with the rest of the manager: it fills a Preset.
 void ParameterManager::captureValues (Preset* preset, const juce::SparseSet<int>& indices) const

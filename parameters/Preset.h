@@ -48,6 +48,10 @@ public:
     // preset, leaving everything else in the file as it was. Answers true only
     // when the file was rewritten.
     bool rewriteAuthorAndId (const juce::File& file) const;
+    // Sets the rating attribute of an existing preset file alone, in one step.
+    // A file that does not read as a preset is left alone (false); one that
+    // already carries the rating is not written again (true).
+    static bool rewriteRating (const juce::File& file, int rating);
 
     // The XML element form. createXml's element is owned by the caller.
     void readXml (const juce::XmlElement* element, ParameterManager* parameters, bool headersOnly);

@@ -30,6 +30,11 @@ void BasePlugin::addListener (Listener* listener)
     listeners.add (listener);
 }
 
+void BasePlugin::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
 //==============================================================================
 void BasePlugin::initialise()
 {

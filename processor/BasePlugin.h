@@ -46,9 +46,12 @@ public:
     explicit BasePlugin (const BusesProperties& buses);
     ~BasePlugin() override;
 
-    // Appends unless null or present; message thread only, no removal.
+    // Appends unless null or present; message thread only. A listener that
+    // goes before the processor (an editor's window) removes itself.
     void addListener (Listener* listener);
+    void removeListener (Listener* listener);
     using juce::AudioProcessor::addListener;
+    using juce::AudioProcessor::removeListener;
 
     //==============================================================================
     // Operations a concrete processor overrides.
