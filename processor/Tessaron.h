@@ -170,6 +170,15 @@ public:
     // id, stay as they are. True when the file was rewritten.
     bool updatePresetAuthor (const juce::String& path);
 
+    // Factory presets. True when one of the five preset folders holds
+    // anything at all (hidden items too, sub-folders not searched).
+    bool hasPresetFiles();
+    // Where the installer puts the factory archive: the common application
+    // data folder, "Trelvik", the plug-in's name, the archive's fixed name.
+    virtual juce::File getFactoryPresetArchive();
+    // Preset folder name -> its files' extension, for each of the five kinds.
+    static juce::StringPairArray getPresetKindExtensions();
+
     std::unique_ptr<juce::XmlElement> createStateXml() override;
     juce::String getParameterDisplayText (int index) override;
 

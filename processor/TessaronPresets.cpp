@@ -9,6 +9,7 @@
 #include "engine/SynthLayer.h"
 #include "parameters/ParameterDisplayText.h"
 #include "parameters/XmlHelpers.h"
+#include "presets/FactoryPresetArchive.h"
 #include "presets/FilePreset.h"
 #include "processor/Tessaron.h"
 
@@ -277,6 +278,36 @@ bool Tessaron::updatePresetAuthor (const juce::String& path)
     header.setAuthor (presetAuthor);
     header.setId (ownerId);
     return header.rewriteAuthorAndId (file);
+}
+
+//==============================================================================
+bool Tessaron::hasPresetFiles()
+{
+    for (const auto& kind : presetKinds)
+    {
+        const juce::File folder (getDirectory (kind.folderKey));
+        if (folder.isDirectory()
+            && juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories)
+                   != juce::RangedDirectoryIterator())
+            return true;
+    }
+    return false;
+}
+
+juce::File Tessaron::getFactoryPresetArchive()
+{
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+        .getChildFile (getVendorName())
+        .getChildFile (getPluginName())
+        .getChildFile (FactoryPresetArchive::fileName);
+}
+
+juce::StringPairArray Tessaron::getPresetKindExtensions()
+{
+    juce::StringPairArray extensions (false);
+    for (const auto& kind : presetKinds)
+        extensions.set (kind.folderName, kind.extension);
+    return extensions;
 }
 
 //==============================================================================

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "gui/dialogs/TextButtonEx.h"
+#include "gui/dialogs/WindowComponent.h"
+#include <atomic>
+
+class Tessaron;
+
+// Offers to unpack the factory preset archive into the empty preset folders
+// on the first start. A worker thread unpacks entry by entry; a 50 ms timer
+// shows its progress and, once it has ended, rescans the collections on the
+// message thread and shows the outcome. The editor owns one and shows it
+// when Tessaron::hasPresetFiles answers false.
+class InstallFactoryPresetsWindow : public WindowComponent,
+                                    public juce::Timer,
+                                    private juce::Thread
+{
+public:
+    explicit InstallFactoryPresetsWindow (Tessaron& processor);
+    ~InstallFactoryPresetsWindow() override;
+
+    // Start shown and enabled, OK hidden; shown centred and modal.
+    void show();
+
+    TextButtonEx& getStartButton() noexcept { return startButton; }
+    TextButtonEx& getOkButton() noexcept { return okButton; }
+    const juce::Label& getProgressLabel() const noexcept { return progressLabel; }
+    const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
+    bool isInstalling() const { return isThreadRunning(); }
+    // The progress after `unpacked` of `total` entries, 0..100, truncated.
+    static int getPercent (int unpacked, int total);
+
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback() override;
+    void resized() override;
+
+private:
+    void run() override;
+    juce::String getOutcomeText() const;
+
+    Tessaron& processor;
+    TextButtonEx startButton { "Start", 0 };
+    TextButtonEx okButton { "OK", 0 };
+    juce::Label introLabel, progressLabel, statusLabel;
+
+    // Taken on the message thread before the worker starts.
+    juce::File archive, settingsFolder;
+    juce::StringPairArray kindExtensions;
+
+    juce::CriticalSection lock;
+    juce::String currentEntry;   // under lock
+    std::atomic<int> percent { 0 };
+    std::atomic<int> done { 0 };
+    // Written by the worker before it ends, read once it has ended.
+    bool archiveMissing = false;
+    bool archiveEmpty = false;
+    int failedEntries = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallFactoryPresetsWindow)
+};
