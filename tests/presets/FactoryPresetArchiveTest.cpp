@@ -49,7 +49,9 @@ juce::StringArray filesBelow (const juce::File& root)
 TEST (FactoryPresetArchive, WritesOnlyPresetFilesOfTheirKindsFolderInsideTheSettingsFolder)
 {
     testsupport::TempFolder temp;
-    const auto settings = temp / "deep/er/settings";
+    // Deep enough that an entry climbing out would still land in the
+    // temporary folder, where the test sees it.
+    const auto settings = temp / "1/2/3/4/5/6/settings";
     settings.createDirectory();
 
     const struct
