@@ -8,9 +8,7 @@
 
 DecimatorEffect::DecimatorEffect()
 {
-    const auto& tables = DecimatorTables::get();
-    sincTable = tables.sincTable.data();
-    holdStep = tables.holdStep.data();
+    DecimatorTables::buildInBackground();
     std::fill (std::begin (stepPositions), std::end (stepPositions), (double) DecimatorTables::stepIdlePosition);
     setSampleRate (44100.0f);
 }
@@ -82,6 +80,14 @@ double DecimatorEffect::quantize (double v) const noexcept
 
 void DecimatorEffect::process (float* left, float* right, int32_t count)
 {
+    // The shared tables are collected on first use, not at load.
+    if (sincTable == nullptr)
+    {
+        const auto& tables = DecimatorTables::get();
+        sincTable = tables.sincTable.data();
+        holdStep = tables.holdStep.data();
+    }
+
     constexpr double idle = DecimatorTables::stepIdlePosition;
     const double advance = stepAdvance;
     const double lastLive = idle - advance;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <system_error>
 
 namespace
 {
@@ -46,10 +47,33 @@ std::vector<double> minimumPhaseStep (size_t points)
 }
 } // namespace
 
+const std::shared_future<std::shared_ptr<const DecimatorTables>>& DecimatorTables::building()
+{
+    using Tables = std::shared_ptr<const DecimatorTables>;
+    static const std::shared_future<Tables> tables = []
+    {
+        auto build = [] { return Tables (new DecimatorTables()); };
+        // Without a thread to spare they are built by the first get().
+        try
+        {
+            return std::async (std::launch::async, build).share();
+        }
+        catch (const std::system_error&)
+        {
+            return std::async (std::launch::deferred, build).share();
+        }
+    }();
+    return tables;
+}
+
 const DecimatorTables& DecimatorTables::get()
 {
-    static const DecimatorTables tables;
-    return tables;
+    return *building().get();
+}
+
+void DecimatorTables::buildInBackground()
+{
+    building();
 }
 
 DecimatorTables::DecimatorTables()

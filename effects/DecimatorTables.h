@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <vector>
 
 // The decimator's two large tables, immutable and shared by every instance:
@@ -18,7 +20,11 @@ public:
     static constexpr int32_t stepLastRising = 134;   // -1 up to here
     static constexpr int32_t stepFirstSettled = 4223; // 0 from here on
 
+    // Waits for the tables if they are still being built.
     static const DecimatorTables& get();
+    // Starts building them on a worker thread (once per process), so that an
+    // instance loads without waiting for them; the first get() collects them.
+    static void buildInBackground();
 
     std::vector<double> sincTable;
     // Band-limited unit step minus 1: -1 before the rise, 0 once settled.
@@ -26,6 +32,7 @@ public:
 
 private:
     DecimatorTables();
+    static const std::shared_future<std::shared_ptr<const DecimatorTables>>& building();
     void buildSinc();
     void buildHoldStep();
 };

@@ -46,7 +46,7 @@ void ModulatedDelayEffect::setSampleRate (float sampleRate)
     {
         ringLength = ring;
         for (auto* line : { &leftLine, &rightLine })
-            line->assign ((size_t) (2 * ringLength), 0.0f);
+            line->allocate ((size_t) (2 * ringLength));
     }
 
     updateTargets();
@@ -77,7 +77,7 @@ void ModulatedDelayEffect::setSampleRate (float sampleRate)
 void ModulatedDelayEffect::clear()
 {
     for (auto* line : { &leftLine, &rightLine })
-        std::fill (line->begin(), line->end(), 0.0f);
+        line->zero();
     writeIndex = 0;
     std::fill (std::begin (taps), std::end (taps), 0.0f);
     // The input filters would otherwise ring out what they last heard.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/DelayLineBuffer.h"
 #include "engine/AudioRandom.h"
 
 #include <cstddef>
@@ -42,7 +43,7 @@ public:
     int32_t getCapacity() const noexcept { return capacity; }
     float getCurrentLength() const noexcept { return currentLength; }
     float getTargetLength() const noexcept { return targetLength; }
-    size_t getMemoryBytes() const noexcept { return line.capacity() * sizeof (float); }
+    size_t getMemoryBytes() const noexcept { return line.size() * sizeof (float); }
 
 private:
     float clampLength (float length) const noexcept;
@@ -50,7 +51,7 @@ private:
     void write (float value) noexcept;
     float drawRandom() noexcept;
 
-    std::vector<float> line;
+    DelayLineBuffer line;
     int32_t writeIndex = 0;
     double maxSeconds = 1.0;
     float sampleRate = 44100.0f;

@@ -32,9 +32,9 @@ void StereoDelayEffect::setSampleRate (float sampleRate)
     if (ring != ringLength)
     {
         ringLength = ring;
-        leftLine.assign ((size_t) (2 * ringLength), 0.0f);
-        rightLine.assign ((size_t) (2 * ringLength), 0.0f);
-        spreadLine.assign ((size_t) (2 * ringLength), 0.0f);
+        leftLine.allocate ((size_t) (2 * ringLength));
+        rightLine.allocate ((size_t) (2 * ringLength));
+        spreadLine.allocate ((size_t) (2 * ringLength));
     }
 
     targetFeedback = 0.9f * feedbackSetting;
@@ -57,9 +57,9 @@ void StereoDelayEffect::setSampleRate (float sampleRate)
 
 void StereoDelayEffect::zeroLines()
 {
-    std::fill (leftLine.begin(), leftLine.end(), 0.0f);
-    std::fill (rightLine.begin(), rightLine.end(), 0.0f);
-    std::fill (spreadLine.begin(), spreadLine.end(), 0.0f);
+    leftLine.zero();
+    rightLine.zero();
+    spreadLine.zero();
     tapLeft = tapRight = 0.0f;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/DelayLineBuffer.h"
 #include "effects/DelayTailActivity.h"
 #include "effects/ReturnStripEq.h"
 #include "engine/SampleRateContext.h"
@@ -77,7 +78,7 @@ private:
     SampleRateContext context;
     ReturnStripEq stripEq;
     std::vector<float> filterSineTable, filterCosineTable;
-    std::vector<float> leftLine, rightLine, spreadLine;
+    DelayLineBuffer leftLine, rightLine, spreadLine;
     int32_t ringLength = 0;
     int32_t writeIndex = 0;
 

@@ -162,17 +162,39 @@ const std::vector<float>& EngineTables::bandLimitedStep()
     return step;
 }
 
-EngineTables::EngineTables()
-    : pitchTable (pitchSize),
-      finePitchTable (finePitchSize),
-      softKneeCurve (curveSize),
-      exponentialCurve (curveSize),
-      cubicCurve (curveSize),
-      tanhCurve (curveSize),
-      decibelTable (curveSize),
-      attenuationTable (curveSize),
-      eqGainTable (curveSize),
-      eqInverseGainTable (curveSize),
+struct EngineTables::FixedTables
+{
+    FixedTables();
+
+    std::vector<float> pitchTable, finePitchTable, softKneeCurve, exponentialCurve, cubicCurve, tanhCurve,
+        decibelTable, attenuationTable, eqGainTable, eqInverseGainTable, filterCurveC44k, deepAttenuationTable,
+        stepTable;
+    float stepDcTerm = 0.0f;
+};
+
+const EngineTables::FixedTables& EngineTables::fixedTables()
+{
+    static const FixedTables tables;
+    return tables;
+}
+
+EngineTables::EngineTables() : EngineTables (fixedTables()) {}
+
+EngineTables::EngineTables (const FixedTables& fixed)
+    : pitchTable (fixed.pitchTable),
+      finePitchTable (fixed.finePitchTable),
+      softKneeCurve (fixed.softKneeCurve),
+      exponentialCurve (fixed.exponentialCurve),
+      cubicCurve (fixed.cubicCurve),
+      tanhCurve (fixed.tanhCurve),
+      decibelTable (fixed.decibelTable),
+      attenuationTable (fixed.attenuationTable),
+      eqGainTable (fixed.eqGainTable),
+      eqInverseGainTable (fixed.eqInverseGainTable),
+      filterCurveC44k (fixed.filterCurveC44k),
+      deepAttenuationTable (fixed.deepAttenuationTable),
+      stepTable (fixed.stepTable),
+      stepDcTerm (fixed.stepDcTerm),
       eqCosineTable (curveSize),
       eqAlphaTable (curveSize),
       slowDecayCoarse (decayCoarseSize),
@@ -183,19 +205,27 @@ EngineTables::EngineTables()
       decayRateTable (envelopeRateSize),
       filterCurveA (curveSize),
       filterCurveB (curveSize),
-      filterCurveC (curveSize),
-      filterCurveC44k (curveSize),
-      deepAttenuationTable (curveSize),
-      stepTable (stepTableSize)
+      filterCurveC (curveSize)
 {
-    buildFixedTables();
-
     SampleRateContext context;
     context.setSampleRate (44100.0);
     prepare (context);
 }
 
-void EngineTables::buildFixedTables()
+EngineTables::FixedTables::FixedTables()
+    : pitchTable (pitchSize),
+      finePitchTable (finePitchSize),
+      softKneeCurve (curveSize),
+      exponentialCurve (curveSize),
+      cubicCurve (curveSize),
+      tanhCurve (curveSize),
+      decibelTable (curveSize),
+      attenuationTable (curveSize),
+      eqGainTable (curveSize),
+      eqInverseGainTable (curveSize),
+      filterCurveC44k (curveSize),
+      deepAttenuationTable (curveSize),
+      stepTable (stepTableSize)
 {
     double pitch = 1.02197486445;
     const double semitone = std::pow (2.0, 1.0 / 12.0);
@@ -259,6 +289,13 @@ void EngineTables::buildFixedTables()
 
 void EngineTables::prepare (const SampleRateContext& context)
 {
+    // The tables follow from the rate and its class alone, and construction,
+    // the engine and the host each prepare: the same pair again is a no-op.
+    if (context.sampleRate == preparedRate && context.rateClass == preparedRateClass)
+        return;
+    preparedRate = context.sampleRate;
+    preparedRateClass = context.rateClass;
+
     const double sr = context.sampleRate;
 
     for (int i = 0; i < curveSize; ++i)

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-// Every shared lookup table of the synth engine. Built once (all allocation
-// happens in the constructor); the rate-dependent tables are rewritten in
-// place by prepare(). Layers, voices and send effects read them by reference.
+// Every shared lookup table of the synth engine. All allocation happens in
+// the constructor; the rate-dependent tables are rewritten in place by
+// prepare(). Layers, voices and send effects read them by reference.
 class EngineTables
 {
 public:
@@ -28,16 +28,23 @@ public:
     // Rewrites the rate-dependent tables for the context's rate and rate class.
     void prepare (const SampleRateContext& context);
 
-    std::vector<float> pitchTable;          // Hz of key i - 36
-    std::vector<float> finePitchTable;      // 2^(i / 12288)
-    std::vector<float> softKneeCurve;       // VCA curve
-    std::vector<float> exponentialCurve;    // high-quality resonance vs. cutoff pitch
-    std::vector<float> cubicCurve;          // high-quality resonance amount
-    std::vector<float> tanhCurve;           // tanh(10u - 5) / 3, the ladder's soft clip
-    std::vector<float> decibelTable;
-    std::vector<float> attenuationTable;    // 0 .. -40 dB
-    std::vector<float> eqGainTable;         // -24 .. +24 dB as amplitude
-    std::vector<float> eqInverseGainTable;
+    // Tables that do not depend on the rate are built once per process and
+    // shared by every instance; nothing writes them after that.
+    const std::vector<float>& pitchTable;          // Hz of key i - 36
+    const std::vector<float>& finePitchTable;      // 2^(i / 12288)
+    const std::vector<float>& softKneeCurve;       // VCA curve
+    const std::vector<float>& exponentialCurve;    // high-quality resonance vs. cutoff pitch
+    const std::vector<float>& cubicCurve;          // high-quality resonance amount
+    const std::vector<float>& tanhCurve;           // tanh(10u - 5) / 3, the ladder's soft clip
+    const std::vector<float>& decibelTable;
+    const std::vector<float>& attenuationTable;    // 0 .. -40 dB
+    const std::vector<float>& eqGainTable;         // -24 .. +24 dB as amplitude
+    const std::vector<float>& eqInverseGainTable;
+    const std::vector<float>& filterCurveC44k;     // resonance correction at 44.1 kHz
+    const std::vector<float>& deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
+    const std::vector<float>& stepTable;           // band-limited unit step minus 1
+    const float stepDcTerm;                        // -(sum of the residual) / 1024
+
     std::vector<float> eqCosineTable;       // prepare
     std::vector<float> eqAlphaTable;        // prepare
     std::vector<float> slowDecayCoarse;     // prepare; cutoff coefficient at 4x rate
@@ -49,17 +56,17 @@ public:
     std::vector<float> filterCurveA;        // prepare; normal-quality ladder gain correction
     std::vector<float> filterCurveB;        // prepare; feedback correction
     std::vector<float> filterCurveC;        // prepare; resonance correction (not at 44.1 kHz)
-    std::vector<float> filterCurveC44k;     // resonance correction at 44.1 kHz
-    std::vector<float> deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
-
-    std::vector<float> stepTable;           // band-limited unit step minus 1
-    float stepDcTerm = 0.0f;                // -(sum of the residual) / 1024
 
     // The band-limited unit step itself (before subtracting 1), generated once
     // per process: a minimum-phase windowed-sinc low-pass, integrated.
     static const std::vector<float>& bandLimitedStep();
 
 private:
-    void buildFixedTables();
+    struct FixedTables;
+    EngineTables (const FixedTables& fixed);
+    static const FixedTables& fixedTables();
     void buildFilterCurves (int rateClass);
+
+    double preparedRate = 0.0;
+    int preparedRateClass = -1;
 };

@@ -1,5 +1,6 @@
 #include "engine/SynthEngine.h"
 
+#include "effects/DecimatorTables.h"
 #include "effects/ModulatedDelayEffect.h"
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
@@ -67,6 +68,11 @@ SynthEngine::SynthEngine()
 }
 
 SynthEngine::~SynthEngine() = default;
+
+void SynthEngine::awaitSharedTables()
+{
+    DecimatorTables::get();
+}
 
 //==============================================================================
 void SynthEngine::prepare (double sampleRate, int32_t blockSize)

@@ -39,6 +39,9 @@ public:
 
     //==============================================================================
     void prepare (double sampleRate, int32_t blockSize);
+    // Waits for the process-wide tables that loading left to a worker thread,
+    // so that the audio callback never has to: call before playing.
+    static void awaitSharedTables();
 
     // Global, mixer and send-effect parameters by their parameter index, with
     // the normalised value 0..1. Indices the engine does not handle are ignored.

@@ -7,6 +7,7 @@
 
 void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    SynthEngine::awaitSharedTables();
     withEngine ([&] (SynthEngine& e) { e.prepare (sampleRate, samplesPerBlock); });
     for (auto& arpeggiator : arpeggiators)
         arpeggiator.setSampleRate (sampleRate);
