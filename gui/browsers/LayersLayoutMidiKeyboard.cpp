@@ -25,7 +25,7 @@ void Keyboard::LayerLegend::paint (juce::Graphics& g)
 
     juce::Font font (InterfaceFonts::familyInUse(), 13.0f, playing ? juce::Font::underlined : juce::Font::plain);
     g.setFont (font);
-    g.drawText (name.isEmpty() ? juce::String ("- empty -") : name, h + 3, 0, getWidth() - h - 6, h,
+    g.drawText (getShownName(), h + 3, 0, getWidth() - h - 6, h,
                 juce::Justification::centredLeft, true);
 }
 

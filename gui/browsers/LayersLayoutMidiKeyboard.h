@@ -28,6 +28,7 @@ public:
 
         LayerLegend (LayersLayoutMidiKeyboard& owner, int layer, juce::Colour colour);
         int getLayer() const noexcept { return layer; }
+        juce::String getShownName() const { return name.isEmpty() ? juce::String ("- empty -") : name; }
         juce::String name;
         bool active = false;
         bool playing = false;
