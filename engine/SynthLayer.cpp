@@ -1,4 +1,5 @@
 #include "engine/SynthLayer.h"
+#include "engine/VoiceGroup.h"
 
 #include "engine/EngineUnits.h"
 #include "engine/LayerVoiceParams.h"
@@ -685,6 +686,7 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     const auto scratchSize = (size_t) std::max (blockSize, (int32_t) maxRenderBlock);
     scratchLeft.assign (scratchSize, 0.0f);
     scratchRight.assign (scratchSize, 0.0f);
+    laneScratch.assign (scratchSize * 8, 0.0f);
 
     modulatedDelay->setSampleRate (context.sampleRateF);
     phaser->setSampleRate (context.sampleRateF);
@@ -1198,10 +1200,53 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     layerActive = false;
     float* mono = scratchLeft.data() + start;
     const bool sync = params.vcoSyncMode != 0;
+
+    // Playing voices go in groups through the vector lanes; the rest alone.
+    // Each voice is mixed in its own order, so the sums stay as they were.
+    const int lanes = VoiceGroup::width();
+    const size_t laneLength = laneScratch.size() / 8;
+    int groupEnd = 0;                // voices before this one are taken
+    std::array<int, 8> groupVoices {}; // voice index of each lane of the current group
+    int groupSize = 0, groupNext = 0;
+
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = *voices[(size_t) i];
-        if (sync)
+        const float* source = mono;
+        if (lanes > 1 && groupNext < groupSize && groupVoices[(size_t) groupNext] == i)
+            source = laneScratch.data() + (size_t) groupNext++ * laneLength;
+        else if (lanes > 1 && i >= groupEnd && VoiceGroup::canJoin (v))
+        {
+            // Gather the next group from here on; too few left for a group, alone.
+            groupSize = 0;
+            int j = i;
+            for (; j < voiceCount && groupSize < lanes; ++j)
+                if (VoiceGroup::canJoin (*voices[(size_t) j]))
+                    groupVoices[(size_t) groupSize++] = j;
+            if (groupSize == lanes || (groupSize >= 4 && lanes == 8))
+            {
+                const int width = groupSize == lanes ? lanes : 4;
+                groupSize = width;
+                groupEnd = groupVoices[(size_t) width - 1] + 1;
+                std::array<SynthVoice*, 8> members {};
+                std::array<float*, 8> outs {};
+                for (int l = 0; l < width; ++l)
+                {
+                    members[(size_t) l] = voices[(size_t) groupVoices[(size_t) l]].get();
+                    outs[(size_t) l] = laneScratch.data() + (size_t) l * laneLength;
+                }
+                VoiceGroup::render (members.data(), outs.data(), width, count, sync);
+                groupNext = 1;
+                source = outs[0];
+            }
+            else
+            {
+                groupSize = groupNext = 0;
+                groupEnd = voiceCount;
+                sync ? v.renderWithSync (mono, count) : v.render (mono, count);
+            }
+        }
+        else if (sync)
             v.renderWithSync (mono, count);
         else
             v.render (mono, count);
@@ -1216,8 +1261,8 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
         {
             for (int32_t s = 0; s < count; ++s)
             {
-                l[s] = mono[s] * p + guard;
-                r[s] = mono[s] * q + guard;
+                l[s] = source[s] * p + guard;
+                r[s] = source[s] * q + guard;
             }
             layerActive = true;
         }
@@ -1225,8 +1270,8 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
         {
             for (int32_t s = 0; s < count; ++s)
             {
-                l[s] += mono[s] * p + guard;
-                r[s] += mono[s] * q + guard;
+                l[s] += source[s] * p + guard;
+                r[s] += source[s] * q + guard;
             }
         }
     }

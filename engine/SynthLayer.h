@@ -223,6 +223,7 @@ public:
     Clock lfo1Clock { "Layer Clock1" };
     Clock lfo2Clock { "Layer Clock2" };
     std::vector<float> scratchLeft, scratchRight;
+    std::vector<float> laneScratch; // a voice group's outputs, one scratch length per lane
     int32_t blockSize = maxRenderBlock;
     const EngineTables& tables;
     LayerVoiceParams& params;

@@ -195,15 +195,8 @@ void SynthVoice::renderWithSync (float* out, int n)
     renderBlock<true> (out, n);
 }
 
-template <bool withSync>
-void SynthVoice::renderBlock (float* __restrict out, int n)
+void SynthVoice::beginBlock()
 {
-    using namespace VoiceStages;
-    if (n <= 0)
-        return;
-
-    juce::ScopedNoDenormals noDenormals;
-
     applyPendingRequests();
 
     // Running envelopes pick up parameter changes once per block.
@@ -222,44 +215,169 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     };
     takeStageCoefficients (env1Stage, env1Rate, env1Target, env1AttackRate, env1DecayRate, env1SustainLevel, env1ReleaseRate);
     takeStageCoefficients (env2Stage, env2Rate, env2Target, env2AttackRate, env2DecayRate, env2SustainLevel, env2ReleaseRate);
+}
 
+namespace
+{
+// The filter and output of one voice, run sample by sample right after its controls.
+struct ScalarFilterSink
+{
+    ScalarFilterSink (SynthVoice& v, const LayerVoiceParams& p, float* __restrict output)
+        : voice (v), out (output), ladderState (v, v.tables.tanhCurve.data()), highPass (v), outputStage (v),
+          halfBand (v.halfBandState), filterType (p.filterType), normalQuality (p.normalQuality != 0)
+    {
+        const EngineTables& t = v.tables;
+        coarsePitch = t.pitchTable.data();
+        finePitch = t.finePitchTable.data();
+        vcaCurve = t.softKneeCurve.data();
+        rollOff = t.deepAttenuationTable.data();
+        cutoffCoarse = normalQuality ? t.fastDecayCoarse.data() : t.slowDecayCoarse.data();
+        cutoffFine = normalQuality ? t.fastDecayFine.data() : t.slowDecayFine.data();
+        const int rateClass = v.context.rateClass >= 0 && v.context.rateClass < 5 ? v.context.rateClass : 0;
+        normalLadder = { &rateCorrections[rateClass], t.filterCurveA.data(), t.filterCurveB.data(),
+                         v.context.rateClass == 0 ? t.filterCurveC44k.data() : t.filterCurveC.data(), rateClass };
+        highLadder = { t.exponentialCurve.data(), t.cubicCurve.data() };
+        inputGain = v.filterInputGain;
+        outputGainScale = v.filterOutputGain;
+    }
+
+    uint8_t active() const { return outputStage.active; }
+
+    VOICE_STEP void operator() (int i, float mix, float cutoffPitch, float k, float outputGain, float vca)
+    {
+        FilterControl fc;
+        fc.cutoffPitch = cutoffPitch;
+        fc.k = k;
+        const float cutoffHz = pitchToHz (coarsePitch, finePitch, std::max (fc.cutoffPitch, -36.0f) + 36.0f);
+        const float cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
+        fc.fl = std::min (cutoffLaw, 106754.96f);
+        fc.g = cutoffCoefficient (cutoffCoarse, cutoffFine, fc.fl * 0.01f + guard);
+        // The high-pass cascade and its roll-off serve only the band- and high-pass outputs.
+        fc.hp = 0.0f;
+        fc.r137 = 5.0f;
+        if (filterType != 0)
+        {
+            fc.hp = cutoffCoefficient (cutoffCoarse, cutoffFine, std::min (cutoffLaw * 0.01f + guard, 3900.0f));
+            if (fc.cutoffPitch > 137.0f)
+                fc.r137 = rollOff[tableIndex ((fc.cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)];
+        }
+
+        const float y = normalQuality ? normalLadder.step (ladderState, highPass, fc, filterType, mix, inputGain)
+                                      : highLadder.step (ladderState, highPass, halfBand, fc, filterType, mix, inputGain);
+
+        // k: output stage.
+        const float s = outputStage.step (y, outputGain, outputGainScale, vca, vcaCurve);
+        out[i] = s;
+        nonFinite += s - s; // stays 0 unless s is NaN or infinite
+    }
+
+    void store()
+    {
+        ladderState.store (voice);
+        highPass.store (voice);
+        outputStage.store (voice);
+        voice.halfBandState = halfBand;
+    }
+
+    SynthVoice& voice;
+    float* __restrict out;
+    Ladder ladderState;
+    HighPassCascade highPass;
+    Output outputStage;
+    SynthVoice::HalfBandState halfBand;
+    int32_t filterType;
+    bool normalQuality;
+    const float *coarsePitch, *finePitch, *vcaCurve, *rollOff, *cutoffCoarse, *cutoffFine;
+    NormalLadder normalLadder;
+    HighLadder highLadder;
+    float inputGain, outputGainScale;
+    float nonFinite = 0.0f;
+};
+
+// The filter's inputs, kept for a group of voices whose filters run side by side.
+struct BufferedFilterSink
+{
+    SynthVoice::FilterInputs& to;
+    uint8_t activeAtStart;
+
+    uint8_t active() const { return activeAtStart; }
+
+    VOICE_STEP void operator() (int i, float mix, float cutoffPitch, float k, float outputGain, float vca)
+    {
+        const int at = i * to.stride;
+        to.mix[at] = mix;
+        to.cutoffPitch[at] = cutoffPitch;
+        to.k[at] = k;
+        to.outputGain[at] = outputGain;
+        to.vca[at] = vca;
+    }
+};
+} // namespace
+
+template <bool withSync>
+void SynthVoice::renderBlock (float* __restrict out, int n)
+{
+    if (n <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    beginBlock();
+
+    if (! active)
+    {
+        renderSilent<withSync> (out, n);
+        return;
+    }
+
+    ScalarFilterSink sink (*this, params, out);
+    renderPlaying<withSync> (n, sink);
+    sink.store();
+    if (! (sink.nonFinite == 0.0f))
+        recoverFromNonFiniteOutput (out, n);
+}
+
+template <bool withSync>
+void SynthVoice::renderControls (FilterInputs& to, int n)
+{
+    juce::ScopedNoDenormals noDenormals;
+    BufferedFilterSink sink { to, active };
+    renderPlaying<withSync> (n, sink);
+}
+
+template void SynthVoice::renderControls<false> (FilterInputs&, int);
+template void SynthVoice::renderControls<true> (FilterInputs&, int);
+
+template <bool withSync>
+void SynthVoice::renderSilent (float* out, int n)
+{
+    // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
+    // disjoint state, so each can run the whole block on its own.
+    const LayerVoiceParams p = params;
+    SettingGlides settings (*this, p);
+    lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
+        lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
+        startEnvelopeAttacksFromLfo (2);
+    });
+    lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, [&] {
+        lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
+        startEnvelopeAttacksFromLfo (3);
+    });
+    settings.settle<withSync> (n);
+    std::fill (out, out + n, 0.0f);
+    settings.store<withSync> (*this);
+}
+
+template <bool withSync, typename FilterSink>
+void SynthVoice::renderPlaying (int n, FilterSink& sink)
+{
     // A private copy: the settings cannot change during a render, and the compiler can then
     // keep them out of the way of the state written every sample.
     const LayerVoiceParams p = params;
     SettingGlides settings (*this, p);
 
-    if (! active)
-    {
-        // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
-        // disjoint state, so each can run the whole block on its own.
-        lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
-            lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
-            startEnvelopeAttacksFromLfo (2);
-        });
-        lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, [&] {
-            lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
-            startEnvelopeAttacksFromLfo (3);
-        });
-        settings.settle<withSync> (n);
-        std::fill (out, out + n, 0.0f);
-        settings.store<withSync> (*this);
-        return;
-    }
-
     const EngineTables& t = tables;
     const float* coarsePitch = t.pitchTable.data();
     const float* finePitch = t.finePitchTable.data();
-    const float* vcaCurve = t.softKneeCurve.data();
-    const float* rollOff = t.deepAttenuationTable.data();
-    const bool normalQuality = p.normalQuality != 0;
-    const float* cutoffCoarse = normalQuality ? t.fastDecayCoarse.data() : t.slowDecayCoarse.data();
-    const float* cutoffFine = normalQuality ? t.fastDecayFine.data() : t.slowDecayFine.data();
-    const int rateClass = context.rateClass >= 0 && context.rateClass < 5 ? context.rateClass : 0;
-    const NormalLadder normalLadder { rateCorrections[rateClass], t.filterCurveA.data(), t.filterCurveB.data(),
-                                      context.rateClass == 0 ? t.filterCurveC44k.data() : t.filterCurveC.data(),
-                                      rateClass };
-    const HighLadder highLadder { t.exponentialCurve.data(), t.cubicCurve.data() };
-
     const float samplePeriodF = context.samplePeriodF;
     const bool sh101 = filterModeSh101 != 0;
     const bool superSawOn = ! withSync && p.superSaw != 0;
@@ -268,21 +386,13 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     const float keyboardRange = p.vcoRangeFilterAffect ? p.vcoRange : 0.0f;
     const bool lfo1Tracks = p.lfo1KeyboardTrack && ! p.lfo1Sync;
     const bool lfo2Tracks = p.lfo2KeyboardTrack && ! p.lfo2Sync;
-    const int32_t filterType = p.filterType;
-    const float inputGain = filterInputGain, outputGainScale = filterOutputGain;
 
     Lfos lfos (*this);
     Envelopes envelopes (*this, p);
     Noise noise (*this);
     OutputGlides glides (*this);
     Oscillators oscillators (*this);
-    Ladder ladderState (*this, t.tanhCurve.data());
-    HighPassCascade highPass (*this);
-    Output output (*this);
-    HalfBandState halfBand = halfBandState;
     float vcaControlHeld = vcaLevelTarget;
-
-    float nonFinite = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -297,12 +407,12 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         if (Lfos::advance (lfos.phase1, lfos.increment1))
         {
             lfos.random1 = Lfos::nextRandom (lfo1RandomState);
-            envelopes.startFromLfo (p, 2, output.active, output.held);
+            envelopes.startFromLfo (p, 2, sink.active(), held);
         }
         if (Lfos::advance (lfos.phase2, lfos.increment2))
         {
             lfos.random2 = Lfos::nextRandom (lfo2RandomState);
-            envelopes.startFromLfo (p, 3, output.active, output.held);
+            envelopes.startFromLfo (p, 3, sink.active(), held);
         }
 
         // d: envelope lanes.
@@ -413,8 +523,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         const float vcfEnv2Depth = lane (settings.depths, vcfEnv2Lane) + noteOffsets.vcfEnv2;
         const float vcfLfo2Depth = lane (settings.depths, vcfLfo2Lane) + noteOffsets.vcfLfo2;
         const float keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
-        FilterControl fc;
-        fc.cutoffPitch = (vcfLfo2Depth * glides.lfo2() + vcfLfo1Depth * glides.lfo1()) * 90.0f
+        const float cutoffPitch = (vcfLfo2Depth * glides.lfo2() + vcfLfo1Depth * glides.lfo1()) * 90.0f
                          + vcfEnv2Depth * env2 + vcfEnv1Depth * env1 + t1 * wheelVcf + unisonCutoffOffset
                          + noteOffsets.vcfFrequency + lane (settings.tuning, vcfFrequencyLane) + bendVcf + guard
                          + keyboardFollow;
@@ -425,31 +534,11 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
                    + lane (settings.tuning, vcfResonanceLane) + 2e-20f)
                   * 4.0f;
         // Negative offsets must not drive k below 0: the tables and the gain law need 0..4.
-        fc.k = k = k > 0.0f ? (k < 4.0f ? k : 4.0f) : 0.0f;
+        k = k > 0.0f ? (k < 4.0f ? k : 4.0f) : 0.0f;
 
         const float outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : 1.0f;
 
-        const float cutoffHz = pitchToHz (coarsePitch, finePitch, std::max (fc.cutoffPitch, -36.0f) + 36.0f);
-        const float cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
-        fc.fl = std::min (cutoffLaw, 106754.96f);
-        fc.g = cutoffCoefficient (cutoffCoarse, cutoffFine, fc.fl * 0.01f + guard);
-        // The high-pass cascade and its roll-off serve only the band- and high-pass outputs.
-        fc.hp = 0.0f;
-        fc.r137 = 5.0f;
-        if (filterType != 0)
-        {
-            fc.hp = cutoffCoefficient (cutoffCoarse, cutoffFine, std::min (cutoffLaw * 0.01f + guard, 3900.0f));
-            if (fc.cutoffPitch > 137.0f)
-                fc.r137 = rollOff[tableIndex ((fc.cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)];
-        }
-
-        const float y = normalQuality ? normalLadder.step (ladderState, highPass, fc, filterType, mix, inputGain)
-                                      : highLadder.step (ladderState, highPass, halfBand, fc, filterType, mix, inputGain);
-
-        // k: output stage.
-        const float s = output.step (y, outputGain, outputGainScale, glides.vca(), vcaCurve);
-        out[i] = s;
-        nonFinite += s - s; // stays 0 unless s is NaN or infinite
+        sink (i, mix, cutoffPitch, k, outputGain, glides.vca());
     }
 
     settings.store<withSync> (*this);
@@ -458,14 +547,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     noise.store (*this);
     glides.store (*this);
     oscillators.store (*this);
-    ladderState.store (*this);
-    highPass.store (*this);
-    output.store (*this);
-    halfBandState = halfBand;
     vcaLevelTarget = vcaControlHeld;
-
-    if (! (nonFinite == 0.0f))
-        recoverFromNonFiniteOutput (out, n);
 }
 
 void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)

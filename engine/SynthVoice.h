@@ -53,6 +53,23 @@ public:
     // Empties the ladder, the high-pass cascade and the oversampling histories.
     void clearFilterState();
 
+    // A group of playing voices runs its filters side by side: each voice first
+    // renders the controls of n samples into these (every stride-th float)...
+    struct FilterInputs
+    {
+        float* mix;
+        float* cutoffPitch;
+        float* k;
+        float* outputGain;
+        float* vca;
+        int stride;
+    };
+    void beginBlock();
+    template <bool withSync>
+    void renderControls (FilterInputs& to, int n);
+    // ... and a voice whose output went non-finite is silenced and reset.
+    void recoverFromNonFiniteOutput (float* out, int n);
+
     // ---- note and control state (written by the layer) ----
     uint8_t env1TriggerRequest = 0, env2TriggerRequest = 0;
     uint8_t env1ReleaseRequest = 0, env2ReleaseRequest = 0;
@@ -182,9 +199,12 @@ public:
 private:
     template <bool withSync>
     void renderBlock (float* __restrict out, int n);
+    template <bool withSync>
+    void renderSilent (float* out, int n);
+    template <bool withSync, typename FilterSink>
+    void renderPlaying (int n, FilterSink& sink);
     void applyPendingRequests();
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
-    void recoverFromNonFiniteOutput (float* out, int n);
 
     AudioRandom setupRandom;
 };

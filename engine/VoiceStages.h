@@ -784,7 +784,7 @@ VOICE_STEP float halfBandStage (SynthVoice::HalfBandStage& st, float x)
 // feedback and resonance corrections.
 struct NormalLadder
 {
-    const RateCorrections& corrections;
+    const RateCorrections* corrections;
     const float* gainCurve;
     const float* feedbackCurve;
     const float* resonanceCurve;
@@ -795,8 +795,8 @@ struct NormalLadder
     {
         const float fl = f.fl, k = f.k;
         const float x = mix * inputGain * 0.5f + 0.016f;
-        const float e = corrections.gain.lookup (gainCurve, fl);
-        const float d = corrections.feedback.lookup (feedbackCurve, fl);
+        const float e = corrections->gain.lookup (gainCurve, fl);
+        const float d = corrections->feedback.lookup (feedbackCurve, fl);
         float c;
         if (rateClass == 0)
         {
@@ -813,7 +813,7 @@ struct NormalLadder
         }
         else
         {
-            const float q = corrections.resonance.lookup (resonanceCurve, fl);
+            const float q = corrections->resonance.lookup (resonanceCurve, fl);
             const float m = rateClass == 3 ? 0.9261738f * k / (k + 0.20700735f) + 0.032193936f * k
                                            : k / (0.8126114f * k + 0.72848415f) + 0.0008278671f;
             c = 1.0f - m * (1.0f - q);

@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "engine/VoiceGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,59 @@ TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
     }
     // Most random patches must actually sound, or the hashes would guard little.
     EXPECT_GE (sounding * 3, rendered * 2);
+}
+
+namespace
+{
+// Many voices at once (so groups of eight and of four form, and voices end
+// mid-block), rendered through the lanes at most `laneLimit` wide.
+uint64_t renderManyVoices (uint32_t seed, int laneLimit)
+{
+    VoiceGroup::setWidthLimit (laneLimit);
+    std::mt19937 rng (seed);
+    const double rate = rates[seed % 5];
+    EngineHarness h (rate, SynthEngine::maxBlockSize);
+    h.get().setSoundQuality ((int32_t) ((seed / 5) % 2));
+    for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+    {
+        randomVoicePatch (h, layerIndex, rng);
+        h.setPolyphony (layerIndex, 16, 2 + (int) (seed % 2));
+    }
+    std::uniform_int_distribution<int> block (1, 300), key (36, 84);
+    int keys[7];
+    for (int& k : keys)
+        k = key (rng);
+    const int total = (int) (rate * 0.08), releaseAt = total / 2;
+    for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+        for (int k : keys)
+            h.noteOn (layerIndex, k, 0.8f);
+    uint64_t hash = 14695981039346656037ull;
+    for (int done = 0; done < total;)
+    {
+        const int n = std::min (block (rng), total - done);
+        h.render (n);
+        hash = fnv (hash, h.pairLeft (0));
+        hash = fnv (hash, h.pairRight (0));
+        const bool crossed = done < releaseAt && done + n >= releaseAt;
+        done += n;
+        if (crossed)
+            for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+                for (int i = 0; i < 4; ++i)
+                    h.noteOff (layerIndex, keys[i]);
+    }
+    VoiceGroup::setWidthLimit (8);
+    return hash;
+}
+} // namespace
+
+TEST (VoiceReferenceRender, LaneGroupsRenderEveryVoiceAsAlone)
+{
+    // Eight lanes where the processor has AVX2, four everywhere; one lane is
+    // every voice rendered alone.
+    for (uint32_t seed : { 3u, 8u, 14u, 21u, 27u, 30u })
+    {
+        const uint64_t alone = renderManyVoices (seed, 1);
+        EXPECT_EQ (renderManyVoices (seed, 4), alone) << "seed " << seed << ", four lanes";
+        EXPECT_EQ (renderManyVoices (seed, 8), alone) << "seed " << seed << ", widest lanes";
+    }
 }

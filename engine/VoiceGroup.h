@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/SynthVoice.h"
+
+// Playing voices of one layer rendered in groups: each voice renders its
+// controls and oscillators, then the group's filters run side by side in
+// vector lanes (8 with AVX2, else 4). Every voice's output is bit-identical
+// to the voice rendered alone.
+struct VoiceGroup
+{
+    // Lanes a group takes on this processor, at most the limit (1 turns groups off).
+    static int width();
+    static void setWidthLimit (int lanes);
+
+    // A voice may join while it plays, unless its envelopes restart from an LFO
+    // after release: that depends on when its output decays, which the group
+    // only knows after the block.
+    static bool canJoin (const SynthVoice& voice);
+
+    // Renders `lanes` (4 or 8) joinable voices into outs[l][0 .. n-1].
+    static void render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync);
+};

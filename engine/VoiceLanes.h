@@ -1,0 +1,347 @@
+#pragma once
+
+// The filter and output stages of W voices at once, one voice per vector lane.
+// Every lane does the same float operations in the same order as the voice's
+// own loop, so its output is bit-identical to the voice rendered alone; table
+// reads are per lane. Included by one source file per instruction set, so all
+// of it has internal linkage: no inline function compiled for one instruction
+// set can be picked for another.
+
+#include "engine/EngineTables.h"
+#include "engine/SynthVoice.h"
+#include "engine/VoiceLaneJob.h"
+
+#include <cstring>
+
+namespace
+{
+template <int W>
+struct LaneTypes;
+
+template <>
+struct LaneTypes<4>
+{
+    typedef float F __attribute__ ((vector_size (16)));
+    typedef int32_t I __attribute__ ((vector_size (16)));
+};
+
+template <>
+struct LaneTypes<8>
+{
+    typedef float F __attribute__ ((vector_size (32)));
+    typedef int32_t I __attribute__ ((vector_size (32)));
+};
+
+template <int W>
+struct VoiceFilterLanes
+{
+    using F = typename LaneTypes<W>::F;
+    using I = typename LaneTypes<W>::I;
+    static constexpr float guard = 1e-20f;
+
+    static F splat (float v)
+    {
+        F r;
+        for (int l = 0; l < W; ++l)
+            r[l] = v;
+        return r;
+    }
+
+    // As the voice's tableIndex: NaN and values below map to 0, beyond to last.
+    static I index (F x, int last)
+    {
+        const F zero = F {};
+        const F low = zero < x ? x : zero;
+        const F lastF = splat ((float) last);
+        return __builtin_convertvector (lastF < low ? lastF : low, I);
+    }
+
+    static F gather (const float* table, I i)
+    {
+        F r;
+        for (int l = 0; l < W; ++l)
+            r[l] = table[i[l]];
+        return r;
+    }
+
+    static F pitchToHz (const float* coarse, const float* fine, F pitch)
+    {
+        const I i = index (pitch, EngineTables::pitchSize - 1);
+        const F fraction = pitch > F {} ? pitch - __builtin_convertvector (i, F) : F {};
+        const I j = index (fraction * 1024.0f, EngineTables::finePitchSize - 1);
+        return gather (fine, j) * gather (coarse, i);
+    }
+
+    static F cutoffCoefficient (const float* coarse, const float* fine, F u)
+    {
+        const I i = index (u, EngineTables::decayCoarseSize - 1);
+        const F top = splat (8388608.0f);
+        const F whole = __builtin_convertvector (__builtin_convertvector (top < u ? top : u, I), F);
+        const F fraction = u > F {} ? u - whole : F {};
+        const I j = index (fraction * 4096.0f, EngineTables::decayFineSize - 1);
+        return gather (coarse, i) * gather (fine, j);
+    }
+
+    static F lookup (const VoiceLaneJob::Corrections& c, const float* table, F fl)
+    {
+        const F inner = fl >= c.f1 ? splat (c.high) : gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1));
+        return fl > c.f0 ? inner : splat (c.low);
+    }
+
+    struct HalfBand
+    {
+        F x1[2], x2[2], y1[2], y2[2], carried;
+
+        F step (F x)
+        {
+            const float coefficients[2] = { 0.6457318f, 0.9585033f };
+            F y[2];
+            for (int b = 0; b < 2; ++b)
+            {
+                y[b] = (x - y2[b]) * coefficients[b] + x2[b] + guard;
+                x2[b] = x1[b];
+                x1[b] = x;
+                y2[b] = y1[b];
+                y1[b] = y[b];
+            }
+            const F out = y[0] + carried;
+            carried = y[1];
+            return out;
+        }
+    };
+
+    // Lane state, copied from the voices and back.
+    F s1, s2, s3, s4, feedback, previousS4;
+    F highPassIn[4], highPassOut[4];
+    HalfBand halfBand[4];
+    F dcIn, dcOut, dcPole, activity, activityDecay, inputGain, outputGainScale;
+    I active, notHeld;
+
+    template <typename Field>
+    static F gatherField (SynthVoice* const* voices, Field field)
+    {
+        F r;
+        for (int l = 0; l < W; ++l)
+            r[l] = field (*voices[l]);
+        return r;
+    }
+
+    explicit VoiceFilterLanes (SynthVoice* const* v)
+    {
+        for (int l = 0; l < W; ++l)
+        {
+            const SynthVoice& voice = *v[l];
+            s1[l] = voice.ladder[0];
+            s2[l] = voice.ladder[1];
+            s3[l] = voice.ladder[2];
+            s4[l] = voice.ladder[3];
+            feedback[l] = voice.feedbackSignal;
+            previousS4[l] = voice.previousStage4;
+            for (int i = 0; i < 4; ++i)
+            {
+                highPassIn[i][l] = voice.highPassIn[i];
+                highPassOut[i][l] = voice.highPassOut[i];
+                const auto& st = voice.halfBandState.stages[i];
+                for (int b = 0; b < 2; ++b)
+                {
+                    halfBand[i].x1[b][l] = st.x1[b];
+                    halfBand[i].x2[b][l] = st.x2[b];
+                    halfBand[i].y1[b][l] = st.y1[b];
+                    halfBand[i].y2[b][l] = st.y2[b];
+                }
+                halfBand[i].carried[l] = st.carried;
+            }
+            dcIn[l] = voice.dcBlockIn;
+            dcOut[l] = voice.dcBlockOut;
+            dcPole[l] = voice.dcBlockPole;
+            activity[l] = voice.activityLevel;
+            activityDecay[l] = voice.activityDecay;
+            inputGain[l] = voice.filterInputGain;
+            outputGainScale[l] = voice.filterOutputGain;
+            active[l] = voice.active ? -1 : 0;
+            notHeld[l] = voice.held ? 0 : -1;
+        }
+    }
+
+    void store (SynthVoice* const* v) const
+    {
+        for (int l = 0; l < W; ++l)
+        {
+            SynthVoice& voice = *v[l];
+            voice.ladder[0] = s1[l];
+            voice.ladder[1] = s2[l];
+            voice.ladder[2] = s3[l];
+            voice.ladder[3] = s4[l];
+            voice.feedbackSignal = feedback[l];
+            voice.previousStage4 = previousS4[l];
+            for (int i = 0; i < 4; ++i)
+            {
+                voice.highPassIn[i] = highPassIn[i][l];
+                voice.highPassOut[i] = highPassOut[i][l];
+                auto& st = voice.halfBandState.stages[i];
+                for (int b = 0; b < 2; ++b)
+                {
+                    st.x1[b] = halfBand[i].x1[b][l];
+                    st.x2[b] = halfBand[i].x2[b][l];
+                    st.y1[b] = halfBand[i].y1[b][l];
+                    st.y2[b] = halfBand[i].y2[b][l];
+                }
+                st.carried = halfBand[i].carried[l];
+            }
+            voice.dcBlockIn = dcIn[l];
+            voice.dcBlockOut = dcOut[l];
+            voice.activityLevel = activity[l];
+            voice.active = active[l] != 0 ? 1 : 0;
+        }
+    }
+
+    F ladderStep (const float* softClip, F v, F feedbackScale, F g, F oneMinusG)
+    {
+        const F position = feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
+        const F u = v - gather (softClip, index (position, EngineTables::curveSize - 1));
+        s1 = u * oneMinusG + (s1 * g + guard);
+        s2 = s1 * oneMinusG + (s2 * g + guard);
+        s3 = s2 * oneMinusG + (s3 * g + guard);
+        s4 = s3 * oneMinusG + (s4 * g + guard);
+        return s4;
+    }
+
+    F highPassStep (F x, F p)
+    {
+        const F gain = (p + 1.0f) * 0.5f + guard;
+        const F input[4] = { x, highPassOut[0], highPassOut[1], highPassOut[2] };
+        F result[4];
+        for (int i = 0; i < 4; ++i)
+            result[i] = (input[i] - highPassIn[i]) * gain + p * highPassOut[i] + guard;
+        for (int i = 0; i < 4; ++i)
+        {
+            highPassIn[i] = input[i];
+            highPassOut[i] = result[i];
+        }
+        return result[2];
+    }
+
+    F normalStep (const VoiceLaneJob& job, F mix, F k, F fl, F g, F hp, F r137, F cutoffPitch)
+    {
+        const F x = mix * inputGain * 0.5f + 0.016f;
+        const F e = lookup (job.gain, job.gainCurve, fl);
+        const F d = lookup (job.feedback, job.feedbackCurve, fl);
+        const F one = splat (1.0f);
+        F c;
+        if (job.rateClass == 0)
+        {
+            const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
+            const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
+            const F above = 1.0f - 0.74f * a;
+            c = fl < 18000.0f ? one : (fl < 22000.0f ? inRange : above);
+        }
+        else
+        {
+            const F q = lookup (job.resonance, job.resonanceCurve, fl);
+            const F m = job.rateClass == 3 ? 0.9261738f * k / (k + 0.20700735f) + 0.032193936f * k
+                                           : k / (0.8126114f * k + 0.72848415f) + 0.0008278671f;
+            c = 1.0f - m * (1.0f - q);
+        }
+
+        const F k3 = 3.88f * k;
+        const F s = ladderStep (job.softClip, 0.5f * x, d * k3, g, 1.0f - g);
+        F y;
+        if (job.filterType == 1)
+            y = highPassStep (4.0f * c * s, hp) * r137 + guard;
+        else if (job.filterType == 2)
+            y = highPassStep ((x - feedback * k3 * c * 0.666f - s) * 1.7f, hp) * (cutoffPitch > 137.0f ? r137 * 0.2f : one)
+                + guard;
+        else
+            y = 4.0f * c * s + guard;
+
+        feedback = previousS4 + e * (s - previousS4);
+        previousS4 = s;
+        return y;
+    }
+
+    F highStep (const VoiceLaneJob& job, F mix, F k, F g, F hp, F r137, F cutoffPitch)
+    {
+        const F amount = k < 0.792f ? gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1))
+                                    : splat (1.0f);
+        const F tMiddle = 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard;
+        const F qMiddle = gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
+                          * amount;
+        const F tComp = cutoffPitch >= 152.0f ? splat (1.6402048f) : (cutoffPitch > 133.62756f ? tMiddle : splat (3.88f));
+        const F q = cutoffPitch >= 152.0f ? 0.43435022f * amount : (cutoffPitch > 133.62756f ? qMiddle : F {});
+        const F x = (1.0f - q) * inputGain * mix * 0.5f + 0.016f;
+        const F x4 = 0.25f * x;
+        const F kh = k * (tComp + guard) * 0.5f;
+        const F oneMinusG = 1.0f - g;
+
+        F z = F {};
+        for (int j = 0; j < 4; ++j)
+        {
+            const F w1 = (j & 1) == 0 ? halfBand[0].step (x4) : F {};
+            const F v = halfBand[1].step (w1);
+            const F s = ladderStep (job.softClip, v, kh, g, oneMinusG);
+            F yj;
+            if (job.filterType == 1)
+                yj = highPassStep (s, hp);
+            else if (job.filterType == 2)
+                yj = highPassStep ((v - kh * feedback * 0.333f - s) * 0.85f, hp);
+            else
+                yj = s;
+            z = halfBand[2].step (yj);
+            feedback = s + previousS4;
+            previousS4 = s;
+            if ((j & 1) == 1)
+                z = halfBand[3].step (z);
+        }
+        return job.filterType == 1 ? z * r137 + guard : z;
+    }
+
+    void run (const VoiceLaneJob& job)
+    {
+        F nonFinite = F {};
+        const int n = job.n;
+        for (int i = 0; i < n; ++i)
+        {
+            F in[5];
+            for (int field = 0; field < 5; ++field)
+                std::memcpy (&in[field], job.inputs + ((size_t) field * (size_t) n + (size_t) i) * W, sizeof (F));
+            const F mix = in[0], cutoffPitch = in[1], k = in[2], outputGain = in[3], vca = in[4];
+
+            const F lowest = splat (-36.0f);
+            const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, (cutoffPitch < lowest ? lowest : cutoffPitch) + 36.0f);
+            const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
+            const F highest = splat (106754.96f);
+            const F fl = highest < cutoffLaw ? highest : cutoffLaw;
+            const F g = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, fl * 0.01f + guard);
+            F hp = F {}, r137 = splat (5.0f);
+            if (job.filterType != 0)
+            {
+                const F u = cutoffLaw * 0.01f + guard;
+                const F top = splat (3900.0f);
+                hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, top < u ? top : u);
+                r137 = cutoffPitch > 137.0f ? gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1))
+                                            : r137;
+            }
+
+            const F y = job.normalQuality ? normalStep (job, mix, k, fl, g, hp, r137, cutoffPitch)
+                                          : highStep (job, mix, k, g, hp, r137, cutoffPitch);
+
+            const F o = y * outputGain * 2.0f * outputGainScale - 0.056f;
+            const F h = o - dcIn + dcOut * dcPole + guard;
+            dcIn = o;
+            dcOut = h;
+            const F s = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1)) * h + guard;
+
+            F decayed = (activityDecay + guard) * activity;
+            decayed = s > decayed ? s : decayed;
+            activity = notHeld != 0 ? decayed : activity;
+            active = active & ~(notHeld & (decayed < 2e-5f));
+
+            for (int l = 0; l < W; ++l)
+                job.outs[l][job.offset + i] = s[l];
+            nonFinite += s - s;
+        }
+        for (int l = 0; l < W; ++l)
+            job.nonFinite[l] += nonFinite[l];
+    }
+};
+} // namespace
