@@ -103,6 +103,12 @@ int ModulationMatrixComponent::getDestinationMenuIndex (int source) noexcept
     return juce::isPositiveAndBelow (source, ParameterModulationMatrix::numSources) ? source : otherSourceMenu;
 }
 
+void ModulationMatrixComponent::destinationMenusChanged()
+{
+    for (auto* row : rows)
+        updateRowMenus (*row);
+}
+
 //==============================================================================
 void ModulationMatrixComponent::rebuildRows()
 {

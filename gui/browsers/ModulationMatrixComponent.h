@@ -45,6 +45,8 @@ public:
     // works on a copy.
     static int getDestinationMenuIndex (int source) noexcept;
     PopupMenuEx destinationMenus[numDestinationMenus];
+    // Rows already shown take copies of newly assigned menus.
+    void destinationMenusChanged();
 
     class Row;
     class Table;

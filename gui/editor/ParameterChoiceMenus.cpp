@@ -168,6 +168,8 @@ void ParameterChoiceMenus::assignDestinationMenus (ModulationMatrixComponent& vi
 {
     for (int category = 0; category < ModulationMatrixComponent::numDestinationMenus; ++category)
         view.destinationMenus[category] = menus.forSource (category);
+    // The matrix may have been attached, with its rows, before the menus came.
+    view.destinationMenusChanged();
 }
 
 //==============================================================================

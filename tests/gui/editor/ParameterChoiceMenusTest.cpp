@@ -147,9 +147,19 @@ TEST_F (ParameterChoiceMenusTest, DestinationMenusOfferWhatEachSourceCanMove)
 
 TEST_F (ParameterChoiceMenusTest, ViewsGetTheMenuOfEachSourceCategory)
 {
+    // The editor attaches the matrices first, then hands out the menus.
     const auto menus = ParameterChoiceMenus::createModulationDestinationMenus (parameters());
+    ParameterModulationMatrix matrix;
+    matrix.addAssign ({ ParameterModulationMatrix::velocity, 86, 0.5f }, false);
+    matrix.addAssign ({ ParameterModulationMatrix::expression, 95, 0.5f }, false);
     ModulationMatrixComponent view ("ModulationMatrixLayer1");
+    view.setModulationMatrix (&matrix);
+    EXPECT_EQ (view.getRow (0)->getDestinationBox().getText(), "---");
     ParameterChoiceMenus::assignDestinationMenus (view, *menus);
+    EXPECT_EQ (view.getRow (0)->getDestinationBox().getText(), "VCF Frequency");
+    EXPECT_EQ (view.getRow (1)->getDestinationBox().getText(), "HPF Frequency");
+    EXPECT_EQ (view.getRow (0)->getDestinationBox().getMenu().getName(), "parameterChoiceMenuForVelocity");
+
     const char* c = "CommonControllers";
     const char* v = "Velocity";
     const char* expected[] = { c, c, c, v, v, c, c, c, c, "UnknownControllers" };
