@@ -23,12 +23,43 @@ namespace
 {
 constexpr int enabledLocal = 5;
 
+// Three sections (the team, the sound designers, legal notices) of CR LF
+// lines, as the About window scrolls them.
 const char* const credits =
-    "Morvanta\n"
-    "Multitimbral Polyphonic Synthesizer\n"
-    "\n"
-    "Sound engine, effects and editor by the Trelvik team.\n"
-    "Thanks to everyone who played the early versions and told us what they heard.\n";
+    "The Morvanta team:\r\n"
+    "\r\n"
+    "Ilse Varrow - synthesis engine and effects\r\n"
+    "Tomas Brekke - editor and presets\r\n"
+    "Nadia Quell - product and testing\r\n"
+    "\r\n"
+    "***\r\n"
+    "\r\n"
+    "Sound designers:\r\n"
+    "\r\n"
+    "Aron Velt\r\n"
+    "Berit Haldane\r\n"
+    "Casimir Oduya\r\n"
+    "Dalia Renwick\r\n"
+    "Emeric Salo\r\n"
+    "Fenna Marquet\r\n"
+    "Gideon Strale\r\n"
+    "Hana Ivaskov\r\n"
+    "Jules Amberley\r\n"
+    "Kasia Trone\r\n"
+    "Lorcan Pell\r\n"
+    "Mireille Osk\r\n"
+    "Niko Farrant\r\n"
+    "Ottilie Vance\r\n"
+    "Pavel Sorrel\r\n"
+    "Rosa Lindqvist\r\n"
+    "Sven Carrow\r\n"
+    "\r\n"
+    "***\r\n"
+    "\r\n"
+    "Legal:\r\n"
+    "\r\n"
+    "Morvanta is (c) Trelvik. All rights reserved.\r\n"
+    "VST is a trademark of Steinberg Media Technologies GmbH.\r\n";
 } // namespace
 
 Tessaron::Tessaron()
@@ -198,6 +229,12 @@ const juce::String Tessaron::getOutputChannelName (int channel) const
     if (channel < 0 || channel >= 2 * numSources)
         return {};
     return getShortName() + juce::String (channel / 2 + 1);
+}
+
+juce::String Tessaron::getWebAddress() const
+{
+    // The product page is a build setting, not part of the code.
+    return MORVANTA_WEB_ADDRESS;
 }
 
 juce::String Tessaron::getYear() const

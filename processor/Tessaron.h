@@ -82,7 +82,7 @@ public:
     // SoftwareDesignation
     juce::String getDescription() const override { return "Multitimbral Polyphonic Synthesizer"; }
     juce::String getVersion() const override { return "1.0.1"; }
-    juce::String getWebAddress() const override { return "https://www.trelvik.example/morvanta"; }
+    juce::String getWebAddress() const override;
     juce::String getYear() const override;
     juce::String getBuildDate() const override;
     juce::String getFormat() const override { return "VST"; }

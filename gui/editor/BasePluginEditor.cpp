@@ -1,5 +1,8 @@
 #include "gui/editor/BasePluginEditor.h"
 
+#include "gui/browsers/HostParametersComponent.h"
+#include "gui/browsers/MidiControlComponent.h"
+#include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/StatusBar.h"
 #include "gui/widgets/GFXAnimation.h"
@@ -40,6 +43,15 @@ bool isTopLevelTag (const juce::String& tag)
 BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
 {
     setVisible (false);
+    if (processor != nullptr)
+    {
+        // Map files are named after the plug-in: ".vkccmap" and ".vkhpmap".
+        const auto shortName = processor->getShortName().toLowerCase();
+        const auto midiMapExtension = "." + shortName + "ccmap";
+        midiControlPage = std::make_unique<MidiControlComponent> (processor->midiControl.get(), midiMapExtension,
+                                                                  BasePlugin::getFileWildcard (midiMapExtension));
+        hostParametersPage = std::make_unique<HostParametersComponent> (processor);
+    }
     setLookAndFeel (&lookAndFeel);
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
@@ -49,17 +61,30 @@ BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
     addAndMakeVisible (*statusBar);
     statusBar->lookAndFeelChanged();
 
+    if (processor != nullptr)
+    {
+        aboutWindow = std::make_unique<AboutWindow> (processor);
+        aboutWindow->setSize (640, 480);
+        addChildComponent (*aboutWindow);
+    }
+
     optionsWindow = std::make_unique<OptionsWindow>();
     optionsWindow->setTitle ("Options");
     optionsWindow->getTabbedComponent().addListener (this);
     optionsWindow->setSize (800, 600);
     addChildComponent (*optionsWindow);
-    // "Parameters" (the host parameter map) and "Midi Control" (the MIDI learn
-    // map) pages go here once they exist.
 
     if (processor != nullptr)
     {
+        // A subclass inserts its own pages between these two with insertOptionsPage.
+        insertOptionsPage ("Parameters", hostParametersPage.get(), -1);
+        const auto hostMapExtension = "." + processor->getShortName().toLowerCase() + "hpmap";
+        hostParametersPage->extension = hostMapExtension;
+        hostParametersPage->setFilePattern (BasePlugin::getFileWildcard (hostMapExtension));
+
+        midiControlPage->getDefaultBox().addListener (this);
         processor->midiControl->addListener (this);
+        insertOptionsPage ("Midi Control", midiControlPage.get(), -1);
         processor->parameterManager.addAsyncListenerToAll (this);
     }
 
@@ -77,6 +102,7 @@ BasePluginEditor::~BasePluginEditor()
     {
         processor->midiControl->removeListener (this);
         processor->parameterManager.removeAsyncListenerFromAll (this);
+        midiControlPage->getDefaultBox().removeListener (this);
     }
     optionsWindow->getTabbedComponent().removeListener (this);
 
@@ -88,6 +114,9 @@ BasePluginEditor::~BasePluginEditor()
     overwriteAlert.reset();
     saveChangesAlert.reset();
     saveFailedAlert.reset();
+    aboutWindow.reset();
+    hostParametersPage.reset();
+    midiControlPage.reset();
     optionsWindow.reset();
     {
         const juce::ScopedLock sl (controllersLock);
@@ -381,7 +410,8 @@ void BasePluginEditor::eventFired (GUIController* c, int uid)
             statusBar->clear();
             break;
         case aboutCommand:
-            // The About window joins here.
+            if (aboutWindow != nullptr)
+                aboutWindow->show();
             break;
         case selectNextPresetCommand: selectNextPreset ("Presets"); break;
         case selectPreviousPresetCommand: selectPreviousPreset ("Presets"); break;
@@ -459,9 +489,10 @@ void BasePluginEditor::controlledValueChanged (MidiControl* map)
                             midiValuePriority, valueTextTimeoutMs);
 }
 
-void BasePluginEditor::defaultResourceChanged (DefaultResourceCheckBox*)
+void BasePluginEditor::defaultResourceChanged (DefaultResourceCheckBox* box)
 {
-    // Only the MIDI control page's default-map box reports here.
+    if (midiControlPage == nullptr || box != &midiControlPage->getDefaultBox())
+        return;
     statusBar->setText (juce::String ("Default Map") + " settings will be affected when plugin is loaded.",
                         defaultMapPriority, 0);
 }

@@ -107,6 +107,9 @@ public:
 
     StatusBar& getStatusBar() noexcept { return *statusBar; }
     OptionsWindow& getOptionsWindow() noexcept { return *optionsWindow; }
+    AboutWindow* getAboutWindow() const noexcept { return aboutWindow.get(); }
+    MidiControlComponent* getMidiControlPage() const noexcept { return midiControlPage.get(); }
+    HostParametersComponent* getHostParametersPage() const noexcept { return hostParametersPage.get(); }
     DefaultLookAndFeel& getDefaultLookAndFeel() noexcept { return lookAndFeel; }
     GFXMultiStateButton* getMidiLearnButton() const noexcept { return midiLearnButton; }
     GFXAnimation* getMidiActivityLed() const noexcept { return midiActivityLed; }
@@ -168,8 +171,11 @@ private:
     juce::OwnedArray<GUIController> topLevelWidgets;
     juce::OwnedArray<GUIController> genericControls;
 
+    std::unique_ptr<MidiControlComponent> midiControlPage;
+    std::unique_ptr<HostParametersComponent> hostParametersPage;
     DefaultLookAndFeel lookAndFeel;
     std::unique_ptr<OptionsWindow> optionsWindow;
+    std::unique_ptr<AboutWindow> aboutWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<StatusBar> statusBar;
     std::unique_ptr<Trelvik::AlertWindow> overwriteAlert, saveChangesAlert, saveFailedAlert;

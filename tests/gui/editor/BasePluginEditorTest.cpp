@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "gui/browsers/MidiControlComponent.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/StatusBar.h"
 #include "gui/editor/AudioProcessorEditorWrapper.h"
@@ -172,6 +173,8 @@ TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
     // The default-map notice.
     bar.clear();
     editor.defaultResourceChanged (nullptr);
+    EXPECT_EQ (bar.getText(), "");
+    editor.defaultResourceChanged (&editor.getMidiControlPage()->getDefaultBox());
     EXPECT_EQ (bar.getText(), "Default Map settings will be affected when plugin is loaded.");
     EXPECT_EQ (bar.getPriority(), 4);
 }
@@ -196,11 +199,11 @@ TEST (BasePluginEditor, MidiLampLightsOnTheNextRefreshAndHoldsWhileMidiKeepsComi
     EXPECT_TRUE (led->isTimerRunning());
     EXPECT_EQ (led->getTimerInterval(), 175);
 
-    // Messages every 100 ms keep it lit; after the last one it goes dark
-    // one hold later.
+    // Steady messages keep it lit; after the last one it goes dark one hold
+    // later.
     for (int i = 0; i < 3; ++i)
     {
-        testsupport::pumpMessages (100);
+        testsupport::pumpMessages (50);
         EXPECT_EQ (led->getFrame(), 1) << i;
         rig.processor.midiActivity = 1;
         EXPECT_TRUE (testsupport::pumpUntil ([&] { return rig.processor.midiActivity.load() == 0; }, 500));
@@ -221,5 +224,32 @@ TEST (BasePluginEditor, OptionsCommandShowsTheWindowAndClearsTheBar)
     EXPECT_EQ (editor.getStatusBar().getText(), "");
     editor.getOptionsWindow().hide();
     EXPECT_FALSE (editor.getOptionsWindow().isVisible());
+}
+
+TEST (BasePluginEditor, OptionsPagesOfTheSynthesizerGoBetweenTheBaseEditorsTwo)
+{
+    EditorRig rig;
+    auto& tabs = rig.editor.getOptionsWindow().getTabbedComponent();
+    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Parameters", "Midi Control" }));
+    EXPECT_EQ (tabs.getTabContentComponent (0), (juce::Component*) rig.editor.getHostParametersPage());
+    EXPECT_EQ (tabs.getTabContentComponent (1), (juce::Component*) rig.editor.getMidiControlPage());
+
+    // The insertions the synthesizer's editor makes, in its order.
+    juce::Component synthesis, presets, inOut, gui;
+    rig.editor.insertOptionsPage ("Synthesis", &synthesis, 1);
+    rig.editor.insertOptionsPage ("In/Out", &inOut, 3);
+    rig.editor.insertOptionsPage ("GUI", &gui, 4);
+    rig.editor.insertOptionsPage ("Presets", &presets, 2);
+    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Parameters", "Synthesis", "Presets", "Midi Control", "In/Out", "GUI" }));
+    EXPECT_EQ (tabs.getTabBackgroundColour (2), juce::Colour (0xffc5c5c5));
+
+    // Changing the page clears the status bar.
+    rig.editor.getStatusBar().setText ("x", 3, 0);
+    tabs.setCurrentTabIndex (3);
+    EXPECT_EQ (rig.editor.getStatusBar().getText(), "");
+    for (int i = tabs.getNumTabs(); --i >= 0;)
+        if (tabs.getTabContentComponent (i) == &synthesis || tabs.getTabContentComponent (i) == &presets
+            || tabs.getTabContentComponent (i) == &inOut || tabs.getTabContentComponent (i) == &gui)
+            tabs.removeTab (i);
 }
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "gui/dialogs/AlertWindow.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+// Saves a map file through the save dialog: the chosen name gets the map's
+// extension in place of any other, and a file the dialog did not warn about
+// (the name typed differed) is overwritten only after the user says yes.
+class MapFileSaver : public Trelvik::AlertWindow::Caller
+{
+public:
+    using Writer = std::function<void (const juce::File&)>;
+
+    // The question, titled questionTitle, is shown inside owner; writer
+    // writes the map.
+    MapFileSaver (juce::Component& owner, const juce::String& questionTitle, Writer writer);
+    ~MapFileSaver() override;
+
+    void launch (const juce::String& title, const juce::String& extension);
+
+    Trelvik::AlertWindow* getAlert() const noexcept { return alert.get(); }
+    void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;
+
+private:
+    juce::Component& owner;
+    const juce::String questionTitle;
+    Writer writer;
+    std::unique_ptr<Trelvik::AlertWindow> alert;
+    juce::File pending;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (MapFileSaver)
+};
