@@ -18,5 +18,11 @@ void ParameterPadlock::setLocked (bool shouldBeLocked)
         triggerAsyncUpdate();
 }
 
+void ParameterPadlock::toggleLocked()
+{
+    locked.fetch_xor (1);
+    triggerAsyncUpdate();
+}
+
 void ParameterPadlock::addListener (Listener* listener)    { listeners.add (listener); }
 void ParameterPadlock::removeListener (Listener* listener) { listeners.remove (listener); }

@@ -28,6 +28,8 @@ public:
 
     bool isLocked() const noexcept { return locked.load() == 1; }
     void setLocked (bool shouldBeLocked);
+    // Inverts the flag in one atomic step, for a click racing a preset load.
+    void toggleLocked();
 
     // Message thread only; null and duplicates are ignored.
     void addListener (Listener* listener);

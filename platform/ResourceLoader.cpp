@@ -39,14 +39,22 @@ std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName)
 
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination)
 {
-    auto block = loadResourceData (fileName);
-    if (block == nullptr)
-        return false;
-
-    // A resource that does not decode is a failure, not an empty success.
-    auto image = juce::ImageFileFormat::loadFrom (block->getData(), block->getSize());
+    // Hundreds of skin widgets share a few dozen strips: each is decoded once
+    // and shared (the widgets only draw from them) while anybody holds it.
+    const auto key = ("embedded resource " + fileName.toLowerCase()).hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (key);
     if (! image.isValid())
-        return false;
+    {
+        auto block = loadResourceData (fileName);
+        if (block == nullptr)
+            return false;
+
+        // A resource that does not decode is a failure, not an empty success.
+        image = juce::ImageFileFormat::loadFrom (block->getData(), block->getSize());
+        if (! image.isValid())
+            return false;
+        juce::ImageCache::addImageToCache (image, key);
+    }
 
     destination = image;
     return true;

@@ -1,7 +1,7 @@
 #include "processor/Tessaron.h"
 
 #include "engine/SynthEngine.h"
-#include "gui/editor/BasePluginEditor.h"
+#include "gui/editor/TessaronEditor.h"
 #include "presets/UserSettingsXml.h"
 
 #include <new>
@@ -217,11 +217,14 @@ void Tessaron::addListener (Listener* listener)
     listeners.add (listener);
 }
 
+void Tessaron::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
 BasePluginEditor* Tessaron::createEditorComponent()
 {
-    // The synthesizer's skinned editor takes this place once it exists; until
-    // then the generic editor frame serves.
-    return BasePlugin::createEditorComponent();
+    return new TessaronEditor (this);
 }
 
 const juce::String Tessaron::getOutputChannelName (int channel) const

@@ -49,7 +49,9 @@ public:
     ~Tessaron() override;
 
     void addListener (Listener* listener);
+    void removeListener (Listener* listener);
     using BasePlugin::addListener;
+    using juce::AudioProcessor::removeListener;
 
     static int layerParameterIndex (int layer, int local) noexcept { return 1000 * (layer + 1) + local; }
     // Layer 0..7 of a per-layer copy (asked about 1003..8191), -1 above.

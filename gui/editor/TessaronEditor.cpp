@@ -1,0 +1,752 @@
+#include "gui/editor/TessaronEditor.h"
+#include "engine/SynthEngine.h"
+#include "gui/dialogs/StatusBar.h"
+#include "gui/widgets/DefaultLookAndFeel.h"
+#include "gui/widgets/GFXAnimation.h"
+#include "gui/widgets/GFXKnob.h"
+#include "gui/widgets/GFXMultiStateButton.h"
+#include "gui/widgets/GFXPanel.h"
+#include "gui/widgets/GFXSwitch.h"
+#include "gui/widgets/GFXToggleButton.h"
+#include "gui/widgets/ImageMidiKeyboard.h"
+#include "gui/widgets/ModWheel.h"
+#include "gui/widgets/NoteDisplay.h"
+#include "gui/widgets/NumericDisplay.h"
+#include "gui/widgets/PitchBender.h"
+#include "parameters/ParameterIds.h"
+#include "parameters/XmlHelpers.h"
+#include "platform/ResourceLoader.h"
+
+namespace
+{
+const char* const viewPanelNames[] = { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" };
+const char* const viewButtonNames[] = { "SelectViewSynthButton", "SelectViewFMMButton", "SelectViewMixerButton" };
+const char* const insertEffectPanelNames[] = { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
+                                               "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
+const char* const insertEffectNames[] = { "Bypass", "Chorus", "Flanger", "String Ensemble", "Phaser",
+                                          "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
+const char* const vocalTypeNames[] = { "Robotic", "Soprano", "Alto", "Countertenor", "Tenor", "Bass" };
+const char* const effectClipNames[] = { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight" };
+
+// GUI event ids of the skin's actions.
+namespace Event
+{
+constexpr int firstView = 0, lastView = 2;
+constexpr int firstSelectLayer = 3, lastSelectLayer = 10;
+constexpr int firstMuteLayer = 11, lastMuteLayer = 18;
+constexpr int firstMuteAllBut = 19, lastMuteAllBut = 26;
+constexpr int toggleInsertEffect = 27;
+constexpr int firstToggleVowel = 28, lastToggleVowel = 32;
+constexpr int changeVocalType = 33;
+constexpr int toggleArpeLengthMode = 34;
+constexpr int firstArpeLength = 37, lastArpeLength = 52;
+constexpr int previousTimbre = 53, nextTimbre = 54, browseTimbres = 55, saveTimbre = 56, saveTimbreAs = 57;
+constexpr int copyTimbre = 58, pasteTimbre = 59;
+constexpr int previousArpe = 60, saveArpeAs = 64;
+constexpr int copyArpe = 65, pasteArpe = 66;
+constexpr int firstFx1Preset = 67, lastFx2Preset = 76;
+constexpr int globalPresetSettings = 77, timbrePresetSettings = 78;
+constexpr int firstGlobalPreset = 1002, lastGlobalPreset = 1006;
+} // namespace Event
+
+constexpr int clipboardPriority = 0, clipboardTimeoutMs = 3000;
+constexpr int valuePriority = 6, valueTimeoutMs = 3000;
+constexpr int alertYes = 2;
+constexpr int keyboardRowsPerColumn = 20, noKeyboardRowsPerColumn = 12;
+constexpr int noKeyboardWindowHeight = 426;
+
+juce::String numbered (const char* prefix, int n, const char* suffix)
+{
+    return juce::String (prefix) + juce::String (n) + suffix;
+}
+
+template <class Widget>
+void setVisibleIf (Widget* w, bool visible)
+{
+    if (w != nullptr && w->isVisible() != visible)
+        w->setVisible (visible);
+}
+
+void setButtonState (GFXMultiStateButton* b, int state)
+{
+    if (b != nullptr && b->getState() != state)
+        b->setState (state);
+}
+
+void setLampFrame (GFXAnimation* a, int frame)
+{
+    if (a != nullptr && a->getFrame() != frame)
+        a->setFrame (frame);
+}
+} // namespace
+
+const int TessaronEditor::followedParameters[12] = {
+    ParameterId::midiChannel, ParameterId::zoneLearn, ParameterId::insertEffect, ParameterId::selectedLayer,
+    ParameterId::lfo1Sync, ParameterId::lfo2Sync, ParameterId::arpeLength, ParameterId::polyphonyVoices,
+    ParameterId::unisonoVoices, ParameterId::fx2DelayTimeJoinChannels, ParameterId::vowelVocalType,
+    ParameterId::timbrePresetName
+};
+
+TessaronEditor::TessaronEditor (Tessaron* owner)
+    : BasePluginEditor (owner), processor (owner)
+{
+    loadSkinWhenMissing();
+    findWidgets();
+
+    for (int i = 0; i < numInsertEffects; ++i)
+        insertEffectMenu.addItem (i, insertEffectNames[i], true);
+    for (int i = 0; i < (int) std::size (vocalTypeNames); ++i)
+        vocalTypeMenu.addItem (i, vocalTypeNames[i], true);
+    insertEffectMenu.tickMarksOnRight = false;
+    vocalTypeMenu.tickMarksOnRight = false;
+
+    for (int i = 0; i < numSteps; ++i)
+    {
+        if (gateSteps[(size_t) i] != nullptr)
+            gateSteps[(size_t) i]->setDragGroup (&gateDragGroup);
+        if (tieSteps[(size_t) i] != nullptr)
+            tieSteps[(size_t) i]->setDragGroup (&tieDragGroup);
+    }
+
+    for (auto* b : layerPadlockButtons)
+        if (b != nullptr)
+            b->juce::Button::addListener (this);
+    for (auto* d : layerPresetNames)
+        if (d != nullptr)
+            d->addDisplayListener (this);
+    if (arpePadlockButton != nullptr)
+        arpePadlockButton->juce::Button::addListener (this);
+    for (auto* d : { globalPresetNameDisplay, timbreNameDisplay, arpePresetNameDisplay, fx1PresetNameDisplay, fx2PresetNameDisplay })
+        if (d != nullptr)
+            d->addDisplayListener (this);
+    insertEffectMenu.addListener (this);
+    vocalTypeMenu.addListener (this);
+    if (processor != nullptr)
+    {
+        for (int index : followedParameters)
+            processor->parameterManager.addAsyncListener (index, this);
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            processor->getArpePadlock (layer).addListener (this);
+            processor->getLayerPadlock (layer).addListener (this);
+        }
+        processor->addListener (static_cast<Tessaron::Listener*> (this));
+    }
+
+    for (int i = 0; i < numSteps; ++i)
+        for (auto* b : { lengthRow1[(size_t) i], lengthRow2[(size_t) i] })
+            if (b != nullptr)
+                b->setBlinking (true, 0);
+
+    setArpeLengthMode (false);
+    selectView (synthesisView);
+
+    // The skin shows both bottom panels; the keyboard setting decides on
+    // the first showing which one stays.
+    setVisibleIf (bottomPanelNoKeyboard, false);
+
+    // Every dependent widget starts from the current values.
+    if (processor != nullptr)
+        for (int index : followedParameters)
+            if (auto* p = parameterAt (index))
+                parameterChanged (p);
+    for (int layer = 0; layer < numLayers; ++layer)
+        if (processor != nullptr)
+            padlockChanged (&processor->getLayerPadlock (layer));
+}
+
+TessaronEditor::~TessaronEditor()
+{
+    stopTimer();
+    for (auto* b : layerPadlockButtons)
+        if (b != nullptr)
+            b->removeListener (this);
+    if (arpePadlockButton != nullptr)
+        arpePadlockButton->removeListener (this);
+    insertEffectMenu.removeListener (this);
+    vocalTypeMenu.removeListener (this);
+    if (processor != nullptr)
+    {
+        for (int index : followedParameters)
+            processor->parameterManager.removeAsyncListener (index, this);
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            processor->getArpePadlock (layer).removeListener (this);
+            processor->getLayerPadlock (layer).removeListener (this);
+        }
+        processor->removeListener (static_cast<Tessaron::Listener*> (this));
+    }
+    timbrePasteAlert.reset();
+    arpePasteAlert.reset();
+    // Widgets go before the groups and menus they point at.
+    skinWidgets.clear();
+}
+
+//==============================================================================
+juce::Component* TessaronEditor::findControllerByName (juce::Component* root, const juce::String& name)
+{
+    if (root == nullptr)
+        return nullptr;
+    for (auto* child : root->getChildren())
+        if (child->getName() == name)
+            return child;
+    for (auto* child : root->getChildren())
+        if (auto* found = findControllerByName (child, name))
+            return found;
+    return nullptr;
+}
+
+template <class Widget>
+Widget* TessaronEditor::find (const juce::String& name)
+{
+    auto* w = dynamic_cast<Widget*> (findControllerByName (this, name));
+    numFoundWidgets += w != nullptr ? 1 : 0;
+    return w;
+}
+
+void TessaronEditor::findWidgets()
+{
+    for (size_t i = 0; i < 3; ++i)
+        viewPanels[i] = find<GFXPanel> (viewPanelNames[i]);
+    viewButtons[synthesisView] = find<GFXMultiStateButton> ("SelectViewSynthButton");
+    viewButtons[mixerView] = find<GFXMultiStateButton> ("SelectViewMixerButton");
+    viewButtons[matrixView] = find<GFXMultiStateButton> ("SelectViewFMMButton");
+    for (size_t i = 0; i < numInsertEffects; ++i)
+        insertEffectPanels[i] = find<GFXPanel> (insertEffectPanelNames[i]);
+    for (int n = 1; n <= numLayers; ++n)
+        layerSelectButtons[(size_t) n - 1] = find<GFXMultiStateButton> (numbered ("Layer", n, "SelectButton"));
+    for (int n = 1; n <= numLayers; ++n)
+        layerPadlockButtons[(size_t) n - 1] = find<GFXMultiStateButton> (numbered ("Layer", n, "PadlockButton"));
+    bottomPanel = find<GFXPanel> ("BottomPanel");
+    bottomPanelNoKeyboard = find<GFXPanel> ("BottomPanelNoKeyboard");
+    keyboard = find<ImageMidiKeyboard> ("Keyboard");
+    pitchBender = find<PitchBender> ("PitchBender");
+    modWheel = find<ModWheel> ("ModWheel");
+    zoneBeginningDisplay = find<NoteDisplay> ("ZoneBeginningDisplay");
+    zoneEndDisplay = find<NoteDisplay> ("ZoneEndDisplay");
+    polyphonyDisplay = find<NumericDisplay> ("PolyphonyVoicesDisplay");
+    unisonoDisplay = find<NumericDisplay> ("UnisonoVoicesDisplay");
+    lfoRateKnobs = { find<GFXKnob> ("LFO1RateKnob"), find<GFXKnob> ("LFO2RateKnob") };
+    lfoNoteRateSwitches = { find<GFXSwitch> ("LFO1NoteRateSwitch"), find<GFXSwitch> ("LFO2NoteRateSwitch") };
+    delayRightNominator = find<NumericDisplay> ("FX2DelayTimeRightNominator");
+    delayRightDenominator = find<NumericDisplay> ("FX2DelayTimeRightDenominator");
+    delayRightScaleSwitch = find<GFXSwitch> ("FX2DelayRightScaleSwitch");
+    globalPresetNameDisplay = find<GFXDisplay> ("GlobalPresetNameDisplay");
+    timbreNameDisplay = find<GFXDisplay> ("TimbreNameDisplay");
+    arpePresetNameDisplay = find<GFXDisplay> ("ArpePresetNameDisplay");
+    fx1PresetNameDisplay = find<GFXDisplay> ("FX1PresetNameDisplay");
+    fx2PresetNameDisplay = find<GFXDisplay> ("FX2PresetNameDisplay");
+    for (int n = 1; n <= numLayers; ++n)
+        layerPresetNames[(size_t) n - 1] = find<GFXDisplay> (numbered ("Layer", n, "PresetName"));
+    arpePadlockButton = find<GFXMultiStateButton> ("ArpePadlockButton");
+    arpeLengthButton = find<GFXMultiStateButton> ("ArpeLengthButton");
+    for (int s = 1; s <= numSteps; ++s)
+        lengthRow1[(size_t) s - 1] = find<GFXMultiStateButton> (numbered ("ArpeLengthRow1Step", s, "Button"));
+    for (int s = 1; s <= numSteps; ++s)
+        lengthRow2[(size_t) s - 1] = find<GFXMultiStateButton> (numbered ("ArpeLengthRow2Step", s, "Button"));
+    for (int s = 1; s <= numSteps; ++s)
+        gateSteps[(size_t) s - 1] = find<GFXToggleButton> (numbered ("ArpeGateStep", s, "Button"));
+    for (int s = 1; s <= numSteps; ++s)
+        tieSteps[(size_t) s - 1] = find<GFXToggleButton> (numbered ("ArpeTieStep", s, "Button"));
+    for (int n = 1; n <= numLayers; ++n)
+        leftMeters[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "LeftVUMeter"));
+    for (int n = 1; n <= numLayers; ++n)
+        rightMeters[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "RightVUMeter"));
+    for (int n = 1; n <= numLayers; ++n)
+        leftClips[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "LeftClip"));
+    for (int n = 1; n <= numLayers; ++n)
+        rightClips[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "RightClip"));
+    for (size_t i = 0; i < 6; ++i)
+        effectClips[i] = find<GFXAnimation> (effectClipNames[i]);
+    lfoLamps = { find<GFXAnimation> ("LFO1RateAnim"), find<GFXAnimation> ("LFO2RateAnim") };
+    // The matrix views come from the skin's ModulationMatrix tag once their
+    // widget exists; any component of that name serves for showing one layer.
+    for (int n = 1; n <= numLayers; ++n)
+        modulationMatrices[(size_t) n - 1] = find<juce::Component> (numbered ("ModulationMatrixLayer", n, ""));
+}
+
+void TessaronEditor::loadSkinWhenMissing()
+{
+    // The base editor builds the skin; until it does, the top-level widgets
+    // are read here exactly as the base would read them.
+    if (findControllerByName (this, "MainPanel") != nullptr || processor == nullptr)
+        return;
+    auto root = loadResourceXml ("skin.xml");
+    if (root == nullptr || ! root->hasTagName ("PluginEditor"))
+        return;
+
+    juce::Image background;
+    if (loadResourceImage (root->getStringAttribute ("background", "Background.png"), background) && background.isValid())
+        setEditorSize (background.getWidth(), background.getHeight());
+
+    for (auto* element : root->getChildIterator())
+    {
+        auto widget = GFXPanel::createWidget (element->getTagName(), XmlHelpers::getAttribute (*element, "name"), this);
+        auto* component = dynamic_cast<juce::Component*> (widget.get());
+        if (component == nullptr)
+            continue;
+        auto* controller = widget.release();
+        skinWidgets.add (component);
+        controller->loadFromXml (*element, processor->parameterManager, processor->eventsMap, this);
+        if (auto* p = controller->getParameter())
+            controller->updateFromParameter (p);
+        addAndMakeVisible (component, 0);
+        controller->addListener (this);
+    }
+
+    statusBar = std::make_unique<StatusBar>();
+    addAndMakeVisible (*statusBar);
+}
+
+//==============================================================================
+Parameter* TessaronEditor::parameterAt (int index) const
+{
+    return processor != nullptr ? processor->parameterManager.getParameter (index) : nullptr;
+}
+
+int TessaronEditor::parameterValue (int index) const
+{
+    auto* p = parameterAt (index);
+    return p != nullptr ? p->getIntValue() : 0;
+}
+
+void TessaronEditor::setParameter (int index, int value)
+{
+    if (processor != nullptr)
+        processor->parameterManager.setIntValue (index, value);
+}
+
+void TessaronEditor::showStatus (const juce::String& text, int priority, int timeoutMs)
+{
+    if (statusBar != nullptr)
+        statusBar->setText (text, priority, timeoutMs);
+}
+
+void TessaronEditor::passToBase (GUIController* c, int uid)
+{
+    if (processor == nullptr)
+        return;
+    processor->handleEvent (uid);
+    if (c != nullptr)
+        controllerValueChanged (c);
+}
+
+void TessaronEditor::resized()
+{
+    if (statusBar != nullptr)
+    {
+        const int h = juce::jmax (statusBar->getHeight(), 16);
+        statusBar->setBounds (0, getHeight() - h, getWidth(), h);
+        statusBar->toFront (false);
+    }
+}
+
+//==============================================================================
+void TessaronEditor::selectView (int view)
+{
+    currentView = juce::jlimit (0, 2, view);
+    for (int i = 0; i < 3; ++i)
+    {
+        setVisibleIf (viewPanels[(size_t) i], i == currentView);
+        setButtonState (viewButtons[(size_t) i], i == currentView ? 1 : 0);
+    }
+    refresh();
+}
+
+void TessaronEditor::setArpeLengthMode (bool on)
+{
+    arpeLengthMode = on;
+    setButtonState (arpeLengthButton, on ? 1 : 0);
+    for (size_t i = 0; i < numSteps; ++i)
+    {
+        setVisibleIf (lengthRow1[i], on);
+        setVisibleIf (lengthRow2[i], on);
+        setVisibleIf (gateSteps[i], ! on);
+        setVisibleIf (tieSteps[i], ! on);
+    }
+}
+
+void TessaronEditor::muteAllLayersBut (int layer)
+{
+    const auto muteIndex = [] (int l) { return 1000 * l + ParameterId::mute; };
+    bool othersMuted = true;
+    for (int l = 1; l <= numLayers; ++l)
+        if (l != layer && parameterValue (muteIndex (l)) == 0)
+            othersMuted = false;
+    const bool unmuteAll = othersMuted && parameterValue (muteIndex (layer)) == 0;
+    for (int l = 1; l <= numLayers; ++l)
+        setParameter (muteIndex (l), unmuteAll || l == layer ? 0 : 1);
+}
+
+void TessaronEditor::eventFired (GUIController* c, int uid)
+{
+    using namespace Event;
+    if (uid >= firstView && uid <= lastView)
+        selectView (uid);
+    else if (uid >= firstSelectLayer && uid <= lastSelectLayer)
+        setParameter (ParameterId::selectedLayer, uid - 2);
+    else if (uid >= firstMuteLayer && uid <= lastMuteLayer)
+    {
+        const int index = 1000 * (uid - 10) + ParameterId::mute;
+        setParameter (index, parameterValue (index) != 0 ? 0 : 1);
+    }
+    else if (uid >= firstMuteAllBut && uid <= lastMuteAllBut)
+        muteAllLayersBut (uid - 18);
+    else if (uid == toggleInsertEffect)
+        insertEffectMenu.show (this, { 726, 87, 128, 18 }, PopupMenuEx::placementBelow);
+    else if (uid >= firstToggleVowel && uid <= lastToggleVowel)
+    {
+        const int index = ParameterId::vowelPosition + (uid - 27);
+        const int value = parameterValue (index);
+        setParameter (index, value >= 4 ? 0 : value + 1);
+    }
+    else if (uid == changeVocalType)
+        vocalTypeMenu.show (this, { 855, 84, 28, 23 }, PopupMenuEx::placementBeside);
+    else if (uid == toggleArpeLengthMode)
+    {
+        setArpeLengthMode (! arpeLengthMode);
+        passToBase (c, uid);
+    }
+    else if (uid >= firstArpeLength && uid <= lastArpeLength)
+    {
+        setParameter (ParameterId::arpeLength, uid - 36);
+        passToBase (c, uid);
+    }
+    else if (uid == Event::copyTimbre)
+        copyTimbre();
+    else if (uid == Event::pasteTimbre)
+        pasteTimbre();
+    else if (uid == copyArpe)
+        copyArpePreset();
+    else if (uid == pasteArpe)
+        pasteArpePreset();
+    else if ((uid >= previousTimbre && uid <= saveTimbreAs) || (uid >= previousArpe && uid <= saveArpeAs)
+             || (uid >= firstFx1Preset && uid <= lastFx2Preset) || uid == globalPresetSettings
+             || uid == timbrePresetSettings || (uid >= firstGlobalPreset && uid <= lastGlobalPreset))
+    {
+        // Preset stepping, saving, the browsers and the settings windows
+        // belong to windows this editor shows once they exist.
+    }
+    else
+        passToBase (c, uid);
+}
+
+void TessaronEditor::controllerValueChanged (GUIController* c)
+{
+    auto* p = c != nullptr ? c->getParameter() : nullptr;
+    if (p == nullptr || processor == nullptr)
+        return;
+    auto* shown = p;
+    const int index = p->getIndex();
+    if (index >= Tessaron::firstTemplateIndex && index <= Tessaron::lastTemplateIndex)
+        if (auto* own = parameterAt (Tessaron::layerParameterIndex (processor->getEditedLayer(), index)))
+            shown = own;
+    if (shown->isAutomatable() && processor->midiControl->isLearning())
+        processor->midiControl->selectLearnParameter (shown);
+    const auto text = processor->getParameterDisplayText (shown->getIndex());
+    if (text.isNotEmpty())
+        showStatus (shown->getName() + ": " + text, valuePriority, valueTimeoutMs);
+}
+
+void TessaronEditor::popupMenuItemSelected (PopupMenuEx* menu, int itemId)
+{
+    if (menu == &insertEffectMenu)
+        setParameter (ParameterId::insertEffect, itemId);
+    else if (menu == &vocalTypeMenu)
+        setParameter (ParameterId::vowelVocalType, itemId);
+}
+
+//==============================================================================
+void TessaronEditor::parameterChanged (Parameter* p)
+{
+    if (p == nullptr || processor == nullptr)
+        return;
+    const int value = p->getIntValue();
+    switch (p->getIndex())
+    {
+        case ParameterId::midiChannel:
+            setKeyboardMidiChannel (value);
+            break;
+        case ParameterId::polyphonyVoices:
+        case ParameterId::unisonoVoices:
+        {
+            const bool tooMany = parameterValue (ParameterId::polyphonyVoices) * parameterValue (ParameterId::unisonoVoices) > 32;
+            for (auto* d : { polyphonyDisplay, unisonoDisplay })
+                if (d != nullptr)
+                    d->setBlinking (tooMany);
+            break;
+        }
+        case ParameterId::insertEffect:
+            for (int i = 0; i < numInsertEffects; ++i)
+                setVisibleIf (insertEffectPanels[(size_t) i], i == value);
+            insertEffectMenu.setItemTicked (value, true, true);
+            break;
+        case ParameterId::vowelVocalType:
+            vocalTypeMenu.setItemTicked (value, true, true);
+            break;
+        case ParameterId::lfo1Sync:
+        case ParameterId::lfo2Sync:
+        {
+            const size_t lfo = p->getIndex() == ParameterId::lfo1Sync ? 0 : 1;
+            setVisibleIf (lfoRateKnobs[lfo], value == 0);
+            setVisibleIf (lfoNoteRateSwitches[lfo], value != 0);
+            break;
+        }
+        case ParameterId::arpeLength:
+            for (int i = 0; i < numSteps; ++i)
+            {
+                const bool on = i + 1 <= value;
+                setButtonState (lengthRow1[(size_t) i], on ? 1 : 0);
+                setButtonState (lengthRow2[(size_t) i], on ? 1 : 0);
+                for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
+                    if (b != nullptr)
+                        b->setEnabled (on);
+            }
+            break;
+        case ParameterId::fx2DelayTimeJoinChannels:
+            for (auto* d : { delayRightNominator, delayRightDenominator })
+                if (d != nullptr)
+                    d->setEnabled (value == 0);
+            setVisibleIf (delayRightScaleSwitch, value == 0);
+            break;
+        case ParameterId::selectedLayer:
+            for (int n = 1; n <= numLayers; ++n)
+            {
+                setButtonState (layerSelectButtons[(size_t) n - 1], n == value ? 1 : 0);
+                setVisibleIf (modulationMatrices[(size_t) n - 1], n == value);
+            }
+            updateArpePadlockButton();
+            updateArpeggiatorStepLamps();
+            setKeyboardMidiChannel (parameterValue (Tessaron::layerParameterIndex (processor->getEditedLayer(), ParameterId::midiChannel)));
+            break;
+        case ParameterId::zoneLearn:
+            if (zoneBeginningDisplay != nullptr)
+                zoneBeginningDisplay->setBlinking (value == 2);
+            if (zoneEndDisplay != nullptr)
+                zoneEndDisplay->setBlinking (value != 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void TessaronEditor::setKeyboardMidiChannel (int channel)
+{
+    if (keyboard != nullptr)
+    {
+        keyboard->setMidiChannel (juce::jlimit (1, 16, channel == 0 ? 1 : channel));
+        keyboard->setMidiChannelsToDisplay (channel == 0 ? 0xffff : 1 << (juce::jlimit (1, 16, channel) - 1));
+    }
+    updatePitchBenderAndModWheel();
+}
+
+void TessaronEditor::updatePitchBenderAndModWheel()
+{
+    if (processor == nullptr)
+        return;
+    auto& matrix = processor->getMatrix (processor->getEditedLayer());
+    float modulation = 0.0f, bend = 0.0f;
+    {
+        const juce::ScopedLock sl (matrix.getLock());
+        modulation = matrix.getSourceValue (0);
+        bend = matrix.getSourceValue (2);
+    }
+    if (modWheel != nullptr && ! modWheel->isDragging())
+        modWheel->setValue (modulation, juce::dontSendNotification);
+    if (pitchBender != nullptr && ! pitchBender->isDragging())
+        pitchBender->setValue (bend, juce::dontSendNotification);
+}
+
+void TessaronEditor::pitchBendChanged()
+{
+    wheelsPending.store (true);
+}
+
+//==============================================================================
+void TessaronEditor::refresh()
+{
+    BasePluginEditor::refresh();
+    if (processor == nullptr)
+        return;
+    auto* engine = processor->getEngine();
+    const int layer = processor->getEditedLayer();
+    if (currentView == synthesisView)
+    {
+        updateArpeggiatorStepLamps();
+        if (engine != nullptr)
+        {
+            engine->getLfoLampFlags (lfoLampFlags.data());
+            setLampFrame (lfoLamps[0], lfoLampFlags[(size_t) (2 * layer)] != 0 ? 1 : 0);
+            setLampFrame (lfoLamps[1], lfoLampFlags[(size_t) (2 * layer + 1)] != 0 ? 1 : 0);
+        }
+    }
+    else if (currentView == mixerView && engine != nullptr)
+    {
+        engine->getLayerLevels (layerLevels.data());
+        engine->getLayerClipFlags (layerClips.data());
+        processor->getEffectClipFlags (effectClipFlags.data());
+        for (size_t i = 0; i < numLayers; ++i)
+        {
+            if (leftMeters[i] != nullptr)
+                leftMeters[i]->setNormalisedValue (layerLevels[i]);
+            if (rightMeters[i] != nullptr)
+                rightMeters[i]->setNormalisedValue (layerLevels[numLayers + i]);
+            setLampFrame (leftClips[i], layerClips[i] != 0 ? 1 : 0);
+            setLampFrame (rightClips[i], layerClips[numLayers + i] != 0 ? 1 : 0);
+        }
+        for (size_t i = 0; i < effectClips.size(); ++i)
+            setLampFrame (effectClips[i], effectClipFlags[i] ? 1 : 0);
+    }
+    if (wheelsPending.exchange (false))
+        updatePitchBenderAndModWheel();
+}
+
+void TessaronEditor::updateArpeggiatorStepLamps()
+{
+    if (processor == nullptr)
+        return;
+    auto& arpeggiator = processor->getArpeggiator (processor->getEditedLayer());
+    int step = -1;
+    {
+        const juce::ScopedLock sl (arpeggiator.getLock());
+        step = arpeggiator.getCurrentStep();
+    }
+    for (int i = 0; i < numSteps; ++i)
+        for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
+            if (b != nullptr && b->isHighlighted() != (i == step))
+                b->setHighlighted (i == step);
+}
+
+//==============================================================================
+void TessaronEditor::visibilityChanged()
+{
+    if (isVisible())
+        applyKeyboardLayout();
+}
+
+void TessaronEditor::applyKeyboardLayout()
+{
+    if (bottomPanel == nullptr || bottomPanelNoKeyboard == nullptr || processor == nullptr)
+        return;
+    const bool showKeyboard = processor->keyboardVisible;
+    if (showKeyboard == bottomPanel->isVisible())
+        return;
+    bottomPanel->setVisible (showKeyboard);
+    bottomPanelNoKeyboard->setVisible (! showKeyboard);
+    const auto& shown = showKeyboard ? *bottomPanel : *bottomPanelNoKeyboard;
+    const int statusHeight = statusBar != nullptr ? juce::jmax (statusBar->getHeight(), 16) : 0;
+    setEditorSize (getWidth(), shown.getBottom() + statusHeight);
+    // The host parameter page, the options window and the browsers follow
+    // once the base editor holds them: rows per column 20 or 12, windows
+    // at their own height or noKeyboardWindowHeight.
+    juce::ignoreUnused (keyboardRowsPerColumn, noKeyboardRowsPerColumn, noKeyboardWindowHeight);
+}
+
+//==============================================================================
+void TessaronEditor::buttonClicked (juce::Button* b)
+{
+    if (processor == nullptr)
+        return;
+    if (b == arpePadlockButton)
+    {
+        processor->toggleArpePadlock();
+        return;
+    }
+    for (int layer = 0; layer < numLayers; ++layer)
+        if (b == layerPadlockButtons[(size_t) layer])
+            processor->getLayerPadlock (layer).toggleLocked();
+}
+
+void TessaronEditor::padlockChanged (ParameterPadlock* padlock)
+{
+    if (processor == nullptr)
+        return;
+    for (int layer = 0; layer < numLayers; ++layer)
+        if (padlock == &processor->getLayerPadlock (layer))
+        {
+            setButtonState (layerPadlockButtons[(size_t) layer], padlock->isLocked() ? 1 : 0);
+            return;
+        }
+    updateArpePadlockButton();
+}
+
+void TessaronEditor::updateArpePadlockButton()
+{
+    if (processor != nullptr)
+        setButtonState (arpePadlockButton, processor->getArpePadlock (processor->getEditedLayer()).isLocked() ? 1 : 0);
+}
+
+void TessaronEditor::displayTextChanged (GFXDisplay* display)
+{
+    if (display == nullptr || processor == nullptr)
+        return;
+    int index = -1;
+    if (display == globalPresetNameDisplay) index = ParameterId::presetName;
+    else if (display == timbreNameDisplay) index = ParameterId::timbrePresetName;
+    else if (display == arpePresetNameDisplay) index = ParameterId::arpePresetName;
+    else if (display == fx1PresetNameDisplay) index = ParameterId::fx1PresetName;
+    else if (display == fx2PresetNameDisplay) index = ParameterId::fx2PresetName;
+    for (int n = 1; n <= numLayers; ++n)
+        if (display == layerPresetNames[(size_t) n - 1])
+            index = 1000 * n + ParameterId::timbrePresetName;
+    if (index >= 0)
+        processor->parameterManager.setTextValue (index, display->getText());
+}
+
+//==============================================================================
+void TessaronEditor::copyTimbre()
+{
+    if (processor == nullptr)
+        return;
+    clipboardTimbre = processor->createTimbrePreset (processor->getEditedLayer());
+    showStatus ("Timbre copied to clipboard", clipboardPriority, clipboardTimeoutMs);
+}
+
+void TessaronEditor::copyArpePreset()
+{
+    if (processor == nullptr)
+        return;
+    clipboardArpe = processor->createArpePreset (processor->getEditedLayer());
+    showStatus ("Arpe copied to clipboard", clipboardPriority, clipboardTimeoutMs);
+}
+
+void TessaronEditor::pasteTimbre()
+{
+    if (clipboardTimbre == nullptr)
+        showStatus ("Clipboard is empty", clipboardPriority, clipboardTimeoutMs);
+    else
+        askToPaste (timbrePasteAlert, "Do you really want to paste timbre from clipboard?");
+}
+
+void TessaronEditor::pasteArpePreset()
+{
+    if (clipboardArpe == nullptr)
+        showStatus ("Clipboard is empty", clipboardPriority, clipboardTimeoutMs);
+    else
+        askToPaste (arpePasteAlert, "Do you really want to paste arpe preset from clipboard?");
+}
+
+void TessaronEditor::askToPaste (std::unique_ptr<Trelvik::AlertWindow>& slot, const juce::String& message)
+{
+    slot = Trelvik::AlertWindow::createYesNoAlert (processor->getPluginName(), message, this);
+    addChildComponent (*slot);
+    slot->sendLookAndFeelChange();
+    slot->show();
+}
+
+void TessaronEditor::alertWindowResult (Trelvik::AlertWindow* alert, int result)
+{
+    if (processor == nullptr || result != alertYes)
+        return;
+    const int layer = processor->getEditedLayer();
+    if (alert == timbrePasteAlert.get() && clipboardTimbre != nullptr)
+    {
+        processor->applyTimbrePreset (layer, *clipboardTimbre);
+        showStatus ("Timbre pasted from clipboard", clipboardPriority, clipboardTimeoutMs);
+    }
+    else if (alert == arpePasteAlert.get() && clipboardArpe != nullptr)
+    {
+        processor->applyArpePreset (layer, *clipboardArpe);
+        showStatus ("Arpe pasted from clipboard", clipboardPriority, clipboardTimeoutMs);
+    }
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "gui/dialogs/AlertWindow.h"
+#include "gui/dialogs/PopupMenuEx.h"
+#include "gui/editor/BasePluginEditor.h"
+#include "gui/widgets/GFXDisplay.h"
+#include "gui/widgets/GUIController.h"
+#include "gui/widgets/ToggleButtonDragGroup.h"
+#include "parameters/ParameterPadlock.h"
+#include "processor/Tessaron.h"
+
+#include <array>
+#include <atomic>
+
+class GFXAnimation;
+class GFXKnob;
+class GFXMultiStateButton;
+class GFXPanel;
+class GFXSwitch;
+class GFXToggleButton;
+class ImageMidiKeyboard;
+class ModWheel;
+class NoteDisplay;
+class NumericDisplay;
+class PitchBender;
+class StatusBar;
+
+// The synthesizer's editor: the skin's three views (synthesis, modulation
+// matrix, mixer) and eight layers, the GUI events of the skin, the widgets
+// that follow parameters they are not bound to, meters and lamps refreshed
+// every 25 ms, the on-screen keyboard layout and a one-slot clipboard each
+// for timbres and arpeggiator patterns. The skin owns the widgets; the
+// editor keeps references to those it drives, null when the skin lacks one.
+class TessaronEditor : public BasePluginEditor,
+                       public Parameter::Listener,
+                       public GUIController::Listener,
+                       public juce::Button::Listener,
+                       public GFXDisplayListener,
+                       public ParameterPadlock::Listener,
+                       public Tessaron::Listener,
+                       public PopupMenuEx::Listener,
+                       public Trelvik::AlertWindow::Caller
+{
+public:
+    static constexpr int numLayers = Tessaron::numLayers;
+    static constexpr int numSteps = 16;
+    enum View { synthesisView = 0, matrixView = 1, mixerView = 2 };
+
+    explicit TessaronEditor (Tessaron* processor);
+    ~TessaronEditor() override;
+
+    void visibilityChanged() override;
+    void refresh() override;
+    void resized() override;
+    void parameterChanged (Parameter* p) override;
+    void controllerValueChanged (GUIController* c) override;
+    void eventFired (GUIController* c, int uid) override;
+    void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;
+    void buttonClicked (juce::Button* b) override;
+    void displayTextChanged (GFXDisplay* display) override;
+    void padlockChanged (ParameterPadlock* padlock) override;
+    void pitchBendChanged() override;
+    void modulationWheelChanged() override { pitchBendChanged(); }
+    void popupMenuItemSelected (PopupMenuEx* menu, int itemId) override;
+
+    void selectView (int view);
+    void setArpeLengthMode (bool on);
+    void copyTimbre();
+    void pasteTimbre();
+    void copyArpePreset();
+    void pasteArpePreset();
+    void updateArpePadlockButton();
+    void updateArpeggiatorStepLamps();
+    void setKeyboardMidiChannel (int channel);
+    void updatePitchBenderAndModWheel();
+
+    int getCurrentView() const noexcept { return currentView; }
+    bool isArpeLengthMode() const noexcept { return arpeLengthMode; }
+    PopupMenuEx& getInsertEffectMenu() noexcept { return insertEffectMenu; }
+    PopupMenuEx& getVocalTypeMenu() noexcept { return vocalTypeMenu; }
+    Trelvik::AlertWindow* getTimbrePasteAlert() const noexcept { return timbrePasteAlert.get(); }
+    Trelvik::AlertWindow* getArpePasteAlert() const noexcept { return arpePasteAlert.get(); }
+    StatusBar* getStatusBar() const noexcept { return statusBar.get(); }
+    // How many of the widgets the editor drives the skin provided.
+    int getNumFoundWidgets() const noexcept { return numFoundWidgets; }
+
+    // Depth first, direct children before grandchildren; exact name.
+    static juce::Component* findControllerByName (juce::Component* root, const juce::String& name);
+
+private:
+    static constexpr int numInsertEffects = 9;
+    // Parameters that change widgets they are not bound to.
+    static const int followedParameters[12];
+
+    template <class Widget>
+    Widget* find (const juce::String& name);
+    void findWidgets();
+    void loadSkinWhenMissing();
+    void showStatus (const juce::String& text, int priority, int timeoutMs);
+    void passToBase (GUIController* c, int uid);
+    Parameter* parameterAt (int index) const;
+    int parameterValue (int index) const;
+    void setParameter (int index, int value);
+    void muteAllLayersBut (int layer);
+    void askToPaste (std::unique_ptr<Trelvik::AlertWindow>& slot, const juce::String& message);
+    void applyKeyboardLayout();
+
+    Tessaron* const processor;
+    int currentView = synthesisView;
+    bool arpeLengthMode = false;
+    int numFoundWidgets = 0;
+
+    // Skin widgets (not owned).
+    std::array<GFXPanel*, 3> viewPanels {};
+    std::array<GFXMultiStateButton*, 3> viewButtons {};
+    std::array<GFXPanel*, numInsertEffects> insertEffectPanels {};
+    std::array<GFXMultiStateButton*, numLayers> layerSelectButtons {}, layerPadlockButtons {};
+    GFXPanel* bottomPanel = nullptr;
+    GFXPanel* bottomPanelNoKeyboard = nullptr;
+    ImageMidiKeyboard* keyboard = nullptr;
+    PitchBender* pitchBender = nullptr;
+    ModWheel* modWheel = nullptr;
+    NoteDisplay* zoneBeginningDisplay = nullptr;
+    NoteDisplay* zoneEndDisplay = nullptr;
+    NumericDisplay* polyphonyDisplay = nullptr;
+    NumericDisplay* unisonoDisplay = nullptr;
+    std::array<GFXKnob*, 2> lfoRateKnobs {};
+    std::array<GFXSwitch*, 2> lfoNoteRateSwitches {};
+    NumericDisplay* delayRightNominator = nullptr;
+    NumericDisplay* delayRightDenominator = nullptr;
+    GFXSwitch* delayRightScaleSwitch = nullptr;
+    GFXDisplay* globalPresetNameDisplay = nullptr;
+    GFXDisplay* timbreNameDisplay = nullptr;
+    GFXDisplay* arpePresetNameDisplay = nullptr;
+    GFXDisplay* fx1PresetNameDisplay = nullptr;
+    GFXDisplay* fx2PresetNameDisplay = nullptr;
+    std::array<GFXDisplay*, numLayers> layerPresetNames {};
+    GFXMultiStateButton* arpePadlockButton = nullptr;
+    GFXMultiStateButton* arpeLengthButton = nullptr;
+    std::array<GFXMultiStateButton*, numSteps> lengthRow1 {}, lengthRow2 {};
+    std::array<GFXToggleButton*, numSteps> gateSteps {}, tieSteps {};
+    std::array<GFXAnimation*, numLayers> leftMeters {}, rightMeters {}, leftClips {}, rightClips {};
+    std::array<GFXAnimation*, 6> effectClips {};
+    std::array<GFXAnimation*, 2> lfoLamps {};
+    std::array<juce::Component*, numLayers> modulationMatrices {};
+
+    PopupMenuEx insertEffectMenu, vocalTypeMenu;
+    ToggleButtonDragGroup gateDragGroup, tieDragGroup;
+
+    // Refresh buffers, read from the engine's atomic copies.
+    std::array<float, 2 * numLayers> layerLevels {};
+    std::array<uint8_t, 2 * numLayers> layerClips {};
+    std::array<bool, 6> effectClipFlags {};
+    std::array<uint8_t, 2 * numLayers> lfoLampFlags {};
+
+    std::unique_ptr<Preset> clipboardTimbre, clipboardArpe;
+    std::unique_ptr<Trelvik::AlertWindow> timbrePasteAlert, arpePasteAlert;
+    std::atomic<bool> wheelsPending { false };
+
+    // Owned here until the base editor holds the skin and the status bar.
+    juce::OwnedArray<juce::Component> skinWidgets;
+    std::unique_ptr<StatusBar> statusBar;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessaronEditor)
+};

@@ -1,0 +1,267 @@
+// The synthesizer's editor on the shipped skin, driven as the skin's buttons
+// and menus drive it: events, the parameters they write and the widgets
+// that follow those parameters.
+#include "gui/dialogs/StatusBar.h"
+#include "gui/editor/AudioProcessorEditorWrapper.h"
+#include "gui/editor/TessaronEditor.h"
+#include "gui/widgets/GFXMultiStateButton.h"
+#include "gui/widgets/GFXPanel.h"
+#include "gui/widgets/GFXToggleButton.h"
+#include "gui/widgets/ImageMidiKeyboard.h"
+#include "gui/widgets/NumericDisplay.h"
+#include "gui/widgets/NumericDisplayCells.h"
+#include "parameters/ParameterIds.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+class TessaronEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<Tessaron>();
+        editor = dynamic_cast<TessaronEditor*> (processor->getEditorComponent());
+        ASSERT_NE (editor, nullptr);
+        if (TessaronEditor::findControllerByName (editor, "MainPanel") == nullptr)
+            GTEST_SKIP() << "no embedded skin";
+    }
+
+    // Parameter notifications reach the editor asynchronously.
+    void settle() { testsupport::pumpMessages (30); }
+
+    template <class Widget = juce::Component>
+    Widget* widget (const juce::String& name)
+    {
+        auto* w = dynamic_cast<Widget*> (TessaronEditor::findControllerByName (editor, name));
+        EXPECT_NE (w, nullptr) << name;
+        return w;
+    }
+
+    int value (int index) { return processor->parameterManager.getIntValue (index); }
+    void set (int index, int v) { processor->parameterManager.setIntValue (index, v); }
+    void fire (int uid) { editor->eventFired (nullptr, uid); }
+    int buttonState (const juce::String& name) { return widget<GFXMultiStateButton> (name)->getState(); }
+    bool shown (const juce::String& name) { return widget (name)->isVisible(); }
+    static int mute (int layer) { return 1000 * layer + ParameterId::mute; }
+
+    std::unique_ptr<Tessaron> processor;
+    TessaronEditor* editor = nullptr;
+};
+} // namespace
+
+TEST_F (TessaronEditorTest, FindsTheSkinWidgetsAndStartsInTheSynthesisView)
+{
+    // The matrix views join when the skin's ModulationMatrix tag builds them.
+    int matrices = 0;
+    for (int n = 1; n <= 8; ++n)
+        matrices += TessaronEditor::findControllerByName (editor, "ModulationMatrixLayer" + juce::String (n)) != nullptr ? 1 : 0;
+    EXPECT_EQ (editor->getNumFoundWidgets(), 166 + matrices);
+
+    EXPECT_EQ (editor->getCurrentView(), TessaronEditor::synthesisView);
+    EXPECT_TRUE (shown ("SynthesisPanel"));
+    EXPECT_FALSE (shown ("MixerPanel"));
+    EXPECT_FALSE (shown ("ModulationMatrixPanel"));
+    EXPECT_EQ (buttonState ("SelectViewSynthButton"), 1);
+    EXPECT_EQ (buttonState ("SelectViewMixerButton"), 0);
+    EXPECT_FALSE (shown ("ArpeLengthRow1Step1Button"));
+    EXPECT_TRUE (shown ("ArpeGateStep16Button"));
+    EXPECT_FALSE (shown ("BottomPanelNoKeyboard"));
+
+    // The menus list the effects and vocal types, ticked as the parameters stand.
+    EXPECT_EQ (editor->getInsertEffectMenu().getNumItems(), 9);
+    EXPECT_EQ (editor->getVocalTypeMenu().getNumItems(), 6);
+    EXPECT_EQ (editor->getInsertEffectMenu().getItem (4)->name, "Phaser");
+}
+
+TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
+{
+    const struct { int uid; const char* panel; const char* button; } views[] = {
+        { 2, "MixerPanel", "SelectViewMixerButton" },
+        { 1, "ModulationMatrixPanel", "SelectViewFMMButton" },
+        { 0, "SynthesisPanel", "SelectViewSynthButton" },
+    };
+    for (const auto& v : views)
+    {
+        fire (v.uid);
+        EXPECT_EQ (editor->getCurrentView(), v.uid);
+        for (const auto& other : views)
+        {
+            EXPECT_EQ (shown (other.panel), other.uid == v.uid) << other.panel << " in view " << v.uid;
+            EXPECT_EQ (buttonState (other.button), other.uid == v.uid ? 1 : 0) << other.button;
+        }
+    }
+}
+
+TEST_F (TessaronEditorTest, SelectingALayerLightsOnlyItsButtonAndFollowsItsChannel)
+{
+    set (Tessaron::layerParameterIndex (4, ParameterId::midiChannel), 7);
+    fire (7); // Select Layer 5
+    EXPECT_EQ (value (ParameterId::selectedLayer), 5);
+    settle();
+    for (int n = 1; n <= 8; ++n)
+    {
+        EXPECT_EQ (buttonState ("Layer" + juce::String (n) + "SelectButton"), n == 5 ? 1 : 0) << n;
+        if (auto* matrix = TessaronEditor::findControllerByName (editor, "ModulationMatrixLayer" + juce::String (n)))
+            EXPECT_EQ (matrix->isVisible(), n == 5) << n;
+    }
+    auto* keyboard = widget<ImageMidiKeyboard> ("Keyboard");
+    EXPECT_EQ (keyboard->getMidiChannel(), 7);
+}
+
+TEST_F (TessaronEditorTest, MuteAllButTogglesBackAndVowelsCycle)
+{
+    fire (21); // Mute All Layers But 3
+    for (int l = 1; l <= 8; ++l)
+        EXPECT_EQ (value (mute (l)), l == 3 ? 0 : 1) << l;
+    fire (21);
+    for (int l = 1; l <= 8; ++l)
+        EXPECT_EQ (value (mute (l)), 0) << l;
+
+    // Layer 3 muted alone: one press unmutes it and mutes the others.
+    set (mute (3), 1);
+    fire (21);
+    for (int l = 1; l <= 8; ++l)
+        EXPECT_EQ (value (mute (l)), l == 3 ? 0 : 1) << l;
+
+    fire (13); // Mute Layer 3
+    EXPECT_EQ (value (mute (3)), 1);
+
+    const int vowel1 = ParameterId::vowel1;
+    set (vowel1, 4); // U
+    fire (28);
+    EXPECT_EQ (value (vowel1), 0); // A
+    fire (28);
+    EXPECT_EQ (value (vowel1), 1); // E
+}
+
+TEST_F (TessaronEditorTest, ArpeLengthDisablesLaterStepsAndLengthModeSwapsRows)
+{
+    fire (41); // Set Arpe Length To 5
+    EXPECT_EQ (value (ParameterId::arpeLength), 5);
+    settle();
+    for (int s = 1; s <= 16; ++s)
+    {
+        const auto step = juce::String (s);
+        EXPECT_EQ (buttonState ("ArpeLengthRow1Step" + step + "Button"), s <= 5 ? 1 : 0) << s;
+        EXPECT_EQ (widget ("ArpeGateStep" + step + "Button")->isEnabled(), s <= 5) << s;
+        EXPECT_EQ (widget ("ArpeTieStep" + step + "Button")->isEnabled(), s <= 5) << s;
+    }
+
+    fire (34); // length mode on: rows swap, no parameter moves
+    EXPECT_TRUE (editor->isArpeLengthMode());
+    EXPECT_EQ (buttonState ("ArpeLengthButton"), 1);
+    EXPECT_TRUE (shown ("ArpeLengthRow2Step9Button"));
+    EXPECT_FALSE (shown ("ArpeGateStep9Button"));
+    EXPECT_FALSE (shown ("ArpeTieStep9Button"));
+    EXPECT_EQ (value (ParameterId::arpeLength), 5);
+    fire (34);
+    EXPECT_FALSE (shown ("ArpeLengthRow2Step9Button"));
+    EXPECT_TRUE (shown ("ArpeGateStep9Button"));
+}
+
+TEST_F (TessaronEditorTest, InsertEffectMenuSetsTheEffectAndShowsOnlyItsPanel)
+{
+    const char* panels[] = { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
+                             "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
+    for (int effect : { 4, 8, 0 })
+    {
+        editor->popupMenuItemSelected (&editor->getInsertEffectMenu(), effect);
+        EXPECT_EQ (value (ParameterId::insertEffect), effect);
+        settle();
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ (shown (panels[i]), i == effect) << panels[i] << " for " << effect;
+            EXPECT_EQ (editor->getInsertEffectMenu().findItem (i)->ticked, i == effect);
+        }
+    }
+    editor->popupMenuItemSelected (&editor->getVocalTypeMenu(), 3);
+    EXPECT_EQ (value (ParameterId::vowelVocalType), 3);
+}
+
+TEST_F (TessaronEditorTest, VoiceCountsBlinkAboveThirtyTwo)
+{
+    const auto blinking = [this] (const char* name)
+    {
+        auto* display = widget<NumericDisplay> (name);
+        return display->getNumDigitCells() > 0 && display->getDigitCell (0)->isBlinkTimerRunning();
+    };
+    const struct { int polyphony, unisono; bool blinks; } cases[] = { { 9, 4, true }, { 8, 4, false }, { 32, 1, false }, { 3, 11, true } };
+    for (const auto& c : cases)
+    {
+        set (ParameterId::polyphonyVoices, c.polyphony);
+        set (ParameterId::unisonoVoices, c.unisono);
+        settle();
+        EXPECT_EQ (blinking ("PolyphonyVoicesDisplay"), c.blinks) << c.polyphony << " x " << c.unisono;
+        EXPECT_EQ (blinking ("UnisonoVoicesDisplay"), c.blinks) << c.polyphony << " x " << c.unisono;
+    }
+}
+
+TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
+{
+    processor->keyboardVisible = false;
+    {
+        AudioProcessorEditorWrapper window (*processor, *editor);
+        EXPECT_FALSE (shown ("BottomPanel"));
+        EXPECT_TRUE (shown ("BottomPanelNoKeyboard"));
+        EXPECT_EQ (editor->getWidth(), 1087);
+        EXPECT_EQ (editor->getHeight(), 474);
+        EXPECT_EQ (window.getHeight(), 474);
+    }
+    processor->keyboardVisible = true;
+    AudioProcessorEditorWrapper again (*processor, *editor);
+    EXPECT_TRUE (shown ("BottomPanel"));
+    EXPECT_EQ (editor->getHeight(), 675 + 16);
+}
+
+TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
+{
+    auto* status = editor->getStatusBar();
+    ASSERT_NE (status, nullptr);
+    fire (59); // paste timbre with nothing copied
+    EXPECT_EQ (status->getText(), "Clipboard is empty");
+    EXPECT_EQ (editor->getTimbrePasteAlert(), nullptr);
+
+    const int cutoff = ParameterId::vcfFrequency;
+    processor->parameterManager.getParameter (Tessaron::layerParameterIndex (0, cutoff))->setNormalisedValue (0.125f, true);
+    fire (58); // copy timbre of layer 1
+    EXPECT_EQ (status->getText(), "Timbre copied to clipboard");
+
+    set (ParameterId::selectedLayer, 2);
+    fire (59);
+    ASSERT_NE (editor->getTimbrePasteAlert(), nullptr);
+    set (ParameterId::selectedLayer, 4); // the answer comes after another layer was chosen
+    editor->alertWindowResult (editor->getTimbrePasteAlert(), 2);
+    EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (3, cutoff)), 0.125f);
+    EXPECT_NE (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (1, cutoff)), 0.125f);
+    EXPECT_EQ (status->getText(), "Timbre pasted from clipboard");
+
+    // The clipboard keeps its timbre; "No" changes nothing.
+    set (ParameterId::selectedLayer, 6);
+    fire (59);
+    editor->alertWindowResult (editor->getTimbrePasteAlert(), 1);
+    EXPECT_NE (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (5, cutoff)), 0.125f);
+    fire (59);
+    editor->alertWindowResult (editor->getTimbrePasteAlert(), 2);
+    EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (5, cutoff)), 0.125f);
+
+    fire (66); // arpeggiator clipboard is its own
+    EXPECT_EQ (editor->getArpePasteAlert(), nullptr);
+}
+
+TEST_F (TessaronEditorTest, PadlockButtonsFollowThePadlocks)
+{
+    auto* button = widget<GFXMultiStateButton> ("Layer2PadlockButton");
+    editor->buttonClicked (button);
+    EXPECT_TRUE (processor->getLayerPadlock (1).isLocked());
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return button->getState() == 1; }));
+    editor->buttonClicked (button);
+    EXPECT_FALSE (processor->getLayerPadlock (1).isLocked());
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return button->getState() == 0; }));
+
+    auto* arpe = widget<GFXMultiStateButton> ("ArpePadlockButton");
+    editor->buttonClicked (arpe);
+    EXPECT_TRUE (processor->getArpePadlock (processor->getEditedLayer()).isLocked());
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return arpe->getState() == 1; }));
+}
