@@ -1,4 +1,5 @@
 #include "plugin/VstWrapper.h"
+#include "plugin/WindowManagerAtoms.h"
 #include "plugin/EditorWindow.h"
 #include "plugin/PluginMessageLoop.h"
 #include <cmath>
@@ -50,6 +51,7 @@ vst::PluginRecord* VstWrapper::create (vst::HostCallback host)
     if (host == nullptr)
         return nullptr;
 
+    WindowManagerAtoms::createOnce();
     // Creates the message manager when this module has none yet.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     LoopScope scope;

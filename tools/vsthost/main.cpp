@@ -1,7 +1,9 @@
 // morvanta-host: a small VST 2.4 host for Linux plug-ins.
 //   morvanta-host info <plugin.so>
 //   morvanta-host render <plugin.so> <in.mid> <out.wav> [options]
+//   morvanta-host editor <plugin.so>   (commands on stdin, see EditorSession.h)
 // Errors go to stderr as one line and give a non-zero exit status.
+#include "tools/vsthost/EditorSession.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include "tools/vsthost/MidiRenderer.h"
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +13,7 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: morvanta-host info <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
+    std::cerr << "usage: morvanta-host info <plugin.so> | editor <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
                  " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS] [--tail-below DBFS] [--state FILE]\n";
     return 2;
 }
@@ -144,6 +146,10 @@ int main (int argc, char** argv)
 
     if (args.size() == 3 && args[1] == "info")
         return info (args[2]);
+#if MORVANTA_HOST_EDITOR
+    if (args.size() == 3 && args[1] == "editor")
+        return EditorSession::run (args[2]);
+#endif
     if (args.size() >= 2 && args[1] == "render")
         return render (args);
     return usage();

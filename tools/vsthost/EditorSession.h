@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// morvanta-host editor <plugin.so>: the plug-in's editor in a top-level X11
+// window of ours, as a Linux host shows it (get rect, open with our window,
+// idle every 25 ms, close). Commands come one a line on stdin, and each is
+// answered with one line on stdout beginning "ok" or "error":
+//   rect                 the editor's rectangle: "ok W H"
+//   open | close         the editor open and close opcodes
+//   wait MS              idle for MS milliseconds
+//   shot FILE            our window's pixels into a PNG file
+//   quit (or the end of input)
+// The first line out is "window ID" (decimal X window id). Every X protocol
+// error is counted and written to stderr; the exit status is 3 when any
+// occurred, so a session that passes made none.
+namespace EditorSession
+{
+int run (const juce::String& pluginPath);
+}
