@@ -1,7 +1,12 @@
 #include "gui/editor/TessaronEditor.h"
 #include "engine/SynthEngine.h"
+#include "gui/browsers/ArpePresetBrowserComponent.h"
+#include "gui/browsers/GlobalPresetBrowserComponent.h"
+#include "gui/browsers/ModulationMatrixComponent.h"
+#include "gui/browsers/TimbrePresetBrowserComponent.h"
+#include "gui/dialogs/InstallFactoryPresetsWindow.h"
+#include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/StatusBar.h"
-#include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/GFXKnob.h"
 #include "gui/widgets/GFXMultiStateButton.h"
@@ -14,8 +19,7 @@
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/PitchBender.h"
 #include "parameters/ParameterIds.h"
-#include "parameters/XmlHelpers.h"
-#include "platform/ResourceLoader.h"
+#include "presets/PresetCollection.h"
 
 namespace
 {
@@ -27,6 +31,17 @@ const char* const insertEffectNames[] = { "Bypass", "Chorus", "Flanger", "String
                                           "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
 const char* const vocalTypeNames[] = { "Robotic", "Soprano", "Alto", "Countertenor", "Tenor", "Bass" };
 const char* const effectClipNames[] = { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight" };
+
+// The preset kinds in the order of the browser windows, with each window's
+// size with and without the on-screen keyboard.
+struct BrowserKind
+{
+    const char* name;
+    int width, height;
+};
+const BrowserKind browserKinds[] = { { "Presets", 1024, 620 }, { "Timbres", 900, 550 }, { "Arpe", 800, 500 },
+                                     { "Reverb", 800, 500 }, { "Delay", 800, 500 } };
+enum { presetsWindow = 0, timbresWindow, arpeWindow, reverbWindow, delayWindow };
 
 // GUI event ids of the skin's actions.
 namespace Event
@@ -42,15 +57,14 @@ constexpr int toggleArpeLengthMode = 34;
 constexpr int firstArpeLength = 37, lastArpeLength = 52;
 constexpr int previousTimbre = 53, nextTimbre = 54, browseTimbres = 55, saveTimbre = 56, saveTimbreAs = 57;
 constexpr int copyTimbre = 58, pasteTimbre = 59;
-constexpr int previousArpe = 60, saveArpeAs = 64;
+constexpr int previousArpe = 60, browseArpe = 62, saveArpeAs = 64;
 constexpr int copyArpe = 65, pasteArpe = 66;
-constexpr int firstFx1Preset = 67, lastFx2Preset = 76;
+constexpr int firstFx1Preset = 67, firstFx2Preset = 72, lastFx2Preset = 76;
 constexpr int globalPresetSettings = 77, timbrePresetSettings = 78;
 constexpr int firstGlobalPreset = 1002, lastGlobalPreset = 1006;
 } // namespace Event
 
-constexpr int clipboardPriority = 0, clipboardTimeoutMs = 3000;
-constexpr int valuePriority = 6, valueTimeoutMs = 3000;
+constexpr int clipboardTimeoutMs = 3000;
 constexpr int alertYes = 2;
 constexpr int keyboardRowsPerColumn = 20, noKeyboardRowsPerColumn = 12;
 constexpr int noKeyboardWindowHeight = 426;
@@ -90,7 +104,11 @@ const int TessaronEditor::followedParameters[12] = {
 TessaronEditor::TessaronEditor (Tessaron* owner)
     : BasePluginEditor (owner), processor (owner)
 {
-    loadSkinWhenMissing();
+    if (processor != nullptr)
+    {
+        installWindow = std::make_unique<InstallFactoryPresetsWindow> (*processor);
+        createBrowserWindows();
+    }
     findWidgets();
 
     for (int i = 0; i < numInsertEffects; ++i)
@@ -138,8 +156,25 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
             if (b != nullptr)
                 b->setBlinking (true, 0);
 
+    if (processor != nullptr)
+    {
+        for (int layer = 0; layer < numLayers; ++layer)
+            if (auto* view = modulationMatrices[(size_t) layer])
+                view->setModulationMatrix (&processor->getMatrix (layer));
+        destinationMenus = ParameterChoiceMenus::createModulationDestinationMenus (processor->parameterManager);
+        for (auto* view : modulationMatrices)
+            if (view != nullptr)
+                ParameterChoiceMenus::assignDestinationMenus (*view, *destinationMenus);
+    }
+
     setArpeLengthMode (false);
     selectView (synthesisView);
+
+    if (processor != nullptr && ! processor->hasPresetFiles())
+    {
+        addChildComponent (*installWindow);
+        installWindow->show();
+    }
 
     // The skin shows both bottom panels; the keyboard setting decides on
     // the first showing which one stays.
@@ -178,24 +213,14 @@ TessaronEditor::~TessaronEditor()
     }
     timbrePasteAlert.reset();
     arpePasteAlert.reset();
-    // Widgets go before the groups and menus they point at.
-    skinWidgets.clear();
+    clipboardTimbre.reset();
+    clipboardArpe.reset();
+    for (auto& window : browserWindows)
+        window.reset();
+    installWindow.reset();
 }
 
 //==============================================================================
-juce::Component* TessaronEditor::findControllerByName (juce::Component* root, const juce::String& name)
-{
-    if (root == nullptr)
-        return nullptr;
-    for (auto* child : root->getChildren())
-        if (child->getName() == name)
-            return child;
-    for (auto* child : root->getChildren())
-        if (auto* found = findControllerByName (child, name))
-            return found;
-    return nullptr;
-}
-
 template <class Widget>
 Widget* TessaronEditor::find (const juce::String& name)
 {
@@ -259,43 +284,8 @@ void TessaronEditor::findWidgets()
     for (size_t i = 0; i < 6; ++i)
         effectClips[i] = find<GFXAnimation> (effectClipNames[i]);
     lfoLamps = { find<GFXAnimation> ("LFO1RateAnim"), find<GFXAnimation> ("LFO2RateAnim") };
-    // The matrix views come from the skin's ModulationMatrix tag once their
-    // widget exists; any component of that name serves for showing one layer.
     for (int n = 1; n <= numLayers; ++n)
-        modulationMatrices[(size_t) n - 1] = find<juce::Component> (numbered ("ModulationMatrixLayer", n, ""));
-}
-
-void TessaronEditor::loadSkinWhenMissing()
-{
-    // The base editor builds the skin; until it does, the top-level widgets
-    // are read here exactly as the base would read them.
-    if (findControllerByName (this, "MainPanel") != nullptr || processor == nullptr)
-        return;
-    auto root = loadResourceXml ("skin.xml");
-    if (root == nullptr || ! root->hasTagName ("PluginEditor"))
-        return;
-
-    juce::Image background;
-    if (loadResourceImage (root->getStringAttribute ("background", "Background.png"), background) && background.isValid())
-        setEditorSize (background.getWidth(), background.getHeight());
-
-    for (auto* element : root->getChildIterator())
-    {
-        auto widget = GFXPanel::createWidget (element->getTagName(), XmlHelpers::getAttribute (*element, "name"), this);
-        auto* component = dynamic_cast<juce::Component*> (widget.get());
-        if (component == nullptr)
-            continue;
-        auto* controller = widget.release();
-        skinWidgets.add (component);
-        controller->loadFromXml (*element, processor->parameterManager, processor->eventsMap, this);
-        if (auto* p = controller->getParameter())
-            controller->updateFromParameter (p);
-        addAndMakeVisible (component, 0);
-        controller->addListener (this);
-    }
-
-    statusBar = std::make_unique<StatusBar>();
-    addAndMakeVisible (*statusBar);
+        modulationMatrices[(size_t) n - 1] = find<ModulationMatrixComponent> (numbered ("ModulationMatrixLayer", n, ""));
 }
 
 //==============================================================================
@@ -318,27 +308,96 @@ void TessaronEditor::setParameter (int index, int value)
 
 void TessaronEditor::showStatus (const juce::String& text, int priority, int timeoutMs)
 {
-    if (statusBar != nullptr)
-        statusBar->setText (text, priority, timeoutMs);
+    getStatusBar().setText (text, priority, timeoutMs);
 }
 
-void TessaronEditor::passToBase (GUIController* c, int uid)
+void TessaronEditor::showWindow (juce::Component* window)
 {
-    if (processor == nullptr)
-        return;
-    processor->handleEvent (uid);
-    if (c != nullptr)
-        controllerValueChanged (c);
-}
-
-void TessaronEditor::resized()
-{
-    if (statusBar != nullptr)
+    if (auto* modal = dynamic_cast<ModalComponent*> (window))
     {
-        const int h = juce::jmax (statusBar->getHeight(), 16);
-        statusBar->setBounds (0, getHeight() - h, getWidth(), h);
-        statusBar->toFront (false);
+        if (modal->getParentComponent() != this)
+            addChildComponent (*modal);
+        modal->show();
     }
+}
+
+void TessaronEditor::createBrowserWindows()
+{
+    for (size_t k = 0; k < browserWindows.size(); ++k)
+    {
+        auto* collection = processor->getPresetCollection (browserKinds[k].name);
+        if (collection == nullptr)
+            continue;
+        std::unique_ptr<PresetBrowserWindow> window;
+        switch (k)
+        {
+            case presetsWindow: window = std::make_unique<GlobalPresetBrowserComponent> (processor, collection); break;
+            case timbresWindow: window = std::make_unique<TimbrePresetBrowserComponent> (processor, collection); break;
+            case arpeWindow: window = std::make_unique<ArpePresetBrowserComponent> (processor, collection); break;
+            default: window = std::make_unique<PresetBrowserWindow> (processor, collection); break;
+        }
+        addChildComponent (*window);
+        window->setTitle (collection->getName());
+        window->setSize (browserKinds[k].width, browserKinds[k].height);
+        window->resetBrowser();
+        browserWindows[k] = std::move (window);
+    }
+    browsePresetsWindow = browserWindows[presetsWindow].get();
+}
+
+PresetBrowserWindow* TessaronEditor::getBrowserWindow (const juce::String& kind) const
+{
+    for (size_t k = 0; k < browserWindows.size(); ++k)
+        if (kind == browserKinds[k].name)
+            return browserWindows[k].get();
+    return nullptr;
+}
+
+void TessaronEditor::showCurrentPresetInBrowser (PresetBrowserWindow* window)
+{
+    if (window == nullptr || processor == nullptr)
+        return;
+    auto* collection = window->getCollection();
+    window->setCurrentPresetPath (processor->isDefaultPresetCurrent (collection) ? processor->getPresetFolder (collection)
+                                                                                 : processor->getPresetFile (collection));
+}
+
+// Preset stepping, saving and browsing of the five kinds; false for other ids.
+bool TessaronEditor::presetEvent (int uid)
+{
+    using namespace Event;
+    juce::String kind;
+    int step = -1;
+    if (uid >= previousTimbre && uid <= saveTimbreAs) { kind = "Timbres"; step = uid - previousTimbre; }
+    else if (uid >= previousArpe && uid <= saveArpeAs) { kind = "Arpe"; step = uid - previousArpe; }
+    else if (uid >= firstFx1Preset && uid < firstFx2Preset) { kind = "Reverb"; step = uid - firstFx1Preset; }
+    else if (uid >= firstFx2Preset && uid <= lastFx2Preset) { kind = "Delay"; step = uid - firstFx2Preset; }
+    else if (uid == firstGlobalPreset) { kind = "Presets"; step = 1; }
+    else if (uid == firstGlobalPreset + 1) { kind = "Presets"; step = 0; }
+    else if (uid == firstGlobalPreset + 2) { kind = "Presets"; step = 2; }
+    else if (uid == firstGlobalPreset + 3) { kind = "Presets"; step = 3; }
+    else if (uid == lastGlobalPreset) { kind = "Presets"; step = 4; }
+    else
+        return false;
+
+    // Steps: 0 previous, 1 next, 2 browse, 3 save, 4 save as.
+    switch (step)
+    {
+        case 0: selectPreviousPreset (kind); break;
+        case 1: selectNextPreset (kind); break;
+        case 2:
+            if (auto* window = getBrowserWindow (kind))
+            {
+                if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
+                    layered->updateLayerButtons();
+                showWindow (window);
+            }
+            break;
+        case 3: savePreset (kind); break;
+        case 4: savePresetAs (kind); break;
+        default: break;
+    }
+    return true;
 }
 
 //==============================================================================
@@ -405,12 +464,12 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
     else if (uid == toggleArpeLengthMode)
     {
         setArpeLengthMode (! arpeLengthMode);
-        passToBase (c, uid);
+        BasePluginEditor::eventFired (c, uid);
     }
     else if (uid >= firstArpeLength && uid <= lastArpeLength)
     {
         setParameter (ParameterId::arpeLength, uid - 36);
-        passToBase (c, uid);
+        BasePluginEditor::eventFired (c, uid);
     }
     else if (uid == Event::copyTimbre)
         copyTimbre();
@@ -420,32 +479,36 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
         copyArpePreset();
     else if (uid == pasteArpe)
         pasteArpePreset();
-    else if ((uid >= previousTimbre && uid <= saveTimbreAs) || (uid >= previousArpe && uid <= saveArpeAs)
-             || (uid >= firstFx1Preset && uid <= lastFx2Preset) || uid == globalPresetSettings
-             || uid == timbrePresetSettings || (uid >= firstGlobalPreset && uid <= lastGlobalPreset))
+    else if (presetEvent (uid))
     {
-        // Preset stepping, saving, the browsers and the settings windows
-        // belong to windows this editor shows once they exist.
+    }
+    else if (uid == globalPresetSettings || uid == timbrePresetSettings)
+    {
+        // The preset settings windows join here once they exist.
     }
     else
-        passToBase (c, uid);
+        BasePluginEditor::eventFired (c, uid);
 }
 
 void TessaronEditor::controllerValueChanged (GUIController* c)
 {
+    // A layer control is bound to the template: learning and the readout
+    // name the edited layer's own parameter instead.
     auto* p = c != nullptr ? c->getParameter() : nullptr;
-    if (p == nullptr || processor == nullptr)
+    const int index = p != nullptr ? p->getIndex() : -1;
+    auto* own = processor != nullptr && index >= Tessaron::firstTemplateIndex && index <= Tessaron::lastTemplateIndex
+                    ? parameterAt (Tessaron::layerParameterIndex (processor->getEditedLayer(), index))
+                    : nullptr;
+    if (own == nullptr)
+    {
+        parameterTouched (p);
         return;
-    auto* shown = p;
-    const int index = p->getIndex();
-    if (index >= Tessaron::firstTemplateIndex && index <= Tessaron::lastTemplateIndex)
-        if (auto* own = parameterAt (Tessaron::layerParameterIndex (processor->getEditedLayer(), index)))
-            shown = own;
-    if (shown->isAutomatable() && processor->midiControl->isLearning())
-        processor->midiControl->selectLearnParameter (shown);
-    const auto text = processor->getParameterDisplayText (shown->getIndex());
+    }
+    if (own->isAutomatable() && processor->midiControl->isLearning())
+        processor->midiControl->selectLearnParameter (own);
+    const auto text = processor->getParameterDisplayText (own->getIndex());
     if (text.isNotEmpty())
-        showStatus (shown->getName() + ": " + text, valuePriority, valueTimeoutMs);
+        showStatus (own->getName() + ": " + text, mouseValuePriority, valueTextTimeoutMs);
 }
 
 void TessaronEditor::popupMenuItemSelected (PopupMenuEx* menu, int itemId)
@@ -515,6 +578,12 @@ void TessaronEditor::parameterChanged (Parameter* p)
                 setButtonState (layerSelectButtons[(size_t) n - 1], n == value ? 1 : 0);
                 setVisibleIf (modulationMatrices[(size_t) n - 1], n == value);
             }
+            for (auto* window : { browserWindows[timbresWindow].get(), browserWindows[arpeWindow].get() })
+                if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
+                {
+                    layered->updateLayerButtons();
+                    showCurrentPresetInBrowser (layered);
+                }
             updateArpePadlockButton();
             updateArpeggiatorStepLamps();
             setKeyboardMidiChannel (parameterValue (Tessaron::layerParameterIndex (processor->getEditedLayer(), ParameterId::midiChannel)));
@@ -634,12 +703,20 @@ void TessaronEditor::applyKeyboardLayout()
     bottomPanel->setVisible (showKeyboard);
     bottomPanelNoKeyboard->setVisible (! showKeyboard);
     const auto& shown = showKeyboard ? *bottomPanel : *bottomPanelNoKeyboard;
-    const int statusHeight = statusBar != nullptr ? juce::jmax (statusBar->getHeight(), 16) : 0;
-    setEditorSize (getWidth(), shown.getBottom() + statusHeight);
-    // The host parameter page, the options window and the browsers follow
-    // once the base editor holds them: rows per column 20 or 12, windows
-    // at their own height or noKeyboardWindowHeight.
-    juce::ignoreUnused (keyboardRowsPerColumn, noKeyboardRowsPerColumn, noKeyboardWindowHeight);
+    setEditorSize (getWidth(), shown.getBottom());
+
+    // Without the keyboard every window must fit the lower editor.
+    const auto resize = [showKeyboard] (juce::Component* window, int width, int height)
+    {
+        if (window != nullptr)
+            window->setSize (width, showKeyboard ? height : noKeyboardWindowHeight);
+    };
+    resize (&getOptionsWindow(), 800, 600);
+    for (size_t k = 0; k < browserWindows.size(); ++k)
+        resize (browserWindows[k].get(), browserKinds[k].width, browserKinds[k].height);
+    // The host parameter page takes keyboardRowsPerColumn or
+    // noKeyboardRowsPerColumn rows once the options window holds it.
+    juce::ignoreUnused (keyboardRowsPerColumn, noKeyboardRowsPerColumn);
 }
 
 //==============================================================================
@@ -736,6 +813,12 @@ void TessaronEditor::askToPaste (std::unique_ptr<Trelvik::AlertWindow>& slot, co
 
 void TessaronEditor::alertWindowResult (Trelvik::AlertWindow* alert, int result)
 {
+    const bool pasteAlert = alert != nullptr && (alert == timbrePasteAlert.get() || alert == arpePasteAlert.get());
+    if (! pasteAlert)
+    {
+        BasePluginEditor::alertWindowResult (alert, result);
+        return;
+    }
     if (processor == nullptr || result != alertYes)
         return;
     const int layer = processor->getEditedLayer();

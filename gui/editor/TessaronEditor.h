@@ -3,6 +3,7 @@
 #include "gui/dialogs/AlertWindow.h"
 #include "gui/dialogs/PopupMenuEx.h"
 #include "gui/editor/BasePluginEditor.h"
+#include "gui/editor/ParameterChoiceMenus.h"
 #include "gui/widgets/GFXDisplay.h"
 #include "gui/widgets/GUIController.h"
 #include "gui/widgets/ToggleButtonDragGroup.h"
@@ -22,8 +23,10 @@ class ImageMidiKeyboard;
 class ModWheel;
 class NoteDisplay;
 class NumericDisplay;
+class InstallFactoryPresetsWindow;
+class ModulationMatrixComponent;
 class PitchBender;
-class StatusBar;
+class PresetBrowserWindow;
 
 // The synthesizer's editor: the skin's three views (synthesis, modulation
 // matrix, mixer) and eight layers, the GUI events of the skin, the widgets
@@ -32,14 +35,11 @@ class StatusBar;
 // for timbres and arpeggiator patterns. The skin owns the widgets; the
 // editor keeps references to those it drives, null when the skin lacks one.
 class TessaronEditor : public BasePluginEditor,
-                       public Parameter::Listener,
-                       public GUIController::Listener,
                        public juce::Button::Listener,
                        public GFXDisplayListener,
                        public ParameterPadlock::Listener,
                        public Tessaron::Listener,
-                       public PopupMenuEx::Listener,
-                       public Trelvik::AlertWindow::Caller
+                       public PopupMenuEx::Listener
 {
 public:
     static constexpr int numLayers = Tessaron::numLayers;
@@ -51,7 +51,6 @@ public:
 
     void visibilityChanged() override;
     void refresh() override;
-    void resized() override;
     void parameterChanged (Parameter* p) override;
     void controllerValueChanged (GUIController* c) override;
     void eventFired (GUIController* c, int uid) override;
@@ -73,6 +72,7 @@ public:
     void updateArpeggiatorStepLamps();
     void setKeyboardMidiChannel (int channel);
     void updatePitchBenderAndModWheel();
+    void showCurrentPresetInBrowser (PresetBrowserWindow* window);
 
     int getCurrentView() const noexcept { return currentView; }
     bool isArpeLengthMode() const noexcept { return arpeLengthMode; }
@@ -80,12 +80,12 @@ public:
     PopupMenuEx& getVocalTypeMenu() noexcept { return vocalTypeMenu; }
     Trelvik::AlertWindow* getTimbrePasteAlert() const noexcept { return timbrePasteAlert.get(); }
     Trelvik::AlertWindow* getArpePasteAlert() const noexcept { return arpePasteAlert.get(); }
-    StatusBar* getStatusBar() const noexcept { return statusBar.get(); }
     // How many of the widgets the editor drives the skin provided.
     int getNumFoundWidgets() const noexcept { return numFoundWidgets; }
-
-    // Depth first, direct children before grandchildren; exact name.
-    static juce::Component* findControllerByName (juce::Component* root, const juce::String& name);
+    // The browser of a preset kind ("Presets", "Timbres", "Arpe", "Reverb",
+    // "Delay"), null when the processor has no collection of that kind.
+    PresetBrowserWindow* getBrowserWindow (const juce::String& kind) const;
+    InstallFactoryPresetsWindow* getInstallFactoryPresetsWindow() const noexcept { return installWindow.get(); }
 
 private:
     static constexpr int numInsertEffects = 9;
@@ -95,9 +95,10 @@ private:
     template <class Widget>
     Widget* find (const juce::String& name);
     void findWidgets();
-    void loadSkinWhenMissing();
+    void createBrowserWindows();
     void showStatus (const juce::String& text, int priority, int timeoutMs);
-    void passToBase (GUIController* c, int uid);
+    void showWindow (juce::Component* window);
+    bool presetEvent (int uid);
     Parameter* parameterAt (int index) const;
     int parameterValue (int index) const;
     void setParameter (int index, int value);
@@ -142,7 +143,7 @@ private:
     std::array<GFXAnimation*, numLayers> leftMeters {}, rightMeters {}, leftClips {}, rightClips {};
     std::array<GFXAnimation*, 6> effectClips {};
     std::array<GFXAnimation*, 2> lfoLamps {};
-    std::array<juce::Component*, numLayers> modulationMatrices {};
+    std::array<ModulationMatrixComponent*, numLayers> modulationMatrices {};
 
     PopupMenuEx insertEffectMenu, vocalTypeMenu;
     ToggleButtonDragGroup gateDragGroup, tieDragGroup;
@@ -157,9 +158,10 @@ private:
     std::unique_ptr<Trelvik::AlertWindow> timbrePasteAlert, arpePasteAlert;
     std::atomic<bool> wheelsPending { false };
 
-    // Owned here until the base editor holds the skin and the status bar.
-    juce::OwnedArray<juce::Component> skinWidgets;
-    std::unique_ptr<StatusBar> statusBar;
+    // Windows shown inside the editor, hidden until asked for.
+    std::unique_ptr<InstallFactoryPresetsWindow> installWindow;
+    std::array<std::unique_ptr<PresetBrowserWindow>, 5> browserWindows;
+    std::unique_ptr<ParameterChoiceMenus::DestinationMenus> destinationMenus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessaronEditor)
 };

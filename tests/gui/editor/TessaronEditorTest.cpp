@@ -2,6 +2,9 @@
 // and menus drive it: events, the parameters they write and the widgets
 // that follow those parameters.
 #include "gui/dialogs/StatusBar.h"
+#include "gui/browsers/PresetBrowserWindow.h"
+#include "gui/dialogs/InstallFactoryPresetsWindow.h"
+#include "gui/dialogs/OptionsWindow.h"
 #include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXMultiStateButton.h"
@@ -73,6 +76,30 @@ TEST_F (TessaronEditorTest, FindsTheSkinWidgetsAndStartsInTheSynthesisView)
     EXPECT_EQ (editor->getInsertEffectMenu().getNumItems(), 9);
     EXPECT_EQ (editor->getVocalTypeMenu().getNumItems(), 6);
     EXPECT_EQ (editor->getInsertEffectMenu().getItem (4)->name, "Phaser");
+
+    // Empty preset folders: the factory presets are offered at once.
+    ASSERT_NE (editor->getInstallFactoryPresetsWindow(), nullptr);
+    EXPECT_EQ (editor->getInstallFactoryPresetsWindow()->isVisible(), ! processor->hasPresetFiles());
+}
+
+TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
+{
+    const struct { int uid; const char* kind; int width, height; } browsers[] = {
+        { 1004, "Presets", 1024, 620 }, { 55, "Timbres", 900, 550 }, { 62, "Arpe", 800, 500 },
+        { 69, "Reverb", 800, 500 }, { 74, "Delay", 800, 500 },
+    };
+    for (const auto& b : browsers)
+    {
+        auto* window = editor->getBrowserWindow (b.kind);
+        ASSERT_NE (window, nullptr) << b.kind;
+        EXPECT_EQ (window->getParentComponent(), editor);
+        EXPECT_EQ (window->getWidth(), b.width) << b.kind;
+        EXPECT_EQ (window->getHeight(), b.height) << b.kind;
+        EXPECT_FALSE (window->isVisible()) << b.kind;
+        fire (b.uid);
+        EXPECT_TRUE (window->isVisible()) << b.kind;
+        window->hide();
+    }
 }
 
 TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
@@ -208,17 +235,21 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
         EXPECT_EQ (editor->getWidth(), 1087);
         EXPECT_EQ (editor->getHeight(), 474);
         EXPECT_EQ (window.getHeight(), 474);
+        EXPECT_EQ (editor->getOptionsWindow().getHeight(), 426);
+        for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+            EXPECT_EQ (editor->getBrowserWindow (kind)->getHeight(), 426) << kind;
     }
     processor->keyboardVisible = true;
     AudioProcessorEditorWrapper again (*processor, *editor);
     EXPECT_TRUE (shown ("BottomPanel"));
     EXPECT_EQ (editor->getHeight(), 675 + 16);
+    EXPECT_EQ (editor->getBrowserWindow ("Presets")->getHeight(), 620);
+    EXPECT_EQ (editor->getBrowserWindow ("Timbres")->getHeight(), 550);
 }
 
 TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
 {
-    auto* status = editor->getStatusBar();
-    ASSERT_NE (status, nullptr);
+    auto* status = &editor->getStatusBar();
     fire (59); // paste timbre with nothing copied
     EXPECT_EQ (status->getText(), "Clipboard is empty");
     EXPECT_EQ (editor->getTimbrePasteAlert(), nullptr);

@@ -102,7 +102,8 @@ juce::Image frameOf (const juce::String& strip, int frame, int frames)
 
 // Share of the pixels of expected that the screenshot shows unchanged at
 // position (opaque pixels only: the strips' transparent parts show what lies behind).
-double match (const juce::Image& shot, const juce::Image& expected, juce::Point<int> position)
+double match (const juce::Image& shot, const juce::Image& expected, juce::Point<int> position,
+              juce::Rectangle<int> skipped = {})
 {
     if (! shot.isValid() || ! expected.isValid())
         return 0.0;
@@ -110,6 +111,8 @@ double match (const juce::Image& shot, const juce::Image& expected, juce::Point<
     for (int y = 0; y < expected.getHeight(); ++y)
         for (int x = 0; x < expected.getWidth(); ++x)
         {
+            if (skipped.contains (x, y))
+                continue;
             const auto e = expected.getPixelAt (x, y);
             if (e.getAlpha() != 255)
                 continue;
@@ -141,6 +144,9 @@ const View views[] = {
     { "MixerView.png", "ViewMixer.png", { 728, 388 } },
 };
 
+// The matrix view covers its panel's picture but for a frame around it.
+const juce::Rectangle<int> matrixArea (11, 11, 1044, 359);
+
 // The view shown: its panel picture matches the screenshot clearly better
 // than the other two, and only its button is lit.
 void expectView (const juce::Image& shot, int shown, const char* when)
@@ -148,7 +154,7 @@ void expectView (const juce::Image& shot, int shown, const char* when)
     double best = 0.0, others = 0.0;
     for (int v = 0; v < 3; ++v)
     {
-        const double m = match (shot, frameOf (views[v].strip, 0, 1), { 0, 0 });
+        const double m = match (shot, frameOf (views[v].strip, 0, 1), { 0, 0 }, matrixArea);
         (v == shown ? best : others) = juce::jmax (v == shown ? best : others, m);
         const double lit = match (shot, frameOf (views[v].button, 2, 4), views[v].buttonAt);
         if (v == shown)
@@ -156,7 +162,7 @@ void expectView (const juce::Image& shot, int shown, const char* when)
         else
             EXPECT_LT (lit, 0.9) << when << ": button of view " << v << " lit";
     }
-    EXPECT_GT (best, 0.5) << when;
+    EXPECT_GT (best, 0.9) << when;
     EXPECT_GT (best, others + 0.2) << when;
 }
 
@@ -172,6 +178,11 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     const auto folder = testsupport::testHome().getChildFile ("editor-session");
     folder.createDirectory();
+    // A preset folder that is not empty: the first-start window for the
+    // factory presets stays closed and leaves the editor to the clicks.
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
 
     HostSession host;
     ASSERT_TRUE (host.start());
