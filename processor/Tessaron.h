@@ -180,6 +180,8 @@ public:
     virtual juce::File getFactoryPresetArchive();
     // Preset folder name -> its files' extension, for each of the five kinds.
     static juce::StringPairArray getPresetKindExtensions();
+    // "Presets", "Timbres", "Arpe", "Reverb", "Delay": the collections in kind order.
+    static juce::StringArray getPresetKindNames();
 
     std::unique_ptr<juce::XmlElement> createStateXml() override;
     juce::String getParameterDisplayText (int index) override;

@@ -310,6 +310,14 @@ juce::StringPairArray Tessaron::getPresetKindExtensions()
     return extensions;
 }
 
+juce::StringArray Tessaron::getPresetKindNames()
+{
+    juce::StringArray names;
+    for (const auto& kind : presetKinds)
+        names.add (kind.collectionName);
+    return names;
+}
+
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Tessaron::createStateXml()
 {

@@ -2,10 +2,6 @@
 #include "presets/FactoryPresetArchive.h"
 #include "processor/Tessaron.h"
 
-namespace
-{
-const char* const kindNames[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
-}
 
 InstallFactoryPresetsWindow::InstallFactoryPresetsWindow (Tessaron& p)
     : Thread ("InstallFactoryPresetsThread"), processor (p)
@@ -151,7 +147,7 @@ void InstallFactoryPresetsWindow::timerCallback()
     // The collections have no lock: they are rescanned here, on the message
     // thread, once the worker has let go of the folders.
     if (done.load() != 0)
-        for (const auto* name : kindNames)
+        for (const auto& name : Tessaron::getPresetKindNames())
             if (auto* collection = processor.getPresetCollection (name))
                 collection->rescan();
 

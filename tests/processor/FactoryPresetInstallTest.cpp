@@ -5,27 +5,9 @@
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 
 namespace
 {
-// Points the user's config folder at a fresh temporary folder for one test.
-class ScopedConfigHome
-{
-public:
-    ScopedConfigHome() : previous (std::getenv ("XDG_CONFIG_HOME"))
-    {
-        ::setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedConfigHome() { ::setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
-
-    testsupport::TempFolder temp;
-
-private:
-    std::string previous;
-};
-
-const char* const kindNames[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
 
 bool isNumber (const juce::String& text)
 {
@@ -35,7 +17,7 @@ bool isNumber (const juce::String& text)
 
 TEST (FactoryPresets, EveryPresetOfTheArchiveLoadsThroughItsKindWithEveryValueTaken)
 {
-    ScopedConfigHome home;
+    testsupport::ScopedConfigHome home;
     Tessaron processor;
     ASSERT_FALSE (processor.hasPresetFiles());
 
@@ -50,12 +32,12 @@ TEST (FactoryPresets, EveryPresetOfTheArchiveLoadsThroughItsKindWithEveryValueTa
     EXPECT_TRUE (processor.hasPresetFiles());
 
     int loaded = 0;
-    for (const auto* kind : kindNames)
+    for (const auto& kind : Tessaron::getPresetKindNames())
     {
         auto* collection = processor.getPresetCollection (kind);
         ASSERT_NE (collection, nullptr);
         collection->rescan();
-        EXPECT_GE (collection->getNumPresets(), kind == juce::String ("Presets") ? 8 : 3) << kind;
+        EXPECT_GE (collection->getNumPresets(), kind == "Presets" ? 8 : 3) << kind;
 
         for (int i = 0; i < collection->getNumPresets(); ++i)
         {

@@ -22,6 +22,18 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
+ScopedConfigHome::ScopedConfigHome()
+{
+    if (const char* value = std::getenv ("XDG_CONFIG_HOME"))
+        previous = value;
+    ::setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedConfigHome::~ScopedConfigHome()
+{
+    ::setenv ("XDG_CONFIG_HOME", previous.c_str(), 1);
+}
+
 // mkdtemp picks and creates the name in one step: tests run as parallel
 // processes, and a check-then-create name could be handed to two of them.
 static juce::File makeUniqueTempFolder()

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 
 namespace testsupport
@@ -39,6 +40,22 @@ public:
 private:
     rlimit saved {};
     void (*previousHandler) (int) = nullptr;
+};
+
+// Points XDG_CONFIG_HOME at a fresh temporary folder while it lives, so a
+// processor made meanwhile finds empty settings and preset folders there.
+class ScopedConfigHome
+{
+public:
+    ScopedConfigHome();
+    ~ScopedConfigHome();
+    ScopedConfigHome (const ScopedConfigHome&) = delete;
+    ScopedConfigHome& operator= (const ScopedConfigHome&) = delete;
+
+    TempFolder temp;
+
+private:
+    std::string previous;
 };
 
 // The temporary home that TestMain points HOME and XDG_CONFIG_HOME at.

@@ -5,27 +5,11 @@
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
-#include <cstdlib>
 
 namespace
 {
 // A processor whose settings live in a fresh folder and whose factory
 // archive is wherever the test puts it.
-class ScopedConfigHome
-{
-public:
-    ScopedConfigHome() : previous (std::getenv ("XDG_CONFIG_HOME"))
-    {
-        ::setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedConfigHome() { ::setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
-
-    testsupport::TempFolder temp;
-
-private:
-    std::string previous;
-};
-
 class TestProcessor : public Tessaron
 {
 public:
@@ -65,7 +49,7 @@ struct Rig
         return window.getStatusLabel().getText();
     }
 
-    ScopedConfigHome home;
+    testsupport::ScopedConfigHome home;
     TestProcessor processor;
     dialogtest::StyledDesktop desktop;
     InstallFactoryPresetsWindow window { processor };
@@ -74,7 +58,7 @@ struct Rig
 
 TEST (InstallFactoryPresets, OfferedOnlyWhileEveryPresetFolderIsEmpty)
 {
-    ScopedConfigHome home;
+    testsupport::ScopedConfigHome home;
     Tessaron processor;
     EXPECT_FALSE (processor.hasPresetFiles());
 
