@@ -117,15 +117,6 @@ struct VoiceFilterLanes
     F dcIn, dcOut, dcPole, activity, activityDecay, inputGain, outputGainScale;
     I active, notHeld;
 
-    template <typename Field>
-    static F gatherField (SynthVoice* const* voices, Field field)
-    {
-        F r;
-        for (int l = 0; l < W; ++l)
-            r[l] = field (*voices[l]);
-        return r;
-    }
-
     explicit VoiceFilterLanes (SynthVoice* const* v)
     {
         for (int l = 0; l < W; ++l)

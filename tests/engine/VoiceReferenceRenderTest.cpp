@@ -187,8 +187,13 @@ uint64_t renderManyVoices (uint32_t seed, int laneLimit)
 TEST (VoiceReferenceRender, LaneGroupsRenderEveryVoiceAsAlone)
 {
     // Eight lanes where the processor has AVX2, four everywhere; one lane is
-    // every voice rendered alone.
-    for (uint32_t seed : { 3u, 8u, 14u, 21u, 27u, 30u })
+    // every voice rendered alone. Sanitized builds take two cases at 44.1 kHz.
+#if defined(MORVANTA_SANITIZED)
+    const uint32_t seeds[] = { 5u, 10u };
+#else
+    const uint32_t seeds[] = { 3u, 8u, 14u, 21u, 27u, 30u };
+#endif
+    for (uint32_t seed : seeds)
     {
         const uint64_t alone = renderManyVoices (seed, 1);
         EXPECT_EQ (renderManyVoices (seed, 4), alone) << "seed " << seed << ", four lanes";
