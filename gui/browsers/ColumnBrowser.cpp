@@ -175,7 +175,8 @@ void ColumnBrowser::openColumn (Column* column)
 
 void ColumnBrowser::addColumn (Column* column, int index)
 {
-    column->setLookAndFeel (&getLookAndFeel());
+    // The column takes the browser's look-and-feel as its child, so it follows
+    // later changes and never holds on to one that goes away.
     column->setBounds (column->getX(), column->getY(), column->getPreferredWidth(), content.getHeight());
     column->setVisible (true);
     content.addAndMakeVisible (column);

@@ -37,6 +37,13 @@ void PresetBrowserWindow::resetBrowser()
     browser.reset();
 }
 
+void PresetBrowserWindow::open()
+{
+    const bool fileShown = ! processor->isDefaultPresetCurrent (collection);
+    browser.setPathToReveal (fileShown ? processor->getPresetFile (collection) : browser.getCurrentFolder(), true);
+    show();
+}
+
 void PresetBrowserWindow::setCurrentPresetPath (const juce::String& path)
 {
     if (! path.equalsIgnoreCase (browser.getPathToReveal()))

@@ -21,6 +21,9 @@ public:
 
     // Only the root column, active.
     void resetBrowser();
+    // Shows the window inside the editor with the collection's current preset
+    // revealed (its folder while the default preset is current).
+    void open();
     // Shows a preset file or a folder (case ignored when comparing).
     void setCurrentPresetPath (const juce::String& path);
 

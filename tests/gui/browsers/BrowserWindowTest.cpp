@@ -31,6 +31,13 @@ TEST (PresetBrowserWindow, TitleFollowsTheChosenPresetAndRestoreDefaultShowsItsF
     testsupport::pumpMessages (20);
     EXPECT_EQ (rig.window->getTitle(), "Timbres - Lead");
 
+    // Opening the window again shows the current preset.
+    rig.window->resetBrowser();
+    rig.window->open();
+    testsupport::pumpMessages (20);
+    EXPECT_TRUE (rig.window->isVisible());
+    EXPECT_EQ (rig.columnNames(), names ({ "Timbres", "A", "info:Lead" }));
+
     rig.window->getRestoreDefaultButton().triggerClick();
     testsupport::pumpMessages (20);
     EXPECT_TRUE (rig.processor->isDefaultPresetCurrent (rig.collection));
