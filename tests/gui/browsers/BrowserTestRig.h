@@ -1,17 +1,56 @@
 #pragma once
 
-// A processor whose timbre collection lies in a temporary folder, and a
-// browser window over it, as the editor makes them.
+// A processor with one preset collection, "Timbres", in a temporary folder,
+// and a browser window over it, as the editor makes them. The processor is
+// the generic base with just enough of a preset kind (one value per preset),
+// so the tests stay quick without the synthesizer and its editor.
 #include "gui/browsers/PresetBrowserWindow.h"
 #include "gui/browsers/PresetDirectoryColumn.h"
 #include "gui/browsers/PresetInfoColumn.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
-#include "processor/Tessaron.h"
+#include "processor/BasePlugin.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
 namespace browsertest
 {
+class LightPlugin : public BasePlugin
+{
+public:
+    LightPlugin() : BasePlugin (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()))
+    {
+        presetCollection = std::make_unique<PresetCollection> ("Timbres", ".mvtmb");
+        defaults.addParameter (parameterManager.getParameter (0));
+        defaults.setName ("Default");
+    }
+
+    std::unique_ptr<Preset> createPreset (PresetCollection*) override
+    {
+        auto p = std::make_unique<Preset>();
+        p->addParameter (parameterManager.getParameter (0));
+        return p;
+    }
+    void applyPreset (PresetCollection*, const Preset&) override { ++applied; }
+    Preset* getDefaultPreset (PresetCollection*) override { return &defaults; }
+
+    using BasePlugin::processBlock;
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::String getDescription() const override { return {}; }
+    juce::String getVersion() const override { return {}; }
+    juce::String getWebAddress() const override { return {}; }
+    juce::String getYear() const override { return {}; }
+    juce::String getBuildDate() const override { return {}; }
+    juce::String getFormat() const override { return {}; }
+    juce::String getPlatform() const override { return {}; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+
+    Preset defaults;
+    int applied = 0;
+};
+
 struct Rig
 {
     Rig()
@@ -50,7 +89,7 @@ struct Rig
     juce::String path (const juce::String& relative) const { return root.getChildFile (relative).getFullPathName(); }
     juce::String presetPath (const juce::String& relative) const { return path (relative + collection->getExtension()); }
 
-    std::unique_ptr<Tessaron> processor = std::make_unique<Tessaron>();
+    std::unique_ptr<BasePlugin> processor = std::make_unique<LightPlugin>();
     testsupport::TempFolder temp;
     PresetCollection* collection = nullptr;
     juce::File root;

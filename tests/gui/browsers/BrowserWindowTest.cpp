@@ -4,6 +4,7 @@
 #include "gui/browsers/LayersLayoutMidiKeyboard.h"
 #include "gui/browsers/TimbrePresetBrowserComponent.h"
 #include "parameters/ParameterIds.h"
+#include "processor/Tessaron.h"
 #include "processor/LayerParameterLayout.h"
 #include <thread>
 
@@ -55,7 +56,8 @@ TEST (PresetBrowserWindow, ANotificationFromAnotherThreadIsHandledOnTheMessageTh
     rig.processor->setDefaultPresetCurrent (rig.collection, false);
 
     // Another collection's news leaves the window alone.
-    std::thread ([&] { rig.window->presetLoaded (rig.processor->getPresetCollection ("Arpe")); }).join();
+    PresetCollection other ("Arpe", ".mvarp");
+    std::thread ([&] { rig.window->presetLoaded (&other); }).join();
     testsupport::pumpMessages (20);
     EXPECT_EQ (rig.browser().getPathToReveal(), juce::String());
 
@@ -66,11 +68,20 @@ TEST (PresetBrowserWindow, ANotificationFromAnotherThreadIsHandledOnTheMessageTh
     EXPECT_EQ (rig.columnNames(), names ({ "Timbres", "info:Bass" }));
 }
 
-TEST (BrowserPanels, GlobalKeyboardSwapsReversedZonesAndNamesEmptyLayers)
+namespace
 {
-    browsertest::Rig rig;
+// The panels work on the synthesizer itself, made once for all of them.
+struct PanelRig
+{
+    Tessaron synth;
+    Tessaron* processor = &synth;
     DefaultLookAndFeel lookAndFeel;
-    GlobalPresetBrowserComponent panel (rig.processor.get(), rig.processor->getPresetCollection ("Presets"));
+};
+
+void checkGlobalPanel (PanelRig& rig)
+{
+    auto& lookAndFeel = rig.lookAndFeel;
+    GlobalPresetBrowserComponent panel (rig.processor, rig.processor->getPresetCollection ("Presets"));
     panel.setLookAndFeel (&lookAndFeel);
     panel.setSize (900, 600);
     auto& keyboard = panel.getLayersKeyboard();
@@ -115,11 +126,10 @@ TEST (BrowserPanels, GlobalKeyboardSwapsReversedZonesAndNamesEmptyLayers)
     panel.setLookAndFeel (nullptr);
 }
 
-TEST (BrowserPanels, LayerButtonsSelectTheEditedLayerAndTheArpeLockFollowsIt)
+void checkTimbrePanel (PanelRig& rig)
 {
-    browsertest::Rig rig;
-    DefaultLookAndFeel lookAndFeel;
-    TimbrePresetBrowserComponent panel (rig.processor.get(), rig.collection);
+    auto& lookAndFeel = rig.lookAndFeel;
+    TimbrePresetBrowserComponent panel (rig.processor, rig.processor->getPresetCollection ("Timbres"));
     panel.setLookAndFeel (&lookAndFeel);
     panel.setSize (900, 500);
 
@@ -136,4 +146,12 @@ TEST (BrowserPanels, LayerButtonsSelectTheEditedLayerAndTheArpeLockFollowsIt)
     EXPECT_TRUE (rig.processor->getArpePadlock (4).isLocked());
     EXPECT_TRUE (panel.getPadlockButton().getToggleState());
     panel.setLookAndFeel (nullptr);
+}
+} // namespace
+
+TEST (BrowserPanels, GlobalZonesNamesAndPadlocksTimbreLayerButtonsAndArpeLock)
+{
+    PanelRig rig;
+    checkGlobalPanel (rig);
+    checkTimbrePanel (rig);
 }
