@@ -7,6 +7,7 @@
 #include "processor/Tessaron.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -30,13 +31,20 @@ struct ShownEditor
     ShownEditor() : editor (*processor.getEditorComponent())
     {
         editor.setVisible (true);
+        // The mixer view, where the meters are: one view panel shows at a time.
+        for (auto* view : { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" })
+            if (auto* panel = BasePluginEditor::findControllerByName (&editor, view))
+                panel->setVisible (juce::String (view) == "MixerPanel");
         collect (editor);
     }
 
+    // Every lamp and meter that shows.
     void collect (juce::Component& c)
     {
         for (auto* child : c.getChildren())
         {
+            if (! child->isVisible())
+                continue;
             if (auto* a = dynamic_cast<GFXAnimation*> (child); a != nullptr && a->getFramesNum() > 1)
                 animations.push_back (a);
             collect (*child);
@@ -49,20 +57,28 @@ struct ShownEditor
     std::vector<GFXAnimation*> animations;
 };
 
-// Iterations of 25 ms each: the share of one core is 4000 x seconds per iteration.
-void reportCoreShare (benchmark::State& state)
+// The process's CPU time per refresh as a share of the 25 ms between refreshes.
+struct CoreShare
 {
-    state.counters["core_percent"] = benchmark::Counter ((double) state.iterations() / 4000.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+    explicit CoreShare (benchmark::State& s) : state (s), start (std::clock()) {}
+    ~CoreShare()
+    {
+        const double seconds = (double) (std::clock() - start) / CLOCKS_PER_SEC;
+        state.counters["core_percent"] = 100.0 * seconds / juce::jmax<double> (1.0, (double) state.iterations()) / 0.025;
+    }
+    benchmark::State& state;
+    std::clock_t start;
+};
 
 void BM_RefreshIdle (benchmark::State& state)
 {
     Environment environment;
     ShownEditor shown;
-    for (auto _ : state)
-        shown.editor.timerCallback();
-    reportCoreShare (state);
+    {
+        CoreShare share (state);
+        for (auto _ : state)
+            shown.editor.timerCallback();
+    }
 }
 
 void BM_RefreshAllLampsAndMetersMoving (benchmark::State& state)
@@ -71,6 +87,7 @@ void BM_RefreshAllLampsAndMetersMoving (benchmark::State& state)
     ShownEditor shown;
     juce::Image canvas (juce::Image::ARGB, shown.editor.getWidth(), shown.editor.getHeight(), true);
     int step = 0;
+    CoreShare share (state);
     for (auto _ : state)
     {
         shown.processor.midiActivity = 1;
@@ -88,7 +105,6 @@ void BM_RefreshAllLampsAndMetersMoving (benchmark::State& state)
         shown.editor.paintEntireComponent (g, false);
     }
     state.counters["widgets"] = (double) shown.animations.size();
-    reportCoreShare (state);
 }
 } // namespace
 
