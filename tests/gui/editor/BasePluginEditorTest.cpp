@@ -179,7 +179,7 @@ TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
     EXPECT_EQ (bar.getPriority(), 4);
 }
 
-TEST (BasePluginEditor, MidiLampLightsOnTheNextRefreshAndHoldsWhileMidiKeepsComing)
+TEST (BasePluginEditor, MidiLampLightsOnTheNextRefreshAndEachMessageRestartsItsHold)
 {
     EditorRig rig;
     auto& editor = rig.editor;
@@ -199,19 +199,24 @@ TEST (BasePluginEditor, MidiLampLightsOnTheNextRefreshAndHoldsWhileMidiKeepsComi
     EXPECT_TRUE (led->isTimerRunning());
     EXPECT_EQ (led->getTimerInterval(), 175);
 
-    // Steady messages keep it lit; after the last one it goes dark one hold
-    // later.
-    for (int i = 0; i < 3; ++i)
-    {
-        testsupport::pumpMessages (50);
-        EXPECT_EQ (led->getFrame(), 1) << i;
-        rig.processor.midiActivity = 1;
-        EXPECT_TRUE (testsupport::pumpUntil ([&] { return rig.processor.midiActivity.load() == 0; }, 500));
-        EXPECT_EQ (led->getFrame(), 1) << i;
-    }
-    const auto lastMessage = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return led->getFrame() == 0; }, 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - lastMessage, 150u);
+    // A message during the hold starts the hold again (a stale longer
+    // countdown stands for a hold already partly run).
+    led->startTimer (1000);
+    rig.processor.midiActivity = 1;
+    editor.timerCallback();
+    EXPECT_EQ (led->getTimerInterval(), 175);
+    EXPECT_EQ (led->getFrame(), 1);
+
+    // No message: the refresh leaves the lamp to its hold, which puts it out.
+    editor.timerCallback();
+    EXPECT_EQ (led->getFrame(), 1);
+    led->timerCallback();
+    EXPECT_EQ (led->getFrame(), 0);
+    EXPECT_FALSE (led->isTimerRunning());
+
+    // The refresh runs every 25 ms for the editor's whole life.
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getTimerInterval(), 25);
 }
 
 TEST (BasePluginEditor, OptionsCommandShowsTheWindowAndClearsTheBar)
