@@ -2,8 +2,10 @@
 #include "engine/SynthEngine.h"
 #include "gui/browsers/ArpePresetBrowserComponent.h"
 #include "gui/browsers/GlobalPresetBrowserComponent.h"
+#include "gui/browsers/HostParametersComponent.h"
 #include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/browsers/TimbrePresetBrowserComponent.h"
+#include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/StatusBar.h"
@@ -107,6 +109,8 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
     if (processor != nullptr)
     {
         installWindow = std::make_unique<InstallFactoryPresetsWindow> (*processor);
+        if (auto* about = getAboutWindow())
+            about->setSize (550, 400);
         createBrowserWindows();
     }
     findWidgets();
@@ -169,6 +173,12 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
 
     setArpeLengthMode (false);
     selectView (synthesisView);
+
+    if (auto* page = getHostParametersPage(); page != nullptr && processor != nullptr)
+    {
+        page->getList().setParameterMenu (ParameterChoiceMenus::createHostParameterMenu (processor->parameterManager));
+        page->setRowsPerColumn (keyboardRowsPerColumn);
+    }
 
     if (processor != nullptr && ! processor->hasPresetFiles())
     {
@@ -714,9 +724,8 @@ void TessaronEditor::applyKeyboardLayout()
     resize (&getOptionsWindow(), 800, 600);
     for (size_t k = 0; k < browserWindows.size(); ++k)
         resize (browserWindows[k].get(), browserKinds[k].width, browserKinds[k].height);
-    // The host parameter page takes keyboardRowsPerColumn or
-    // noKeyboardRowsPerColumn rows once the options window holds it.
-    juce::ignoreUnused (keyboardRowsPerColumn, noKeyboardRowsPerColumn);
+    if (auto* page = getHostParametersPage())
+        page->setRowsPerColumn (showKeyboard ? keyboardRowsPerColumn : noKeyboardRowsPerColumn);
 }
 
 //==============================================================================

@@ -7,12 +7,15 @@
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/TessaronEditor.h"
+#include "gui/browsers/HostParametersComponent.h"
+#include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/GFXMultiStateButton.h"
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/GFXToggleButton.h"
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/NumericDisplayCells.h"
+#include "gui/widgets/PitchBender.h"
 #include "parameters/ParameterIds.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -236,6 +239,7 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
         EXPECT_EQ (editor->getHeight(), 474);
         EXPECT_EQ (window.getHeight(), 474);
         EXPECT_EQ (editor->getOptionsWindow().getHeight(), 426);
+        EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 12);
         for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
             EXPECT_EQ (editor->getBrowserWindow (kind)->getHeight(), 426) << kind;
     }
@@ -245,6 +249,7 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
     EXPECT_EQ (editor->getHeight(), 675 + 16);
     EXPECT_EQ (editor->getBrowserWindow ("Presets")->getHeight(), 620);
     EXPECT_EQ (editor->getBrowserWindow ("Timbres")->getHeight(), 550);
+    EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 20);
 }
 
 TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
@@ -295,4 +300,30 @@ TEST_F (TessaronEditorTest, PadlockButtonsFollowThePadlocks)
     editor->buttonClicked (arpe);
     EXPECT_TRUE (processor->getArpePadlock (processor->getEditedLayer()).isLocked());
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return arpe->getState() == 1; }));
+}
+
+TEST_F (TessaronEditorTest, MetersFollowTheSoundInTheMixerViewAndTheBenderFollowsMidi)
+{
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> out (22, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0);
+    for (int block = 0; block < 20; ++block)
+    {
+        out.clear();
+        processor->processBlock (out, midi);
+        midi.clear();
+    }
+
+    // The synthesis view leaves the meters alone; the mixer view reads them.
+    auto* meter = widget<GFXAnimation> ("Layer1LeftVUMeter");
+    editor->refresh();
+    EXPECT_EQ (meter->getFrame(), 0);
+    fire (2);
+    EXPECT_GT (meter->getFrame(), 0);
+
+    // The bend reached the layer on the audio thread; the refresh moves the bender.
+    auto* bender = widget<PitchBender> ("PitchBender");
+    EXPECT_GT (bender->getValue(), 0.9 * bender->getMaximum());
 }
