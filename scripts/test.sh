@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 # Line tables only (-g1): failures still point at source lines, and the three
-# builds compile about a third faster than with full debug information.
+# builds compile faster (a quarter or more) than with full debug information.
 release_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1")
+# The thread tests run for a fixed time, so their build needs no full optimisation.
+tsan_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_flags[@]}"
 cmake --build build -j"$jobs"
@@ -19,7 +21,7 @@ if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
     # The tests that run several threads against one another: readers against
     # the parameter writers, and the processor with host, audio and message
     # threads at once.
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_TSAN=ON -DMORVANTA_BENCH=OFF "${release_flags[@]}"
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_TSAN=ON -DMORVANTA_BENCH=OFF "${tsan_flags[@]}"
     cmake --build build-tsan -j"$jobs" --target test_parameters test_processor
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" MORVANTA_STRESS_SECONDS=4 \
         ctest --output-on-failure -j"$jobs" -R "^(ParameterConcurrency|TessaronThreads)\.")
