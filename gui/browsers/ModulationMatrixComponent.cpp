@@ -334,6 +334,15 @@ ModulationMatrixComponent::Row::Row (ModulationMatrixComponent& ownerView) : own
     amountText.setEditOnSingleClick (false);
     amountText.setEditOnDoubleClick (false);
     amountText.setInterceptsMouseClicks (false, false);
+    // The field is narrow: the widest amount shows whole, also in a font wider than the interface's own.
+    amountText.setIndent (amountTextIndent);
+    auto font = amountText.getFont();
+    const float room = (float) (amountTextWidth - 2 * amountTextIndent);
+    const float widest = juce::jmax (font.getStringWidthFloat (formatAmount (1.0f)),
+                                     font.getStringWidthFloat (formatAmount (-1.0f)));
+    if (widest > room)
+        font.setHorizontalScale (room / widest);
+    amountText.setFont (font);
 
     sourceBox.addListener (this);
     destinationBox.addListener (this);
@@ -407,7 +416,7 @@ void ModulationMatrixComponent::Row::resized()
     const int w = getWidth();
     sourceBox.setBounds (4, 8, 150, 20);
     destinationBox.setBounds (sourceBox.getRight() + 4, 8, 150, 20);
-    amountText.setBounds (w - 55, 8, 51, 20);
+    amountText.setBounds (w - amountTextWidth - 4, 8, amountTextWidth, 20);
     slider.setBounds (destinationBox.getRight() + 5, 2, w - 371, 30);
 }
 

@@ -130,6 +130,9 @@ public:
     // "+0.2500", "-1.0000", "0.0000": four places, a plus sign above zero.
     static juce::String formatAmount (float amount);
 
+    static constexpr int amountTextWidth = 51;
+    static constexpr int amountTextIndent = 2;
+
 private:
     ModulationMatrixComponent& owner;
     bool selected = false;

@@ -258,10 +258,13 @@ TEST_F (MatrixViewTest, AmountTexts)
     const Case cases[] = { { 0.5f, "+0.5000" }, { -0.25f, "-0.2500" }, { 0.0f, "0.0000" }, { -0.0f, "0.0000" },
                            { 1.0f, "+1.0000" }, { -1.0f, "-1.0000" } };
     attachWith ({ {} });
+    auto& text = view.getRow (0)->getAmountText();
     for (const auto& c : cases)
     {
         view.getRow (0)->setSlot ({ 0, 86, c.amount });
-        EXPECT_EQ (view.getRow (0)->getAmountText().getText(), c.text) << c.amount;
+        EXPECT_EQ (text.getText(), c.text) << c.amount;
+        // Shown whole, never cut to "+0.5...", whichever font stands in.
+        EXPECT_LE (text.getFont().getStringWidthFloat (c.text), (float) (text.getWidth() - 4)) << c.amount;
     }
 }
 
