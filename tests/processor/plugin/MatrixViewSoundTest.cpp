@@ -35,6 +35,9 @@ double brightnessOfNote (HostedVstPlugin& p, const ParameterModulationMatrix& ma
     juce::StringPairArray sound;
     sound.set ("Layer 1 VCF Frequency", "0.300000000");
     sound.set ("Layer 1 Insert Effect", "None");
+    // Every layer listens on every channel by default: only layer 1 plays.
+    for (int layer = 2; layer <= 8; ++layer)
+        sound.set ("Layer " + juce::String (layer) + " Enabled", "false");
     auto state = makeState (sound, {});
     auto* extra = state.getChildElement (0)->createNewChildElement ("ExtraData");
     auto* all = extra->createNewChildElement ("ModulationMatrixes");
@@ -46,10 +49,10 @@ double brightnessOfNote (HostedVstPlugin& p, const ParameterModulationMatrix& ma
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) velocity), 0);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 45), 6615 - 1);
-    const auto out = runBlocks (p, 6615, 512, midi);
-    EXPECT_GT (peak (out, 0, 2205, 6615), 1.0e-3f) << "velocity " << velocity;
-    return rmsFrequency (out, 2205, 6615);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 45), 4410 - 1);
+    const auto out = runBlocks (p, 4410, 512, midi);
+    EXPECT_GT (peak (out, 0, 1024, 4410), 1.0e-3f) << "velocity " << velocity;
+    return rmsFrequency (out, 1024, 4410);
 }
 } // namespace
 
