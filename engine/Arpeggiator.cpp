@@ -996,6 +996,19 @@ bool Arpeggiator::processSample()
     return pendingRead < pendingEvents.size() || restarted || stepStarted;
 }
 
+bool Arpeggiator::isIdle() const noexcept
+{
+    return ! releaseRequested && activeMode == mode && heldCount <= 0 && ! running && ! groupStopped
+        && ! clock.isRunning() && pendingRead >= pendingEvents.size() && ! restarted && ! stepStarted;
+}
+
+void Arpeggiator::skipIdleSamples (int n) noexcept
+{
+    // Added one sample at a time, as processSample() does, so the position keeps every bit.
+    for (int i = 0; i < n; ++i)
+        position += increment;
+}
+
 void Arpeggiator::clearSampleFlags()
 {
     stepStarted = firstStep = stopped = wrapped = restarted = realigned = false;

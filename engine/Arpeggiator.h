@@ -99,6 +99,12 @@ public:
 
     void clearSampleFlags(); // with getLock() held by the caller
 
+    // True when processSample() would do nothing but move the position on: no
+    // key held, nothing queued or requested, stopped and its clock stopped.
+    // skipIdleSamples (n) then stands for n such calls. With getLock() held.
+    bool isIdle() const noexcept;
+    void skipIdleSamples (int n) noexcept;
+
     // Forgets keys, latched notes and queued events without sending anything
     // (the owner resets the layer's voices alongside).
     void reset();

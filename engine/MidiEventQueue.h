@@ -35,6 +35,12 @@ public:
     // message object for the whole block. An event whose sample has already
     // passed is due at once rather than holding back every later one.
     bool getEventAt (int s, juce::MidiMessage& message);
+    // After getEventAt (s) answered false: the sample of the next event, or
+    // limit when none comes before it.
+    int getNextEventPosition (int limit) const noexcept
+    {
+        return hasEvents && eventPending ? juce::jmin (eventPosition, limit) : limit;
+    }
 
     int getNumEvents() const { return current->getNumEvents(); }
 

@@ -33,6 +33,21 @@ float bitsToFloat (uint32_t bits) noexcept
     std::memcpy (&value, &bits, sizeof (value));
     return value;
 }
+
+// Applies x = step (x) up to count times. The step depends on x alone, so once
+// it leaves every bit of x as it was, all later ones do too and the loop ends.
+template <typename Step>
+float stepUntilSettled (float x, int32_t count, Step&& step) noexcept
+{
+    for (int32_t s = 0; s < count; ++s)
+    {
+        const float next = step (x);
+        if (floatBits (next) == floatBits (x))
+            break;
+        x = next;
+    }
+    return x;
+}
 } // namespace
 
 //==============================================================================
@@ -526,14 +541,23 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 
     const float glide = context.smoothingF;
     float* master = masterRamp.data();
+    auto masterStep = [&] (float g) { return g - ((g - masterGain) * glide + guard); };
     for (int32_t s = 0; s < n; ++s)
     {
-        smoothedMasterGain = smoothedMasterGain - ((smoothedMasterGain - masterGain) * glide + guard);
+        const float next = masterStep (smoothedMasterGain);
+        if (floatBits (next) == floatBits (smoothedMasterGain))
+        {
+            // Settled: the rest of the block holds it.
+            std::fill (master + s, master + n, smoothedMasterGain);
+            break;
+        }
+        smoothedMasterGain = next;
         master[s] = smoothedMasterGain;
     }
 
     // Layers: render, feed the send buses from the pre-fader signal, then apply
     // the fader in place; the four gains glide together, sample by sample.
+    bool busesSilent = true;
     for (int i = 0; i < numLayers; ++i)
     {
         auto& layer = *layers[(size_t) i];
@@ -553,6 +577,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         }
 
         const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
+        busesSilent = busesSilent && ! sendOn[0] && ! sendOn[1] && ! sendOn[2];
         float peakLeft = 0.0f, peakRight = 0.0f;
         for (int32_t s = 0; s < n; ++s)
         {
@@ -576,12 +601,18 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         meterPeak[(size_t) (8 + i)] = std::max (meterPeak[(size_t) (8 + i)], peakRight);
     }
 
-    if (shouldProcessEffect (0))
-        reverbEffect->process (busLeft (0), busRight (0), n);
-    if (shouldProcessEffect (1))
-        delayEffect->process (busLeft (1), busRight (1), n);
-    if (shouldProcessEffect (2))
-        chorusEffect->process (busLeft (2), busRight (2), n);
+    for (int k = 0; k < numSendEffects; ++k)
+    {
+        if (! shouldProcessEffect (k))
+            continue;
+        busesSilent = false;
+        if (k == 0)
+            reverbEffect->process (busLeft (0), busRight (0), n);
+        else if (k == 1)
+            delayEffect->process (busLeft (1), busRight (1), n);
+        else
+            chorusEffect->process (busLeft (2), busRight (2), n);
+    }
 
     for (int i = 0; i < numLayers; ++i)
     {
@@ -607,7 +638,8 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     }
     const float decay = context.slowSmoothingF;
 
-    for (int32_t s = 0; s < n; ++s)
+    const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight);
+    for (int32_t s = 0; ! quiet && s < n; ++s)
     {
         for (size_t j = 0; j < meterPeak.size(); ++j)
         {
@@ -660,6 +692,65 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         publishedLfoLamps[(size_t) (2 * i)].exchange (voice.lfo1Phase < 3.1415927f ? 1u : 0u);
         publishedLfoLamps[(size_t) (2 * i + 1)].exchange (voice.lfo2Phase < 3.1415927f ? 1u : 0u);
     }
+}
+
+bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight) noexcept
+{
+    // Silent buses with settled return faders put out one value each (a zero
+    // whose sign follows the fader's); every meter and lamp then follows its
+    // own recurrence, stepped until it settles. The same values as sample by
+    // sample, taken per block.
+    const float glide = context.smoothingF;
+    float quietReturn[numSendEffects];
+    for (int k = 0; k < numSendEffects; ++k)
+    {
+        const float fader = smoothedReturnFader[(size_t) k];
+        if (floatBits (fader - ((fader - returnFader[(size_t) k]) * glide + guard)) != floatBits (fader))
+            return false;
+        quietReturn[k] = (0.0f * panLeft[k] + 0.0f * (1.0f - panRight[k])) * fader;
+        if (! (quietReturn[k] == 0.0f) || ! ((0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * fader == 0.0f))
+            return false;
+    }
+
+    const float* master = masterRamp.data();
+    for (int k = 0; k < numSendEffects; ++k)
+    {
+        const float outL = quietReturn[k];
+        const float outR = (0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * smoothedReturnFader[(size_t) k];
+        std::fill_n (busLeft (k), n, outL);
+        std::fill_n (busRight (k), n, outR);
+        float* returnLeft = outputs[16 + 2 * k];
+        float* returnRight = outputs[17 + 2 * k];
+        for (int32_t s = 0; s < n; ++s)
+        {
+            returnLeft[s] += outL * master[s];
+            returnRight[s] += outR * master[s];
+        }
+    }
+
+    const float decay = context.slowSmoothingF;
+    const float step = clipDecayStep;
+    for (size_t j = 0; j < returnClip.size(); ++j)
+        returnClip[j] = stepUntilSettled (returnClip[j], n, [step] (float c) { return std::max (c, 0.0f) - step; });
+    for (size_t j = 0; j < meterPeak.size(); ++j)
+    {
+        float p = meterPeak[j];
+        float clip = j < layerClip.size() ? layerClip[j] : 0.0f;
+        for (int32_t s = 0; s < n; ++s)
+        {
+            const float nextPeak = p - p * decay + guard;
+            float nextClip = nextPeak > 1.5f ? 1.0f : clip;
+            nextClip = std::max (nextClip, 0.0f) - step;
+            if (floatBits (nextPeak) == floatBits (p) && floatBits (nextClip) == floatBits (clip))
+                break;
+            p = nextPeak;
+            clip = nextClip;
+        }
+        meterPeak[j] = p;
+        if (j < layerClip.size())
+            layerClip[j] = clip;
+    }
+    return true;
 }
 
 //==============================================================================

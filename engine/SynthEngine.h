@@ -125,6 +125,10 @@ private:
     float* busLeft (int k) noexcept { return busBuffers.data() + (size_t) (2 * k) * maxBlockSize; }
     float* busRight (int k) noexcept { return busBuffers.data() + (size_t) (2 * k + 1) * maxBlockSize; }
 
+    // The returns, meters and lamps of a block in which no bus carries sound;
+    // false (nothing done) while a return fader still glides.
+    bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight) noexcept;
+
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};
     std::array<float, 6> returnClip {};

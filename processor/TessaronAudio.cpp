@@ -95,6 +95,21 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             while (midiQueue.getEventAt (s, queuedMessage));
         }
 
+        // Idle arpeggiators only move their positions on, so the samples up to
+        // the next event go to the engine in one piece.
+        if (arpeggiatorsIdle (groupsInUse))
+        {
+            const int end = midiQueue.getNextEventPosition (n);
+            for (auto& arpeggiator : arpeggiators)
+            {
+                arpeggiator.skipIdleSamples (end - s);
+                arpeggiator.clearSampleFlags();
+            }
+            pendingSamples += end - s;
+            s = end - 1;
+            continue;
+        }
+
         if (groupsInUse)
             for (auto& group : syncGroups)
                 if (group.getMaster() == nullptr && group.getNumMembers() > 0)
@@ -120,6 +135,18 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     renderPendingSamples();
     midiQueue.advance (n);
+}
+
+bool Tessaron::arpeggiatorsIdle (bool groupsInUse) const noexcept
+{
+    if (groupsInUse)
+        for (auto& group : syncGroups)
+            if (group.getMaster() != nullptr || group.getNumMembers() > 0)
+                return false;
+    for (auto& arpeggiator : arpeggiators)
+        if (! arpeggiator.isIdle())
+            return false;
+    return true;
 }
 
 void Tessaron::processArpeggiatorActivity (int L)
