@@ -134,7 +134,8 @@ void BasePlugin::createEditorEarly()
     editor->createGenericControls();
     editor->editorCreated();
     editor->sendLookAndFeelChange();
-    editor->startTimer (BasePluginEditor::refreshIntervalMs);
+    if (editor->isVisible())
+        editor->startTimer (BasePluginEditor::refreshIntervalMs);
 }
 
 BasePluginEditor* BasePlugin::getEditorComponent() const noexcept

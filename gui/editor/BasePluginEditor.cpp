@@ -378,6 +378,16 @@ void BasePluginEditor::timerCallback()
         refresh();
 }
 
+void BasePluginEditor::visibilityChanged()
+{
+    // The refresh timer runs only while the editor is shown: a loaded
+    // plug-in with its window closed wakes no thread for it.
+    if (isVisible())
+        startTimer (refreshIntervalMs);
+    else
+        stopTimer();
+}
+
 void BasePluginEditor::insertOptionsPage (const juce::String& tabName, juce::Component* page, int index)
 {
     optionsWindow->getTabbedComponent().addTab (tabName, optionsTabColour, page, false, index);

@@ -140,6 +140,7 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
     void timerCallback() override;
+    void visibilityChanged() override;
 
     void parameterChanged (Parameter*) override {}
     void controllerValueChanged (GUIController* c) override;

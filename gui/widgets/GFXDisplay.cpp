@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr int idleCaretMs = 250;
 constexpr int editCaretMs = 500;
 constexpr int caretColourId = 0x1000204;
 constexpr int backgroundColourId = 0x1000200;
@@ -20,7 +19,6 @@ GFXDisplay::GFXDisplay (const juce::String& name) : juce::Component (name)
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
-    startTimer (idleCaretMs);
 }
 
 GFXDisplay::~GFXDisplay()

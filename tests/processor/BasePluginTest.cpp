@@ -90,8 +90,8 @@ TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
     Tessaron plugin;
     auto* editor = plugin.getEditorComponent();
     ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (editor->isTimerRunning());
-    EXPECT_EQ (editor->getTimerInterval(), 25);
+    // Its refresh timer runs only while a window shows it.
+    EXPECT_FALSE (editor->isTimerRunning());
 
     plugin.createEditorEarly();
     EXPECT_EQ (plugin.getEditorComponent(), editor);
@@ -102,10 +102,13 @@ TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (editor->getParentComponent(), window.get()) << opening;
         EXPECT_TRUE (editor->isVisible());
+        EXPECT_TRUE (editor->isTimerRunning());
+        EXPECT_EQ (editor->getTimerInterval(), 25);
         window.reset();
         EXPECT_EQ (plugin.getEditorComponent(), editor);
         EXPECT_EQ (editor->getParentComponent(), nullptr);
         EXPECT_FALSE (editor->isVisible());
+        EXPECT_FALSE (editor->isTimerRunning());
     }
 }
 
