@@ -54,9 +54,6 @@ BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
     }
     setLookAndFeel (&lookAndFeel);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-    tooltipWindow->setOpaque (false);
-
     statusBar = std::make_unique<StatusBar>();
     addAndMakeVisible (*statusBar);
     statusBar->lookAndFeelChanged();
@@ -380,12 +377,23 @@ void BasePluginEditor::timerCallback()
 
 void BasePluginEditor::visibilityChanged()
 {
-    // The refresh timer runs only while the editor is shown: a loaded
-    // plug-in with its window closed wakes no thread for it.
+    // The refresh timer and the tooltip window (which watches the mouse on
+    // a timer of its own) exist only while the editor is shown: a loaded
+    // plug-in with its window closed wakes no thread for them.
     if (isVisible())
+    {
         startTimer (refreshIntervalMs);
+        if (tooltipWindow == nullptr)
+        {
+            tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+            tooltipWindow->setOpaque (false);
+        }
+    }
     else
+    {
         stopTimer();
+        tooltipWindow.reset();
+    }
 }
 
 void BasePluginEditor::insertOptionsPage (const juce::String& tabName, juce::Component* page, int index)
