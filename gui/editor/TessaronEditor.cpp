@@ -699,6 +699,7 @@ void TessaronEditor::updateArpeggiatorStepLamps()
 //==============================================================================
 void TessaronEditor::visibilityChanged()
 {
+    BasePluginEditor::visibilityChanged();
     if (isVisible())
         applyKeyboardLayout();
 }
