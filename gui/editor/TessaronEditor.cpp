@@ -7,7 +7,9 @@
 #include "gui/browsers/TimbrePresetBrowserComponent.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
+#include "gui/dialogs/GlobalPresetSettingsComponent.h"
 #include "gui/dialogs/OptionsWindow.h"
+#include "gui/dialogs/TimbrePresetSettingsComponent.h"
 #include "gui/dialogs/StatusBar.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/GFXKnob.h"
@@ -180,6 +182,22 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
         page->setRowsPerColumn (keyboardRowsPerColumn);
     }
 
+    if (processor != nullptr)
+    {
+        // The synthesizer's own option pages join the base editor's two, and
+        // the two preset settings windows wait hidden for their skin buttons.
+        optionsPages = std::make_unique<TessaronOptionsPages> (*processor);
+        optionsPages->insertInto (*this);
+        globalSettingsWindow = std::make_unique<GlobalPresetSettingsComponent> (*processor);
+        globalSettingsWindow->setTitle (GlobalPresetSettingsComponent::windowTitle);
+        globalSettingsWindow->setSize (GlobalPresetSettingsComponent::windowWidth, GlobalPresetSettingsComponent::windowHeight);
+        addChildComponent (*globalSettingsWindow);
+        timbreSettingsWindow = std::make_unique<TimbrePresetSettingsComponent> (*processor);
+        timbreSettingsWindow->setTitle (TimbrePresetSettingsComponent::windowTitle);
+        timbreSettingsWindow->setSize (TimbrePresetSettingsComponent::windowWidth, TimbrePresetSettingsComponent::windowHeight);
+        addChildComponent (*timbreSettingsWindow);
+    }
+
     if (processor != nullptr && ! processor->hasPresetFiles())
     {
         addChildComponent (*installWindow);
@@ -228,6 +246,9 @@ TessaronEditor::~TessaronEditor()
     for (auto& window : browserWindows)
         window.reset();
     installWindow.reset();
+    globalSettingsWindow.reset();
+    timbreSettingsWindow.reset();
+    optionsPages.reset();
 }
 
 //==============================================================================
@@ -494,7 +515,13 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
     }
     else if (uid == globalPresetSettings || uid == timbrePresetSettings)
     {
-        // The preset settings windows join here once they exist.
+        if (uid == globalPresetSettings && globalSettingsWindow != nullptr)
+            globalSettingsWindow->show();
+        else if (uid == timbrePresetSettings && timbreSettingsWindow != nullptr)
+        {
+            timbreSettingsWindow->updateFromProcessor();
+            timbreSettingsWindow->show();
+        }
     }
     else
         BasePluginEditor::eventFired (c, uid);
@@ -722,7 +749,7 @@ void TessaronEditor::applyKeyboardLayout()
         if (window != nullptr)
             window->setSize (width, showKeyboard ? height : noKeyboardWindowHeight);
     };
-    resize (&getOptionsWindow(), 800, 600);
+    resize (&getOptionsWindow(), getOptionsWindow().getWidth(), 600);
     for (size_t k = 0; k < browserWindows.size(); ++k)
         resize (browserWindows[k].get(), browserKinds[k].width, browserKinds[k].height);
     if (auto* page = getHostParametersPage())

@@ -4,6 +4,7 @@
 #include "gui/dialogs/PopupMenuEx.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "gui/editor/ParameterChoiceMenus.h"
+#include "gui/editor/TessaronOptionsPages.h"
 #include "gui/widgets/GFXDisplay.h"
 #include "gui/widgets/GUIController.h"
 #include "gui/widgets/ToggleButtonDragGroup.h"
@@ -23,10 +24,12 @@ class ImageMidiKeyboard;
 class ModWheel;
 class NoteDisplay;
 class NumericDisplay;
+class GlobalPresetSettingsComponent;
 class InstallFactoryPresetsWindow;
 class ModulationMatrixComponent;
 class PitchBender;
 class PresetBrowserWindow;
+class TimbrePresetSettingsComponent;
 
 // The synthesizer's editor: the skin's three views (synthesis, modulation
 // matrix, mixer) and eight layers, the GUI events of the skin, the widgets
@@ -85,6 +88,8 @@ public:
     // The browser of a preset kind ("Presets", "Timbres", "Arpe", "Reverb",
     // "Delay"), null when the processor has no collection of that kind.
     PresetBrowserWindow* getBrowserWindow (const juce::String& kind) const;
+    GlobalPresetSettingsComponent* getGlobalPresetSettingsWindow() const noexcept { return globalSettingsWindow.get(); }
+    TimbrePresetSettingsComponent* getTimbrePresetSettingsWindow() const noexcept { return timbreSettingsWindow.get(); }
     InstallFactoryPresetsWindow* getInstallFactoryPresetsWindow() const noexcept { return installWindow.get(); }
 
 private:
@@ -160,6 +165,9 @@ private:
 
     // Windows shown inside the editor, hidden until asked for.
     std::unique_ptr<InstallFactoryPresetsWindow> installWindow;
+    std::unique_ptr<TessaronOptionsPages> optionsPages;
+    std::unique_ptr<GlobalPresetSettingsComponent> globalSettingsWindow;
+    std::unique_ptr<TimbrePresetSettingsComponent> timbreSettingsWindow;
     std::array<std::unique_ptr<PresetBrowserWindow>, 5> browserWindows;
     std::unique_ptr<ParameterChoiceMenus::DestinationMenus> destinationMenus;
 

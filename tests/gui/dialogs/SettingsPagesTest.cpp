@@ -182,6 +182,10 @@ TEST (SettingsPages, TakeTheirPlacesAmongTheBaseEditorsTabs)
     auto* editor = rig.processor->getEditorComponent();
     ASSERT_NE (editor, nullptr);
     auto& tabs = editor->getOptionsWindow().getTabbedComponent();
+    // The shipped editor has put its own set in already: take it out again.
+    for (int i = tabs.getNumTabs(); --i >= 0;)
+        if (juce::StringArray ({ "Synthesis", "Presets", "In/Out", "GUI" }).contains (tabs.getTabNames()[i]))
+            tabs.removeTab (i);
     const int width = editor->getOptionsWindow().getWidth();
     const auto baseTabs = tabs.getTabNames();
 

@@ -3,7 +3,9 @@
 // that follow those parameters.
 #include "gui/dialogs/StatusBar.h"
 #include "gui/browsers/PresetBrowserWindow.h"
+#include "gui/dialogs/GlobalPresetSettingsComponent.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
+#include "gui/dialogs/TimbrePresetSettingsComponent.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/TessaronEditor.h"
@@ -103,6 +105,28 @@ TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
         EXPECT_TRUE (window->isVisible()) << b.kind;
         window->hide();
     }
+}
+
+TEST_F (TessaronEditorTest, PresetSettingsEventsShowTheirWindowsAndTheOptionsHoldAllSixPages)
+{
+    struct Window { int uid; juce::Component* window; const char* title; };
+    const Window windows[] = {
+        { 77, editor->getGlobalPresetSettingsWindow(), "Global Preset Settings" },
+        { 78, editor->getTimbrePresetSettingsWindow(), "Timbre Preset Settings" },
+    };
+    for (const auto& w : windows)
+    {
+        ASSERT_NE (w.window, nullptr) << w.title;
+        EXPECT_EQ (w.window->getParentComponent(), editor);
+        EXPECT_FALSE (w.window->isVisible()) << w.title;
+        fire (w.uid);
+        EXPECT_TRUE (w.window->isVisible()) << w.title;
+        EXPECT_EQ (dynamic_cast<WindowComponent*> (w.window)->getTitle(), juce::String (w.title));
+        dynamic_cast<ModalComponent*> (w.window)->hide();
+    }
+
+    auto& tabs = editor->getOptionsWindow().getTabbedComponent();
+    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Parameters", "Synthesis", "Presets", "Midi Control", "In/Out", "GUI" }));
 }
 
 TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
