@@ -14,24 +14,34 @@ const char* const names[] = {
     "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
     "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
 };
+
+bool internAtoms (juce::X11Symbols* x)
+{
+    if (x == nullptr || ! x->loadAllSymbols())
+        return false;
+    auto* display = x->xOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    for (auto* name : names)
+        x->xInternAtom (display, name, False);
+    x->xSync (display, False);
+    x->xCloseDisplay (display);
+    return true;
+}
 } // namespace
 
 void WindowManagerAtoms::createOnce()
 {
     static const bool done = []
     {
-        // The framework's own handle on the X library, loaded on demand.
-        auto* x = juce::X11Symbols::getInstance();
-        if (x == nullptr || ! x->loadAllSymbols())
-            return false;
-        auto* display = x->xOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        for (auto* name : names)
-            x->xInternAtom (display, name, False);
-        x->xSync (display, False);
-        x->xCloseDisplay (display);
-        return true;
+        // The framework's own handle on the X library, loaded on demand. If
+        // we are the first to load it we also let it go again: a plug-in that
+        // never opens a window must not leave the library handles behind.
+        const bool alreadyLoaded = juce::X11Symbols::getInstanceWithoutCreating() != nullptr;
+        const bool created = internAtoms (juce::X11Symbols::getInstance());
+        if (! alreadyLoaded)
+            juce::X11Symbols::deleteInstance();
+        return created;
     }();
     juce::ignoreUnused (done);
 }
