@@ -19,7 +19,8 @@ struct AudioRandom
     void seed (uint32_t seedA, uint32_t seedB) { a = seedA; b = seedB; }
 
     // Returns the current b as a signed integer, then steps: a ^= b, b += a.
-    int32_t next()
+    // Always inlined, as it is also called from code built for a wider instruction set.
+    inline __attribute__ ((always_inline)) int32_t next()
     {
         const int32_t value = (int32_t) b;
         a ^= b;

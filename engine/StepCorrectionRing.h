@@ -26,8 +26,10 @@ struct StepCorrectionRing
         live = 0;
     }
 
+    // Both steps are always inlined: the voice lanes call them from code built
+    // for a wider instruction set, which must not leave a copy for other callers.
     // position: 1024 x the time in samples since the edge (negative counts as 0).
-    void addEdge (int32_t position)
+    inline __attribute__ ((always_inline)) void addEdge (int32_t position)
     {
         slots[next] = position < 0 ? 0 : position;
         next = next == slotCount - 1 ? 0 : next + 1;
@@ -36,7 +38,7 @@ struct StepCorrectionRing
     }
 
     // Advances every running slot by one sample and returns the summed correction.
-    float sweep (const float* stepTable)
+    inline __attribute__ ((always_inline)) float sweep (const float* stepTable)
     {
         float correction = 0.0f;
         int index = next;

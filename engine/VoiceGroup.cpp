@@ -77,34 +77,15 @@ void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lane
     job.filterType = p.filterType;
     job.normalQuality = normalQuality;
 
+    job.n = n;
+    job.sync = sync;
+
     for (int l = 0; l < lanes; ++l)
         voices[l]->beginBlock();
-
-    // The controls of a chunk wait here for the filters: five fields of
-    // `chunk` samples of `lanes` floats.
-    constexpr int chunk = 64;
-    float inputs[5 * chunk * 8];
-    for (int start = 0; start < n; start += chunk)
-    {
-        const int length = n - start < chunk ? n - start : chunk;
-        for (int l = 0; l < lanes; ++l)
-        {
-            float* base = inputs + l;
-            const int field = length * lanes;
-            SynthVoice::FilterInputs to { base, base + field, base + 2 * field, base + 3 * field, base + 4 * field, lanes };
-            if (sync)
-                voices[l]->renderControls<true> (to, length);
-            else
-                voices[l]->renderControls<false> (to, length);
-        }
-        job.inputs = inputs;
-        job.offset = start;
-        job.n = length;
-        if (lanes == 8)
-            runVoiceFilterLanes8 (job);
-        else
-            runVoiceFilterLanes4 (job);
-    }
+    if (lanes == 8)
+        runVoiceLanes8 (job);
+    else
+        runVoiceLanes4 (job);
 
     for (int l = 0; l < lanes; ++l)
         if (! (nonFinite[l] == 0.0f))

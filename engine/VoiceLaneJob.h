@@ -4,10 +4,9 @@
 
 class SynthVoice;
 
-// One run of a group of voices' filters side by side, each lane the filter and
-// output stage of one voice. The controls were rendered before, into inputs:
-// five fields (mix, cutoff pitch, resonance k, output gain, VCA level), each n
-// samples of `lanes` floats.
+// One block of a group of voices rendered side by side, each lane one voice.
+// Without sync the controls and oscillators run in the lanes too; with sync
+// each voice renders them alone, chunk by chunk, before the lanes' filters.
 struct VoiceLaneJob
 {
     struct Corrections
@@ -16,10 +15,9 @@ struct VoiceLaneJob
     };
 
     SynthVoice* const* voices;
-    float* const* outs; // one per lane, written from offset on
-    int offset;
+    float* const* outs; // one per lane, n samples
     int n;
-    const float* inputs;
+    bool sync;
     float* nonFinite; // one per lane, accumulated
 
     const float *coarsePitch, *finePitch, *vcaCurve, *rollOff, *cutoffCoarse, *cutoffFine, *softClip;
@@ -31,5 +29,5 @@ struct VoiceLaneJob
 };
 
 // The widths, each built for its instruction set; 8 needs AVX2 at run time.
-void runVoiceFilterLanes4 (const VoiceLaneJob& job);
-void runVoiceFilterLanes8 (const VoiceLaneJob& job);
+void runVoiceLanes4 (const VoiceLaneJob& job);
+void runVoiceLanes8 (const VoiceLaneJob& job);

@@ -23,6 +23,9 @@ struct LaneTypes<4>
 {
     typedef float F __attribute__ ((vector_size (16)));
     typedef int32_t I __attribute__ ((vector_size (16)));
+    typedef uint32_t U __attribute__ ((vector_size (16)));
+    typedef double D __attribute__ ((vector_size (32)));
+    typedef int64_t L __attribute__ ((vector_size (32)));
 };
 
 template <>
@@ -30,6 +33,9 @@ struct LaneTypes<8>
 {
     typedef float F __attribute__ ((vector_size (32)));
     typedef int32_t I __attribute__ ((vector_size (32)));
+    typedef uint32_t U __attribute__ ((vector_size (32)));
+    typedef double D __attribute__ ((vector_size (64)));
+    typedef int64_t L __attribute__ ((vector_size (64)));
 };
 
 template <int W>
@@ -286,15 +292,16 @@ struct VoiceFilterLanes
         return job.filterType == 1 ? z * r137 + guard : z;
     }
 
-    void run (const VoiceLaneJob& job)
+    // Filters n samples of inputs (five fields of n samples of W floats) into
+    // the voices' outputs from offset on.
+    void run (const VoiceLaneJob& job, const float* inputs, int offset, int n)
     {
         F nonFinite = F {};
-        const int n = job.n;
         for (int i = 0; i < n; ++i)
         {
             F in[5];
             for (int field = 0; field < 5; ++field)
-                std::memcpy (&in[field], job.inputs + ((size_t) field * (size_t) n + (size_t) i) * W, sizeof (F));
+                std::memcpy (&in[field], inputs + ((size_t) field * (size_t) n + (size_t) i) * W, sizeof (F));
             const F mix = in[0], cutoffPitch = in[1], k = in[2], outputGain = in[3], vca = in[4];
 
             const F lowest = splat (-36.0f);
@@ -328,7 +335,7 @@ struct VoiceFilterLanes
             active = active & ~(notHeld & (decayed < 2e-5f));
 
             for (int l = 0; l < W; ++l)
-                job.outs[l][job.offset + i] = s[l];
+                job.outs[l][offset + i] = s[l];
             nonFinite += s - s;
         }
         for (int l = 0; l < W; ++l)

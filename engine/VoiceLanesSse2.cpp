@@ -1,8 +1,6 @@
-#include "engine/VoiceLanes.h"
+#include "engine/VoiceControlLanes.h"
 
-void runVoiceFilterLanes4 (const VoiceLaneJob& job)
+void runVoiceLanes4 (const VoiceLaneJob& job)
 {
-    VoiceFilterLanes<4> lanes (job.voices);
-    lanes.run (job);
-    lanes.store (job.voices);
+    renderVoiceLanes<4> (job);
 }

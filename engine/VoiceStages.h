@@ -167,7 +167,7 @@ struct Lfos
         v.lfo2Output = output2;
     }
 
-    static float nextRandom (AudioRandom& state) { return (float) state.next() * 4.656613e-10f + guard; }
+    static VOICE_STEP float nextRandom (AudioRandom& state) { return (float) state.next() * 4.656613e-10f + guard; }
 
     // True when the phase wrapped: the caller draws the new random value and
     // starts the envelopes this LFO triggers.

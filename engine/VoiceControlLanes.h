@@ -1,0 +1,676 @@
+#pragma once
+
+// The controls and oscillators of W voices at once (the voice's own loop
+// without sync), one voice per vector lane, producing the filter inputs that
+// VoiceFilterLanes then runs. Every lane does the same float and double
+// operations in the same order as the voice alone, so it stays bit-identical.
+// Rare per-lane events (LFO wraps, oscillator edges and step-ring writes) are
+// found with one mask test per sample and then handled lane by lane. Internal
+// linkage, as VoiceLanes.h: included once per instruction set.
+
+#include "engine/VoiceLanes.h"
+#include "engine/VoiceStages.h"
+
+#include <immintrin.h>
+
+namespace
+{
+template <int W>
+struct VoiceControlLanes
+{
+    using F = typename LaneTypes<W>::F;
+    using I = typename LaneTypes<W>::I;
+    using U = typename LaneTypes<W>::U;
+    using D = typename LaneTypes<W>::D;
+    using L = typename LaneTypes<W>::L;
+    using Filter = VoiceFilterLanes<W>;
+    static constexpr float guard = VoiceStages::guard;
+    static constexpr double twoPi = VoiceStages::twoPi;
+    static constexpr double pi = VoiceStages::pi;
+    static constexpr float twoPiF = VoiceStages::twoPiF;
+    static constexpr float piF = VoiceStages::piF;
+
+    static F splat (float v) { return Filter::splat (v); }
+    static D toDouble (F x) { return __builtin_convertvector (x, D); }
+
+    // One bit per lane whose mask is set.
+    static unsigned bits (I m)
+    {
+        if constexpr (W == 8)
+            return (unsigned) _mm256_movemask_ps ((__m256) m);
+        else
+            return (unsigned) _mm_movemask_ps ((__m128) m);
+    }
+    static unsigned bits (L m) { return bits (__builtin_convertvector (m, I)); }
+
+    template <typename Body>
+    static void forEachLane (unsigned laneBits, Body&& body)
+    {
+        for (; laneBits != 0; laneBits &= laneBits - 1)
+            body (__builtin_ctz (laneBits));
+    }
+
+    static F glide (F value, F target, F rate) { return value - (value - target) * rate + guard; }
+
+    SynthVoice* const* voices;
+    const LayerVoiceParams p;
+    const float* coarsePitch;
+    const float* finePitch;
+    const float* stepTable;
+    bool superSawOn, lfo1Tracks, lfo2Tracks;
+    float vcoRange, keyboardRange, superSawNorm;
+
+    // Per-lane copies of the voices' values and state.
+    F fastRate, samplePeriod, sampleRate, voiceVolume, targetPitch, randomDetune, unisonDetune, unisonCutoffOffset;
+    F sawLevel, squareLevel, subLevel, noiseLevel, pulseWidth, fineTune;
+    F offVcoModulation, offPulseModulation, offVcfEnv1, offVcfLfo1, offVcfEnv2, offVcfLfo2, offVcfFrequency;
+    F offResonance, offResonanceEnv2, offResonanceLfo2;
+    I held, sh101, subWave;
+
+    F vco[4], depths[4], tuning[4], bend, wheel;
+    F phase1, phase2, increment1, increment2, random1, random2, output1, output2;
+    F gate, env1, env2, resonanceLfo2, gateTarget, env1Target, env2Target, gateRate, env1Rate, env2Rate;
+    I env1Stage, env2Stage;
+    F env1Sustain, env2Sustain, env1Decay, env2Decay, env1Attack, env2Attack;
+    U noiseA, noiseB;
+    F pink[4], brown[4], pinkGain, pinkPole, brownPoleLow, brownPoleHigh;
+    F lfo1Smoothed, lfo2Smoothed, vcaLevel, glidePitch, modulationRate, portamento, vcaControlHeld;
+    D sawPhase, squarePhase, subPhase, subEdgePhase, subQuarterPhase, subEdgeOffset;
+    F sawRamp, squareRamp, subRamp, subEdgeRamp, subQuarterRamp;
+    F mainDc, subDc, dcRate, stepDcTerm, subRatio, subPeriodRatio;
+    F superSawPhases[8], superSawRamps[8];
+    unsigned liveRings[SynthVoice::ringCount]; // lanes whose ring may have running slots
+
+    explicit VoiceControlLanes (SynthVoice* const* v)
+        : voices (v), p (v[0]->params)
+    {
+        const SynthVoice& first = *v[0];
+        coarsePitch = first.tables.pitchTable.data();
+        finePitch = first.tables.finePitchTable.data();
+        stepTable = first.stepTable;
+        superSawOn = p.superSaw != 0;
+        superSawNorm = superSawOn ? p.superSawNorm : 1.0f;
+        vcoRange = p.vcoRange;
+        keyboardRange = p.vcoRangeFilterAffect ? p.vcoRange : 0.0f;
+        lfo1Tracks = p.lfo1KeyboardTrack && ! p.lfo1Sync;
+        lfo2Tracks = p.lfo2KeyboardTrack && ! p.lfo2Sync;
+        for (auto& r : liveRings)
+            r = 0;
+
+        for (int l = 0; l < W; ++l)
+        {
+            const SynthVoice& s = *v[l];
+            fastRate[l] = s.context.fastSmoothingF;
+            samplePeriod[l] = s.context.samplePeriodF;
+            sampleRate[l] = s.context.sampleRateF;
+            voiceVolume[l] = s.voiceVolume;
+            targetPitch[l] = s.targetPitch;
+            randomDetune[l] = s.randomDetune;
+            unisonDetune[l] = s.unisonDetune;
+            unisonCutoffOffset[l] = s.unisonCutoffOffset;
+            sawLevel[l] = s.sawLevel;
+            squareLevel[l] = s.squareLevel;
+            subLevel[l] = s.subLevel;
+            noiseLevel[l] = s.noiseLevel;
+            pulseWidth[l] = s.pulseWidth;
+            fineTune[l] = s.fineTune;
+            const auto& o = s.noteOffsets;
+            offVcoModulation[l] = o.vcoModulation;
+            offPulseModulation[l] = o.vcoPulseModulation;
+            offVcfEnv1[l] = o.vcfEnv1;
+            offVcfLfo1[l] = o.vcfLfo1;
+            offVcfEnv2[l] = o.vcfEnv2;
+            offVcfLfo2[l] = o.vcfLfo2;
+            offVcfFrequency[l] = o.vcfFrequency;
+            offResonance[l] = o.vcfResonance;
+            offResonanceEnv2[l] = o.vcfResonanceEnv2;
+            offResonanceLfo2[l] = o.vcfResonanceLfo2;
+            held[l] = s.held ? -1 : 0;
+            sh101[l] = s.filterModeSh101 ? -1 : 0;
+            subWave[l] = s.subWave;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                vco[i][l] = s.smoothedVco[i];
+                depths[i][l] = s.smoothedVcfDepths[i];
+                tuning[i][l] = s.smoothedTuning[i];
+            }
+            bend[l] = s.smoothedBendWheel[0];
+            wheel[l] = s.smoothedBendWheel[1];
+
+            phase1[l] = s.lfo1Phase;
+            phase2[l] = s.lfo2Phase;
+            increment1[l] = s.lfo1Increment;
+            increment2[l] = s.lfo2Increment;
+            random1[l] = s.lfo1RandomValue;
+            random2[l] = s.lfo2RandomValue;
+            output1[l] = s.lfo1Output;
+            output2[l] = s.lfo2Output;
+
+            gate[l] = s.gateLevel;
+            env1[l] = s.env1Level;
+            env2[l] = s.env2Level;
+            resonanceLfo2[l] = s.resonanceLfo2Depth;
+            gateTarget[l] = s.gateTarget;
+            env1Target[l] = s.env1Target;
+            env2Target[l] = s.env2Target;
+            gateRate[l] = s.gateRate;
+            env1Rate[l] = s.env1Rate;
+            env2Rate[l] = s.env2Rate;
+            env1Stage[l] = s.env1Stage;
+            env2Stage[l] = s.env2Stage;
+            env1Sustain[l] = s.env1SustainLevel;
+            env2Sustain[l] = s.env2SustainLevel;
+            env1Decay[l] = s.env1DecayRate;
+            env2Decay[l] = s.env2DecayRate;
+            env1Attack[l] = s.env1AttackRate;
+            env2Attack[l] = s.env2AttackRate;
+
+            noiseA[l] = s.noiseState.a;
+            noiseB[l] = s.noiseState.b;
+            for (int i = 0; i < 4; ++i)
+            {
+                pink[i][l] = s.pinkState[i];
+                brown[i][l] = s.brownState[i];
+            }
+            pinkGain[l] = s.pinkGain;
+            pinkPole[l] = s.pinkPole;
+            brownPoleLow[l] = s.brownPoleLow;
+            brownPoleHigh[l] = s.brownPoleHigh;
+
+            lfo1Smoothed[l] = s.lfo1Smoothed;
+            lfo2Smoothed[l] = s.lfo2Smoothed;
+            vcaLevel[l] = s.vcaLevel;
+            glidePitch[l] = s.glidePitch;
+            modulationRate[l] = s.modulationRate;
+            portamento[l] = s.portamentoCoefficient;
+            vcaControlHeld[l] = s.vcaLevelTarget;
+
+            sawPhase[l] = s.sawPhase;
+            squarePhase[l] = s.squarePhase;
+            subPhase[l] = s.subPhase;
+            subEdgePhase[l] = s.subEdgePhase;
+            subQuarterPhase[l] = s.subQuarterPhase;
+            subEdgeOffset[l] = s.subEdgeOffset;
+            sawRamp[l] = s.sawRamp;
+            squareRamp[l] = s.squareRamp;
+            subRamp[l] = s.subRamp;
+            subEdgeRamp[l] = s.subEdgeRamp;
+            subQuarterRamp[l] = s.subQuarterRamp;
+            mainDc[l] = s.mainDc;
+            subDc[l] = s.subDc;
+            dcRate[l] = s.dcRate;
+            stepDcTerm[l] = s.stepDcTerm;
+            subRatio[l] = s.subRatio;
+            subPeriodRatio[l] = s.subPeriodRatio;
+            for (int k = 0; k < 8; ++k)
+            {
+                superSawPhases[k][l] = s.superSawPhases[k];
+                superSawRamps[k][l] = s.superSawRamps[k];
+            }
+            for (int r = 0; r < SynthVoice::ringCount; ++r)
+                if (s.stepRings[r].live > 0)
+                    liveRings[r] |= 1u << l;
+        }
+    }
+
+    void store() const
+    {
+        for (int l = 0; l < W; ++l)
+        {
+            SynthVoice& s = *voices[l];
+            for (int i = 0; i < 4; ++i)
+            {
+                s.smoothedVco[i] = vco[i][l];
+                s.smoothedVcfDepths[i] = depths[i][l];
+                s.smoothedTuning[i] = tuning[i][l];
+            }
+            s.smoothedBendWheel[0] = bend[l];
+            s.smoothedBendWheel[1] = wheel[l];
+
+            s.lfo1Phase = phase1[l];
+            s.lfo2Phase = phase2[l];
+            s.lfo1Increment = increment1[l];
+            s.lfo2Increment = increment2[l];
+            s.lfo1RandomValue = random1[l];
+            s.lfo2RandomValue = random2[l];
+            s.lfo1Output = output1[l];
+            s.lfo2Output = output2[l];
+
+            s.gateLevel = gate[l];
+            s.env1Level = env1[l];
+            s.env2Level = env2[l];
+            s.resonanceLfo2Depth = resonanceLfo2[l];
+            s.env1Target = env1Target[l];
+            s.env2Target = env2Target[l];
+            s.env1Rate = env1Rate[l];
+            s.env2Rate = env2Rate[l];
+            s.env1Stage = env1Stage[l];
+            s.env2Stage = env2Stage[l];
+
+            s.noiseState.a = noiseA[l];
+            s.noiseState.b = noiseB[l];
+            for (int i = 0; i < 4; ++i)
+            {
+                s.pinkState[i] = pink[i][l];
+                s.brownState[i] = brown[i][l];
+            }
+
+            s.lfo1Smoothed = lfo1Smoothed[l];
+            s.lfo2Smoothed = lfo2Smoothed[l];
+            s.vcaLevel = vcaLevel[l];
+            s.glidePitch = glidePitch[l];
+            s.vcaLevelTarget = vcaControlHeld[l];
+
+            s.sawPhase = sawPhase[l];
+            s.squarePhase = squarePhase[l];
+            s.subPhase = subPhase[l];
+            s.subEdgePhase = subEdgePhase[l];
+            s.subQuarterPhase = subQuarterPhase[l];
+            s.sawRamp = sawRamp[l];
+            s.squareRamp = squareRamp[l];
+            s.subRamp = subRamp[l];
+            s.subEdgeRamp = subEdgeRamp[l];
+            s.subQuarterRamp = subQuarterRamp[l];
+            s.mainDc = mainDc[l];
+            s.subDc = subDc[l];
+            for (int k = 0; k < 8; ++k)
+            {
+                s.superSawPhases[k] = superSawPhases[k][l];
+                s.superSawRamps[k] = superSawRamps[k][l];
+            }
+        }
+    }
+
+    // An LFO cycle restarts the attacks of the envelopes it triggers. A group's
+    // released voices have no LFO-triggered envelopes (VoiceGroup::canJoin).
+    void startFromLfo (int l, int32_t lfoCode)
+    {
+        if (held[l] == 0)
+            return;
+        if (p.env1TriggerSource == lfoCode)
+        {
+            env1Stage[l] = SynthVoice::stageAttack;
+            env1Target[l] = 2.0f;
+            env1Rate[l] = env1Attack[l];
+        }
+        if (p.env2TriggerSource == lfoCode)
+        {
+            env2Stage[l] = SynthVoice::stageAttack;
+            env2Target[l] = 2.0f;
+            env2Rate[l] = env2Attack[l];
+        }
+    }
+
+    void edge (int l, int ring, double overshoot, float samplesPerCycle)
+    {
+        voices[l]->stepRings[ring].addEdge ((int32_t) (overshoot * (double) samplesPerCycle * VoiceStages::positionScale));
+        liveRings[ring] |= 1u << l;
+    }
+
+    F sweep (int ring)
+    {
+        F c = F {};
+        forEachLane (liveRings[ring], [&] (int l) {
+            StepCorrectionRing& r = voices[l]->stepRings[ring];
+            c[l] = r.sweep (stepTable);
+            if (r.live == 0)
+                liveRings[ring] &= ~(1u << l);
+        });
+        return c;
+    }
+
+    F triangle (F phase) const
+    {
+        const F falling = (4.712389f - phase) * 0.63661975f + guard;
+        const F rising = (phase - 1.5707964f) * 0.63661975f + guard;
+        return phase >= piF ? falling : rising;
+    }
+
+    F waveform (int32_t shape, F phase, F randomValue, F noise, F previous) const
+    {
+        switch (shape)
+        {
+            case 0: return triangle (phase);
+            case 1: return phase >= piF ? splat (-1.0f) : splat (1.0f);
+            case 2: return phase * 0.31830987f - 1.0f + guard;
+            case 3: return (twoPiF - phase) * 0.31830987f - 1.0f + guard;
+            case 4: return randomValue;
+            case 5: return noise;
+            default: return previous;
+        }
+    }
+
+    F noiseStep()
+    {
+        const I value = (I) noiseB;
+        noiseA ^= noiseB;
+        noiseB += noiseA;
+        F noise = __builtin_convertvector (value, F) * 9.313226e-10f;
+        if (p.noiseType == 1)
+        {
+            const F y1 = (noise - pink[0]) * pinkGain + guard + pinkPole * pink[1] + guard;
+            pink[0] = noise;
+            pink[1] = y1;
+            const F y2 = (y1 - pink[2]) * pinkGain + guard + pinkPole * pink[3] + guard;
+            pink[2] = y1;
+            pink[3] = y2;
+            noise = y2;
+        }
+        else if (p.noiseType == 2)
+        {
+            brown[0] = noise - (noise - brown[0]) * brownPoleLow + guard;
+            brown[1] = brown[0] - (brown[0] - brown[1]) * brownPoleLow + guard;
+            brown[2] = noise - (noise - brown[2]) * brownPoleHigh + guard;
+            brown[3] = brown[2] - (brown[2] - brown[3]) * brownPoleHigh + guard;
+            noise = (brown[3] * 0.244000018f + brown[1]) * 4.0f;
+        }
+        return noise;
+    }
+
+    F superSaw (F inc)
+    {
+        F sum = F {};
+        for (int k = 0; k < 8; ++k)
+        {
+            const F incK = p.superSawRatios[k] * inc;
+            F& phaseK = superSawPhases[k];
+            phaseK += incK * twoPiF;
+            const auto wrapped = phaseK > twoPiF;
+            const unsigned edges = bits (wrapped);
+            if (edges != 0)
+            {
+                phaseK = wrapped ? phaseK - twoPiF : phaseK;
+                superSawRamps[k] = wrapped ? superSawRamps[k] - 1.0f : superSawRamps[k];
+                forEachLane (edges, [&] (int l) {
+                    voices[l]->stepRings[SynthVoice::superSawRing0 + k].addEdge ((int32_t) (phaseK[l] / incK[l] * 162.97466f));
+                    liveRings[SynthVoice::superSawRing0 + k] |= 1u << l;
+                });
+            }
+            superSawRamps[k] += incK;
+            const F c = sweep (SynthVoice::superSawRing0 + k);
+            sum += p.superSawGains[k] * (superSawRamps[k] - 0.5f - mainDc + c);
+        }
+        return sum;
+    }
+
+    // Renders n samples of filter inputs into `inputs`: five fields (mix,
+    // cutoff pitch, k, output gain, VCA level) of n samples of W floats.
+    void run (float* inputs, int n)
+    {
+        const F one = splat (1.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            // a-c: glides, wheel products, LFO phases.
+            vco[0] = glide (vco[0], splat (p.vcoModulation), fastRate);
+            vco[1] = glide (vco[1], pulseWidth, fastRate);
+            vco[2] = glide (vco[2], splat (p.vcoPulseModulation), fastRate);
+            vco[3] = glide (vco[3], splat (p.vcfResonanceEnv2), fastRate);
+            depths[0] = glide (depths[0], splat (p.vcfEnv1), fastRate);
+            depths[1] = glide (depths[1], splat (p.vcfLfo1), fastRate);
+            depths[2] = glide (depths[2], splat (p.vcfEnv2), fastRate);
+            depths[3] = glide (depths[3], splat (p.vcfLfo2), fastRate);
+            tuning[0] = glide (tuning[0], splat (p.vcfFrequency), fastRate);
+            tuning[1] = glide (tuning[1], splat (p.vcfResonance), fastRate);
+            tuning[2] = glide (tuning[2], fineTune, fastRate);
+            tuning[3] = glide (tuning[3], splat (p.vcoFrequency), fastRate);
+            bend = glide (bend, splat (p.pitchBend), fastRate);
+            wheel = glide (wheel, splat (p.modulationWheel), fastRate);
+            const F bendVco = bend * p.benderVco + guard;
+            const F bendVcf = bend * p.benderVcf + guard;
+            const F wheelVco = wheel * p.modulationVco + guard;
+            const F wheelVcf = wheel * p.modulationVcf + guard;
+
+            phase1 += increment1;
+            const auto wrapped1 = phase1 > twoPiF;
+            if (const unsigned wraps = bits (wrapped1))
+            {
+                phase1 = wrapped1 ? phase1 - twoPiF : phase1;
+                forEachLane (wraps, [&] (int l) {
+                    random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState);
+                    startFromLfo (l, 2);
+                });
+            }
+            phase2 += increment2;
+            const auto wrapped2 = phase2 > twoPiF;
+            if (const unsigned wraps = bits (wrapped2))
+            {
+                phase2 = wrapped2 ? phase2 - twoPiF : phase2;
+                forEachLane (wraps, [&] (int l) {
+                    random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState);
+                    startFromLfo (l, 3);
+                });
+            }
+
+            // d: envelope lanes.
+            gate = glide (gate, gateTarget, gateRate);
+            env1 = glide (env1, env1Target, env1Rate);
+            env2 = glide (env2, env2Target, env2Rate);
+            resonanceLfo2 = glide (resonanceLfo2, splat (p.vcfResonanceLfo2), fastRate);
+            {
+                const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
+                env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
+                env1 = decay1 ? one : env1;
+                env1Target = decay1 ? env1Sustain : env1Target;
+                env1Rate = decay1 ? env1Decay : env1Rate;
+                const I decay2 = (env2Stage == SynthVoice::stageAttack) & (env2 >= 1.0f);
+                env2Stage = decay2 ? SynthVoice::stageDecay : env2Stage;
+                env2 = decay2 ? one : env2;
+                env2Target = decay2 ? env2Sustain : env2Target;
+                env2Rate = decay2 ? env2Decay : env2Rate;
+            }
+            const F e1 = p.env1Polarity ? env1 : 1.0f - env1;
+            const F e2 = p.env2Polarity ? env2 : 1.0f - env2;
+
+            // e: noise.
+            const F noiseValue = noiseStep();
+
+            // f: LFO outputs.
+            const F t1 = triangle (phase1);
+            output1 = waveform (p.lfo1Waveform, phase1, random1, noiseValue, output1);
+            output2 = waveform (p.lfo2Waveform, phase2, random2, noiseValue, output2);
+
+            // g: VCA control and the output glides.
+            F vcaControl;
+            switch (p.vcaSource)
+            {
+                case 0: vcaControl = p.env1Polarity ? env1 : gate * (1.0f - env1); break;
+                case 1: vcaControl = p.env2Polarity ? env2 : gate * (1.0f - env2); break;
+                case 2: vcaControl = gate; break;
+                case 3: vcaControl = (lfo2Smoothed + 1.0f) * env2 * 0.5f + guard; break;
+                default: vcaControl = vcaControlHeld; break;
+            }
+            vcaControlHeld = vcaControl;
+            lfo1Smoothed = glide (lfo1Smoothed, output1, modulationRate);
+            lfo2Smoothed = glide (lfo2Smoothed, output2, modulationRate);
+            vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modulationRate);
+            glidePitch = glide (glidePitch, targetPitch, portamento);
+
+            // h: pitch.
+            const F modDepth = vco[0] + offVcoModulation;
+            F modAmount;
+            switch (p.vcoModulationSource)
+            {
+                case 0: modAmount = output1 * modDepth * 12.0f; break;
+                case 1: modAmount = output2 * modDepth * 12.0f; break;
+                case 2: modAmount = e1 * modDepth * 48.0f; break;
+                default: modAmount = e2 * modDepth * 48.0f; break;
+            }
+            modAmount += guard;
+            const F vibrato = wheelVco * t1 + guard;
+
+            F base, pitch;
+            if (p.vcoTracking)
+            {
+                base = glidePitch + tuning[2] + randomDetune + unisonDetune + modAmount;
+                pitch = vibrato + vcoRange + bendVco + base + 36.0f;
+            }
+            else
+            {
+                base = tuning[3] + modAmount + unisonDetune;
+                pitch = vibrato + bendVco + base + 36.0f;
+            }
+
+            const F maxHz = splat (VoiceStages::maxOscillatorHz);
+            const F hz = Filter::pitchToHz (coarsePitch, finePitch, pitch);
+            const F frequency = maxHz < hz ? maxHz : hz;
+            const F inc = frequency * samplePeriod;
+            const D omega = toDouble (inc) * twoPi;
+            const F subInc = subRatio * inc;
+            const D subOmega = toDouble (subRatio) * omega;
+            mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
+            subDc = subDc - ((subDc - stepDcTerm * subInc) * dcRate + guard);
+
+            if (lfo1Tracks)
+                increment1 = (frequency * p.lfo1Frequency * samplePeriod + guard) * twoPiF;
+            if (lfo2Tracks)
+                increment2 = (frequency * p.lfo2Frequency * samplePeriod + guard) * twoPiF;
+
+            // i: oscillators.
+            F pulseSource;
+            switch (p.vcoPulseModulationSource)
+            {
+                case 0: pulseSource = (lfo1Smoothed + 1.0f) * 0.5f; break;
+                case 1: pulseSource = (lfo2Smoothed + 1.0f) * 0.5f; break;
+                case 2: pulseSource = e1; break;
+                default: pulseSource = e2; break;
+            }
+            F duty = 0.04f + 0.96f * (1.0f - (vco[2] + offPulseModulation) * pulseSource) - vco[1];
+            const F narrowest = splat (0.00001f), widest = splat (0.99999f);
+            duty = duty > 0.00001f ? (duty < 0.99999f ? duty : widest) : narrowest; // NaN goes to the narrow end
+            const D w = toDouble (duty) * pi;
+
+            const F superSawSum = superSawOn ? superSaw (inc) : F {};
+
+            const auto period = [&] (int l) { return sampleRate[l] / frequency[l]; };
+            const auto subPeriod = [&] (int l) { return sampleRate[l] / frequency[l] * subPeriodRatio[l]; };
+            sawPhase += omega;
+            squarePhase += omega;
+            subPhase += subOmega;
+            subEdgePhase += subOmega;
+            subQuarterPhase += subOmega;
+
+            if (const unsigned edges = bits (w + squarePhase > twoPi))
+                forEachLane (edges, [&] (int l) {
+                    squarePhase[l] = sawPhase[l] - twoPi;
+                    edge (l, SynthVoice::pulseRing, w[l] + squarePhase[l], period (l));
+                    squareRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = bits (subEdgePhase + subEdgeOffset > twoPi))
+                forEachLane (edges, [&] (int l) {
+                    subEdgePhase[l] -= twoPi;
+                    edge (l, SynthVoice::subEdgeRing, subEdgePhase[l] + subEdgeOffset[l], subPeriod (l));
+                    subEdgeRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = bits (subQuarterPhase + 1.5 * pi > twoPi))
+                forEachLane (edges, [&] (int l) {
+                    subQuarterPhase[l] -= twoPi;
+                    edge (l, SynthVoice::subQuarterRing, subQuarterPhase[l] + 1.5 * pi, subPeriod (l));
+                    subQuarterRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = bits (subPhase > twoPi))
+                forEachLane (edges, [&] (int l) {
+                    subPhase[l] -= twoPi;
+                    subEdgePhase[l] = subQuarterPhase[l] = subPhase[l];
+                    edge (l, SynthVoice::subRing, subPhase[l], subPeriod (l));
+                    subRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = bits (sawPhase > twoPi))
+                forEachLane (edges, [&] (int l) {
+                    sawPhase[l] -= twoPi;
+                    edge (l, SynthVoice::sawRing, sawPhase[l], period (l));
+                    sawRamp[l] -= 1.0f;
+                });
+
+            sawRamp += inc;
+            squareRamp += inc;
+            subRamp += subInc;
+            subEdgeRamp += subInc;
+            subQuarterRamp += subInc;
+
+            const F cSaw = sweep (SynthVoice::sawRing);
+            const F cPulse = sweep (SynthVoice::pulseRing);
+            const F cSub = sweep (SynthVoice::subRing);
+            const F cEdge = sweep (SynthVoice::subEdgeRing);
+            const F cQuarter = sweep (SynthVoice::subQuarterRing);
+
+            const F saw = sawRamp - 0.5f - 0.9f * mainDc + cSaw;
+            const F pulseChannel = saw - (squareRamp - 0.5f - mainDc + cPulse) - 0.5f;
+            const F sawChannel = superSawOn ? (saw + superSawSum) * superSawNorm : saw;
+
+            const I quarterWave = subWave == 4;
+            const F subA = subRamp - 0.5f - subDc + cSub;
+            const F subB = subEdgeRamp - subDc + cEdge - (quarterWave ? splat (0.25f) : F {});
+            const F subQ = subQuarterRamp - subDc + 0.25f + cQuarter;
+            const F subPulse = (0.2f * subQ - subA + 0.8f * subB) * 1.1648f + guard;
+            const F subChannel = (subWave == 1) | (subWave == 3) ? subA : (quarterWave ? subPulse : subB - subA);
+
+            const F mix = sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard
+                          + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one) + guard
+                          + subChannel * subLevel * (p.subEnv ? e1 : one) + guard
+                          + noiseValue * noiseLevel * (p.noiseEnv ? e1 : one) + guard;
+
+            // j: filter inputs.
+            const F vcfEnv1Depth = depths[0] + offVcfEnv1;
+            const F vcfLfo1Depth = depths[1] + offVcfLfo1;
+            const F vcfEnv2Depth = depths[2] + offVcfEnv2;
+            const F vcfLfo2Depth = depths[3] + offVcfLfo2;
+            const F keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
+            const F cutoffPitch = (vcfLfo2Depth * lfo2Smoothed + vcfLfo1Depth * lfo1Smoothed) * 90.0f
+                                  + vcfEnv2Depth * e2 + vcfEnv1Depth * e1 + t1 * wheelVcf + unisonCutoffOffset
+                                  + offVcfFrequency + tuning[0] + bendVcf + guard + keyboardFollow;
+
+            const F resonanceLfo2Depth = resonanceLfo2 + offResonanceLfo2;
+            const F resonanceEnv2 = vco[3] + offResonanceEnv2;
+            F k = (resonanceLfo2Depth * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * e2 + offResonance + tuning[1] + 2e-20f)
+                  * 4.0f;
+            k = k > 0.0f ? (k < 4.0f ? k : splat (4.0f)) : F {};
+            const F outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : one;
+
+            const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
+            for (int field = 0; field < 5; ++field)
+                std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], sizeof (F));
+        }
+    }
+};
+} // namespace
+
+namespace
+{
+// A block of W voices: chunk by chunk the controls (in the lanes, or with sync
+// voice by voice), then the filters.
+template <int W>
+void renderVoiceLanes (const VoiceLaneJob& job)
+{
+    constexpr int chunk = 64;
+    float inputs[(size_t) (5 * chunk * W)];
+    VoiceFilterLanes<W> filters (job.voices);
+    if (job.sync)
+    {
+        for (int start = 0; start < job.n; start += chunk)
+        {
+            const int length = job.n - start < chunk ? job.n - start : chunk;
+            for (int l = 0; l < W; ++l)
+            {
+                float* base = inputs + l;
+                const int field = length * W;
+                SynthVoice::FilterInputs to { base, base + field, base + 2 * field, base + 3 * field, base + 4 * field, W };
+                job.voices[l]->renderControls<true> (to, length);
+            }
+            filters.run (job, inputs, start, length);
+        }
+    }
+    else
+    {
+        VoiceControlLanes<W> controls (job.voices);
+        for (int start = 0; start < job.n; start += chunk)
+        {
+            const int length = job.n - start < chunk ? job.n - start : chunk;
+            controls.run (inputs, length);
+            filters.run (job, inputs, start, length);
+        }
+        controls.store();
+    }
+    filters.store (job.voices);
+}
+} // namespace
