@@ -288,6 +288,8 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     auto& params = *voiceParams[(size_t) layerIndex];
     const bool on = isOn (y);
     const auto fourWay = [y] { return 3 - roundIndex (3.0f * y); };
+    if (layer.setVoiceParameter (local, y, applyToVoices))
+        return;
 
     switch (local)
     {
@@ -334,30 +336,20 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::tremoloWaveform: layer.setTremoloWaveform (on); break;
         case ParameterId::tremoloStereoSpread: layer.setTremoloStereoSpread (y); break;
 
-        case ParameterId::vcoModulation: layer.setVcoModulation (y, applyToVoices); break;
         case ParameterId::vcoModulationSource: params.vcoModulationSource = fourWay(); break;
         case ParameterId::vcoTracking: params.vcoTracking = on ? 1 : 0; break;
         case ParameterId::vcoRange: params.vcoRange = (float) (roundIndex (3.0f * y) * 12); break;
-        case ParameterId::vcoFrequency: layer.setVcoFrequency (y, applyToVoices); break;
         case ParameterId::vcoRangeFilterAffect: params.vcoRangeFilterAffect = on ? 1 : 0; break;
         case ParameterId::vcoSyncMode:
             params.vcoSyncMode = on ? 1 : 0;
             for (int i = 0; i < SynthLayer::numVoices; ++i)
                 layer.getVoice (i).randomizePhases();
             break;
-        case ParameterId::vcoSyncOffset: layer.setVcoSyncOffset (y, applyToVoices); break;
-        case ParameterId::vcoSyncMix: layer.setVcoSyncMix (y); break;
-        case ParameterId::vcoPulseWidth: layer.setVcoPulseWidth (y, applyToVoices); break;
-        case ParameterId::vcoPulseModulation: layer.setVcoPulseModulation (y, applyToVoices); break;
         case ParameterId::vcoPulseModulationSource: params.vcoPulseModulationSource = fourWay(); break;
-        case ParameterId::mixerSqrVolume: layer.setMixerSqrVolume (y); break;
-        case ParameterId::mixerSawVolume: layer.setMixerSawVolume (y); break;
-        case ParameterId::mixerSubVolume: layer.setMixerSubVolume (y); break;
         case ParameterId::mixerSubWave:
             for (int i = 0; i < SynthLayer::numVoices; ++i)
                 layer.getVoice (i).setSubWave (roundIndex (4.0f * y));
             break;
-        case ParameterId::mixerNoiseVolume: layer.setMixerNoiseVolume (y); break;
         case ParameterId::mixerNoiseType: params.noiseType = 2 - roundIndex (2.0f * y); break;
         case ParameterId::mixerSqrEnv: params.sqrEnv = on ? 1 : 0; break;
         case ParameterId::mixerSawEnv: params.sawEnv = on ? 1 : 0; break;
@@ -367,18 +359,10 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::superSawDetune: layer.setSuperSawDetune (y); break;
         case ParameterId::superSawAmount: layer.setSuperSawAmount (y); break;
         case ParameterId::filterType: layer.setFilterType (roundIndex (2.0f * y)); break;
-        case ParameterId::vcfFrequency: layer.setVcfFrequency (y, applyToVoices); break;
-        case ParameterId::vcfEnv1: layer.setVcfEnv1 (y, applyToVoices); break;
-        case ParameterId::vcfEnv2: layer.setVcfEnv2 (y, applyToVoices); break;
-        case ParameterId::vcfLfo1: layer.setVcfLfo1 (y, applyToVoices); break;
-        case ParameterId::vcfLfo2: layer.setVcfLfo2 (y, applyToVoices); break;
         case ParameterId::vcfKeyboard:
             params.vcfKeyboard = y;
             params.vcfKeyboardCentre = 24.0f * y;
             break;
-        case ParameterId::vcfResonance: layer.setVcfResonance (y, applyToVoices); break;
-        case ParameterId::vcfResonanceEnv2: layer.setVcfResonanceEnv2 (y, applyToVoices); break;
-        case ParameterId::vcfResonanceLfo2: layer.setVcfResonanceLfo2 (y, applyToVoices); break;
         case ParameterId::hpfFrequency:
         {
             const float h = y * 0.5f;
@@ -394,16 +378,8 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::vcaSource: params.vcaSource = fourWay(); break;
         case ParameterId::env1Polarity: params.env1Polarity = on ? 1 : 0; break;
         case ParameterId::env1TriggerSource: params.env1TriggerSource = fourWay(); break;
-        case ParameterId::env1Attack: layer.setEnv1Attack (y); break;
-        case ParameterId::env1Decay: layer.setEnv1Decay (y); break;
-        case ParameterId::env1Sustain: layer.setEnv1Sustain (y); break;
-        case ParameterId::env1Release: layer.setEnv1Release (y); break;
         case ParameterId::env2Polarity: params.env2Polarity = on ? 1 : 0; break;
         case ParameterId::env2TriggerSource: params.env2TriggerSource = fourWay(); break;
-        case ParameterId::env2Attack: layer.setEnv2Attack (y); break;
-        case ParameterId::env2Decay: layer.setEnv2Decay (y); break;
-        case ParameterId::env2Sustain: layer.setEnv2Sustain (y); break;
-        case ParameterId::env2Release: layer.setEnv2Release (y); break;
         case ParameterId::lfo1Waveform: params.lfo1Waveform = roundIndex (5.0f * y); break;
         case ParameterId::lfo1Reset: params.lfo1Reset = roundIndex (3.0f * y); break;
         case ParameterId::lfo1Sync: layer.setLfo1Sync (on); break;

@@ -4,6 +4,7 @@
 #include "engine/EngineUnits.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
+#include "engine/VoiceParameterLaw.h"
 #include "parameters/ParameterIds.h"
 #include "effects/DecimatorEffect.h"
 #include "effects/DistortionEffect.h"
@@ -22,24 +23,11 @@ namespace
 {
 constexpr float pi = 3.1415927f;
 
-// Mixer levels of the square, sub and noise sources relative to the saw; every
-// path that writes a level applies them, so a level never jumps on a refresh.
-constexpr float squareMixFactor = 0.65f, subMixFactor = 0.48f, noiseMixFactor = 0.615f;
-
 // The layer-local random source for the fixed per-voice detune; seeded the same
 // in every layer so that renders repeat exactly.
 AudioRandom makeDetuneRandom()
 {
     return AudioRandom (0x2545F491u, 0x9E3779B9u);
-}
-
-// Envelope time tables are indexed by the capped value; NaN and anything
-// outside 0..1 land on a table end.
-float envelopeRate (const std::vector<float>& table, float x, float offset, float ceiling) noexcept
-{
-    const float v = std::min (x + offset, ceiling) * 4095.0f;
-    const int32_t index = v > 0.0f ? (int32_t) std::min (v, 4095.0f) : 0;
-    return table[(size_t) index];
 }
 } // namespace
 
@@ -713,12 +701,10 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     compressor.setSampleRate (context.sampleRate);
     applyLfoSync (1);
     applyLfoSync (2);
-    setEnv1Attack (params.env1Attack);
-    setEnv1Decay (params.env1Decay);
-    setEnv1Release (params.env1Release);
-    setEnv2Attack (params.env2Attack);
-    setEnv2Decay (params.env2Decay);
-    setEnv2Release (params.env2Release);
+    for (const auto [id, x] : { std::pair { ParameterId::env1Attack, params.env1Attack }, { ParameterId::env1Decay, params.env1Decay },
+                                { ParameterId::env1Release, params.env1Release }, { ParameterId::env2Attack, params.env2Attack },
+                                { ParameterId::env2Decay, params.env2Decay }, { ParameterId::env2Release, params.env2Release } })
+        setVoiceParameter (id, x, false);
     setVowelLfoRate (vowelLfoRate);
     setTremoloRate (tremoloRate);
     setDecimatorFrequency (decimatorFrequency);
@@ -755,84 +741,6 @@ void SynthLayer::setPortamentoTime (float x)
     const float coefficient = portamentoCoefficient (x, context.rateScale);
     for (auto& voice : voices)
         voice->portamentoCoefficient = coefficient;
-}
-
-void SynthLayer::setVcoModulation (float x, bool applyToVoices)
-{
-    params.vcoModulation = x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVco[SynthVoice::vcoModulationLane] = x;
-}
-
-void SynthLayer::setVcoFrequency (float x, bool applyToVoices)
-{
-    params.vcoFrequency = 103.724f * x + 15.49f;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedTuning[SynthVoice::vcoFrequencyLane] = params.vcoFrequency;
-}
-
-void SynthLayer::setVcoSyncOffset (float x, bool applyToVoices)
-{
-    params.vcoSyncOffset = 48.0f * x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedSyncOffset = params.vcoSyncOffset;
-}
-
-void SynthLayer::setVcoSyncMix (float x)
-{
-    params.vcoSyncMix = x;
-    for (auto& voice : voices)
-        voice->syncMix = std::min (x + voice->noteOffsets.vcoSyncMix, modulationCeiling) * 0.5f;
-}
-
-void SynthLayer::setVcoPulseWidth (float x, bool applyToVoices)
-{
-    params.vcoPulseWidth = x;
-    for (auto& voice : voices)
-    {
-        voice->pulseWidth = std::min (x + voice->noteOffsets.vcoPulseWidth, modulationCeiling) * 0.926368f;
-        if (applyToVoices)
-            voice->smoothedVco[SynthVoice::pulseWidthLane] = voice->pulseWidth;
-    }
-}
-
-void SynthLayer::setVcoPulseModulation (float x, bool applyToVoices)
-{
-    params.vcoPulseModulation = 0.936745f * x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVco[SynthVoice::pulseModulationLane] = params.vcoPulseModulation;
-}
-
-void SynthLayer::setMixerSqrVolume (float x)
-{
-    params.sqrVolume = x;
-    for (auto& voice : voices)
-        voice->squareLevel = std::min (x + voice->noteOffsets.mixerSqr, modulationCeiling) * squareMixFactor;
-}
-
-void SynthLayer::setMixerSawVolume (float x)
-{
-    params.sawVolume = x;
-    for (auto& voice : voices)
-        voice->sawLevel = std::min (x + voice->noteOffsets.mixerSaw, modulationCeiling);
-}
-
-void SynthLayer::setMixerSubVolume (float x)
-{
-    params.subVolume = x;
-    for (auto& voice : voices)
-        voice->subLevel = std::min (x + voice->noteOffsets.mixerSub, modulationCeiling) * subMixFactor;
-}
-
-void SynthLayer::setMixerNoiseVolume (float x)
-{
-    params.noiseVolume = x;
-    for (auto& voice : voices)
-        voice->noiseLevel = std::min (x + voice->noteOffsets.mixerNoise, modulationCeiling) * noiseMixFactor;
 }
 
 void SynthLayer::setSuperSawDetune (float x)
@@ -883,252 +791,60 @@ void SynthLayer::setFilterType (int32_t enumIndex)
         voice->clearFilterState();
 }
 
-void SynthLayer::setVcfFrequency (float x, bool applyToVoices)
+bool SynthLayer::setVoiceParameter (int32_t id, float x, bool applyToVoices)
 {
-    params.vcfFrequency = (float) ((0.30400000000000005 * x + 0.6959999999999998) * x + 1.3699231247234472e-16) * 130.549f;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedTuning[SynthVoice::vcfFrequencyLane] = params.vcfFrequency;
-}
-
-namespace
-{
-float vcfEnvelopeDepth (float x)
-{
-    return (float) (((0.25600000000000045 * x + 0.7439999999999992) * x + 2.752678519977774e-16) * 88.6855);
-}
-} // namespace
-
-void SynthLayer::setVcfEnv1 (float x, bool applyToVoices)
-{
-    params.vcfEnv1 = vcfEnvelopeDepth (x);
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVcfDepths[SynthVoice::vcfEnv1Lane] = params.vcfEnv1;
-}
-
-void SynthLayer::setVcfEnv2 (float x, bool applyToVoices)
-{
-    params.vcfEnv2 = vcfEnvelopeDepth (x);
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVcfDepths[SynthVoice::vcfEnv2Lane] = params.vcfEnv2;
-}
-
-void SynthLayer::setVcfLfo1 (float x, bool applyToVoices)
-{
-    params.vcfLfo1 = x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVcfDepths[SynthVoice::vcfLfo1Lane] = x;
-}
-
-void SynthLayer::setVcfLfo2 (float x, bool applyToVoices)
-{
-    params.vcfLfo2 = x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVcfDepths[SynthVoice::vcfLfo2Lane] = x;
-}
-
-void SynthLayer::setVcfResonance (float x, bool applyToVoices)
-{
-    params.vcfResonance = x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedTuning[SynthVoice::vcfResonanceLane] = x;
-}
-
-void SynthLayer::setVcfResonanceEnv2 (float x, bool applyToVoices)
-{
-    params.vcfResonanceEnv2 = x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->smoothedVco[SynthVoice::resonanceEnv2Lane] = x;
-}
-
-void SynthLayer::setVcfResonanceLfo2 (float x, bool applyToVoices)
-{
-    params.vcfResonanceLfo2 = x;
-    if (applyToVoices)
-        for (auto& voice : voices)
-            voice->resonanceLfo2Depth = x;
-}
-
-void SynthLayer::setEnv1Attack (float x)
-{
-    params.env1Attack = x;
+    const auto* law = VoiceParameterLaw::find (id);
+    if (law == nullptr || law->record == nullptr)
+        return false;
+    const float stored = law->plain (x);
+    params.*law->record = stored;
+    const bool pushed = law->effective != VoiceParameterLaw::Effective::none;
+    if (! pushed && ! (applyToVoices && law->jump.exists()))
+        return true;
     for (auto& voice : voices)
-        voice->env1AttackRate = envelopeRate (tables.attackRateTable, x, voice->noteOffsets.env1Attack, modulationCeiling);
-}
-
-void SynthLayer::setEnv1Decay (float x)
-{
-    params.env1Decay = x;
-    for (auto& voice : voices)
-        voice->env1DecayRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env1Decay, modulationCeiling);
-}
-
-void SynthLayer::setEnv1Sustain (float x)
-{
-    params.env1Sustain = x;
-    for (auto& voice : voices)
-        voice->env1SustainLevel = std::min (x + voice->noteOffsets.env1Sustain, modulationCeiling);
-}
-
-void SynthLayer::setEnv1Release (float x)
-{
-    params.env1Release = x;
-    for (auto& voice : voices)
-        voice->env1ReleaseRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env1Release, modulationCeiling);
-}
-
-void SynthLayer::setEnv2Attack (float x)
-{
-    params.env2Attack = x;
-    for (auto& voice : voices)
-        voice->env2AttackRate = envelopeRate (tables.attackRateTable, x, voice->noteOffsets.env2Attack, modulationCeiling);
-}
-
-void SynthLayer::setEnv2Decay (float x)
-{
-    params.env2Decay = x;
-    for (auto& voice : voices)
-        voice->env2DecayRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env2Decay, modulationCeiling);
-}
-
-void SynthLayer::setEnv2Sustain (float x)
-{
-    params.env2Sustain = x;
-    for (auto& voice : voices)
-        voice->env2SustainLevel = std::min (x + voice->noteOffsets.env2Sustain, modulationCeiling);
-}
-
-void SynthLayer::setEnv2Release (float x)
-{
-    params.env2Release = x;
-    for (auto& voice : voices)
-        voice->env2ReleaseRate = envelopeRate (tables.decayRateTable, x, voice->noteOffsets.env2Release, modulationCeiling);
+    {
+        auto& v = *voice;
+        float value = stored;
+        if (pushed)
+            law->effectiveValue.in (v) = value = law->effectiveFor (stored, law->noteOffset.in (v), modulationCeiling, tables);
+        if (applyToVoices && law->jump.exists())
+            law->jump.in (v) = value;
+    }
+    return true;
 }
 
 void SynthLayer::applyNoteModulation (int32_t local, float value)
 {
     if (legato || lastNoteVoices.isEmpty())
         return;
-    const float ceiling = modulationCeiling;
+    const auto* law = VoiceParameterLaw::find (local);
+    if (law == nullptr || ! law->noteOffset.exists())
+        return;
+    const float offset = law->offsetScale * value;
     for (int n = 0; n < lastNoteVoices.size(); ++n)
     {
         auto& v = *voices[(size_t) lastNoteVoices[n]];
-        switch (local)
-        {
-            case ParameterId::vcoModulation: v.noteOffsets.vcoModulation = value; break;
-            case ParameterId::vcoSyncOffset: v.noteOffsets.vcoSyncOffset = 48.0f * value; break;
-            case ParameterId::vcoPulseModulation: v.noteOffsets.vcoPulseModulation = 0.936745f * value; break;
-            case ParameterId::vcfFrequency: v.noteOffsets.vcfFrequency = 130.549f * value; break;
-            case ParameterId::vcfEnv1: v.noteOffsets.vcfEnv1 = 88.6855f * value; break;
-            case ParameterId::vcfEnv2: v.noteOffsets.vcfEnv2 = 88.6855f * value; break;
-            case ParameterId::vcfLfo1: v.noteOffsets.vcfLfo1 = value; break;
-            case ParameterId::vcfLfo2: v.noteOffsets.vcfLfo2 = value; break;
-            case ParameterId::vcfResonance: v.noteOffsets.vcfResonance = value; break;
-            case ParameterId::vcfResonanceEnv2: v.noteOffsets.vcfResonanceEnv2 = value; break;
-            case ParameterId::vcfResonanceLfo2: v.noteOffsets.vcfResonanceLfo2 = value; break;
-            case ParameterId::voiceVolume: v.voiceVolume = value; break;
-            case ParameterId::vcoSyncMix:
-                v.noteOffsets.vcoSyncMix = value;
-                v.syncMix = std::min (params.vcoSyncMix + value, ceiling) * 0.5f;
-                break;
-            case ParameterId::vcoPulseWidth:
-                v.noteOffsets.vcoPulseWidth = value;
-                v.pulseWidth = std::min (params.vcoPulseWidth + value, ceiling) * 0.926368f;
-                break;
-            case ParameterId::mixerSqrVolume:
-                v.noteOffsets.mixerSqr = value;
-                v.squareLevel = std::min (params.sqrVolume + value, ceiling) * squareMixFactor;
-                break;
-            case ParameterId::mixerSawVolume:
-                v.noteOffsets.mixerSaw = value;
-                v.sawLevel = std::min (params.sawVolume + value, ceiling);
-                break;
-            case ParameterId::mixerSubVolume:
-                v.noteOffsets.mixerSub = value;
-                v.subLevel = std::min (params.subVolume + value, ceiling) * subMixFactor;
-                break;
-            case ParameterId::mixerNoiseVolume:
-                v.noteOffsets.mixerNoise = value;
-                v.noiseLevel = std::min (params.noiseVolume + value, ceiling) * noiseMixFactor;
-                break;
-            case ParameterId::env1Attack:
-                v.noteOffsets.env1Attack = value;
-                v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, value, ceiling);
-                break;
-            case ParameterId::env1Decay:
-                v.noteOffsets.env1Decay = value;
-                v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, value, ceiling);
-                break;
-            case ParameterId::env1Sustain:
-                v.noteOffsets.env1Sustain = value;
-                v.env1SustainLevel = std::min (params.env1Sustain + value, ceiling);
-                break;
-            case ParameterId::env1Release:
-                v.noteOffsets.env1Release = value;
-                v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, value, ceiling);
-                break;
-            case ParameterId::env2Attack:
-                v.noteOffsets.env2Attack = value;
-                v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, value, ceiling);
-                break;
-            case ParameterId::env2Decay:
-                v.noteOffsets.env2Decay = value;
-                v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, value, ceiling);
-                break;
-            case ParameterId::env2Sustain:
-                v.noteOffsets.env2Sustain = value;
-                v.env2SustainLevel = std::min (params.env2Sustain + value, ceiling);
-                break;
-            case ParameterId::env2Release:
-                v.noteOffsets.env2Release = value;
-                v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, value, ceiling);
-                break;
-            default: return;
-        }
+        law->noteOffset.in (v) = offset;
+        if (law->effective != VoiceParameterLaw::Effective::none)
+            law->effectiveValue.in (v) = law->effectiveFor (params.*law->record, offset, modulationCeiling, tables);
     }
 }
 
 void SynthLayer::refreshVoiceParameter (int32_t local)
 {
+    const auto* law = VoiceParameterLaw::find (local);
+    if (law == nullptr || ! law->noteOffset.exists())
+        return;
     for (auto& voice : voices)
     {
         auto& v = *voice;
-        switch (local)
-        {
-            case ParameterId::voiceVolume: v.voiceVolume = 1.0f; break;
-            case ParameterId::vcoModulation: v.noteOffsets.vcoModulation = 0.0f; break;
-            case ParameterId::vcoSyncOffset: v.noteOffsets.vcoSyncOffset = 0.0f; break;
-            case ParameterId::vcoPulseModulation: v.noteOffsets.vcoPulseModulation = 0.0f; break;
-            case ParameterId::vcfFrequency: v.noteOffsets.vcfFrequency = 0.0f; break;
-            case ParameterId::vcfEnv1: v.noteOffsets.vcfEnv1 = 0.0f; break;
-            case ParameterId::vcfEnv2: v.noteOffsets.vcfEnv2 = 0.0f; break;
-            case ParameterId::vcfLfo1: v.noteOffsets.vcfLfo1 = 0.0f; break;
-            case ParameterId::vcfLfo2: v.noteOffsets.vcfLfo2 = 0.0f; break;
-            case ParameterId::vcfResonance: v.noteOffsets.vcfResonance = 0.0f; break;
-            case ParameterId::vcfResonanceEnv2: v.noteOffsets.vcfResonanceEnv2 = 0.0f; break;
-            case ParameterId::vcfResonanceLfo2: v.noteOffsets.vcfResonanceLfo2 = 0.0f; break;
-            case ParameterId::vcoSyncMix: v.noteOffsets.vcoSyncMix = 0.0f; v.syncMix = 0.5f * params.vcoSyncMix; break;
-            case ParameterId::vcoPulseWidth: v.noteOffsets.vcoPulseWidth = 0.0f; v.pulseWidth = 0.92f * params.vcoPulseWidth + 0.006368f; break;
-            case ParameterId::mixerSqrVolume: v.noteOffsets.mixerSqr = 0.0f; v.squareLevel = params.sqrVolume * squareMixFactor; break;
-            case ParameterId::mixerSawVolume: v.noteOffsets.mixerSaw = 0.0f; v.sawLevel = params.sawVolume; break;
-            case ParameterId::mixerSubVolume: v.noteOffsets.mixerSub = 0.0f; v.subLevel = params.subVolume * subMixFactor; break;
-            case ParameterId::mixerNoiseVolume: v.noteOffsets.mixerNoise = 0.0f; v.noiseLevel = params.noiseVolume * noiseMixFactor; break;
-            case ParameterId::env1Attack: v.noteOffsets.env1Attack = 0.0f; v.env1AttackRate = envelopeRate (tables.attackRateTable, params.env1Attack, 0.0f, 1.0f); break;
-            case ParameterId::env1Decay: v.noteOffsets.env1Decay = 0.0f; v.env1DecayRate = envelopeRate (tables.decayRateTable, params.env1Decay, 0.0f, 1.0f); break;
-            case ParameterId::env1Sustain: v.noteOffsets.env1Sustain = 0.0f; v.env1SustainLevel = params.env1Sustain; break;
-            case ParameterId::env1Release: v.noteOffsets.env1Release = 0.0f; v.env1ReleaseRate = envelopeRate (tables.decayRateTable, params.env1Release, 0.0f, 1.0f); break;
-            case ParameterId::env2Attack: v.noteOffsets.env2Attack = 0.0f; v.env2AttackRate = envelopeRate (tables.attackRateTable, params.env2Attack, 0.0f, 1.0f); break;
-            case ParameterId::env2Decay: v.noteOffsets.env2Decay = 0.0f; v.env2DecayRate = envelopeRate (tables.decayRateTable, params.env2Decay, 0.0f, 1.0f); break;
-            case ParameterId::env2Sustain: v.noteOffsets.env2Sustain = 0.0f; v.env2SustainLevel = params.env2Sustain; break;
-            case ParameterId::env2Release: v.noteOffsets.env2Release = 0.0f; v.env2ReleaseRate = envelopeRate (tables.decayRateTable, params.env2Release, 0.0f, 1.0f); break;
-            default: return;
-        }
+        law->noteOffset.in (v) = law->neutralOffset;
+        if (law->effective == VoiceParameterLaw::Effective::none)
+            continue;
+        const float x = params.*law->record;
+        law->effectiveValue.in (v) = law->afterRefresh != nullptr
+                                         ? law->afterRefresh (x)
+                                         : law->effectiveFor (x, law->neutralOffset, modulationCeiling, tables);
     }
 }
 

@@ -118,36 +118,13 @@ public:
     // per-note offset goes to the voices of the latest note.
     void setFineTune (float x);
     void setPortamentoTime (float x);
-    void setVcoModulation (float x, bool applyToVoices);
-    void setVcoFrequency (float x, bool applyToVoices);
-    void setVcoSyncOffset (float x, bool applyToVoices);
-    void setVcoSyncMix (float x);
-    void setVcoPulseWidth (float x, bool applyToVoices);
-    void setVcoPulseModulation (float x, bool applyToVoices);
-    void setMixerSqrVolume (float x);
-    void setMixerSawVolume (float x);
-    void setMixerSubVolume (float x);
-    void setMixerNoiseVolume (float x);
     void setSuperSawDetune (float x);
     void setSuperSawAmount (float x);
     void setSuperSaw (bool on);
     void setFilterType (int32_t enumIndex);
-    void setVcfFrequency (float x, bool applyToVoices);
-    void setVcfEnv1 (float x, bool applyToVoices);
-    void setVcfEnv2 (float x, bool applyToVoices);
-    void setVcfLfo1 (float x, bool applyToVoices);
-    void setVcfLfo2 (float x, bool applyToVoices);
-    void setVcfResonance (float x, bool applyToVoices);
-    void setVcfResonanceEnv2 (float x, bool applyToVoices);
-    void setVcfResonanceLfo2 (float x, bool applyToVoices);
-    void setEnv1Attack (float x);
-    void setEnv1Decay (float x);
-    void setEnv1Sustain (float x);
-    void setEnv1Release (float x);
-    void setEnv2Attack (float x);
-    void setEnv2Decay (float x);
-    void setEnv2Sustain (float x);
-    void setEnv2Release (float x);
+    // A voice parameter by its law (VoiceParameterLaw): stores the converted
+    // value and pushes it to the voices; false when id is not one of them.
+    bool setVoiceParameter (int32_t id, float x, bool applyToVoices);
 
     // Per-note offsets for the voices of the latest note-on (nothing after a
     // legato note). local is the layer parameter index; 257 is Voice Volume.
