@@ -168,7 +168,7 @@ struct EngineTables::FixedTables
 
     std::vector<float> pitchTable, finePitchTable, softKneeCurve, exponentialCurve, cubicCurve, tanhCurve,
         decibelTable, attenuationTable, eqGainTable, eqInverseGainTable, filterCurveC44k, deepAttenuationTable,
-        stepTable;
+        stepTable, stepTableByPhase;
     float stepDcTerm = 0.0f;
 };
 
@@ -194,6 +194,7 @@ EngineTables::EngineTables (const FixedTables& fixed)
       filterCurveC44k (fixed.filterCurveC44k),
       deepAttenuationTable (fixed.deepAttenuationTable),
       stepTable (fixed.stepTable),
+      stepTableByPhase (fixed.stepTableByPhase),
       stepDcTerm (fixed.stepDcTerm),
       eqCosineTable (curveSize),
       eqAlphaTable (curveSize),
@@ -225,7 +226,8 @@ EngineTables::FixedTables::FixedTables()
       eqInverseGainTable (curveSize),
       filterCurveC44k (curveSize),
       deepAttenuationTable (curveSize),
-      stepTable (stepTableSize)
+      stepTable (stepTableSize),
+      stepTableByPhase ((size_t) (stepPointsPerSample * stepReadingsPerPhase))
 {
     double pitch = 1.02197486445;
     const double semitone = std::pow (2.0, 1.0 / 12.0);
@@ -285,6 +287,8 @@ EngineTables::FixedTables::FixedTables()
         residualSum += (double) stepTable[(size_t) i];
     }
     stepDcTerm = (float) (-residualSum / (double) stepPointsPerSample);
+    for (int position = 0; position <= stepLastLivePosition; ++position)
+        stepTableByPhase[(size_t) stepByPhaseIndex (position)] = stepTable[(size_t) position];
 }
 
 void EngineTables::prepare (const SampleRateContext& context)

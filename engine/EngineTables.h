@@ -22,6 +22,15 @@ public:
     static constexpr int stepTableSize = 77048;
     static constexpr int stepIdlePosition = stepTableSize - 1; // parked slots read 0 here
     static constexpr int stepLastLivePosition = 76017;         // a slot beyond this is retired
+    // A slot reads one point per sample, 1024 points apart; the residual is also
+    // kept with those readings side by side (row = position % 1024, column =
+    // position / 1024), so a running slot reads along a row, not across pages.
+    static constexpr int stepReadingsPerPhase = stepLastLivePosition / stepPointsPerSample + 1;
+    static constexpr int stepByPhaseIndex (int32_t position)
+    {
+        const auto p = (uint32_t) position; // never negative here
+        return (int) (p % (uint32_t) stepPointsPerSample * (uint32_t) stepReadingsPerPhase + p / (uint32_t) stepPointsPerSample);
+    }
 
     EngineTables();
 
@@ -43,6 +52,7 @@ public:
     const std::vector<float>& filterCurveC44k;     // resonance correction at 44.1 kHz
     const std::vector<float>& deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
     const std::vector<float>& stepTable;           // band-limited unit step minus 1
+    const std::vector<float>& stepTableByPhase;    // the same points of every live position, by stepByPhaseIndex
     const float stepDcTerm;                        // -(sum of the residual) / 1024
 
     std::vector<float> eqCosineTable;       // prepare

@@ -37,8 +37,9 @@ struct StepCorrectionRing
             ++live;
     }
 
-    // Advances every running slot by one sample and returns the summed correction.
-    inline __attribute__ ((always_inline)) float sweep (const float* stepTable)
+    // Advances every running slot by one sample and returns the summed correction,
+    // reading the residual from EngineTables::stepTableByPhase.
+    inline __attribute__ ((always_inline)) float sweep (const float* stepByPhase)
     {
         float correction = 0.0f;
         int index = next;
@@ -54,7 +55,7 @@ struct StepCorrectionRing
             }
             else
             {
-                correction -= stepTable[s];
+                correction -= stepByPhase[EngineTables::stepByPhaseIndex (s)];
                 s += EngineTables::stepPointsPerSample;
                 oldestIdle = 0;
             }

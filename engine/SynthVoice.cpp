@@ -13,7 +13,7 @@ using namespace VoiceStages;
 SynthVoice::SynthVoice (const EngineTables& engineTables, LayerVoiceParams& layerParams, uint32_t randomSeed)
     : params (layerParams),
       tables (engineTables),
-      stepTable (engineTables.stepTable.data()),
+      stepTable (engineTables.stepTableByPhase.data()),
       stepDcTerm (engineTables.stepDcTerm),
       setupRandom (AudioRandom::initialA ^ (randomSeed * 0x9E3779B9u), AudioRandom::initialB + randomSeed)
 {

@@ -85,7 +85,7 @@ public:
 
     SampleRateContext context;
     const EngineTables& tables;
-    const float* stepTable;
+    const float* stepTable; // EngineTables::stepTableByPhase, as the step rings read it
     float stepDcTerm;
 
     uint8_t filterModeSh101 = 0;

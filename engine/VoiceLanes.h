@@ -12,6 +12,7 @@
 #include "engine/VoiceLaneJob.h"
 
 #include <cstring>
+#include <immintrin.h>
 
 namespace
 {
@@ -64,6 +65,10 @@ struct VoiceFilterLanes
 
     static F gather (const float* table, I i)
     {
+#if defined(__AVX2__)
+        if constexpr (W == 8)
+            return (F) _mm256_i32gather_ps (table, (__m256i) i, 4);
+#endif
         F r;
         for (int l = 0; l < W; ++l)
             r[l] = table[i[l]];

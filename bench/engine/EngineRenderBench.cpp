@@ -82,6 +82,9 @@ void renderEngine (benchmark::State& state, Scenario s)
     }
     const double audioSeconds = (double) state.iterations() * block / s.sampleRate;
     state.counters["rtf"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (s.voicesPerLayer > 0) // seconds per voice-sample, e.g. "25n" is 25 ns
+        state.counters["voice_sample"] = benchmark::Counter ((double) state.iterations() * block * s.layers * s.voicesPerLayer,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -89,6 +92,9 @@ BENCHMARK_CAPTURE (renderEngine, idle_8_layers_defaults_44k, Scenario { 44100.0,
 BENCHMARK_CAPTURE (renderEngine, idle_8_layers_32_voices_44k, Scenario { 44100.0, 8, 0, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 8, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_normal_44k, Scenario { 44100.0, 1, 32, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_high_44k, Scenario { 44100.0, 1, 32, true, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_supersaw_44k, Scenario { 44100.0, 1, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k, Scenario { 48000.0, 2, 32, true, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_inserts_sends, Scenario { 48000.0, 2, 32, true, inserts | sends })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_supersaw, Scenario { 48000.0, 2, 32, true, superSaw })->Unit (benchmark::kMicrosecond);

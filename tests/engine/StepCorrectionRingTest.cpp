@@ -7,7 +7,7 @@
 
 namespace
 {
-// The plain form: every slot visited on every sweep.
+// The plain form: every slot visited on every sweep, reading the residual in its own order.
 struct FullSweepRing
 {
     int32_t slots[20];
@@ -39,6 +39,7 @@ TEST (StepCorrectionRing, LiveSlotSweepMatchesSweepingAllSlots)
 {
     EngineTables tables;
     const float* table = tables.stepTable.data();
+    const float* byPhase = tables.stepTableByPhase.data();
     std::mt19937 rng (99);
     // Edge densities from sparse to more than 20 per 75 samples, plus far-out start positions.
     for (const int period : { 1, 2, 3, 5, 40, 200 })
@@ -58,7 +59,7 @@ TEST (StepCorrectionRing, LiveSlotSweepMatchesSweepingAllSlots)
                 reference.addEdge (position);
             }
             // Summed in a different order, so allow rounding.
-            ASSERT_NEAR (ring.sweep (table), reference.sweep (table), 1e-5f) << period << " " << i;
+            ASSERT_NEAR (ring.sweep (byPhase), reference.sweep (table), 1e-5f) << period << " " << i;
         }
         for (int s = 0; s < 20; ++s)
             EXPECT_EQ (ring.slots[s], reference.slots[s]);
@@ -70,10 +71,10 @@ TEST (StepCorrectionRing, SingleEdgeFadesFromOneToZero)
     EngineTables tables;
     StepCorrectionRing ring;
     ring.addEdge (0);
-    EXPECT_FLOAT_EQ (ring.sweep (tables.stepTable.data()), 1.0f); // first sample of the step is silent
+    EXPECT_FLOAT_EQ (ring.sweep (tables.stepTableByPhase.data()), 1.0f); // first sample of the step is silent
     float last = 1.0f;
     for (int i = 1; i < 80; ++i)
-        last = ring.sweep (tables.stepTable.data());
+        last = ring.sweep (tables.stepTableByPhase.data());
     EXPECT_EQ (last, 0.0f);
     EXPECT_EQ (ring.live, 0);
 }

@@ -1,5 +1,6 @@
 #include "engine/EngineHarness.h"
 #include "engine/VoiceGroup.h"
+#include "parameters/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,9 @@ TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
 namespace
 {
 // Many voices at once (so groups of eight and of four form, and voices end
-// mid-block), rendered through the lanes at most `laneLimit` wide.
+// mid-block), rendered through the lanes at most `laneLimit` wide. The first
+// layer plays without sync, whose controls and oscillators run in the lanes
+// too; the second has a random sync setting.
 uint64_t renderManyVoices (uint32_t seed, int laneLimit)
 {
     VoiceGroup::setWidthLimit (laneLimit);
@@ -157,6 +160,7 @@ uint64_t renderManyVoices (uint32_t seed, int laneLimit)
         randomVoicePatch (h, layerIndex, rng);
         h.setPolyphony (layerIndex, 16, 2 + (int) (seed % 2));
     }
+    h.setLayer (0, ParameterId::vcoSyncMode, 0.0f);
     std::uniform_int_distribution<int> block (1, 300), key (36, 84);
     int keys[7];
     for (int& k : keys)
