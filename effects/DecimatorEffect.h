@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AudioRandom.h"
-#include "engine/SampleRateContext.h"
+#include "dsp/AudioRandom.h"
+#include "dsp/SampleRateContext.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #include "effects/DecimatorTables.h"
-#include "engine/MinimumPhase.h"
+#include "dsp/MinimumPhase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "effects/FractionalDelayKernel.h"
 #include "effects/LfoSineTable.h"
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "effects/PhaserEffect.h"
 
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "effects/ReturnStripEq.h"
 
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 
 #include <algorithm>
 #include <cmath>

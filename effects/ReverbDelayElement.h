@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/DelayLineBuffer.h"
-#include "engine/AudioRandom.h"
+#include "dsp/AudioRandom.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "effects/ReturnStripEq.h"
 #include "effects/ReverbDelayElement.h"
-#include "engine/SampleRateContext.h"
+#include "dsp/SampleRateContext.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "effects/DelayLineBuffer.h"
 #include "effects/DelayTailActivity.h"
 #include "effects/ReturnStripEq.h"
-#include "engine/SampleRateContext.h"
+#include "dsp/SampleRateContext.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "effects/TremoloEffect.h"
 
 #include "effects/LfoSineTable.h"
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>

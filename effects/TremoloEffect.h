@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SampleRateContext.h"
+#include "dsp/SampleRateContext.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "effects/VowelFilterEffect.h"
 
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BiquadFilter.h"
-#include "engine/SampleRateContext.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/SampleRateContext.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "effects/ModulatedDelayEffect.h"
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"

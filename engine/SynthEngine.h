@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EngineTables.h"
-#include "engine/SampleRateContext.h"
+#include "dsp/EngineTables.h"
+#include "dsp/SampleRateContext.h"
 
 #include <array>
 #include <atomic>

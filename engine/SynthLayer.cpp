@@ -1,7 +1,7 @@
 #include "engine/SynthLayer.h"
 #include "engine/VoiceGroup.h"
 
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceParameterLaw.h"

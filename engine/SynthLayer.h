@@ -1,11 +1,11 @@
 #pragma once
 
 #include "effects/ReturnStripEq.h"
-#include "engine/Clock.h"
-#include "engine/EngineTables.h"
+#include "notes/Clock.h"
+#include "dsp/EngineTables.h"
 #include "engine/LayerCompressor.h"
 #include "engine/NoteList.h"
-#include "engine/SampleRateContext.h"
+#include "dsp/SampleRateContext.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/AudioRandom.h"
-#include "engine/EngineTables.h"
+#include "dsp/AudioRandom.h"
+#include "dsp/EngineTables.h"
 #include "engine/LayerVoiceParams.h"
-#include "engine/SampleRateContext.h"
-#include "engine/StepCorrectionRing.h"
+#include "dsp/SampleRateContext.h"
+#include "dsp/StepCorrectionRing.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // of it has internal linkage: no inline function compiled for one instruction
 // set can be picked for another.
 
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceLaneJob.h"
 

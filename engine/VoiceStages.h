@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 #include "engine/SynthVoice.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/Arpeggiator.h"
-#include "engine/ArpeggiatorSyncGroup.h"
-#include "engine/IncomingNoteFilter.h"
-#include "engine/MidiEventQueue.h"
-#include "engine/VelocityCurves.h"
+#include "notes/Arpeggiator.h"
+#include "notes/ArpeggiatorSyncGroup.h"
+#include "notes/IncomingNoteFilter.h"
+#include "notes/MidiEventQueue.h"
+#include "notes/VelocityCurves.h"
 #include "parameters/ParameterModulationMatrix.h"
 #include "parameters/ParameterPadlockRange.h"
 #include "parameters/Preset.h"

@@ -11,8 +11,8 @@
 #include "effects/StereoDelayEffect.h"
 #include "effects/TremoloEffect.h"
 #include "effects/VowelFilterEffect.h"
-#include "engine/AudioRandom.h"
-#include "engine/EngineTables.h"
+#include "dsp/AudioRandom.h"
+#include "dsp/EngineTables.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/IncomingNoteFilter.h"
+#include "notes/IncomingNoteFilter.h"
 #include "gui/browsers/PresetBrowserWindow.h"
 #include "gui/dialogs/PanelComponent.h"
 #include "gui/widgets/GFXToggleButton.h"

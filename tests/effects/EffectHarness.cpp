@@ -8,7 +8,7 @@
 #include "effects/StereoDelayEffect.h"
 #include "effects/TremoloEffect.h"
 #include "effects/VowelFilterEffect.h"
-#include "engine/AudioRandom.h"
+#include "dsp/AudioRandom.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/ReturnStripEq.h"
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 
 #include <cstdint>
 #include <functional>

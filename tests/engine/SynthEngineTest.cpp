@@ -2,7 +2,7 @@
 #include "parameters/ParameterIds.h"
 #include "effects/DecimatorEffect.h"
 #include "effects/StereoDelayEffect.h"
-#include "engine/EngineUnits.h"
+#include "dsp/EngineUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/MinimumPhase.h"
+#include "dsp/MinimumPhase.h"
 
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
 

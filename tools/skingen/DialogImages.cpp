@@ -1,6 +1,6 @@
 #include "DialogImages.h"
 #include "Drawing.h"
-#include "engine/VelocityCurves.h"
+#include "notes/VelocityCurves.h"
 
 using juce::Colour;
 using juce::Path;
