@@ -1,6 +1,6 @@
 #include "engine/VoiceParameterLaw.h"
 
-#include "engine/EngineTables.h"
+#include "dsp/EngineTables.h"
 #include "engine/LayerVoiceParams.h"
 #include "parameters/ParameterIds.h"
 
