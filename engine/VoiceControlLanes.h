@@ -56,7 +56,6 @@ struct VoiceControlLanes
     const LayerVoiceParams p;
     const float* coarsePitch;
     const float* finePitch;
-    const float* stepTable;
     bool superSawOn, lfo1Tracks, lfo2Tracks;
     float vcoRange, keyboardRange, superSawNorm;
 
@@ -79,7 +78,18 @@ struct VoiceControlLanes
     F sawRamp, squareRamp, subRamp, subEdgeRamp, subQuarterRamp;
     F mainDc, subDc, dcRate, stepDcTerm, subRatio, subPeriodRatio;
     F superSawPhases[8], superSawRamps[8];
-    unsigned liveRings[SynthVoice::ringCount]; // lanes whose ring may have running slots
+
+    // The step rings of the lanes' edge sources, slot j the j-th newest edge of
+    // each lane, so a sweep steps the slots of every lane at once.
+    struct RingLanes
+    {
+        I slots[StepCorrectionRing::slotCount];
+        I live;
+    };
+    static constexpr int laneRingCount = SynthVoice::superSawRing0 + 8;
+    RingLanes rings[laneRingCount];
+    bool usesRing (int r) const { return r < SynthVoice::masterSawRing || (r >= SynthVoice::superSawRing0 && superSawOn); }
+    const float* stepByPhase;
 
     explicit VoiceControlLanes (SynthVoice* const* v)
         : voices (v), p (v[0]->params)
@@ -87,15 +97,13 @@ struct VoiceControlLanes
         const SynthVoice& first = *v[0];
         coarsePitch = first.tables.pitchTable.data();
         finePitch = first.tables.finePitchTable.data();
-        stepTable = first.stepTable;
+        stepByPhase = first.stepTable;
         superSawOn = p.superSaw != 0;
         superSawNorm = superSawOn ? p.superSawNorm : 1.0f;
         vcoRange = p.vcoRange;
         keyboardRange = p.vcoRangeFilterAffect ? p.vcoRange : 0.0f;
         lfo1Tracks = p.lfo1KeyboardTrack && ! p.lfo1Sync;
         lfo2Tracks = p.lfo2KeyboardTrack && ! p.lfo2Sync;
-        for (auto& r : liveRings)
-            r = 0;
 
         for (int l = 0; l < W; ++l)
         {
@@ -208,9 +216,15 @@ struct VoiceControlLanes
                 superSawPhases[k][l] = s.superSawPhases[k];
                 superSawRamps[k][l] = s.superSawRamps[k];
             }
-            for (int r = 0; r < SynthVoice::ringCount; ++r)
-                if (s.stepRings[r].live > 0)
-                    liveRings[r] |= 1u << l;
+            for (int r = 0; r < laneRingCount; ++r)
+            {
+                if (! usesRing (r))
+                    continue;
+                const StepCorrectionRing& ring = s.stepRings[r];
+                for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
+                    rings[r].slots[j][l] = ring.slots[(ring.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount];
+                rings[r].live[l] = ring.live;
+            }
         }
     }
 
@@ -279,6 +293,17 @@ struct VoiceControlLanes
                 s.superSawPhases[k] = superSawPhases[k][l];
                 s.superSawRamps[k] = superSawRamps[k][l];
             }
+            // Back in ring order, the newest edge last.
+            for (int r = 0; r < laneRingCount; ++r)
+            {
+                if (! usesRing (r))
+                    continue;
+                StepCorrectionRing& ring = s.stepRings[r];
+                ring.next = 0;
+                for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
+                    ring.slots[StepCorrectionRing::slotCount - 1 - j] = rings[r].slots[j][l];
+                ring.live = rings[r].live[l];
+            }
         }
     }
 
@@ -302,21 +327,47 @@ struct VoiceControlLanes
         }
     }
 
-    void edge (int l, int ring, double overshoot, float samplesPerCycle)
+    // As StepCorrectionRing::addEdge for one lane: the oldest slot makes room.
+    void addEdge (int l, int ring, int32_t position)
     {
-        voices[l]->stepRings[ring].addEdge ((int32_t) (overshoot * (double) samplesPerCycle * VoiceStages::positionScale));
-        liveRings[ring] |= 1u << l;
+        RingLanes& r = rings[ring];
+        for (int j = StepCorrectionRing::slotCount - 1; j > 0; --j)
+            r.slots[j][l] = r.slots[j - 1][l];
+        r.slots[0][l] = position < 0 ? 0 : position;
+        if (r.live[l] < StepCorrectionRing::slotCount)
+            ++r.live[l];
     }
 
+    void edge (int l, int ring, double overshoot, float samplesPerCycle)
+    {
+        addEdge (l, ring, (int32_t) (overshoot * (double) samplesPerCycle * VoiceStages::positionScale));
+    }
+
+    // As StepCorrectionRing::sweep in every lane: the newest slots first, a
+    // slot beyond the residual retired, the retired ones at the old end dropped.
     F sweep (int ring)
     {
+        RingLanes& r = rings[ring];
         F c = F {};
-        forEachLane (liveRings[ring], [&] (int l) {
-            StepCorrectionRing& r = voices[l]->stepRings[ring];
-            c[l] = r.sweep (stepTable);
-            if (r.live == 0)
-                liveRings[ring] &= ~(1u << l);
-        });
+        I oldestIdle = I {};
+        for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
+        {
+            const I inWindow = j < r.live;
+            if (bits (inWindow) == 0)
+                break;
+            const I s = r.slots[j];
+            const I retired = s > EngineTables::stepLastLivePosition;
+            const I reads = inWindow & ~retired;
+            const I position = reads ? s : I {};
+            const I index = (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase
+                            + (position >> 10);
+            static_assert (EngineTables::stepPointsPerSample == 1 << 10);
+            const F value = Filter::gather (stepByPhase, index);
+            c = reads ? c - value : c;
+            r.slots[j] = inWindow ? (retired ? EngineTables::stepIdlePosition : s + EngineTables::stepPointsPerSample) : s;
+            oldestIdle = inWindow ? (retired ? oldestIdle + 1 : I {}) : oldestIdle;
+        }
+        r.live -= oldestIdle;
         return c;
     }
 
@@ -383,8 +434,7 @@ struct VoiceControlLanes
                 phaseK = wrapped ? phaseK - twoPiF : phaseK;
                 superSawRamps[k] = wrapped ? superSawRamps[k] - 1.0f : superSawRamps[k];
                 forEachLane (edges, [&] (int l) {
-                    voices[l]->stepRings[SynthVoice::superSawRing0 + k].addEdge ((int32_t) (phaseK[l] / incK[l] * 162.97466f));
-                    liveRings[SynthVoice::superSawRing0 + k] |= 1u << l;
+                    addEdge (l, SynthVoice::superSawRing0 + k, (int32_t) (phaseK[l] / incK[l] * 162.97466f));
                 });
             }
             superSawRamps[k] += incK;
