@@ -1,7 +1,8 @@
 // What the editor's 25 ms refresh costs, as a share of one core (the
 // "core_percent" counter, in percent): with the editor shown and nothing moving, and with
 // MIDI arriving and every lamp and meter of the skin changing its frame each
-// time, each changed widget then painted again as the window would.
+// time. The window paints what the widgets asked to repaint, in one pass.
+#include "gui/dialogs/ModalComponent.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "processor/Tessaron.h"
@@ -26,16 +27,75 @@ struct Environment
     juce::File folder;
 };
 
+// Stands for the host's window: gathers the areas its content asks to repaint,
+// as the window system's peer does, and paints them in one pass.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::Component& content)
+    {
+        setSize (content.getWidth(), content.getHeight());
+        addAndMakeVisible (content);
+        setCachedComponentImage (new DirtyAreas (*this));
+        setVisible (true);
+    }
+
+    // Paints the gathered areas into the canvas and forgets them.
+    void paintDirtyAreas (juce::Image& canvas)
+    {
+        auto& areas = static_cast<DirtyAreas*> (getCachedComponentImage())->areas;
+        if (! areas.isEmpty())
+        {
+            juce::Graphics g (canvas);
+            g.reduceClipRegion (areas);
+            getChildComponent (0)->paintEntireComponent (g, true);
+        }
+        areas.clear();
+    }
+
+private:
+    struct DirtyAreas : juce::CachedComponentImage
+    {
+        explicit DirtyAreas (juce::Component& c) : window (c) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return invalidate (window.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+
+        juce::Component& window;
+        juce::RectangleList<int> areas;
+    };
+};
+
 struct ShownEditor
 {
-    ShownEditor() : editor (*processor.getEditorComponent())
+    ShownEditor() : editor (*processor.getEditorComponent()), window (editor)
     {
         editor.setVisible (true);
         // The mixer view, where the meters are: one view panel shows at a time.
         for (auto* view : { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" })
             if (auto* panel = BasePluginEditor::findControllerByName (&editor, view))
                 panel->setVisible (juce::String (view) == "MixerPanel");
+        closeDialogs();
         collect (editor);
+    }
+
+    // A first run in an empty home asks to install the factory presets; the
+    // meters are watched with no dialog open.
+    void closeDialogs()
+    {
+        juce::Array<ModalComponent*> shownDialogs;
+        for (auto* child : editor.getChildren())
+            if (auto* cover = dynamic_cast<ModalComponent::CoveringWindow*> (child); cover != nullptr && cover->isVisible())
+                for (auto* inside : cover->getChildren())
+                    if (auto* dialog = dynamic_cast<ModalComponent*> (inside))
+                        shownDialogs.add (dialog);
+        for (auto* dialog : shownDialogs)
+            dialog->hide();
     }
 
     // Every lamp and meter that shows.
@@ -54,6 +114,7 @@ struct ShownEditor
     juce::ScopedJuceInitialiser_GUI gui;
     Tessaron processor;
     BasePluginEditor& editor;
+    HostWindow window;
     std::vector<GFXAnimation*> animations;
 };
 
@@ -74,10 +135,15 @@ void BM_RefreshIdle (benchmark::State& state)
 {
     Environment environment;
     ShownEditor shown;
+    juce::Image canvas (juce::Image::ARGB, shown.editor.getWidth(), shown.editor.getHeight(), true);
+    shown.window.paintDirtyAreas (canvas);
     {
         CoreShare share (state);
         for (auto _ : state)
+        {
             shown.editor.timerCallback();
+            shown.window.paintDirtyAreas (canvas);
+        }
     }
 }
 
@@ -86,23 +152,19 @@ void BM_RefreshAllLampsAndMetersMoving (benchmark::State& state)
     Environment environment;
     ShownEditor shown;
     juce::Image canvas (juce::Image::ARGB, shown.editor.getWidth(), shown.editor.getHeight(), true);
+    shown.window.paintDirtyAreas (canvas);
     int step = 0;
-    CoreShare share (state);
-    for (auto _ : state)
     {
-        shown.processor.midiActivity = 1;
-        shown.editor.timerCallback();
-        ++step;
-        // The window gathers the changed areas and paints them in one pass.
-        juce::RectangleList<int> dirty;
-        for (auto* a : shown.animations)
+        CoreShare share (state);
+        for (auto _ : state)
         {
-            a->setFrame (step % a->getFramesNum());
-            dirty.add (shown.editor.getLocalArea (a, a->getLocalBounds()));
+            shown.processor.midiActivity = 1;
+            shown.editor.timerCallback();
+            ++step;
+            for (auto* a : shown.animations)
+                a->setFrame (step % a->getFramesNum());
+            shown.window.paintDirtyAreas (canvas);
         }
-        juce::Graphics g (canvas);
-        g.reduceClipRegion (dirty);
-        shown.editor.paintEntireComponent (g, false);
     }
     state.counters["widgets"] = (double) shown.animations.size();
 }

@@ -12,6 +12,7 @@
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/GFXSwitch.h"
 #include "gui/widgets/GFXToggleButton.h"
+#include "gui/widgets/ImageStrip.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/EnumParameter.h"
 #include "parameters/IntParameter.h"
@@ -342,7 +343,7 @@ void BasePluginEditor::paint (juce::Graphics& g)
 {
     if (background.isValid())
     {
-        g.drawImageAt (background, 0, 0);
+        ImageStrip::drawFrame (g, background, 0, background.getWidth(), background.getHeight());
         return;
     }
     g.fillAll (juce::Colour::greyLevel (0.9f));

@@ -30,6 +30,7 @@ void BaseGFXController::loadGfx (const juce::XmlElement& element)
 
     image = loaded;
     setFrameSize (image.getWidth(), ImageStrip::frameHeight (image, framesNum));
+    imageChanged();
 }
 
 void BaseGFXController::loadSize (const juce::XmlElement& element)
@@ -63,6 +64,7 @@ void BaseGFXController::setImage (const juce::Image& newImage, int frames)
         setFrameSize (image.getWidth(), ImageStrip::frameHeight (image, framesNum));
     else
         setFrameSize (0, 0);
+    imageChanged();
 }
 
 bool BaseGFXController::hasStrip() const noexcept

@@ -15,6 +15,8 @@ public:
 
     virtual void frameSizeChanged() {}
     virtual void positionChanged() {}
+    // After the strip was loaded or set.
+    virtual void imageChanged() {}
 
     void loadGfx (const juce::XmlElement& element);
     void loadSize (const juce::XmlElement& element);

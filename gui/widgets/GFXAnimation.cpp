@@ -1,5 +1,6 @@
 #include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/FallbackLook.h"
+#include "gui/widgets/ImageStrip.h"
 #include <cmath>
 
 GFXAnimation::GFXAnimation (const juce::String& name) : juce::Component (name)
@@ -25,6 +26,17 @@ void GFXAnimation::frameSizeChanged()
     setSize (frameWidth, frameHeight);
 }
 
+void GFXAnimation::imageChanged()
+{
+    stripOpaque = ImageStrip::isOpaque (image);
+    updateOpacity();
+}
+
+void GFXAnimation::updateOpacity()
+{
+    setOpaque (stripOpaque && hasStrip() && frame >= 0 && frame < framesNum);
+}
+
 void GFXAnimation::positionChanged()
 {
     setTopLeftPosition (skinX, skinY);
@@ -41,6 +53,7 @@ void GFXAnimation::setFrame (int f)
     if (f == frame)
         return;
     frame = f;
+    updateOpacity();
     repaint();
 }
 

@@ -17,6 +17,7 @@ public:
     void updateFromParameter (Parameter* p) override;
     void frameSizeChanged() override;
     void positionChanged() override;
+    void imageChanged() override;
     void blinkStateChanged() override { repaint(); }
 
     // x in 0..1 (NaN counts as 0) to frame round((framesNum - 1) * x).
@@ -32,5 +33,10 @@ protected:
     virtual void paintFallback (juce::Graphics& g);
 
 private:
+    // Opaque while a frame of a strip without see-through pixels shows: a
+    // changing meter then repaints only itself, not the panels beneath it.
+    void updateOpacity();
+
     int frame = 0;
+    bool stripOpaque = false;
 };

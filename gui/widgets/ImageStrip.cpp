@@ -15,6 +15,20 @@ bool isUsable (const juce::Image& image, int frameWidth, int frameHeight) noexce
            && frameWidth <= image.getWidth() && frameHeight <= image.getHeight();
 }
 
+bool isOpaque (const juce::Image& image)
+{
+    if (! image.isValid())
+        return false;
+    if (! image.hasAlphaChannel())
+        return true;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelColour (x, y).getAlpha() != 0xff)
+                return false;
+    return true;
+}
+
 void drawFrame (juce::Graphics& g, const juce::Image& image, int frame,
                 int frameWidth, int frameHeight, int x, int y)
 {
@@ -27,6 +41,17 @@ void drawFrame (juce::Graphics& g, const juce::Image& image, int frame,
     // Images take the context's opacity: a translucent colour left by earlier
     // drawing (the keyboard's background) must not fade the frame.
     g.setOpacity (1.0f);
-    g.drawImage (image, x, y, frameWidth, frameHeight, 0, (int) top, frameWidth, frameHeight);
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        // Scaled: the frame is resampled from its own rows only.
+        g.drawImage (image, x, y, frameWidth, frameHeight, 0, (int) top, frameWidth, frameHeight);
+        return;
+    }
+    // Unscaled, the same pixels as an image fill: the renderer copies it
+    // into each repainted rectangle, where drawing the image would first
+    // cut an outline of the whole image to the scattered repainted areas.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setTiledImageFill (image, x, y - (int) top, 1.0f);
+    g.fillRect (x, y, frameWidth, frameHeight);
 }
 } // namespace ImageStrip

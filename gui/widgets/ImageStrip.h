@@ -13,6 +13,9 @@ int frameHeight (const juce::Image& image, int frames) noexcept;
 // True when the image holds at least one whole frame of the given size.
 bool isUsable (const juce::Image& image, int frameWidth, int frameHeight) noexcept;
 
+// True when no pixel of the image lets anything beneath show through.
+bool isOpaque (const juce::Image& image);
+
 // Copies frame `frame` (rows frame * frameHeight ..) unscaled to (x, y).
 void drawFrame (juce::Graphics& g, const juce::Image& image, int frame,
                 int frameWidth, int frameHeight, int x = 0, int y = 0);

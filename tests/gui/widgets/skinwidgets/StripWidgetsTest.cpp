@@ -4,6 +4,7 @@
 #include "gui/widgets/GFXMidiChannelDisplay.h"
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/GFXSwitch.h"
+#include "gui/widgets/ImageStrip.h"
 #include "gui/widgets/ModWheel.h"
 #include "gui/widgets/PitchBender.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,42 @@ juce::String gfx (const char* resource, int frames)
 {
     return "<gfx resource='" + juce::String (resource) + ".png' framesNum='" + juce::String (frames) + "'/>";
 }
+
+// A strip whose pixels differ everywhere; `holes` makes every third pixel
+// see-through and every fifth half see-through, as round lamps are.
+juce::Image noisyStrip (int width, int frameHeight, int frames, bool holes, int seed)
+{
+    juce::Random random (seed);
+    juce::Image image (juce::Image::ARGB, width, frameHeight * frames, true);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto alpha = ! holes ? 0xff : (x + y) % 3 == 0 ? 0 : (x * y) % 5 == 0 ? 0x80 : 0xff;
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u).withAlpha ((juce::uint8) alpha));
+        }
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// A panel painting a picture of its own beneath its widgets, counting its paints.
+struct PicturePanel : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.drawImageAt (picture, 0, 0);
+    }
+    juce::Image picture = noisyStrip (40, 30, 1, false, 7);
+    int paints = 0;
+};
 } // namespace
 
 TEST (ImageStrip, FramesAreCutFromTheTopAndLeftoverRowsNeverShow)
@@ -33,6 +70,65 @@ TEST (ImageStrip, FramesAreCutFromTheTopAndLeftoverRowsNeverShow)
     // A frame beyond the strip shows nothing, not the two spare rows.
     strip.setFrame (4);
     EXPECT_EQ (render (strip).getPixelAt (0, 0).getAlpha(), 0);
+}
+
+TEST (ImageStrip, FramesLookTheSameAsTheFrameworkImageCopyInAnyClipAndScale)
+{
+    // Destination: noise, so a frame blended wrongly or one row off shows.
+    const auto under = noisyStrip (64, 48, 1, false, 1);
+    const auto strip = noisyStrip (20, 12, 4, true, 2);
+    juce::RectangleList<int> scattered;
+    for (int i = 0; i < 40; ++i)
+        scattered.add ({ (i * 7) % 60, (i * 11) % 44, 3, 2 });
+    struct Case { const char* what; juce::RectangleList<int> clip; juce::AffineTransform transform; int frame, x, y; };
+    const Case cases[] {
+        { "whole", juce::RectangleList<int> ({ 0, 0, 64, 48 }), {}, 2, 5, 9 },
+        { "scattered", scattered, {}, 3, 30, 20 },
+        { "scattered, first frame at the edge", scattered, {}, 0, 44, 36 },
+        { "scaled", scattered, juce::AffineTransform::scale (2.0f), 1, 3, 4 },
+        { "scaled by a fraction", juce::RectangleList<int> ({ 0, 0, 64, 48 }), juce::AffineTransform::scale (1.5f), 1, 2, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        auto expected = under.createCopy();
+        auto drawn = under.createCopy();
+        for (auto* image : { &expected, &drawn })
+        {
+            juce::Graphics g (*image);
+            g.reduceClipRegion (c.clip);
+            g.addTransform (c.transform);
+            // A translucent colour left by earlier drawing must not fade the frame.
+            g.setColour (juce::Colours::red.withAlpha (0.3f));
+            if (image == &expected)
+            {
+                g.setOpacity (1.0f);
+                g.drawImage (strip, c.x, c.y, 20, 12, 0, c.frame * 12, 20, 12);
+            }
+            else
+            {
+                ImageStrip::drawFrame (g, strip, c.frame, 20, 12, c.x, c.y);
+            }
+            // Later drawing in the same paint finds the colour it always found.
+            g.fillRect (0, 0, 4, 4);
+        }
+        EXPECT_TRUE (samePixels (expected, drawn, expected.getBounds())) << c.what;
+    }
+}
+
+TEST (ImageStrip, OpaqueOnlyWithoutAnySeeThroughPixel)
+{
+    auto translucentCorner = noisyStrip (6, 8, 3, false, 3);
+    translucentCorner.setPixelAt (5, 23, juce::Colours::white.withAlpha ((juce::uint8) 0xfe));
+    struct Case { const char* what; juce::Image image; bool opaque; };
+    const Case cases[] {
+        { "all opaque", noisyStrip (6, 8, 3, false, 3), true },
+        { "one pixel in the last frame", translucentCorner, false },
+        { "holes", noisyStrip (6, 8, 3, true, 3), false },
+        { "no alpha channel", juce::Image (juce::Image::RGB, 4, 4, true), true },
+        { "none", juce::Image(), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ImageStrip::isOpaque (c.image), c.opaque) << c.what;
 }
 
 TEST (ImageStrip, BadFrameCountsAndStripsFallBackWithoutReadingOutside)
@@ -214,6 +310,45 @@ TEST (Animation, ValueChoosesTheNearestFrame)
     meter.setFrame (3);
     t.load (meter, "<Animation>" + gfx ("TestMeter", 5) + "</Animation>");
     EXPECT_EQ (meter.getFrame(), 0);
+}
+
+TEST (Animation, RepaintingOnlyTheChangedWidgetLooksLikePaintingTheWholePanel)
+{
+    // The window repaints just the widget's area over what it showed before
+    // (here a stale colour): whatever shows through must still be the panel.
+    struct Case { const char* what; bool holes; int frame; bool panelPainted; };
+    const Case cases[] {
+        { "meter strip", false, 2, false },
+        { "lamp strip with see-through pixels", true, 2, true },
+        { "frame beyond the strip", false, 7, true },
+    };
+    for (const auto& c : cases)
+    {
+        PicturePanel panel;
+        panel.setSize (40, 30);
+        GFXAnimation meter ("m");
+        meter.setImage (noisyStrip (6, 14, 4, c.holes, 5), 4);
+        meter.setTopLeftPosition (9, 8);
+        panel.addAndMakeVisible (meter);
+        meter.setFrame (c.frame);
+
+        juce::Image whole (juce::Image::ARGB, 40, 30, true);
+        {
+            juce::Graphics g (whole);
+            panel.paintEntireComponent (g, false);
+        }
+        juce::Image repainted (juce::Image::ARGB, 40, 30, true);
+        repainted.clear (repainted.getBounds(), juce::Colours::magenta);
+        panel.paints = 0;
+        {
+            juce::Graphics g (repainted);
+            g.reduceClipRegion (meter.getBounds());
+            panel.paintEntireComponent (g, false);
+        }
+        EXPECT_TRUE (samePixels (whole, repainted, meter.getBounds())) << c.what;
+        // A meter with nothing to see through is drawn alone.
+        EXPECT_EQ (panel.paints > 0, c.panelPainted) << c.what;
+    }
 }
 
 TEST (Animation, ALampGoesDarkOnePeriodAfterBeingLitAndBlinksDark)
