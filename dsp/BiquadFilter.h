@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EngineUnits.h"
+
 #include <cstdint>
 
 // Second-order IIR section with Audio EQ Cookbook coefficients, direct form I in
@@ -29,7 +31,7 @@ public:
     double processSample (double x)
     {
         const double y = *coefficientRefs[2] * x2 + *coefficientRefs[0] * x + *coefficientRefs[1] * x1
-                         - *coefficientRefs[3] * y1 - *coefficientRefs[4] * y2 + 1e-20;
+                         - *coefficientRefs[3] * y1 - *coefficientRefs[4] * y2 + EngineUnits::guardDouble;
         x2 = x1;
         x1 = x;
         y2 = y1;

@@ -1,5 +1,6 @@
 #include "dsp/EngineTables.h"
 #include "dsp/BandLimitedStep.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,9 @@
 
 namespace
 {
+using EngineUnits::guardDouble;
 constexpr double twoPi = 6.283185307179586;
-constexpr float guard = 1e-20f;
+using EngineUnits::guard;
 
 float withGuard (double value) { return (float) value + guard; }
 
@@ -250,7 +252,7 @@ EngineTables::FixedTables::FixedTables()
         if (x >= 0.15)
             knee = x - 0.06009325300000001;
         else
-            knee = 1.0 - 2.0 / (std::exp (20.0 * (x - 0.3)) + 1.0) + 1e-20 + 0.995055;
+            knee = 1.0 - 2.0 / (std::exp (20.0 * (x - 0.3)) + 1.0) + guardDouble + 0.995055;
         softKneeCurve[(size_t) i] = withGuard (knee);
 
         const float t = 133.0f + 19.0f * u;
@@ -259,11 +261,11 @@ EngineTables::FixedTables::FixedTables()
 
         const double e = 0.792 * x;
         const double p = ((4.518591127014994 * e - 7.9887807549726135) * e + 4.755391075868638) * e
-                         - 3.0265503644932856e-16 + 1e-20;
+                         - 3.0265503644932856e-16 + guardDouble;
         cubicCurve[(size_t) i] = withGuard (std::max (p, 0.0));
 
         const float th = 10.0f * u - 5.0f;
-        tanhCurve[(size_t) i] = withGuard (0.33333 * (1.0 - 2.0 / (std::exp (2.0 * (double) th) + 1.0) + 1e-20));
+        tanhCurve[(size_t) i] = withGuard (0.33333 * (1.0 - 2.0 / (std::exp (2.0 * (double) th) + 1.0) + guardDouble));
 
         const double level = i * (1.0 / 32768.0);
         decibelTable[(size_t) i] = withGuard (i == 0 ? -320.0 : 20.0 * std::log10 (level));

@@ -8,8 +8,16 @@
 // engine's parameter entry points, the layer setters and the tests.
 namespace EngineUnits
 {
-// The denormal guard added to every recursive state and accumulation.
+// The denormal guard added to every recursive state and accumulation, in both
+// spellings: a float sum rounds the float guard, a double sum the double one, and
+// trading one for the other would change the sound.
 inline constexpr float guard = 1e-20f;
+inline constexpr double guardDouble = 1e-20;
+
+// Input magnitude that wakes an idle effect; a tail whose envelope falls below it
+// lets the effect go idle. Followers kept in double compare with the double spelling.
+inline constexpr float wakeThreshold = 0.00002f;
+inline constexpr double wakeThresholdDouble = 0.00002;
 
 inline constexpr double twoPi = 6.283185307179586;
 

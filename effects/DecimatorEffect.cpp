@@ -1,10 +1,13 @@
 #include "effects/DecimatorEffect.h"
+#include "dsp/EngineUnits.h"
 
 #include "effects/DecimatorTables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+
+using EngineUnits::guardDouble;
 
 DecimatorEffect::DecimatorEffect()
 {
@@ -45,7 +48,7 @@ void DecimatorEffect::setFrequency (double x)
     // Below 44.1 kHz the held rate would exceed the host rate: hold every sample then.
     const double r = std::min (mapFrequency (x) * context.inverseRateRatio, 1.0);
     holdRatio = r;
-    holdLength = 1.0 / r + 1e-20;
+    holdLength = 1.0 / r + guardDouble;
     stepAdvance = antiAliasing ? r * DecimatorTables::stepPointsPerSample : (double) DecimatorTables::stepPointsPerSample;
 }
 
@@ -73,9 +76,9 @@ double DecimatorEffect::quantize (double v) const noexcept
         return v;
     if (q == 1.0)
         return std::clamp (std::trunc (0.25 * (double) ditherValue + v + 0.5), 0.0, 1.0);
-    const double h = q * 0.5 + 1e-20;
-    const double level = std::trunc (((double) ditherValue * (1.0 / (2.0 * q) + 1e-20) + v) * h + 0.5);
-    return std::clamp (level * (1.0 / h + 1e-20), -1.0, 1.0);
+    const double h = q * 0.5 + guardDouble;
+    const double level = std::trunc (((double) ditherValue * (1.0 / (2.0 * q) + guardDouble) + v) * h + 0.5);
+    return std::clamp (level * (1.0 / h + guardDouble), -1.0, 1.0);
 }
 
 void DecimatorEffect::process (float* left, float* right, int32_t count)
@@ -120,8 +123,8 @@ void DecimatorEffect::process (float* left, float* right, int32_t count)
             for (int32_t k = 0; k < historyLength; ++k)
             {
                 const double w = sinc[k * DecimatorTables::sincPointsPerCrossing];
-                v[0] += w * inputHistory[historyIndex + k][0] + 1e-20;
-                v[1] += w * inputHistory[historyIndex + k][1] + 1e-20;
+                v[0] += w * inputHistory[historyIndex + k][0] + guardDouble;
+                v[1] += w * inputHistory[historyIndex + k][1] + guardDouble;
             }
             const double newLeft = quantize (v[0] * inputGain);
             const double newRight = quantize (v[1] * inputGain);
@@ -138,7 +141,7 @@ void DecimatorEffect::process (float* left, float* right, int32_t count)
         {
             double& position = stepPositions[s];
             const auto p = (int32_t) position;
-            const double t = holdStep[p] + (holdStep[p + 1] - holdStep[p]) * (position - (double) p) + 1e-20;
+            const double t = holdStep[p] + (holdStep[p + 1] - holdStep[p]) * (position - (double) p) + guardDouble;
             outL += stepRing[s][0] * t;
             outR += stepRing[s][1] * t;
             position = position >= lastLive ? idle : position + advance;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EngineUnits.h"
+
 #include <cmath>
 
 // Tells a stereo delay when its tail has died away, so it can skip the work on
@@ -27,9 +29,6 @@ public:
     }
 
 private:
-    // Input magnitude that wakes a channel; quieter input leaves an idle effect idle.
-    static constexpr float wakeThreshold = 0.00002f;
-
     struct Channel
     {
         bool active = false;
@@ -37,7 +36,7 @@ private:
 
         void wake (float input) noexcept
         {
-            if (std::abs (input) > wakeThreshold)
+            if (std::abs (input) > EngineUnits::wakeThreshold)
             {
                 active = true;
                 envelope = 1.0;
@@ -46,10 +45,10 @@ private:
 
         void follow (float output, double decay) noexcept
         {
-            envelope *= decay + 1e-20;
+            envelope *= decay + EngineUnits::guardDouble;
             if ((double) output > envelope)
                 envelope = output;
-            if (envelope < 0.00002)
+            if (envelope < EngineUnits::wakeThresholdDouble)
                 active = false;
         }
     };

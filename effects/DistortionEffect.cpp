@@ -1,4 +1,5 @@
 #include "effects/DistortionEffect.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +7,10 @@
 
 namespace
 {
-constexpr float guard = 1e-20f;
+using EngineUnits::guard;
 constexpr int32_t tanhSize = 128000;
 constexpr int32_t curveSize = 32768;
-constexpr float wakeThreshold = 0.00002f;
+using EngineUnits::wakeThreshold;
 
 // Immutable curves shared by every instance.
 struct DistortionTables

@@ -10,7 +10,8 @@
 
 namespace
 {
-constexpr float guard = 1e-20f;
+using EngineUnits::guardDouble;
+using EngineUnits::guard;
 constexpr float twoPiF = 6.2831855f;
 constexpr float piF = 3.1415927f;
 constexpr double twoPi = 6.283185307179586;
@@ -104,8 +105,8 @@ void ModulatedDelayEffect::updateTargets()
 
 void ModulatedDelayEffect::updateHighPassCoefficients()
 {
-    highPassPole = std::exp (-twoPi * (double) highPassFrequency / context.sampleRate) + 1e-20;
-    highPassGain = (highPassPole + 1.0) * 0.5 + 1e-20;
+    highPassPole = std::exp (-twoPi * (double) highPassFrequency / context.sampleRate) + guardDouble;
+    highPassGain = (highPassPole + 1.0) * 0.5 + guardDouble;
 }
 
 void ModulatedDelayEffect::setFirstLfoRate (float x)
@@ -205,13 +206,13 @@ float ModulatedDelayEffect::lfoValue (float phase) const noexcept
 
 double ModulatedDelayEffect::condition (InputFilter& f, double x) const noexcept
 {
-    const double h = (x - f.previousInput) * highPassGain + highPassPole * f.highPass + 1e-20;
+    const double h = (x - f.previousInput) * highPassGain + highPassPole * f.highPass + guardDouble;
     f.previousInput = x;
     f.highPass = h;
-    const double l = h - (h - f.lowShelf) * lowShelfCoefficient + 1e-20;
+    const double l = h - (h - f.lowShelf) * lowShelfCoefficient + guardDouble;
     f.lowShelf = l;
     const double u = h - 1.24 * l;
-    const double m = u - (u - f.lowPass) * lowPassCoefficient + 1e-20;
+    const double m = u - (u - f.lowPass) * lowPassCoefficient + guardDouble;
     f.lowPass = m;
     return m;
 }

@@ -8,10 +8,13 @@
 
 namespace
 {
+using EngineUnits::guard;
+using EngineUnits::guardDouble;
+using EngineUnits::wakeThreshold;
+using EngineUnits::wakeThresholdDouble;
 constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 constexpr int32_t sweepSize = 16384;
-constexpr float wakeThreshold = 0.00002f;
 
 // Exponential sweep curve from 0 to 1, shared by every instance.
 const double* sweepCurve()
@@ -22,7 +25,7 @@ const double* sweepCurve()
         Table()
         {
             for (int32_t i = 0; i < sweepSize; ++i)
-                values[i] = (std::pow (2.0, 3.0 * i / (double) sweepSize) - 1.0) / 7.0 + 1e-20;
+                values[i] = (std::pow (2.0, 3.0 * i / (double) sweepSize) - 1.0) / 7.0 + guardDouble;
         }
     };
     static const Table table;
@@ -31,13 +34,13 @@ const double* sweepCurve()
 
 double triangle (double phase)
 {
-    return phase < pi ? ((phase - pi * 0.5) * (2.0 / pi) + 1.0) * 0.5 + 1e-20
-                      : ((pi * 0.5 - phase + pi) * (2.0 / pi) + 1.0) * 0.5 + 1e-20;
+    return phase < pi ? ((phase - pi * 0.5) * (2.0 / pi) + 1.0) * 0.5 + guardDouble
+                      : ((pi * 0.5 - phase + pi) * (2.0 / pi) + 1.0) * 0.5 + guardDouble;
 }
 
 double onePoleHighPass (double* state, double x, double gain, double pole)
 {
-    const double h = (x - state[0]) * gain + pole * state[1] + 1e-20;
+    const double h = (x - state[0]) * gain + pole * state[1] + guardDouble;
     state[0] = x;
     state[1] = h;
     return h;
@@ -78,10 +81,10 @@ void PhaserEffect::setSampleRate (float sampleRate)
     sweepSmoothing = 0.01 * context.rateScale;
     envelopeDecay = 1.0 - 0.0001 * context.rateScale;
 
-    lowPole = std::exp (-twoPi * 50.0 / context.sampleRate) + 1e-20;
-    lowGain = (lowPole + 1.0) * 0.5 + 1e-20;
-    highPole = std::exp (-twoPi * 5000.0 / context.sampleRate) + 1e-20;
-    highGain = (highPole + 1.0) * 0.5 + 1e-20;
+    lowPole = std::exp (-twoPi * 50.0 / context.sampleRate) + guardDouble;
+    lowGain = (lowPole + 1.0) * 0.5 + guardDouble;
+    highPole = std::exp (-twoPi * 5000.0 / context.sampleRate) + guardDouble;
+    highGain = (highPole + 1.0) * 0.5 + guardDouble;
     clear();
 }
 
@@ -101,14 +104,14 @@ void PhaserEffect::setRate (double x)
 {
     rateSetting = x;
     rateHz[0] = EngineUnits::effectRate (x);
-    increment[0] = twoPi * rateHz[0] / context.sampleRate + 1e-20;
+    increment[0] = twoPi * rateHz[0] / context.sampleRate + guardDouble;
 }
 
 void PhaserEffect::setSecondRate (double x)
 {
     secondRateSetting = x;
     rateHz[1] = EngineUnits::effectRate (x);
-    increment[1] = twoPi * rateHz[1] / context.sampleRate + 1e-20;
+    increment[1] = twoPi * rateHz[1] / context.sampleRate + guardDouble;
 }
 
 void PhaserEffect::setSweepDepth (double x) { sweepDepth = x; target[depthValue] = (float) x; }
@@ -162,19 +165,19 @@ void PhaserEffect::processChannel (Channel& ch, float& sample, bool isRight) noe
                                                + (double) current[secondDepthValue] * lfo[1]
                                                + (double) current[offsetValue],
                                            0.0, 1.0);
-    ch.sweep = ch.sweep - ((ch.sweep - sweepTarget) * sweepSmoothing + 1e-20);
+    ch.sweep = ch.sweep - ((ch.sweep - sweepTarget) * sweepSmoothing + guardDouble);
     const double s = ch.sweep;
     const double f = (sweepTable[(int32_t) (std::clamp (s, 0.0, 1.0) * (sweepSize - 1))] * 615.7 + 44.3) * rateFactor;
 
     const double theta = twoPi * f * context.halfSamplePeriod;
     const double cosTheta = std::cos (theta);
-    const double rA = std::exp (-16.0 * pi * f / (2.0 * context.sampleRate)) + 1e-20;
-    const double rB = std::exp (-theta) + 1e-20;
-    const auto a1A = (float) (-2.0 * rA * cosTheta + 1e-20), a2A = (float) (rA * rA + 1e-20);
-    const auto a1B = (float) (-2.0 * rB * cosTheta + 1e-20), a2B = (float) (rB * rB + 1e-20);
+    const double rA = std::exp (-16.0 * pi * f / (2.0 * context.sampleRate)) + guardDouble;
+    const double rB = std::exp (-theta) + guardDouble;
+    const auto a1A = (float) (-2.0 * rA * cosTheta + guardDouble), a2A = (float) (rA * rA + guardDouble);
+    const auto a1B = (float) (-2.0 * rB * cosTheta + guardDouble), a2B = (float) (rB * rB + guardDouble);
 
     auto allPass = [] (Section& sec, float a1, float a2, float x) {
-        const float y = a2 * x + a1 * sec.x1 + sec.x2 - a1 * sec.y1 - a2 * sec.y2 + 1e-20f;
+        const float y = a2 * x + a1 * sec.x1 + sec.x2 - a1 * sec.y1 - a2 * sec.y2 + guard;
         sec.x2 = sec.x1;
         sec.x1 = x;
         sec.y2 = sec.y1;
@@ -189,14 +192,14 @@ void PhaserEffect::processChannel (Channel& ch, float& sample, bool isRight) noe
     const float y = allPass (ch.b, a1B, a2B, allPass (ch.a, a1A, a2A, u));
     ch.lastOutput = y;
 
-    const double bite = feedbackAmount * b * (1.0 - s) * (1.0 - s) * 7.0 + 1e-20;
-    const double out = ((double) y + h + bite) * 0.75 * ((double) current[levelValue] + 1e-20);
+    const double bite = feedbackAmount * b * (1.0 - s) * (1.0 - s) * 7.0 + guardDouble;
+    const double out = ((double) y + h + bite) * 0.75 * ((double) current[levelValue] + guardDouble);
     sample = (float) out;
 
-    ch.envelope *= envelopeDecay + 1e-20;
+    ch.envelope *= envelopeDecay + guardDouble;
     if (std::abs (out) > ch.envelope)
         ch.envelope = std::abs (out);
-    if (ch.envelope < 0.00002)
+    if (ch.envelope < wakeThresholdDouble)
         ch.active = false;
 }
 
@@ -206,8 +209,8 @@ void PhaserEffect::process (float* left, float* right, int32_t count)
     for (int32_t n = 0; n < count; ++n)
     {
         for (int32_t i = 0; i < stereoValue; ++i)
-            current[i] = current[i] - (current[i] - target[i]) * fs + 1e-20f;
-        current[stereoValue] = current[stereoValue] - ((current[stereoValue] - target[stereoValue]) * fs + 1e-20f);
+            current[i] = current[i] - (current[i] - target[i]) * fs + guard;
+        current[stereoValue] = current[stereoValue] - ((current[stereoValue] - target[stereoValue]) * fs + guard);
 
         float* samples[2] = { left + n, right + n };
         for (int32_t c = 0; c < 2; ++c)

@@ -1,7 +1,10 @@
 #include "effects/ReverbDelayElement.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>
+
+using EngineUnits::guard;
 
 ReverbDelayElement::ReverbDelayElement (float length, float depth, float coefficient, double maxLengthSeconds,
                                         uint32_t seedA, uint32_t seedB)
@@ -85,9 +88,9 @@ void ReverbDelayElement::processDelay (float* block)
 {
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + 1e-20f);
+        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
         const float value = read (currentLength);
-        write (block[n] + 1e-20f);
+        write (block[n] + guard);
         block[n] = value;
     }
 }
@@ -96,9 +99,9 @@ void ReverbDelayElement::processDelayTo (const float* input, float* output)
 {
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + 1e-20f);
+        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
         output[n] = read (currentLength);
-        write (input[n] + 1e-20f);
+        write (input[n] + guard);
     }
 }
 
@@ -109,10 +112,10 @@ void ReverbDelayElement::processAllPass (float* block)
     const float k = lengthSmoothing;
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        currentLength = currentLength - (currentLength - targetLength) * k + 1e-20f;
-        currentDepth = currentDepth - (currentDepth - modulationDepth) * k + 1e-20f;
-        randomCurrent = randomCurrent - (randomCurrent - randomTarget) * k + 1e-20f;
-        randomSmoothed = randomSmoothed - (randomSmoothed - smoothedTarget) * k + 1e-20f;
+        currentLength = currentLength - (currentLength - targetLength) * k + guard;
+        currentDepth = currentDepth - (currentDepth - modulationDepth) * k + guard;
+        randomCurrent = randomCurrent - (randomCurrent - randomTarget) * k + guard;
+        randomSmoothed = randomSmoothed - (randomSmoothed - smoothedTarget) * k + guard;
 
         if (countdown < 0.0f)
         {
@@ -124,11 +127,11 @@ void ReverbDelayElement::processAllPass (float* block)
             countdown -= 1.0f;
         }
 
-        const float delay = currentLength + randomSmoothed * currentDepth * currentLength + 1e-20f;
+        const float delay = currentLength + randomSmoothed * currentDepth * currentLength + guard;
         const float value = read (delay);
         const float x = block[n];
-        const float y = -(value + 1e-20f + g * x + 1e-20f);
-        write (g * y + x + 1e-20f);
+        const float y = -(value + guard + g * x + guard);
+        write (g * y + x + guard);
         block[n] = y;
     }
 }

@@ -1,4 +1,5 @@
 #include "effects/ReverbEffect.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +7,10 @@
 
 namespace
 {
+using EngineUnits::guard;
 constexpr double lowestNote = 8.175799;  // Hz of note 0
 constexpr double elementRatio = 0.9448743126826654;
-constexpr float wakeThreshold = 0.00002f;
+using EngineUnits::wakeThreshold;
 constexpr double maxPreDelaySeconds = 0.3;
 
 double noteLength (double sampleRate, double note)
@@ -64,10 +66,10 @@ ReverbEffect::ReverbEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTa
     elements[lateDelayRight] = make (lateDelayLength (1.0, 1.0f, true), depth, 0.0f);
     double earlyMax = earlyLength (1.0, 1.0f);
     for (int32_t i = 0; i < 12; ++i, earlyMax *= elementRatio)
-        elements[earlyFirst + i] = make (earlyMax, depth, 0.25f * earlyDiffusion + 0.45f + 1e-20f);
+        elements[earlyFirst + i] = make (earlyMax, depth, 0.25f * earlyDiffusion + 0.45f + guard);
     double lateMax = lateDiffuserLength (1.0, 1.0f);
     for (int32_t i = 0; i < 16; ++i, lateMax *= elementRatio)
-        elements[lateFirst + i] = make (lateMax, depth, 0.25f * lateDiffusion + 0.5f + 1e-20f);
+        elements[lateFirst + i] = make (lateMax, depth, 0.25f * lateDiffusion + 0.5f + guard);
 
     context.setSampleRate (44100.0);
     setSampleRate (44100.0f);
@@ -155,7 +157,7 @@ void ReverbEffect::setEarlyDiffusion (float x)
 {
     earlyDiffusion = unit (x);
     for (int32_t i = 0; i < 12; ++i)
-        elements[earlyFirst + i]->setDiffusion (0.25f * earlyDiffusion + 0.45f + 1e-20f);
+        elements[earlyFirst + i]->setDiffusion (0.25f * earlyDiffusion + 0.45f + guard);
 }
 
 void ReverbEffect::setEarlyAttenuation (float x)
@@ -193,7 +195,7 @@ void ReverbEffect::setLateDiffusion (float x)
 {
     lateDiffusion = unit (x);
     for (int32_t i = 0; i < 16; ++i)
-        elements[lateFirst + i]->setDiffusion (0.25f * lateDiffusion + 0.5f + 1e-20f);
+        elements[lateFirst + i]->setDiffusion (0.25f * lateDiffusion + 0.5f + guard);
 }
 
 void ReverbEffect::setLateAttenuation (float x)
@@ -262,14 +264,14 @@ void ReverbEffect::processBlock (int32_t start)
     {
         for (int32_t n = 0; n < blockSize; ++n)
         {
-            crossfader = crossfader - ((crossfader - crossfadeTarget) * crossfadeSmoothing + 1e-20f);
-            envelopeLeft *= envelopeDecay + 1e-20f;
-            envelopeRight *= envelopeDecay + 1e-20f;
+            crossfader = crossfader - ((crossfader - crossfadeTarget) * crossfadeSmoothing + guard);
+            envelopeLeft *= envelopeDecay + guard;
+            envelopeRight *= envelopeDecay + guard;
             inL[n] = inR[n] = 0.0f;
         }
-        if (envelopeLeft < 0.00002f)
+        if (envelopeLeft < wakeThreshold)
             activeLeft = false;
-        if (envelopeRight < 0.00002f)
+        if (envelopeRight < wakeThreshold)
             activeRight = false;
         return;
     }
@@ -284,8 +286,8 @@ void ReverbEffect::processBlock (int32_t start)
     {
         const float a = 0.85f * workLeft[n] + 0.15f * workRight[n];
         const float b = 0.15f * workLeft[n] + 0.85f * workRight[n];
-        earlyStateLeft = a - (a - earlyStateLeft) * earlyCoefficient + 1e-20f;
-        earlyStateRight = b - (b - earlyStateRight) * earlyCoefficient + 1e-20f;
+        earlyStateLeft = a - (a - earlyStateLeft) * earlyCoefficient + guard;
+        earlyStateRight = b - (b - earlyStateRight) * earlyCoefficient + guard;
         workLeft[n] = earlyStateLeft;
         workRight[n] = earlyStateRight;
     }
@@ -304,8 +306,8 @@ void ReverbEffect::processBlock (int32_t start)
     {
         const float a = earlyLeft[n] + lateFeedback * lateOutRight[n];
         const float b = earlyRight[n] + lateFeedback * lateOutLeft[n];
-        lateStateLeft = a - (a - lateStateLeft) * lateCoefficient + 1e-20f;
-        lateStateRight = b - (b - lateStateRight) * lateCoefficient + 1e-20f;
+        lateStateLeft = a - (a - lateStateLeft) * lateCoefficient + guard;
+        lateStateRight = b - (b - lateStateRight) * lateCoefficient + guard;
         workLeft[n] = lateStateLeft;
         workRight[n] = lateStateRight;
     }
@@ -321,7 +323,7 @@ void ReverbEffect::processBlock (int32_t start)
 
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        crossfader = crossfader - ((crossfader - crossfadeTarget) * crossfadeSmoothing + 1e-20f);
+        crossfader = crossfader - ((crossfader - crossfadeTarget) * crossfadeSmoothing + guard);
         float outL = earlyLeft[n] + (workLeft[n] - earlyLeft[n]) * crossfader;
         float outR = earlyRight[n] + (workRight[n] - earlyRight[n]) * crossfader;
         if (stripEq.isEnabled())
@@ -329,15 +331,15 @@ void ReverbEffect::processBlock (int32_t start)
         inL[n] = outL;
         inR[n] = outR;
 
-        envelopeLeft *= envelopeDecay + 1e-20f;
+        envelopeLeft *= envelopeDecay + guard;
         if (outL > envelopeLeft)
             envelopeLeft = outL;
-        if (envelopeLeft < 0.00002f)
+        if (envelopeLeft < wakeThreshold)
             activeLeft = false;
-        envelopeRight *= envelopeDecay + 1e-20f;
+        envelopeRight *= envelopeDecay + guard;
         if (outR > envelopeRight)
             envelopeRight = outR;
-        if (envelopeRight < 0.00002f)
+        if (envelopeRight < wakeThreshold)
             activeRight = false;
     }
 }

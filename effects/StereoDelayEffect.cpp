@@ -1,4 +1,5 @@
 #include "effects/StereoDelayEffect.h"
+#include "dsp/EngineUnits.h"
 
 #include "effects/FractionalDelayKernel.h"
 
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr float guard = 1e-20f;
+using EngineUnits::guard;
 constexpr int32_t minimumRing = 192000;
 constexpr int32_t filterTableSize = 32768;
 } // namespace

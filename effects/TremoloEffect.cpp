@@ -8,6 +8,8 @@
 
 namespace
 {
+using EngineUnits::guard;
+using EngineUnits::guardDouble;
 constexpr float twoPiF = 6.2831855f;
 constexpr float wakeThreshold = 2e-5f;
 } // namespace
@@ -62,8 +64,8 @@ float TremoloEffect::shape (float phi) const noexcept
     // 0 at phase 0 to 1 at pi and falls back to 0 at 2 pi.
     if (waveformCode == 0)
         return LfoSineTable::at (shapeTable, phi);
-    return phi < 3.1415927f ? ((phi - 1.5707964f) * 0.63661975f + 1.0f) * 0.5f + 1e-20f
-                            : ((1.5707964f - phi + 3.1415927f) * 0.63661975f + 1.0f) * 0.5f + 1e-20f;
+    return phi < 3.1415927f ? ((phi - 1.5707964f) * 0.63661975f + 1.0f) * 0.5f + guard
+                            : ((1.5707964f - phi + 3.1415927f) * 0.63661975f + 1.0f) * 0.5f + guard;
 }
 
 void TremoloEffect::process (float* left, float* right, int32_t count)
@@ -71,12 +73,12 @@ void TremoloEffect::process (float* left, float* right, int32_t count)
     const float g = context.smoothingF;
     const auto depthF = (float) depth;
     const float c = shapeSmoothing;
-    const double d = peakDecay + 1e-20;
+    const double d = peakDecay + guardDouble;
 
     for (int32_t n = 0; n < count; ++n)
     {
-        increment = increment - ((increment - targetIncrement) * g + 1e-20f);
-        stereoOffset = stereoOffset - ((stereoOffset - targetOffset) * g + 1e-20f);
+        increment = increment - ((increment - targetIncrement) * g + guard);
+        stereoOffset = stereoOffset - ((stereoOffset - targetOffset) * g + guard);
 
         const float inL = left[n];
         const float inR = right[n];
@@ -101,10 +103,10 @@ void TremoloEffect::process (float* left, float* right, int32_t count)
 
             const float shapeL = std::max (shape (leftPhase), 0.0f);
             const float shapeR = std::max (shape (rightPhase), 0.0f);
-            smoothLeft1 = smoothLeft1 - ((smoothLeft1 - shapeL) * c + 1e-20f);
-            smoothLeft2 = smoothLeft2 - ((smoothLeft2 - smoothLeft1) * c + 1e-20f);
-            smoothRight1 = smoothRight1 - ((smoothRight1 - shapeR) * c + 1e-20f);
-            smoothRight2 = smoothRight2 - ((smoothRight2 - smoothRight1) * c + 1e-20f);
+            smoothLeft1 = smoothLeft1 - ((smoothLeft1 - shapeL) * c + guard);
+            smoothLeft2 = smoothLeft2 - ((smoothLeft2 - smoothLeft1) * c + guard);
+            smoothRight1 = smoothRight1 - ((smoothRight1 - shapeR) * c + guard);
+            smoothRight2 = smoothRight2 - ((smoothRight2 - smoothRight1) * c + guard);
             outL = (1.0f - depthF * smoothLeft2) * inL;
             outR = (1.0f - depthF * smoothRight2) * inR;
         }

@@ -7,6 +7,8 @@
 
 namespace
 {
+using EngineUnits::guard;
+using EngineUnits::guardDouble;
 constexpr double twoPi = 6.283185307179586;
 
 // Formants per vocal type and vowel (A, E, I, O, U): frequencies in Hz, raw
@@ -147,7 +149,7 @@ void VowelFilterEffect::setPosition (float x, bool immediate)
 void VowelFilterEffect::setLfoRate (float x)
 {
     lfoRate = x;
-    lfoIncrement = (double) (float) (twoPi / (context.sampleRate / EngineUnits::effectRate (x)) + 1e-20);
+    lfoIncrement = (double) (float) (twoPi / (context.sampleRate / EngineUnits::effectRate (x)) + guardDouble);
 }
 
 void VowelFilterEffect::morph (float p, float out[rowCount][formantCount]) const noexcept
@@ -167,7 +169,6 @@ void VowelFilterEffect::morph (float p, float out[rowCount][formantCount]) const
 void VowelFilterEffect::process (float* left, float* right, int32_t count)
 {
     constexpr double pi = 3.141592653589793;
-    constexpr float g = 1e-20f;
     const float k = context.smoothingF;
     BiquadFilter* lowPass[2] = { &lowPassLeft, &lowPassRight };
     float* io[2] = { left, right };
@@ -177,8 +178,8 @@ void VowelFilterEffect::process (float* left, float* right, int32_t count)
         lfoPhase += lfoIncrement;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        const double tri = lfoPhase < pi ? (lfoPhase - pi * 0.5) * (2.0 / pi) + 1e-20
-                                         : (1.5 * pi - lfoPhase) * (2.0 / pi) + 1e-20;
+        const double tri = lfoPhase < pi ? (lfoPhase - pi * 0.5) * (2.0 / pi) + guardDouble
+                                         : (1.5 * pi - lfoPhase) * (2.0 / pi) + guardDouble;
         const auto l = (float) ((tri + 1.0) * 0.5);
 
         float rows[rowCount][formantCount];
@@ -187,20 +188,20 @@ void VowelFilterEffect::process (float* left, float* right, int32_t count)
         float b0[formantCount], b2[formantCount], a1[formantCount], a2[formantCount];
         for (int32_t i = 0; i < formantCount; ++i)
         {
-            formantFrequency[i] = formantFrequency[i] - (formantFrequency[i] - rows[frequencyRow][i]) * k + g;
-            formantQ[i] = formantQ[i] - (formantQ[i] - rows[resonanceRow][i] * resonanceFactor) * k + g;
-            formantGain[i] = formantGain[i] - (formantGain[i] - rows[gainRow][i]) * k + g;
+            formantFrequency[i] = formantFrequency[i] - (formantFrequency[i] - rows[frequencyRow][i]) * k + guard;
+            formantQ[i] = formantQ[i] - (formantQ[i] - rows[resonanceRow][i] * resonanceFactor) * k + guard;
+            formantGain[i] = formantGain[i] - (formantGain[i] - rows[gainRow][i]) * k + guard;
 
             const float tableIndex = std::clamp (formantFrequency[i] * 6.5534f, 0.0f, (float) (tableSize - 1));
             const auto index = (size_t) tableIndex;
             const float s = sineTable[index];
             const float c = cosineTable[index];
-            const float alpha = s / (2.0f * formantQ[i]) + g;
+            const float alpha = s / (2.0f * formantQ[i]) + guard;
             const float norm = 1.0f + alpha;
-            b0[i] = alpha / norm + g;
-            b2[i] = -alpha / norm + g;
-            a1[i] = -2.0f * c / norm + g;
-            a2[i] = (1.0f - alpha) / norm + g;
+            b0[i] = alpha / norm + guard;
+            b2[i] = -alpha / norm + guard;
+            a1[i] = -2.0f * c / norm + guard;
+            a2[i] = (1.0f - alpha) / norm + guard;
         }
 
         for (int32_t ch = 0; ch < 2; ++ch)
@@ -212,7 +213,7 @@ void VowelFilterEffect::process (float* left, float* right, int32_t count)
                 float v = x;
                 for (auto& sec : bands[ch][i])
                 {
-                    const float y = b0[i] * v + b2[i] * sec.x2 - a1[i] * sec.y1 - a2[i] * sec.y2 + g;
+                    const float y = b0[i] * v + b2[i] * sec.x2 - a1[i] * sec.y1 - a2[i] * sec.y2 + guard;
                     sec.x2 = sec.x1;
                     sec.x1 = v;
                     sec.y2 = sec.y1;

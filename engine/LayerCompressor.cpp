@@ -1,10 +1,12 @@
 #include "engine/LayerCompressor.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+using EngineUnits::guard;
 float timeCoefficient (double sampleRate, double milliseconds)
 {
     return (float) (1.0 - std::exp (-1000.0 / (sampleRate * milliseconds)));
@@ -68,11 +70,11 @@ float LayerCompressor::process (float left, float right, const float* decibels, 
     // Written so that a NaN level lands on full scale instead of a wild index.
     const float peak = std::max (std::abs (left), std::abs (right));
     const float level = peak < 1.0f ? peak : 1.0f;
-    const float db = decibels[(int32_t) (level * 32767.0f + 1e-20f)];
+    const float db = decibels[(int32_t) (level * 32767.0f + guard)];
     const float over = std::max (db - thresholdDb, 0.0f);
     const float k = over > overshoot ? attackCoefficient : releaseCoefficient;
-    overshoot = overshoot - ((overshoot - over) * k + 1e-20f);
-    const float scaled = (1.0f - ratio) * overshoot * 819.2f + 1e-20f;
+    overshoot = overshoot - ((overshoot - over) * k + guard);
+    const float scaled = (1.0f - ratio) * overshoot * 819.2f + guard;
     // NaN and out-of-range values land on a table end.
     const int32_t index = scaled > 0.0f ? (int32_t) std::min (scaled, 32767.0f) : 0;
     return attenuation[index] * makeupGain;

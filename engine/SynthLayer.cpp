@@ -558,7 +558,7 @@ void SynthLayer::applyLfoSync (int lfo)
     }
     const double f = tempo * 0.016666666666666666 * (first ? lfo1CyclesPerBeat : lfo2CyclesPerBeat);
     (first ? params.lfo1Frequency : params.lfo2Frequency) = (float) f;
-    const double increment = twoPi / ((1.0 / f) * context.sampleRate) + 1e-20;
+    const double increment = twoPi / ((1.0 / f) * context.sampleRate) + guardDouble;
     pushLfoIncrement (lfo, increment);
 }
 
@@ -683,7 +683,7 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     decimator->setSampleRate (context.sampleRateF);
     tremolo->setSampleRate (context.sampleRateF);
 
-    testToneIncrement = twoPi * 440.0 / (double) sampleRate + 1e-20;
+    testToneIncrement = twoPi * 440.0 / (double) sampleRate + guardDouble;
     setPortamentoTime (portamentoTime);
     resetNotes();
 
@@ -902,7 +902,7 @@ void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
         clock.stop();
         clock.start (0.0);
         const double cyclesPerBeat = lfo == 1 ? lfo1CyclesPerBeat : lfo2CyclesPerBeat;
-        const float phase = (float) ((position - stepStart) * cyclesPerBeat * twoPi) + 1e-20f;
+        const float phase = (float) ((position - stepStart) * cyclesPerBeat * twoPi) + guard;
         for (auto& voice : voices)
         {
             (lfo == 1 ? voice->lfo1Phase : voice->lfo2Phase) = phase;

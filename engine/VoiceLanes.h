@@ -10,6 +10,7 @@
 #include "dsp/EngineTables.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceLaneJob.h"
+#include "dsp/EngineUnits.h"
 
 #include <cstring>
 #include <immintrin.h>
@@ -44,7 +45,7 @@ struct VoiceFilterLanes
 {
     using F = typename LaneTypes<W>::F;
     using I = typename LaneTypes<W>::I;
-    static constexpr float guard = 1e-20f;
+    static constexpr float guard = EngineUnits::guard;
 
     static F splat (float v)
     {

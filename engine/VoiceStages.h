@@ -2,6 +2,7 @@
 
 #include "dsp/EngineTables.h"
 #include "engine/SynthVoice.h"
+#include "dsp/EngineUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@
 
 namespace VoiceStages
 {
-constexpr float guard = 1e-20f;
+using EngineUnits::guard;
 constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 constexpr float twoPiF = 6.2831855f;

@@ -1,5 +1,6 @@
 #include "dsp/BandLimitedStep.h"
 #include "dsp/EngineTables.h"
+#include "dsp/EngineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 namespace
 {
+using EngineUnits::guard;
 // Building the tables is not free; share one set between the read-only tests.
 const EngineTables& referenceTables()
 {
@@ -52,7 +54,7 @@ TEST (EngineTables, FixedCurves)
     EXPECT_NEAR (t.softKneeCurve[32767], 0.939876f, 1e-5f);
     EXPECT_NEAR (t.exponentialCurve[0], -0.025756f, 1e-5f);
     EXPECT_NEAR (t.exponentialCurve[32767], 0.434343f, 1e-5f);
-    EXPECT_FLOAT_EQ (t.cubicCurve[0], 1e-20f);
+    EXPECT_FLOAT_EQ (t.cubicCurve[0], guard);
     EXPECT_NEAR (t.cubicCurve[32767], 0.999985f, 1e-5f);
     EXPECT_NEAR (t.tanhCurve[0], -0.3333f, 1e-4f);
     EXPECT_NEAR (t.tanhCurve[16384], 0.0f, 1e-6f);

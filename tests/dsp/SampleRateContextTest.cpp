@@ -1,5 +1,6 @@
 #include "dsp/BiquadFilter.h"
 #include "dsp/SampleRateContext.h"
+#include "dsp/EngineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 namespace
 {
+using EngineUnits::guardDouble;
 struct RateCase
 {
     double rate;
@@ -77,8 +79,8 @@ TEST (SampleRateContext, OtherRatesKeepThePreviousClass)
 TEST (BiquadFilter, OutputsOnlyTheGuardBeforeSetup)
 {
     BiquadFilter filter;
-    EXPECT_DOUBLE_EQ (filter.processSample (1.0), 1e-20);
-    EXPECT_DOUBLE_EQ (filter.processSample (-3.0), 1e-20);
+    EXPECT_DOUBLE_EQ (filter.processSample (1.0), guardDouble);
+    EXPECT_DOUBLE_EQ (filter.processSample (-3.0), guardDouble);
 }
 
 TEST (BiquadFilter, LowPassHasUnityDcGainAndRejectsHighFrequencies)
@@ -137,7 +139,7 @@ TEST (BiquadFilter, ResetKeepsCoefficientsAndClearsState)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (filter.coefficients[i], before[i]);
     // With cleared history the output depends only on the new input.
-    EXPECT_DOUBLE_EQ (filter.processSample (1.0), before[0] + 1e-20);
-    EXPECT_DOUBLE_EQ (filter.lastOutput, before[0] + 1e-20);
+    EXPECT_DOUBLE_EQ (filter.processSample (1.0), before[0] + guardDouble);
+    EXPECT_DOUBLE_EQ (filter.lastOutput, before[0] + guardDouble);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The reverb, its delay element, and the return-strip EQ.
 #include "EffectHarness.h"
+#include "dsp/EngineUnits.h"
 
 #include "effects/ReturnStripEq.h"
 #include "effects/ReverbDelayElement.h"
@@ -90,7 +91,7 @@ TEST (Reverb, ImpulseArrivesAfterBlockLatencyPlusPreDelay)
 TEST (Reverb, QuietInputNeverWakesIt)
 {
     auto reverb = makeReverb();
-    std::vector<float> l (20000, 0.00002f), r (20000, -0.00002f);
+    std::vector<float> l (20000, EngineUnits::wakeThreshold), r (20000, -EngineUnits::wakeThreshold);
     reverb->process (l.data(), r.data(), (int32_t) l.size());
     for (size_t i = 0; i < l.size(); ++i)
         ASSERT_TRUE (l[i] == 0.0f && r[i] == 0.0f) << i;
