@@ -293,25 +293,6 @@ struct ScalarFilterSink
     float inputGain, outputGainScale;
     float nonFinite = 0.0f;
 };
-
-// The filter's inputs, kept for a group of voices whose filters run side by side.
-struct BufferedFilterSink
-{
-    SynthVoice::FilterInputs& to;
-    uint8_t activeAtStart;
-
-    uint8_t active() const { return activeAtStart; }
-
-    VOICE_STEP void operator() (int i, float mix, float cutoffPitch, float k, float outputGain, float vca)
-    {
-        const int at = i * to.stride;
-        to.mix[at] = mix;
-        to.cutoffPitch[at] = cutoffPitch;
-        to.k[at] = k;
-        to.outputGain[at] = outputGain;
-        to.vca[at] = vca;
-    }
-};
 } // namespace
 
 template <bool withSync>
@@ -335,17 +316,6 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     if (! (sink.nonFinite == 0.0f))
         recoverFromNonFiniteOutput (out, n);
 }
-
-template <bool withSync>
-void SynthVoice::renderControls (FilterInputs& to, int n)
-{
-    juce::ScopedNoDenormals noDenormals;
-    BufferedFilterSink sink { to, active };
-    renderPlaying<withSync> (n, sink);
-}
-
-template void SynthVoice::renderControls<false> (FilterInputs&, int);
-template void SynthVoice::renderControls<true> (FilterInputs&, int);
 
 template <bool withSync>
 void SynthVoice::renderSilent (float* out, int n)

@@ -53,20 +53,9 @@ public:
     // Empties the ladder, the high-pass cascade and the oversampling histories.
     void clearFilterState();
 
-    // A group of playing voices runs its filters side by side: each voice first
-    // renders the controls of n samples into these (every stride-th float)...
-    struct FilterInputs
-    {
-        float* mix;
-        float* cutoffPitch;
-        float* k;
-        float* outputGain;
-        float* vca;
-        int stride;
-    };
+    // A group of playing voices renders side by side in vector lanes
+    // (VoiceGroup): each voice takes its pending requests first...
     void beginBlock();
-    template <bool withSync>
-    void renderControls (FilterInputs& to, int n);
     // ... and a voice whose output went non-finite is silenced and reset.
     void recoverFromNonFiniteOutput (float* out, int n);
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// The controls and oscillators of W voices at once (the voice's own loop
-// without sync), one voice per vector lane, producing the filter inputs that
-// VoiceFilterLanes then runs. Every lane does the same float and double
+// The controls and oscillators of W voices at once (the voice's own loop), one
+// voice per vector lane, producing the filter inputs that VoiceFilterLanes
+// then runs. Every lane does the same float and double
 // operations in the same order as the voice alone, so it stays bit-identical.
-// Rare per-lane events (LFO wraps, oscillator edges and step-ring writes) are
-// found with one mask test per sample and then handled lane by lane. Internal
+// Rare per-lane events (LFO wraps, oscillator edges and step-ring writes, sync
+// resets) are found with one mask test per sample and then handled lane by lane. Internal
 // linkage, as VoiceLanes.h: included once per instruction set.
 
 #include "engine/VoiceLanes.h"
@@ -15,7 +15,7 @@
 
 namespace
 {
-template <int W>
+template <int W, bool withSync>
 struct VoiceControlLanes
 {
     using F = typename LaneTypes<W>::F;
@@ -77,6 +77,9 @@ struct VoiceControlLanes
     D sawPhase, squarePhase, subPhase, subEdgePhase, subQuarterPhase, subEdgeOffset;
     F sawRamp, squareRamp, subRamp, subEdgeRamp, subQuarterRamp;
     F mainDc, subDc, dcRate, stepDcTerm, subRatio, subPeriodRatio;
+    // The synced master and its reset jumps.
+    D masterPhase, masterSquarePhase;
+    F masterRamp, masterSquareRamp, masterDc, syncJump, syncSquareJump, syncMix, syncOffset, offSyncOffset;
     F superSawPhases[8], superSawRamps[8];
 
     // The step rings of the lanes' edge sources, slot j the j-th newest edge of
@@ -88,7 +91,12 @@ struct VoiceControlLanes
     };
     static constexpr int laneRingCount = SynthVoice::superSawRing0 + 8;
     RingLanes rings[laneRingCount];
-    bool usesRing (int r) const { return r < SynthVoice::masterSawRing || (r >= SynthVoice::superSawRing0 && superSawOn); }
+    bool usesRing (int r) const
+    {
+        if (r >= SynthVoice::superSawRing0)
+            return superSawOn;
+        return r < SynthVoice::masterSawRing || withSync;
+    }
     const float* stepByPhase;
 
     explicit VoiceControlLanes (SynthVoice* const* v)
@@ -98,7 +106,7 @@ struct VoiceControlLanes
         coarsePitch = first.tables.pitchTable.data();
         finePitch = first.tables.finePitchTable.data();
         stepByPhase = first.stepTable;
-        superSawOn = p.superSaw != 0;
+        superSawOn = ! withSync && p.superSaw != 0;
         superSawNorm = superSawOn ? p.superSawNorm : 1.0f;
         vcoRange = p.vcoRange;
         keyboardRange = p.vcoRangeFilterAffect ? p.vcoRange : 0.0f;
@@ -211,6 +219,16 @@ struct VoiceControlLanes
             stepDcTerm[l] = s.stepDcTerm;
             subRatio[l] = s.subRatio;
             subPeriodRatio[l] = s.subPeriodRatio;
+            masterPhase[l] = s.masterPhase;
+            masterSquarePhase[l] = s.masterSquarePhase;
+            masterRamp[l] = s.masterRamp;
+            masterSquareRamp[l] = s.masterSquareRamp;
+            masterDc[l] = s.masterDc;
+            syncJump[l] = s.syncJump;
+            syncSquareJump[l] = s.syncSquareJump;
+            syncMix[l] = s.syncMix;
+            syncOffset[l] = s.smoothedSyncOffset;
+            offSyncOffset[l] = s.noteOffsets.vcoSyncOffset;
             for (int k = 0; k < 8; ++k)
             {
                 superSawPhases[k][l] = s.superSawPhases[k];
@@ -288,6 +306,15 @@ struct VoiceControlLanes
             s.subQuarterRamp = subQuarterRamp[l];
             s.mainDc = mainDc[l];
             s.subDc = subDc[l];
+            s.masterPhase = masterPhase[l];
+            s.masterSquarePhase = masterSquarePhase[l];
+            s.masterRamp = masterRamp[l];
+            s.masterSquareRamp = masterSquareRamp[l];
+            s.masterDc = masterDc[l];
+            s.syncJump = syncJump[l];
+            s.syncSquareJump = syncSquareJump[l];
+            if constexpr (withSync)
+                s.smoothedSyncOffset = syncOffset[l];
             for (int k = 0; k < 8; ++k)
             {
                 s.superSawPhases[k] = superSawPhases[k][l];
@@ -444,6 +471,48 @@ struct VoiceControlLanes
         return sum;
     }
 
+    // The master's wrap in one lane: it resets the slave's phases (saw and pulse
+    // edges first where the slave wrapped within this sample, unless late).
+    void syncReset (int l, double s0, double p0, double m0, double w, float frequency, float masterFrequency)
+    {
+        const double ratio = (double) masterFrequency / (double) frequency;
+        const double master = masterPhase[l];
+        auto isLate = [&] (double x, double x0)
+        {
+            if (! (std::abs (x - master) > 1e-12))
+                return false;
+            return x < master || (x0 < m0 && (x - twoPi) * ratio < master - twoPi);
+        };
+        const bool lateSaw = isLate (sawPhase[l], s0);
+        const bool latePulse = isLate (squarePhase[l] + w, p0 + w);
+        const float period = sampleRate[l] / frequency;
+
+        masterPhase[l] -= twoPi;
+        edge (l, SynthVoice::masterSawRing, masterPhase[l], sampleRate[l] / masterFrequency);
+        masterRamp[l] -= 1.0f;
+
+        if (sawPhase[l] > twoPi && ! lateSaw)
+        {
+            sawPhase[l] -= twoPi;
+            edge (l, SynthVoice::sawRing, sawPhase[l], period);
+            sawRamp[l] -= 1.0f;
+        }
+        if (squarePhase[l] + w > twoPi && ! latePulse)
+        {
+            squarePhase[l] -= twoPi;
+            edge (l, SynthVoice::pulseRing, squarePhase[l] + w, period);
+            squareRamp[l] -= 1.0f;
+        }
+
+        const double s = masterPhase[l] * (double) frequency / (double) masterFrequency;
+        const double jump = sawPhase[l] - s;
+        syncJump[l] = (float) (jump / twoPi);
+        sawRamp[l] -= syncJump[l];
+        syncSquareJump[l] = squarePhase[l] > jump ? syncJump[l] : syncJump[l] - 1.0f;
+        squareRamp[l] -= syncSquareJump[l];
+        sawPhase[l] = squarePhase[l] = s;
+    }
+
     // Renders n samples of filter inputs into `inputs`: five fields (mix,
     // cutoff pitch, k, output gain, VCA level) of n samples of W floats.
     void run (float* inputs, int n)
@@ -466,6 +535,8 @@ struct VoiceControlLanes
             tuning[3] = glide (tuning[3], splat (p.vcoFrequency), fastRate);
             bend = glide (bend, splat (p.pitchBend), fastRate);
             wheel = glide (wheel, splat (p.modulationWheel), fastRate);
+            if constexpr (withSync)
+                syncOffset = glide (syncOffset, splat (p.vcoSyncOffset), fastRate);
             const F bendVco = bend * p.benderVco + guard;
             const F bendVcf = bend * p.benderVcf + guard;
             const F wheelVco = wheel * p.modulationVco + guard;
@@ -541,8 +612,8 @@ struct VoiceControlLanes
             F modAmount;
             switch (p.vcoModulationSource)
             {
-                case 0: modAmount = output1 * modDepth * 12.0f; break;
-                case 1: modAmount = output2 * modDepth * 12.0f; break;
+                case 0: modAmount = withSync ? (output1 + 1.0f) * modDepth * 24.0f : output1 * modDepth * 12.0f; break;
+                case 1: modAmount = withSync ? (output2 + 1.0f) * modDepth * 24.0f : output2 * modDepth * 12.0f; break;
                 case 2: modAmount = e1 * modDepth * 48.0f; break;
                 default: modAmount = e2 * modDepth * 48.0f; break;
             }
@@ -553,6 +624,8 @@ struct VoiceControlLanes
             if (p.vcoTracking)
             {
                 base = glidePitch + tuning[2] + randomDetune + unisonDetune + modAmount;
+                if constexpr (withSync)
+                    base += syncOffset + offSyncOffset;
                 pitch = vibrato + vcoRange + bendVco + base + 36.0f;
             }
             else
@@ -566,9 +639,27 @@ struct VoiceControlLanes
             const F frequency = maxHz < hz ? maxHz : hz;
             const F inc = frequency * samplePeriod;
             const D omega = toDouble (inc) * twoPi;
-            const F subInc = subRatio * inc;
-            const D subOmega = toDouble (subRatio) * omega;
-            mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
+            F masterFrequency = frequency, masterInc = inc;
+            D masterOmega = omega;
+            if constexpr (withSync)
+            {
+                const F masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
+                const F masterHz = Filter::pitchToHz (coarsePitch, finePitch, masterPitch);
+                masterFrequency = maxHz < masterHz ? maxHz : masterHz;
+                masterInc = masterFrequency * samplePeriod;
+                masterOmega = toDouble (masterInc) * twoPi;
+            }
+            const F subInc = subRatio * masterInc;
+            const D subOmega = toDouble (subRatio) * masterOmega;
+            if constexpr (withSync)
+            {
+                mainDc = mainDc - ((mainDc - stepDcTerm * inc) * dcRate + guard);
+                masterDc = masterDc - ((masterDc - stepDcTerm * masterInc) * dcRate + guard);
+            }
+            else
+            {
+                mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
+            }
             subDc = subDc - ((subDc - stepDcTerm * subInc) * dcRate + guard);
 
             if (lfo1Tracks)
@@ -593,12 +684,27 @@ struct VoiceControlLanes
             const F superSawSum = superSawOn ? superSaw (inc) : F {};
 
             const auto period = [&] (int l) { return sampleRate[l] / frequency[l]; };
-            const auto subPeriod = [&] (int l) { return sampleRate[l] / frequency[l] * subPeriodRatio[l]; };
+            const auto masterPeriod = [&] (int l) { return sampleRate[l] / masterFrequency[l]; };
+            const auto subPeriod = [&] (int l) { return masterPeriod (l) * subPeriodRatio[l]; };
+            const D s0 = sawPhase, p0 = squarePhase, m0 = masterPhase;
             sawPhase += omega;
             squarePhase += omega;
             subPhase += subOmega;
             subEdgePhase += subOmega;
             subQuarterPhase += subOmega;
+            if constexpr (withSync)
+            {
+                masterPhase += masterOmega;
+                masterSquarePhase += masterOmega;
+                if (const unsigned edges = bits (masterSquarePhase + w > twoPi))
+                    forEachLane (edges, [&] (int l) {
+                        masterSquarePhase[l] -= twoPi;
+                        edge (l, SynthVoice::masterPulseRing, w[l] + masterSquarePhase[l], masterPeriod (l));
+                        masterSquareRamp[l] -= 1.0f;
+                    });
+                if (const unsigned resets = bits (masterPhase > twoPi))
+                    forEachLane (resets, [&] (int l) { syncReset (l, s0[l], p0[l], m0[l], w[l], frequency[l], masterFrequency[l]); });
+            }
 
             if (const unsigned edges = bits (w + squarePhase > twoPi))
                 forEachLane (edges, [&] (int l) {
@@ -644,9 +750,26 @@ struct VoiceControlLanes
             const F cEdge = sweep (SynthVoice::subEdgeRing);
             const F cQuarter = sweep (SynthVoice::subQuarterRing);
 
-            const F saw = sawRamp - 0.5f - 0.9f * mainDc + cSaw;
-            const F pulseChannel = saw - (squareRamp - 0.5f - mainDc + cPulse) - 0.5f;
-            const F sawChannel = superSawOn ? (saw + superSawSum) * superSawNorm : saw;
+            F sawChannel, pulseChannel;
+            if constexpr (! withSync)
+            {
+                const F saw = sawRamp - 0.5f - 0.9f * mainDc + cSaw;
+                pulseChannel = saw - (squareRamp - 0.5f - mainDc + cPulse) - 0.5f;
+                sawChannel = superSawOn ? (saw + superSawSum) * superSawNorm : saw;
+            }
+            else
+            {
+                masterRamp += masterInc;
+                masterSquareRamp += masterInc;
+                const F cMaster = sweep (SynthVoice::masterSawRing);
+                const F cMasterPulse = sweep (SynthVoice::masterPulseRing);
+                const F slaveSaw = sawRamp - 0.5f - mainDc + syncJump * cMaster + cSaw;
+                const F slavePulse = slaveSaw - (squareRamp - mainDc + cPulse) - syncSquareJump * cMaster;
+                const F masterSaw = masterRamp - 0.5f - masterDc + cMaster;
+                const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
+                sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
+                pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
+            }
 
             const I quarterWave = subWave == 4;
             const F subA = subRamp - 0.5f - subDc + cSub;
@@ -687,40 +810,30 @@ struct VoiceControlLanes
 
 namespace
 {
-// A block of W voices: chunk by chunk the controls (in the lanes, or with sync
-// voice by voice), then the filters.
-template <int W>
+// A block of W voices: chunk by chunk the controls, then the filters.
+template <int W, bool withSync>
 void renderVoiceLanes (const VoiceLaneJob& job)
 {
     constexpr int chunk = 64;
     float inputs[(size_t) (5 * chunk * W)];
     VoiceFilterLanes<W> filters (job.voices);
-    if (job.sync)
+    VoiceControlLanes<W, withSync> controls (job.voices);
+    for (int start = 0; start < job.n; start += chunk)
     {
-        for (int start = 0; start < job.n; start += chunk)
-        {
-            const int length = job.n - start < chunk ? job.n - start : chunk;
-            for (int l = 0; l < W; ++l)
-            {
-                float* base = inputs + l;
-                const int field = length * W;
-                SynthVoice::FilterInputs to { base, base + field, base + 2 * field, base + 3 * field, base + 4 * field, W };
-                job.voices[l]->renderControls<true> (to, length);
-            }
-            filters.run (job, inputs, start, length);
-        }
+        const int length = job.n - start < chunk ? job.n - start : chunk;
+        controls.run (inputs, length);
+        filters.run (job, inputs, start, length);
     }
-    else
-    {
-        VoiceControlLanes<W> controls (job.voices);
-        for (int start = 0; start < job.n; start += chunk)
-        {
-            const int length = job.n - start < chunk ? job.n - start : chunk;
-            controls.run (inputs, length);
-            filters.run (job, inputs, start, length);
-        }
-        controls.store();
-    }
+    controls.store();
     filters.store (job.voices);
+}
+
+template <int W>
+void renderVoiceLanes (const VoiceLaneJob& job)
+{
+    if (job.sync)
+        renderVoiceLanes<W, true> (job);
+    else
+        renderVoiceLanes<W, false> (job);
 }
 } // namespace

@@ -2,10 +2,9 @@
 
 #include "engine/SynthVoice.h"
 
-// Playing voices of one layer rendered in groups: each voice renders its
-// controls and oscillators, then the group's filters run side by side in
-// vector lanes (8 with AVX2, else 4). Every voice's output is bit-identical
-// to the voice rendered alone.
+// Playing voices of one layer rendered in groups, side by side in vector lanes
+// (8 with AVX2, else 4): controls, oscillators, filters and output. Every
+// voice's output is bit-identical to the voice rendered alone.
 struct VoiceGroup
 {
     // Lanes a group takes on this processor, at most the limit (1 turns groups off).

@@ -5,8 +5,6 @@
 class SynthVoice;
 
 // One block of a group of voices rendered side by side, each lane one voice.
-// Without sync the controls and oscillators run in the lanes too; with sync
-// each voice renders them alone, chunk by chunk, before the lanes' filters.
 struct VoiceLaneJob
 {
     struct Corrections

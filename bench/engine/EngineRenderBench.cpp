@@ -15,7 +15,8 @@ enum Extras
     plain = 0,
     superSaw = 1,
     inserts = 2,
-    sends = 4
+    sends = 4,
+    hardSync = 8
 };
 
 struct Scenario
@@ -50,6 +51,11 @@ void setUp (EngineHarness& h, const Scenario& s)
             h.setLayer (l, ParameterId::superSaw, 1.0f);
             h.setLayer (l, ParameterId::superSawDetune, 0.3f);
             h.setLayer (l, ParameterId::superSawAmount, 0.8f);
+        }
+        if (s.extras & hardSync)
+        {
+            h.setLayer (l, ParameterId::vcoSyncMode, 1.0f);
+            h.setLayer (l, ParameterId::vcoSyncOffset, 0.3f);
         }
         if (s.extras & inserts)
             h.setLayer (l, ParameterId::insertEffect, (float) (1 + l % 8) / 8.0f); // every insert type in turn
@@ -95,6 +101,7 @@ BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0,
 BENCHMARK_CAPTURE (renderEngine, voices_32_normal_44k, Scenario { 44100.0, 1, 32, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_high_44k, Scenario { 44100.0, 1, 32, true, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_supersaw_44k, Scenario { 44100.0, 1, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_sync_44k, Scenario { 44100.0, 1, 32, false, hardSync })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k, Scenario { 48000.0, 2, 32, true, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_inserts_sends, Scenario { 48000.0, 2, 32, true, inserts | sends })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_supersaw, Scenario { 48000.0, 2, 32, true, superSaw })->Unit (benchmark::kMicrosecond);
