@@ -814,7 +814,7 @@ namespace
 template <int W, bool withSync>
 void renderVoiceLanes (const VoiceLaneJob& job)
 {
-    constexpr int chunk = 64;
+    constexpr int chunk = VoiceFilterLanes<W>::maxChunk;
     float inputs[(size_t) (5 * chunk * W)];
     VoiceFilterLanes<W> filters (job.voices);
     VoiceControlLanes<W, withSync> controls (job.voices);

@@ -224,56 +224,94 @@ struct VoiceFilterLanes
         return result[2];
     }
 
-    F normalStep (const VoiceLaneJob& job, F mix, F k, F fl, F g, F hp, F r137, F cutoffPitch)
+    // A sample's filter values that do not depend on the filter's state: the
+    // table reads and laws from the cutoff, resonance and VCA level. A chunk's
+    // are all computed first, so their table reads overlap.
+    struct Prepared
     {
-        const F x = mix * inputGain * 0.5f + 0.016f;
-        const F e = lookup (job.gain, job.gainCurve, fl);
-        const F d = lookup (job.feedback, job.feedbackCurve, fl);
-        const F one = splat (1.0f);
-        F c;
-        if (job.rateClass == 0)
+        F x, g, hp, r137, e, d, c, kh, vcaGain;
+    };
+
+    Prepared prepare (const VoiceLaneJob& job, F mix, F cutoffPitch, F k, F vca) const
+    {
+        Prepared r;
+        const F lowest = splat (-36.0f);
+        const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, (cutoffPitch < lowest ? lowest : cutoffPitch) + 36.0f);
+        const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
+        const F highest = splat (106754.96f);
+        const F fl = highest < cutoffLaw ? highest : cutoffLaw;
+        r.g = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, fl * 0.01f + guard);
+        r.hp = F {};
+        r.r137 = splat (5.0f);
+        if (job.filterType != 0)
         {
-            const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
-            const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
-            const F above = 1.0f - 0.74f * a;
-            c = fl < 18000.0f ? one : (fl < 22000.0f ? inRange : above);
+            const F u = cutoffLaw * 0.01f + guard;
+            const F top = splat (3900.0f);
+            r.hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, top < u ? top : u);
+            r.r137 = cutoffPitch > 137.0f ? gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1))
+                                          : r.r137;
+        }
+        r.vcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
+
+        if (job.normalQuality)
+        {
+            r.x = mix * inputGain * 0.5f + 0.016f;
+            r.e = lookup (job.gain, job.gainCurve, fl);
+            r.d = lookup (job.feedback, job.feedbackCurve, fl);
+            const F one = splat (1.0f);
+            if (job.rateClass == 0)
+            {
+                const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
+                const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
+                const F above = 1.0f - 0.74f * a;
+                r.c = fl < 18000.0f ? one : (fl < 22000.0f ? inRange : above);
+            }
+            else
+            {
+                const F q = lookup (job.resonance, job.resonanceCurve, fl);
+                const F m = job.rateClass == 3 ? 0.9261738f * k / (k + 0.20700735f) + 0.032193936f * k
+                                               : k / (0.8126114f * k + 0.72848415f) + 0.0008278671f;
+                r.c = 1.0f - m * (1.0f - q);
+            }
         }
         else
         {
-            const F q = lookup (job.resonance, job.resonanceCurve, fl);
-            const F m = job.rateClass == 3 ? 0.9261738f * k / (k + 0.20700735f) + 0.032193936f * k
-                                           : k / (0.8126114f * k + 0.72848415f) + 0.0008278671f;
-            c = 1.0f - m * (1.0f - q);
+            const F amount = k < 0.792f ? gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1))
+                                        : splat (1.0f);
+            const F tMiddle = 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard;
+            const F qMiddle = gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
+                              * amount;
+            const F tComp = cutoffPitch >= 152.0f ? splat (1.6402048f) : (cutoffPitch > 133.62756f ? tMiddle : splat (3.88f));
+            const F q = cutoffPitch >= 152.0f ? 0.43435022f * amount : (cutoffPitch > 133.62756f ? qMiddle : F {});
+            r.x = (1.0f - q) * inputGain * mix * 0.5f + 0.016f;
+            r.kh = k * (tComp + guard) * 0.5f;
         }
+        return r;
+    }
 
+    F normalStep (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch)
+    {
+        const F x = pr.x, c = pr.c;
         const F k3 = 3.88f * k;
-        const F s = ladderStep (job.softClip, 0.5f * x, d * k3, g, 1.0f - g);
+        const F s = ladderStep (job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
         F y;
         if (job.filterType == 1)
-            y = highPassStep (4.0f * c * s, hp) * r137 + guard;
+            y = highPassStep (4.0f * c * s, pr.hp) * pr.r137 + guard;
         else if (job.filterType == 2)
-            y = highPassStep ((x - feedback * k3 * c * 0.666f - s) * 1.7f, hp) * (cutoffPitch > 137.0f ? r137 * 0.2f : one)
+            y = highPassStep ((x - feedback * k3 * c * 0.666f - s) * 1.7f, pr.hp) * (cutoffPitch > 137.0f ? pr.r137 * 0.2f : splat (1.0f))
                 + guard;
         else
             y = 4.0f * c * s + guard;
 
-        feedback = previousS4 + e * (s - previousS4);
+        feedback = previousS4 + pr.e * (s - previousS4);
         previousS4 = s;
         return y;
     }
 
-    F highStep (const VoiceLaneJob& job, F mix, F k, F g, F hp, F r137, F cutoffPitch)
+    F highStep (const VoiceLaneJob& job, const Prepared& pr)
     {
-        const F amount = k < 0.792f ? gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1))
-                                    : splat (1.0f);
-        const F tMiddle = 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard;
-        const F qMiddle = gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
-                          * amount;
-        const F tComp = cutoffPitch >= 152.0f ? splat (1.6402048f) : (cutoffPitch > 133.62756f ? tMiddle : splat (3.88f));
-        const F q = cutoffPitch >= 152.0f ? 0.43435022f * amount : (cutoffPitch > 133.62756f ? qMiddle : F {});
-        const F x = (1.0f - q) * inputGain * mix * 0.5f + 0.016f;
-        const F x4 = 0.25f * x;
-        const F kh = k * (tComp + guard) * 0.5f;
+        const F x4 = 0.25f * pr.x;
+        const F kh = pr.kh, g = pr.g, hp = pr.hp;
         const F oneMinusG = 1.0f - g;
 
         F z = F {};
@@ -295,45 +333,35 @@ struct VoiceFilterLanes
             if ((j & 1) == 1)
                 z = halfBand[3].step (z);
         }
-        return job.filterType == 1 ? z * r137 + guard : z;
+        return job.filterType == 1 ? z * pr.r137 + guard : z;
     }
 
-    // Filters n samples of inputs (five fields of n samples of W floats) into
-    // the voices' outputs from offset on.
+    // Filters n samples (at most maxChunk) of inputs (five fields of n samples
+    // of W floats) into the voices' outputs from offset on.
+    static constexpr int maxChunk = 64;
     void run (const VoiceLaneJob& job, const float* inputs, int offset, int n)
     {
+        const auto input = [&] (int field, int i)
+        {
+            F v;
+            std::memcpy (&v, inputs + ((size_t) field * (size_t) n + (size_t) i) * W, sizeof (F));
+            return v;
+        };
+        Prepared prepared[maxChunk];
+        for (int i = 0; i < n; ++i)
+            prepared[i] = prepare (job, input (0, i), input (1, i), input (2, i), input (4, i));
+
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            F in[5];
-            for (int field = 0; field < 5; ++field)
-                std::memcpy (&in[field], inputs + ((size_t) field * (size_t) n + (size_t) i) * W, sizeof (F));
-            const F mix = in[0], cutoffPitch = in[1], k = in[2], outputGain = in[3], vca = in[4];
+            const Prepared& pr = prepared[i];
+            const F y = job.normalQuality ? normalStep (job, pr, input (2, i), input (1, i)) : highStep (job, pr);
 
-            const F lowest = splat (-36.0f);
-            const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, (cutoffPitch < lowest ? lowest : cutoffPitch) + 36.0f);
-            const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
-            const F highest = splat (106754.96f);
-            const F fl = highest < cutoffLaw ? highest : cutoffLaw;
-            const F g = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, fl * 0.01f + guard);
-            F hp = F {}, r137 = splat (5.0f);
-            if (job.filterType != 0)
-            {
-                const F u = cutoffLaw * 0.01f + guard;
-                const F top = splat (3900.0f);
-                hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, top < u ? top : u);
-                r137 = cutoffPitch > 137.0f ? gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1))
-                                            : r137;
-            }
-
-            const F y = job.normalQuality ? normalStep (job, mix, k, fl, g, hp, r137, cutoffPitch)
-                                          : highStep (job, mix, k, g, hp, r137, cutoffPitch);
-
-            const F o = y * outputGain * 2.0f * outputGainScale - 0.056f;
+            const F o = y * input (3, i) * 2.0f * outputGainScale - 0.056f;
             const F h = o - dcIn + dcOut * dcPole + guard;
             dcIn = o;
             dcOut = h;
-            const F s = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1)) * h + guard;
+            const F s = pr.vcaGain * h + guard;
 
             F decayed = (activityDecay + guard) * activity;
             decayed = s > decayed ? s : decayed;
