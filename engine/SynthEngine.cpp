@@ -288,7 +288,7 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     auto& params = *voiceParams[(size_t) layerIndex];
     const bool on = isOn (y);
     const auto fourWay = [y] { return 3 - roundIndex (3.0f * y); };
-    if (layer.setVoiceParameter (local, y, applyToVoices))
+    if (layer.setVoiceParameter (local, y, applyToVoices) || layer.setInsertParameter (local, y, applyToVoices))
         return;
 
     switch (local)
@@ -301,40 +301,6 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::unisonoPanSpread: layer.setUnisonoPanSpread (y); break;
         case ParameterId::unisonoCutoffSpread: layer.setUnisonoCutoffSpread (y); break;
         case ParameterId::insertEffect: layer.selectInsertEffect (roundIndex (8.0f * y)); break;
-        case ParameterId::chorusSpeed: layer.setChorusSpeed (roundIndex (2.0f * y)); break;
-        case ParameterId::chorusMode: layer.setChorusMode (roundIndex (y)); break;
-        case ParameterId::chorusStereo: layer.setChorusStereo (y); break;
-        case ParameterId::chorusDryWet: layer.chorusMix = y; break;
-        case ParameterId::flangerDepth: layer.setFlangerDepth (y); break;
-        case ParameterId::flangerRate: layer.setFlangerRate (y); break;
-        case ParameterId::flangerFeedback: layer.setFlangerFeedback (y); break;
-        case ParameterId::flangerInvert: layer.setFlangerInvert (on); break;
-        case ParameterId::flangerFx: layer.flangerMix = y; break;
-        case ParameterId::stringEnsembleMode: layer.setStringEnsembleMode (roundIndex (y)); break;
-        case ParameterId::stringEnsembleStereo: layer.setStringEnsembleStereo (y); break;
-        case ParameterId::stringEnsemblePhaser: layer.setStringEnsemblePhaser (on); break;
-        case ParameterId::stringEnsemblePhaserRate: layer.setStringEnsemblePhaserRate (y); break;
-        case ParameterId::stringEnsembleColor: layer.stringEnsembleColor = on; layer.setStringEnsemblePhaser (layer.stringEnsemblePhaser); break;
-        case ParameterId::phaserSpeed: layer.setPhaserSpeed (y); break;
-        case ParameterId::phaserMode: layer.setPhaserMode (roundIndex (y)); break;
-        case ParameterId::phaserStereo: layer.setPhaserStereo (y); break;
-        case ParameterId::phaserFeedback: layer.setPhaserFeedback (y); break;
-        case ParameterId::vowelResonance: layer.setVowelResonance (y); break;
-        case ParameterId::vowelLfoRate: layer.setVowelLfoRate (y); break;
-        case ParameterId::vowelLfoDepth: layer.setVowelLfoDepth (y); break;
-        case ParameterId::vowelPosition: layer.setVowelPosition (y, applyToVoices); break;
-        case ParameterId::distortionDynamics: layer.setDistortionDynamics (y); break;
-        case ParameterId::distortionPreamp: layer.setDistortionPreamp (y); break;
-        case ParameterId::distortionThreshold: layer.setDistortionThreshold (y); break;
-        case ParameterId::distortionShape: layer.setDistortionShape (y); break;
-        case ParameterId::decimatorPreamp: layer.setDecimatorPreamp (y); break;
-        case ParameterId::decimatorAaMode: layer.setDecimatorAaMode (on); break;
-        case ParameterId::decimatorFrequency: layer.setDecimatorFrequency (y); break;
-        case ParameterId::decimatorQuantize: layer.setDecimatorQuantize (y); break;
-        case ParameterId::tremoloRate: layer.setTremoloRate (y); break;
-        case ParameterId::tremoloDepth: layer.setTremoloDepth (y); break;
-        case ParameterId::tremoloWaveform: layer.setTremoloWaveform (on); break;
-        case ParameterId::tremoloStereoSpread: layer.setTremoloStereoSpread (y); break;
 
         case ParameterId::vcoModulationSource: params.vcoModulationSource = fourWay(); break;
         case ParameterId::vcoTracking: params.vcoTracking = on ? 1 : 0; break;

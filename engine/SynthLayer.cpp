@@ -33,7 +33,23 @@ AudioRandom makeDetuneRandom()
 
 //==============================================================================
 SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voiceParams)
-    : tables (engineTables), params (voiceParams)
+    : tables (engineTables), params (voiceParams),
+      modulatedDelay (std::make_unique<ModulatedDelayEffect>()),
+      phaser (std::make_unique<PhaserEffect>()),
+      vowelFilter (std::make_unique<VowelFilterEffect>()),
+      distortion (std::make_unique<DistortionEffect>()),
+      decimator (std::make_unique<DecimatorEffect>()),
+      tremolo (std::make_unique<TremoloEffect>()),
+      chorusInsert (*modulatedDelay, context),
+      flangerInsert (*modulatedDelay, context),
+      stringEnsembleInsert (*modulatedDelay, *phaser),
+      phaserInsert (*phaser, context),
+      vowelFilterInsert (*vowelFilter),
+      distortionInsert (*distortion),
+      decimatorInsert (*decimator, context),
+      tremoloInsert (*tremolo, context),
+      insertChoices { nullptr, &chorusInsert, &flangerInsert, &stringEnsembleInsert, &phaserInsert,
+                      &vowelFilterInsert, &distortionInsert, &decimatorInsert, &tremoloInsert }
 {
     context.setSampleRate (44100.0);
     lfo1Clock.setTempo (tempo);
@@ -41,12 +57,6 @@ SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voic
     lfo1Clock.setStepsPerBeat (lfo1CyclesPerBeat);
     lfo2Clock.setStepsPerBeat (lfo2CyclesPerBeat);
 
-    modulatedDelay = std::make_unique<ModulatedDelayEffect>();
-    phaser = std::make_unique<PhaserEffect>();
-    vowelFilter = std::make_unique<VowelFilterEffect>();
-    distortion = std::make_unique<DistortionEffect>();
-    decimator = std::make_unique<DecimatorEffect>();
-    tremolo = std::make_unique<TremoloEffect>();
     equaliser = ReturnStripEq (ReturnStripEqTables::from (tables));
 
     voicePan.fill (0.5f);
@@ -63,9 +73,7 @@ SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voic
     setUnisonoCutoffSpread (1.0f);
     setFilterMode (1);
     prepare (44100.0f, maxRenderBlock);
-    setChorusActive (false);
-    flangerActive = stringEnsembleActive = phaserActive = false;
-    vowelFilterActive = distortionActive = decimatorActive = tremoloActive = false;
+    selectInsertEffect (0);
 }
 
 SynthLayer::~SynthLayer() = default;
@@ -701,17 +709,13 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     compressor.setSampleRate (context.sampleRate);
     applyLfoSync (1);
     applyLfoSync (2);
-    for (const auto [id, x] : { std::pair { ParameterId::env1Attack, params.env1Attack }, { ParameterId::env1Decay, params.env1Decay },
+    for (const auto& [id, x] : { std::pair { ParameterId::env1Attack, params.env1Attack }, { ParameterId::env1Decay, params.env1Decay },
                                 { ParameterId::env1Release, params.env1Release }, { ParameterId::env2Attack, params.env2Attack },
                                 { ParameterId::env2Decay, params.env2Decay }, { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
-    setVowelLfoRate (vowelLfoRate);
-    setTremoloRate (tremoloRate);
-    setDecimatorFrequency (decimatorFrequency);
-    if (phaserActive)
-        activatePhaser();
-    if (stringEnsembleActive)
-        setStringEnsemblePhaserRate (stringEnsemblePhaserRate);
+    for (auto* insert : insertChoices)
+        if (insert != nullptr)
+            insert->prepare();
 }
 
 void SynthLayer::clear()
@@ -1018,48 +1022,8 @@ void SynthLayer::processHighPass (float* left, float* right, int32_t n)
 
 void SynthLayer::processInsert (float* left, float* right, int32_t n)
 {
-    const float k = context.smoothingF;
-    auto mixWet = [&] (float& smoothed, float target) {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            smoothed = smoothed - ((smoothed - target) * k + guard);
-            left[i] = left[i] + (scratchLeft[(size_t) i] - left[i]) * smoothed + guard;
-            right[i] = right[i] + (scratchRight[(size_t) i] - right[i]) * smoothed + guard;
-        }
-    };
-
-    if (chorusActive)
-    {
-        modulatedDelay->process (scratchLeft.data(), scratchRight.data(), n);
-        mixWet (chorusMixSmoothed, chorusMix);
-    }
-    else if (stringEnsembleActive)
-    {
-        modulatedDelay->process (scratchLeft.data(), scratchRight.data(), n);
-        for (int32_t i = 0; i < n; ++i)
-        {
-            left[i] = left[i] + (scratchLeft[(size_t) i] - left[i]) * 0.82f + guard;
-            right[i] = right[i] + (scratchRight[(size_t) i] - right[i]) * 0.82f + guard;
-        }
-        if (stringEnsemblePhaser)
-            phaser->process (left, right, n);
-    }
-    else if (phaserActive)
-        phaser->process (left, right, n);
-    else if (flangerActive)
-    {
-        modulatedDelay->process (scratchLeft.data(), scratchRight.data(), n);
-        mixWet (flangerMixSmoothed, flangerMix);
-    }
-    else if (vowelFilterActive)
-        vowelFilter->process (left, right, n);
-    else if (distortionActive)
-        distortion->process (left, right, n);
-    else if (decimatorActive)
-        decimator->process (left, right, n);
-
-    if (tremoloActive)
-        tremolo->process (left, right, n);
+    if (currentInsert != nullptr)
+        currentInsert->process ({ left, right, scratchLeft.data(), scratchRight.data(), n });
 }
 
 bool SynthLayer::quietStripSettled (float targetGain) const
@@ -1237,426 +1201,37 @@ void SynthLayer::processEqualiser (float* left, float* right, int32_t n)
 
 void SynthLayer::selectInsertEffect (int32_t choice)
 {
-    if (choice < 0 || choice > 8)
+    if (choice < 0 || choice >= (int32_t) insertChoices.size())
         return;
     const int32_t previous = currentInsertEffect();
 
     // First every other insert goes off, then the chosen one is configured.
-    if (choice <= 4)
-    {
-        setChorusActive (choice == 1);
-        flangerActive = stringEnsembleActive = phaserActive = false;
-        vowelFilterActive = distortionActive = decimatorActive = tremoloActive = false;
-        switch (choice)
-        {
-            case ParameterId::presetName: flangerActive = true; activateFlanger(); break;
-            case ParameterId::audioOutputNumber: stringEnsembleActive = true; activateStringEnsemble(); break;
-            case ParameterId::midiChannel: phaserActive = true; activatePhaser(); break;
-            default: break;
-        }
-    }
-    else
-    {
-        setChorusActive (false);
-        flangerActive = stringEnsembleActive = phaserActive = false;
-        vowelFilterActive = choice == 5;
-        distortionActive = choice == 6;
-        decimatorActive = choice == 7;
-        tremoloActive = choice == 8;
-        switch (choice)
-        {
-            case ParameterId::enabled: activateVowelFilter(); break;
-            case ParameterId::transpose: activateDistortion(); break;
-            case ParameterId::zoneBeginning: activateDecimator(); break;
-            default: activateTremolo(); break;
-        }
-    }
+    for (size_t i = 1; i < insertChoices.size(); ++i)
+        if ((int32_t) i != choice)
+            insertChoices[i]->setActive (false);
+    currentInsert = insertChoices[(size_t) choice];
+    if (currentInsert == nullptr)
+        return;
+    currentInsert->setActive (true);
 
     // A newly selected insert starts from silence rather than replaying
     // whatever its lines held when it was last used.
     if (choice != previous)
-        clearInsertEffect (choice);
-}
-
-void SynthLayer::setChorusActive (bool on)
-{
-    chorusActive = on;
-    modulatedDelay->alignRightPhases();
-    if (! on)
-        return;
-    modulatedDelay->setLfoLinked (true);
-    modulatedDelay->setWaveform (0.0);
-    modulatedDelay->setFirstDepth (0.316);
-    modulatedDelay->setFirstOffset (0.278);
-    modulatedDelay->setSecondDepth (0.964);
-    modulatedDelay->setSecondOffset (0.19);
-    modulatedDelay->setFirstStereo (chorusStereo);
-    modulatedDelay->setSecondStereo (chorusStereo);
-    modulatedDelay->setFeedback (0.0, 0.0f);
-    setChorusSpeed (chorusSpeed);
-    setChorusMode (chorusMode);
-    setChorusStereo (chorusStereo);
-}
-
-void SynthLayer::setChorusSpeed (int32_t index)
-{
-    chorusSpeed = index;
-    static constexpr float rates[] = { 0.244f, 0.452f, 0.628f };
-    if (index < 0 || index > 2 || ! chorusActive)
-        return;
-    modulatedDelay->setFirstLfoRate (rates[index]);
-    modulatedDelay->setSecondLfoRate (rates[index]);
-}
-
-void SynthLayer::setChorusMode (int32_t index)
-{
-    chorusMode = index;
-    if (chorusActive)
-        modulatedDelay->setSecondLevel (index == 1 ? 1.0 : 0.0);
-}
-
-void SynthLayer::setChorusStereo (float x)
-{
-    chorusStereo = x;
-    if (x == 0.0f)
-        modulatedDelay->alignRightPhases();
-    if (! chorusActive)
-        return;
-    modulatedDelay->setFirstStereo (x);
-    modulatedDelay->setSecondStereo (x);
-}
-
-void SynthLayer::activateStringEnsemble()
-{
-    modulatedDelay->setLfoLinked (false);
-    modulatedDelay->setFirstLevel (1.0);
-    modulatedDelay->setSecondLevel (1.0);
-    modulatedDelay->setWaveform (0.34);
-    modulatedDelay->setFeedback (0.0, 0.0f);
-    setStringEnsembleMode (stringEnsembleMode);
-    setStringEnsembleStereo (stringEnsembleStereo);
-    setStringEnsemblePhaserRate (stringEnsemblePhaserRate);
-    setStringEnsemblePhaser (stringEnsemblePhaser);
-}
-
-void SynthLayer::setStringEnsembleMode (int32_t index)
-{
-    stringEnsembleMode = index;
-    if (! stringEnsembleActive)
-        return;
-    const bool heavy = index != 0;
-    modulatedDelay->setFirstDepth (heavy ? 0.072 : 0.048);
-    modulatedDelay->setFirstOffset (0.024);
-    modulatedDelay->setSecondDepth (heavy ? 0.152 : 0.06);
-    modulatedDelay->setSecondOffset (heavy ? 0.0 : 0.028);
-    modulatedDelay->setSecondLfoRate (heavy ? 0.5f : 0.564f);
-    modulatedDelay->setFirstLfoRate (0.82f);
-}
-
-void SynthLayer::setStringEnsembleStereo (double x)
-{
-    stringEnsembleStereo = x;
-    if (x == 0.0)
-        modulatedDelay->alignRightPhases();
-    if (! stringEnsembleActive)
-        return;
-    modulatedDelay->setFirstStereo (0.152 * x);
-    modulatedDelay->setSecondStereo (x);
-}
-
-void SynthLayer::activateFlanger()
-{
-    modulatedDelay->setFirstLevel (1.0);
-    modulatedDelay->setSecondLevel (0.0);
-    modulatedDelay->setWaveform (0.34);
-    modulatedDelay->setFirstOffset (0.001);
-    modulatedDelay->setSecondDepth (0.06);
-    modulatedDelay->setSecondOffset (0.001);
-    modulatedDelay->setFirstStereo (0.1);
-    setFlangerDepth (flangerDepth);
-    setFlangerRate (flangerRate);
-    setFlangerFeedback (flangerFeedback);
-}
-
-void SynthLayer::setFlangerDepth (double x)
-{
-    flangerDepth = x;
-    if (flangerActive)
-        modulatedDelay->setFirstDepth (x * x);
-}
-
-void SynthLayer::setFlangerRate (double x)
-{
-    flangerRate = x;
-    if (flangerActive)
-        modulatedDelay->setFirstLfoRate ((float) x);
-}
-
-void SynthLayer::setFlangerFeedback (double x)
-{
-    flangerFeedback = x;
-    if (flangerActive)
-        modulatedDelay->setFeedback (x, flangerInvert ? -1.0f : 1.0f);
-}
-
-void SynthLayer::setFlangerInvert (bool on)
-{
-    flangerInvert = on;
-    if (flangerActive)
-        modulatedDelay->setFeedback (flangerFeedback, on ? -1.0f : 1.0f);
+        currentInsert->clear();
 }
 
 int32_t SynthLayer::currentInsertEffect() const noexcept
 {
-    if (chorusActive) return 1;
-    if (flangerActive) return 2;
-    if (stringEnsembleActive) return 3;
-    if (phaserActive) return 4;
-    if (vowelFilterActive) return 5;
-    if (distortionActive) return 6;
-    if (decimatorActive) return 7;
-    if (tremoloActive) return 8;
+    for (size_t i = 1; i < insertChoices.size(); ++i)
+        if (insertChoices[i]->isActive())
+            return (int32_t) i;
     return 0;
 }
 
-void SynthLayer::clearInsertEffect (int32_t choice)
+bool SynthLayer::setInsertParameter (int32_t id, float y, bool immediate)
 {
-    switch (choice)
-    {
-        case ParameterId::arpeggioSyncMode:
-        case ParameterId::presetName:
-            modulatedDelay->clear();
-            break;
-        case ParameterId::audioOutputNumber:
-            modulatedDelay->clear();
-            phaser->clear();
-            break;
-        case ParameterId::midiChannel: phaser->clear(); break;
-        case ParameterId::enabled: vowelFilter->clear(); break;
-        case ParameterId::transpose: distortion->clear(); break;
-        case ParameterId::zoneBeginning: decimator->clear(); break;
-        default: break;
-    }
-}
-
-void SynthLayer::setStringEnsemblePhaser (bool on)
-{
-    stringEnsemblePhaser = on;
-    if (! (stringEnsembleActive && on))
-        return;
-    phaser->setSweepDepth (stringEnsembleColor ? 1.0 : 0.792);
-    phaser->setSweepOffset (stringEnsembleColor ? 0.0 : 0.048);
-    phaser->setSecondDepth (0.0);
-    phaser->setFeedback (stringEnsembleColor ? 0.8 : 0.0);
-    phaser->setStereo (0.056);
-    phaser->setOutputLevel (stringEnsembleColor ? 0.49 : 1.0);
-}
-
-void SynthLayer::setStringEnsemblePhaserRate (double x)
-{
-    stringEnsemblePhaserRate = x;
-    if (! stringEnsembleActive)
-        return;
-    setStringEnsemblePhaser (stringEnsemblePhaser);
-    phaser->setRate (x);
-}
-
-void SynthLayer::activatePhaser()
-{
-    phaser->setSampleRate (context.sampleRateF);
-    phaser->setSweepDepth (0.7);
-    phaser->setSweepOffset (0.12);
-    phaser->setSecondRate (0.8);
-    phaser->setOutputLevel (1.0);
-    setPhaserSpeed (phaserSpeed);
-    setPhaserMode (phaserMode);
-    setPhaserStereo (phaserStereo);
-    setPhaserFeedback (phaserFeedback);
-}
-
-void SynthLayer::setPhaserSpeed (double x)
-{
-    phaserSpeed = x;
-    if (phaserActive)
-        phaser->setRate (x);
-}
-
-void SynthLayer::setPhaserMode (int32_t index)
-{
-    phaserMode = index;
-    if (phaserActive)
-        phaser->setSecondDepth (index != 0 ? 0.1 : 0.0);
-}
-
-void SynthLayer::setPhaserStereo (double x)
-{
-    phaserStereo = x;
-    if (phaserActive)
-        phaser->setStereo (x);
-}
-
-void SynthLayer::setPhaserFeedback (double x)
-{
-    phaserFeedback = x;
-    if (phaserActive)
-        phaser->setFeedback (x);
-}
-
-void SynthLayer::activateVowelFilter()
-{
-    vowelFilter->setVocalType (vocalType);
-    vowelFilter->setPosition (vowelPosition, false);
-    vowelFilter->setLfoDepth (vowelLfoDepth);
-    vowelFilter->setLfoRate (vowelLfoRate);
-    vowelFilter->setResonance (vowelResonance);
-    for (int slot = 0; slot < 5; ++slot)
-        vowelFilter->setVowel (slot, vowelChoices[(size_t) slot]);
-}
-
-void SynthLayer::setVowelResonance (float x)
-{
-    vowelResonance = x;
-    if (vowelFilterActive)
-        vowelFilter->setResonance (x);
-}
-
-void SynthLayer::setVowelLfoRate (float x)
-{
-    vowelLfoRate = x;
-    if (vowelFilterActive)
-        vowelFilter->setLfoRate (x);
-}
-
-void SynthLayer::setVowelLfoDepth (float x)
-{
-    vowelLfoDepth = x;
-    if (vowelFilterActive)
-        vowelFilter->setLfoDepth (x);
-}
-
-void SynthLayer::setVowelPosition (float x, bool immediate)
-{
-    vowelPosition = x;
-    if (vowelFilterActive)
-        vowelFilter->setPosition (x, immediate);
-}
-
-void SynthLayer::setVowel (int slot, int32_t vowel)
-{
-    if (slot < 0 || slot > 4)
-        return;
-    vowelChoices[(size_t) slot] = vowel;
-    if (vowelFilterActive)
-        vowelFilter->setVowel (slot, vowel);
-}
-
-void SynthLayer::setVocalType (int32_t type)
-{
-    vocalType = type;
-    if (vowelFilterActive)
-        vowelFilter->setVocalType (type);
-}
-
-void SynthLayer::activateDistortion()
-{
-    setDistortionDynamics (distortionDynamics);
-    setDistortionPreamp (distortionPreamp);
-    setDistortionThreshold (distortionThreshold);
-    setDistortionShape (distortionShape);
-}
-
-void SynthLayer::setDistortionDynamics (float x)
-{
-    distortionDynamics = x;
-    if (distortionActive)
-        distortion->setDynamics (x);
-}
-
-void SynthLayer::setDistortionPreamp (float x)
-{
-    distortionPreamp = x;
-    if (distortionActive)
-        distortion->setPreamp (x);
-}
-
-void SynthLayer::setDistortionThreshold (float x)
-{
-    distortionThreshold = x;
-    if (distortionActive)
-        distortion->setThreshold (x);
-}
-
-void SynthLayer::setDistortionShape (float x)
-{
-    distortionShape = x;
-    if (distortionActive)
-        distortion->setShape (x);
-}
-
-void SynthLayer::activateDecimator()
-{
-    decimator->setSampleRate (context.sampleRateF);
-    setDecimatorPreamp (decimatorPreamp);
-    decimator->setAntiAliasing (decimatorAaMode);
-    decimator->setFrequency (decimatorFrequency);
-    setDecimatorQuantize (decimatorQuantize);
-}
-
-void SynthLayer::setDecimatorPreamp (float x)
-{
-    decimatorPreamp = x;
-    if (decimatorActive)
-        decimator->setPreamp (x);
-}
-
-void SynthLayer::setDecimatorAaMode (bool on)
-{
-    decimatorAaMode = on;
-    decimator->setAntiAliasing (on);
-    decimator->setFrequency (decimatorFrequency);
-}
-
-void SynthLayer::setDecimatorFrequency (float x)
-{
-    decimatorFrequency = x;
-    decimator->setFrequency (x);
-}
-
-void SynthLayer::setDecimatorQuantize (float x)
-{
-    decimatorQuantize = x;
-    decimator->setQuantize (x);
-}
-
-void SynthLayer::activateTremolo()
-{
-    tremolo->setSampleRate (context.sampleRateF);
-    setTremoloRate (tremoloRate);
-    setTremoloWaveform (tremoloWaveform);
-    setTremoloDepth (tremoloDepth);
-    setTremoloStereoSpread (tremoloStereoSpread);
-}
-
-void SynthLayer::setTremoloRate (float x)
-{
-    tremoloRate = x;
-    tremolo->setRate (x);
-}
-
-void SynthLayer::setTremoloDepth (float x)
-{
-    tremoloDepth = x;
-    tremolo->setDepth (x);
-}
-
-void SynthLayer::setTremoloWaveform (bool triangle)
-{
-    tremoloWaveform = triangle;
-    tremolo->setWaveform (triangle);
-}
-
-void SynthLayer::setTremoloStereoSpread (float x)
-{
-    tremoloStereoSpread = x;
-    tremolo->setStereoSpread (x);
+    for (auto* insert : insertChoices)
+        if (insert != nullptr && insert->setParameter (id, y, immediate))
+            return true;
+    return false;
 }

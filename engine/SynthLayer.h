@@ -1,8 +1,16 @@
 #pragma once
 
 #include "effects/ReturnStripEq.h"
-#include "notes/Clock.h"
 #include "dsp/EngineTables.h"
+#include "engine/ChorusInsert.h"
+#include "engine/DecimatorInsert.h"
+#include "engine/DistortionInsert.h"
+#include "engine/FlangerInsert.h"
+#include "engine/PhaserInsert.h"
+#include "engine/StringEnsembleInsert.h"
+#include "engine/TremoloInsert.h"
+#include "engine/VowelFilterInsert.h"
+#include "notes/Clock.h"
 #include "engine/LayerCompressor.h"
 #include "engine/NoteList.h"
 #include "dsp/SampleRateContext.h"
@@ -69,49 +77,13 @@ public:
     void setModulationWheel (float value);
 
     //==============================================================================
-    // Insert effects.
+    // Insert effects. Insert Effect choice 0 Off, 1 Chorus, 2 Flanger, 3 String
+    // Ensemble, 4 Phaser, 5 Vowel Filter, 6 Distortion, 7 Decimator, 8 Tremolo.
     void selectInsertEffect (int32_t choice);
-    void setChorusActive (bool on);
-    void setChorusSpeed (int32_t index);
-    void setChorusMode (int32_t index);
-    void setChorusStereo (float x);
-    void activateStringEnsemble();
-    void setStringEnsembleMode (int32_t index);
-    void setStringEnsembleStereo (double x);
-    void setStringEnsemblePhaser (bool on);
-    void setStringEnsemblePhaserRate (double x);
-    void activatePhaser();
-    void setPhaserSpeed (double x);
-    void setPhaserMode (int32_t index);
-    void setPhaserStereo (double x);
-    void setPhaserFeedback (double x);
-    void activateFlanger();
-    void setFlangerDepth (double x);
-    void setFlangerRate (double x);
-    void setFlangerFeedback (double x);
-    void setFlangerInvert (bool on);
-    void activateVowelFilter();
-    void setVowelResonance (float x);
-    void setVowelLfoRate (float x);
-    void setVowelLfoDepth (float x);
-    void setVowelPosition (float x, bool immediate);
-    void setVowel (int slot, int32_t vowel);
-    void setVocalType (int32_t type);
-    void activateDistortion();
-    void setDistortionDynamics (float x);
-    void setDistortionPreamp (float x);
-    void setDistortionThreshold (float x);
-    void setDistortionShape (float x);
-    void activateDecimator();
-    void setDecimatorPreamp (float x);
-    void setDecimatorAaMode (bool on);
-    void setDecimatorFrequency (float x);
-    void setDecimatorQuantize (float x);
-    void activateTremolo();
-    void setTremoloRate (float x);
-    void setTremoloDepth (float x);
-    void setTremoloWaveform (bool triangle);
-    void setTremoloStereoSpread (float x);
+    int32_t currentInsertEffect() const noexcept;
+    // A layer parameter of one of the inserts, stored whether that insert is
+    // selected or not; false when no insert takes it.
+    bool setInsertParameter (int32_t id, float y, bool immediate);
 
     //==============================================================================
     // Voice parameters: the plain value goes to the record and the voices; a
@@ -239,52 +211,17 @@ public:
     std::array<float, numVoices> voicePan {};
     float portamentoTime = 0.0f;
 
-    bool chorusActive = false;
-    int32_t chorusSpeed = 0;
-    int32_t chorusMode = 0;
-    float chorusStereo = 0.0f;
-    float chorusMix = 0.0f;
-    float chorusMixSmoothed = 0.0f;
-    bool stringEnsembleActive = false;
-    int32_t stringEnsembleMode = 0;
-    double stringEnsembleStereo = 0.0;
-    bool stringEnsemblePhaser = false;
-    double stringEnsemblePhaserRate = 0.0;
-    bool stringEnsembleColor = false;
-    bool phaserActive = false;
-    double phaserSpeed = 0.0;
-    int32_t phaserMode = 0;
-    double phaserStereo = 0.0;
-    double phaserFeedback = 0.0;
-    bool flangerActive = false;
-    double flangerDepth = 0.0;
-    double flangerRate = 0.0;
-    double flangerFeedback = 0.0;
-    bool flangerInvert = false;
-    float flangerMix = 0.0f;
-    float flangerMixSmoothed = 0.0f;
-    bool vowelFilterActive = false;
-    int32_t vocalType = 0;
-    float vowelPosition = 0.0f;
-    float vowelResonance = 0.0f;
-    float vowelLfoDepth = 0.0f;
-    float vowelLfoRate = 0.0f;
-    std::array<int32_t, 5> vowelChoices { 0, 1, 2, 3, 4 };
-    bool distortionActive = false;
-    float distortionDynamics = 0.0f;
-    float distortionPreamp = 0.0f;
-    float distortionThreshold = 0.0f;
-    float distortionShape = 0.0f;
-    bool decimatorActive = false;
-    float decimatorPreamp = 0.0f;
-    bool decimatorAaMode = false;
-    float decimatorFrequency = 0.0f;
-    float decimatorQuantize = 0.0f;
-    bool tremoloActive = false;
-    float tremoloRate = 0.0f;
-    bool tremoloWaveform = false;
-    float tremoloDepth = 0.0f;
-    float tremoloStereoSpread = 0.0f;
+    ChorusInsert chorusInsert;
+    FlangerInsert flangerInsert;
+    StringEnsembleInsert stringEnsembleInsert;
+    PhaserInsert phaserInsert;
+    VowelFilterInsert vowelFilterInsert;
+    DistortionInsert distortionInsert;
+    DecimatorInsert decimatorInsert;
+    TremoloInsert tremoloInsert;
+    // The inserts by their Insert Effect choice; Off has none.
+    std::array<InsertEffect*, 9> insertChoices;
+    InsertEffect* currentInsert = nullptr;
 
     // Strip.
     float balance = 0.0f;
@@ -325,6 +262,4 @@ private:
     void processHighPass (float* left, float* right, int32_t n);
     void processInsert (float* left, float* right, int32_t n);
     void processEqualiser (float* left, float* right, int32_t n);
-    int32_t currentInsertEffect() const noexcept;
-    void clearInsertEffect (int32_t choice);
 };

@@ -164,7 +164,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
         case local::vocalType:
         {
             const int type = p->getIntValue();
-            withEngine ([&] (SynthEngine& e) { e.getLayer (L).setVocalType (type); });
+            withEngine ([&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVocalType (type); });
             return;
         }
 
@@ -213,7 +213,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
     if (j >= local::firstVowel && j <= local::lastVowel)
     {
         const int vowel = p->getIntValue();
-        withEngine ([&] (SynthEngine& e) { e.getLayer (L).setVowel (j - local::firstVowel, vowel); });
+        withEngine ([&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVowel (j - local::firstVowel, vowel); });
         return;
     }
 

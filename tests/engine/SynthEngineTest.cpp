@@ -165,8 +165,10 @@ TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
     EngineHarness h;
     auto& l = h.layer (0);
     auto active = [&l] {
-        return (int) l.chorusActive + l.flangerActive + l.stringEnsembleActive + l.phaserActive + l.vowelFilterActive
-               + l.distortionActive + l.decimatorActive + l.tremoloActive;
+        int count = 0;
+        for (const auto* insert : l.insertChoices)
+            count += insert != nullptr && insert->isActive() ? 1 : 0;
+        return count;
     };
     for (int choice = 0; choice <= 8; ++choice)
     {
@@ -179,10 +181,10 @@ TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
 
     // Stored while inactive, used on selection.
     h.setLayer (0, ParameterId::chorusSpeed, 1.0f);
-    EXPECT_EQ (l.chorusSpeed, 2);
+    EXPECT_EQ (l.chorusInsert.getSpeed(), 2);
     h.setLayer (0, ParameterId::stringEnsemblePhaser, 1.0f);
-    EXPECT_TRUE (l.stringEnsemblePhaser);
-    EXPECT_FALSE (l.stringEnsembleActive);
+    EXPECT_TRUE (l.stringEnsembleInsert.isPhaserOn());
+    EXPECT_FALSE (l.stringEnsembleInsert.isActive());
 }
 
 TEST (SynthEngineParameters, TestSoundFollowsTheLayerItWasSwitchedOnFor)

@@ -1,0 +1,70 @@
+#include "engine/DecimatorInsert.h"
+
+#include "effects/DecimatorEffect.h"
+#include "dsp/EngineUnits.h"
+#include "dsp/SampleRateContext.h"
+#include "parameters/ParameterIds.h"
+
+DecimatorInsert::DecimatorInsert (DecimatorEffect& d, const SampleRateContext& c) : decimator (d), context (c) {}
+
+bool DecimatorInsert::setParameter (int32_t id, float y, bool)
+{
+    switch (id)
+    {
+        case ParameterId::decimatorPreamp: setPreamp (y); return true;
+        case ParameterId::decimatorAaMode: setAntiAliasing (EngineUnits::isOn (y)); return true;
+        case ParameterId::decimatorFrequency: setFrequency (y); return true;
+        case ParameterId::decimatorQuantize: setQuantize (y); return true;
+        default: return false;
+    }
+}
+
+void DecimatorInsert::activate()
+{
+    decimator.setSampleRate (context.sampleRateF);
+    setPreamp (preamp);
+    decimator.setAntiAliasing (antiAliasing);
+    decimator.setFrequency (frequency);
+    setQuantize (quantize);
+}
+
+void DecimatorInsert::setPreamp (float x)
+{
+    preamp = x;
+    if (isActive())
+        decimator.setPreamp (x);
+}
+
+void DecimatorInsert::setAntiAliasing (bool on)
+{
+    antiAliasing = on;
+    decimator.setAntiAliasing (on);
+    decimator.setFrequency (frequency);
+}
+
+void DecimatorInsert::setFrequency (float x)
+{
+    frequency = x;
+    decimator.setFrequency (x);
+}
+
+void DecimatorInsert::setQuantize (float x)
+{
+    quantize = x;
+    decimator.setQuantize (x);
+}
+
+void DecimatorInsert::prepare()
+{
+    setFrequency (frequency);
+}
+
+void DecimatorInsert::clear()
+{
+    decimator.clear();
+}
+
+void DecimatorInsert::process (const InsertBuffers& b)
+{
+    decimator.process (b.left, b.right, b.n);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+// One block through an insert: left and right hold the layer's dry sum and
+// receive the result; wetLeft and wetRight hold a copy of the same sum that the
+// delay-based inserts turn into their wet signal.
+struct InsertBuffers
+{
+    float* left;
+    float* right;
+    float* wetLeft;
+    float* wetRight;
+    int32_t n;
+};
+
+// One choice of a layer's Insert Effect. Every insert keeps its settings
+// whether it is selected or not; selecting it pushes them all into its effect,
+// and only the selected insert runs, once per block. Several choices may drive
+// one effect object (chorus, flanger and string ensemble share the modulated
+// delay), so an insert refers to its effects and the layer owns them.
+class InsertEffect
+{
+public:
+    virtual ~InsertEffect() = default;
+
+    void setActive (bool on)
+    {
+        active = on;
+        if (on)
+            activate();
+        else
+            deactivate();
+    }
+    bool isActive() const noexcept { return active; }
+
+    // A layer parameter of this insert, normalised 0..1: stored, and pushed
+    // into the effect while selected (a few always). False when not its own.
+    virtual bool setParameter (int32_t id, float y, bool immediate) = 0;
+    // The layer's sample rate changed: rate-dependent settings follow.
+    virtual void prepare() {}
+    // Newly selected: start from silence, not from what the lines last held.
+    virtual void clear() {}
+    virtual void process (const InsertBuffers& buffers) = 0;
+
+protected:
+    virtual void activate() = 0;
+    virtual void deactivate() {}
+
+private:
+    bool active = false;
+};

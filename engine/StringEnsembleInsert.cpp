@@ -1,0 +1,116 @@
+#include "engine/StringEnsembleInsert.h"
+
+#include "effects/ModulatedDelayEffect.h"
+#include "effects/PhaserEffect.h"
+#include "dsp/EngineUnits.h"
+#include "parameters/ParameterIds.h"
+
+namespace
+{
+// The ensemble's fixed wet share.
+constexpr float ensembleWet = 0.82f;
+} // namespace
+
+StringEnsembleInsert::StringEnsembleInsert (ModulatedDelayEffect& d, PhaserEffect& p) : delay (d), phaser (p) {}
+
+bool StringEnsembleInsert::setParameter (int32_t id, float y, bool)
+{
+    using namespace EngineUnits;
+    switch (id)
+    {
+        case ParameterId::stringEnsembleMode: setMode (roundIndex (y)); return true;
+        case ParameterId::stringEnsembleStereo: setStereo (y); return true;
+        case ParameterId::stringEnsemblePhaser: setPhaser (isOn (y)); return true;
+        case ParameterId::stringEnsemblePhaserRate: setPhaserRate (y); return true;
+        case ParameterId::stringEnsembleColor:
+            color = isOn (y);
+            setPhaser (phaserOn);
+            return true;
+        default: return false;
+    }
+}
+
+void StringEnsembleInsert::activate()
+{
+    delay.setLfoLinked (false);
+    delay.setFirstLevel (1.0);
+    delay.setSecondLevel (1.0);
+    delay.setWaveform (0.34);
+    delay.setFeedback (0.0, 0.0f);
+    setMode (mode);
+    setStereo (stereo);
+    setPhaserRate (phaserRate);
+    setPhaser (phaserOn);
+}
+
+void StringEnsembleInsert::setMode (int32_t index)
+{
+    mode = index;
+    if (! isActive())
+        return;
+    const bool heavy = index != 0;
+    delay.setFirstDepth (heavy ? 0.072 : 0.048);
+    delay.setFirstOffset (0.024);
+    delay.setSecondDepth (heavy ? 0.152 : 0.06);
+    delay.setSecondOffset (heavy ? 0.0 : 0.028);
+    delay.setSecondLfoRate (heavy ? 0.5f : 0.564f);
+    delay.setFirstLfoRate (0.82f);
+}
+
+void StringEnsembleInsert::setStereo (double x)
+{
+    stereo = x;
+    if (x == 0.0)
+        delay.alignRightPhases();
+    if (! isActive())
+        return;
+    delay.setFirstStereo (0.152 * x);
+    delay.setSecondStereo (x);
+}
+
+void StringEnsembleInsert::setPhaser (bool on)
+{
+    phaserOn = on;
+    if (! (isActive() && on))
+        return;
+    phaser.setSweepDepth (color ? 1.0 : 0.792);
+    phaser.setSweepOffset (color ? 0.0 : 0.048);
+    phaser.setSecondDepth (0.0);
+    phaser.setFeedback (color ? 0.8 : 0.0);
+    phaser.setStereo (0.056);
+    phaser.setOutputLevel (color ? 0.49 : 1.0);
+}
+
+void StringEnsembleInsert::setPhaserRate (double x)
+{
+    phaserRate = x;
+    if (! isActive())
+        return;
+    setPhaser (phaserOn);
+    phaser.setRate (x);
+}
+
+void StringEnsembleInsert::prepare()
+{
+    if (isActive())
+        setPhaserRate (phaserRate);
+}
+
+void StringEnsembleInsert::clear()
+{
+    delay.clear();
+    phaser.clear();
+}
+
+void StringEnsembleInsert::process (const InsertBuffers& b)
+{
+    using EngineUnits::guard;
+    delay.process (b.wetLeft, b.wetRight, b.n);
+    for (int32_t i = 0; i < b.n; ++i)
+    {
+        b.left[i] = b.left[i] + (b.wetLeft[i] - b.left[i]) * ensembleWet + guard;
+        b.right[i] = b.right[i] + (b.wetRight[i] - b.right[i]) * ensembleWet + guard;
+    }
+    if (phaserOn)
+        phaser.process (b.left, b.right, b.n);
+}

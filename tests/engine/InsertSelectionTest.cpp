@@ -1,0 +1,101 @@
+#include "engine/EngineHarness.h"
+#include "parameters/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+using enginetest::EngineHarness;
+
+namespace
+{
+struct InsertCase
+{
+    const char* name;
+    int choice; // Insert Effect: 1 Chorus ... 8 Tremolo
+    std::vector<std::pair<int, float>> settings;
+};
+
+// Every setting of each insert away from its default.
+std::vector<InsertCase> insertCases()
+{
+    using namespace ParameterId;
+    return {
+        { "Chorus", 1, { { chorusSpeed, 1.0f }, { chorusMode, 1.0f }, { chorusStereo, 0.7f }, { chorusDryWet, 0.6f } } },
+        { "Flanger", 2, { { flangerDepth, 0.6f }, { flangerRate, 0.4f }, { flangerFeedback, 0.5f }, { flangerInvert, 1.0f }, { flangerFx, 0.7f } } },
+        { "String Ensemble", 3, { { stringEnsembleMode, 1.0f }, { stringEnsembleStereo, 0.6f }, { stringEnsemblePhaser, 1.0f },
+                                  { stringEnsemblePhaserRate, 0.3f }, { stringEnsembleColor, 1.0f } } },
+        { "Phaser", 4, { { phaserSpeed, 0.4f }, { phaserMode, 1.0f }, { phaserStereo, 0.6f }, { phaserFeedback, 0.5f } } },
+        { "Vowel Filter", 5, { { vowelResonance, 0.6f }, { vowelLfoRate, 0.5f }, { vowelLfoDepth, 0.5f }, { vowelPosition, 0.3f } } },
+        { "Distortion", 6, { { distortionDynamics, 0.5f }, { distortionPreamp, 0.6f }, { distortionThreshold, 0.4f }, { distortionShape, 0.5f } } },
+        { "Decimator", 7, { { decimatorPreamp, 0.5f }, { decimatorAaMode, 1.0f }, { decimatorFrequency, 0.3f }, { decimatorQuantize, 0.3f } } },
+        { "Tremolo", 8, { { tremoloRate, 0.6f }, { tremoloDepth, 0.8f }, { tremoloWaveform, 1.0f }, { tremoloStereoSpread, 0.5f } } },
+    };
+}
+
+void select (EngineHarness& h, int layer, int choice)
+{
+    h.setLayer (layer, ParameterId::insertEffect, (float) choice / 8.0f);
+}
+
+void apply (EngineHarness& h, int layer, const InsertCase& c)
+{
+    for (const auto& [id, value] : c.settings)
+        h.setLayer (layer, id, value);
+}
+} // namespace
+
+// An insert keeps its settings while another is selected (or none) and hands
+// them all to its effect when selected: setting them before the selection
+// sounds the same as setting them while selected, and unlike the defaults.
+// Three layers per insert play in lockstep on their own output pairs:
+// settings while selected, settings before the selection (with another insert
+// in between), and defaults only. A selection makes the tremolo's rate and
+// spread jump where a change while selected glides, so the first layer selects
+// its insert once more after the settings.
+TEST (InsertSelection, SettingsMadeWhileUnselectedAreHeardOnSelection)
+{
+    const auto cases = insertCases();
+    for (size_t first = 0; first < cases.size(); first += 2)
+    {
+        EngineHarness h;
+        for (int source = 0; source < SynthEngine::numSources; ++source)
+            h.route (source, source);
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const auto& c = cases[first + k];
+            const int after = 3 * (int) k, before = after + 1, defaults = after + 2;
+            select (h, after, c.choice);
+            apply (h, after, c);
+            select (h, after, c.choice);
+            select (h, before, c.choice == 8 ? 1 : 8);
+            apply (h, before, c);
+            select (h, before, 0);
+            select (h, before, c.choice);
+            select (h, defaults, c.choice);
+        }
+        for (int layer = 0; layer < 6; ++layer)
+        {
+            h.setPolyphony (layer, 4, 1);
+            h.noteOn (layer, 45, 0.9f);
+            h.noteOn (layer, 52, 0.9f);
+        }
+        std::array<std::vector<float>, 6> out;
+        for (int block = 0; block < 6; ++block)
+        {
+            h.render (512);
+            for (int layer = 0; layer < 6; ++layer)
+                for (const auto* channel : { &h.pairLeft (layer), &h.pairRight (layer) })
+                    out[(size_t) layer].insert (out[(size_t) layer].end(), channel->begin(), channel->end());
+        }
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const auto& c = cases[first + k];
+            ASSERT_GT (EngineHarness::peak (out[3 * k]), 0.01f) << c.name;
+            EXPECT_EQ (out[3 * k + 1], out[3 * k]) << c.name << ": settings made while unselected are lost on selection";
+            EXPECT_NE (out[3 * k + 2], out[3 * k]) << c.name << ": the settings are not heard";
+        }
+    }
+}
