@@ -154,18 +154,10 @@ HostParametersComponent::HostParametersComponent (BasePlugin* p)
 
     buttonColumn.setVertical (true);
     buttonColumn.setAlignment (ComponentRow::alignEnd);
-    const struct { std::unique_ptr<juce::ImageButton>& button; const char* name; const char* tip; } buttons[] = {
-        { clearButton, "Clear", "Clear all" },
-        { loadButton, "Load", "Load map" },
-        { saveButton, "Save", "Save map" },
-    };
-    for (const auto& b : buttons)
-    {
-        b.button = std::make_unique<juce::ImageButton> (b.name);
-        b.button->setTooltip (b.tip);
-        b.button->addListener (this);
-        buttonColumn.addAndMakeVisible (*b.button);
-    }
+    buttonColumn.addImageButtons ({ { clearButton, "Clear", "Clear all" },
+                                    { loadButton, "Load", "Load map" },
+                                    { saveButton, "Save", "Save map" } },
+                                  *this);
     addAndMakeVisible (buttonColumn);
 
     defaultBox.getCheckBox().setText ("Default map");

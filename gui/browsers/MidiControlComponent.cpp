@@ -233,19 +233,11 @@ MidiControlComponent::MidiControlComponent (MidiControl* m, const juce::String& 
 
     buttonColumn.setVertical (true);
     buttonColumn.setAlignment (ComponentRow::alignEnd);
-    const struct { std::unique_ptr<juce::ImageButton>& button; const char* name; const char* tip; } buttons[] = {
-        { deleteButton, "Delete Assign", "Delete selected assignation" },
-        { clearButton, "Clear All", "Clear all map" },
-        { loadButton, "Load Map", "Open map" },
-        { saveButton, "Save Map", "Save current map" },
-    };
-    for (const auto& b : buttons)
-    {
-        b.button = std::make_unique<juce::ImageButton> (b.name);
-        b.button->setTooltip (b.tip);
-        b.button->addListener (this);
-        buttonColumn.addAndMakeVisible (*b.button);
-    }
+    buttonColumn.addImageButtons ({ { deleteButton, "Delete Assign", "Delete selected assignation" },
+                                    { clearButton, "Clear All", "Clear all map" },
+                                    { loadButton, "Load Map", "Open map" },
+                                    { saveButton, "Save Map", "Save current map" } },
+                                  *this);
     addAndMakeVisible (buttonColumn);
 
     lookAndFeelChanged();

@@ -3,6 +3,17 @@
 ComponentRow::ComponentRow() = default;
 ComponentRow::~ComponentRow() = default;
 
+void ComponentRow::addImageButtons (std::initializer_list<ImageButtonSpec> buttons, juce::Button::Listener& listener)
+{
+    for (const auto& b : buttons)
+    {
+        b.button = std::make_unique<juce::ImageButton> (b.name);
+        b.button->setTooltip (b.tooltip);
+        b.button->addListener (&listener);
+        addAndMakeVisible (*b.button);
+    }
+}
+
 void ComponentRow::setVertical (bool v)
 {
     if (v == vertical)

@@ -86,6 +86,32 @@ TEST (HostParametersPage, ChoosingMovesAParameterAndNoneEmptiesTheSlot)
     EXPECT_EQ (rig.shownIn (5), -1);
 }
 
+TEST (HostParametersPage, ButtonColumnHoldsItsButtonsTopToBottomAndClicksReachThePage)
+{
+    HostPageRig rig;
+    auto& page = rig.page;
+    struct Case { juce::ImageButton& button; const char* name; const char* tooltip; };
+    const Case column[] {
+        { page.getClearButton(), "Clear", "Clear all" },
+        { page.getLoadButton(), "Load", "Load map" },
+        { page.getSaveButton(), "Save", "Save map" },
+    };
+    int top = -1;
+    for (const auto& c : column)
+    {
+        EXPECT_EQ (c.button.getName(), c.name);
+        EXPECT_EQ (c.button.getTooltip(), c.tooltip);
+        EXPECT_EQ (c.button.getBounds().getWidth(), 27) << c.name;
+        EXPECT_EQ (c.button.getBounds().getHeight(), 27) << c.name;
+        EXPECT_GT (c.button.getY(), top) << c.name;
+        top = c.button.getY();
+    }
+    // A real click, not a call of the handler: the page must be listening.
+    page.getClearButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_NE (page.getAlert(), nullptr);
+}
+
 TEST (HostParametersPage, ClearAsksAndMapFilesGetTheExtension)
 {
     HostPageRig rig;

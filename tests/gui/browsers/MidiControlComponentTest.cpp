@@ -139,6 +139,37 @@ TEST (MidiControlPage, LearnBoxMirrorsTheMapAndAPickedEntryBecomesTheLearnSelect
     EXPECT_FALSE (rig.page->getLearnBox().isTicked());
 }
 
+TEST (MidiControlPage, ButtonColumnHoldsItsButtonsTopToBottomAndClicksReachThePage)
+{
+    PageRig rig;
+    auto& page = *rig.page;
+    // The images, and with them the sizes, come with a look-and-feel change.
+    page.sendLookAndFeelChange();
+    struct Case { juce::ImageButton& button; const char* name; const char* tooltip; };
+    const Case column[] {
+        { page.getDeleteButton(), "Delete Assign", "Delete selected assignation" },
+        { page.getClearButton(), "Clear All", "Clear all map" },
+        { page.getLoadButton(), "Load Map", "Open map" },
+        { page.getSaveButton(), "Save Map", "Save current map" },
+    };
+    int top = -1;
+    for (const auto& c : column)
+    {
+        EXPECT_EQ (c.button.getName(), c.name);
+        EXPECT_EQ (c.button.getTooltip(), c.tooltip);
+        EXPECT_EQ (c.button.getBounds().getWidth(), 27) << c.name;
+        EXPECT_EQ (c.button.getBounds().getHeight(), 27) << c.name;
+        EXPECT_GT (c.button.getY(), top) << c.name;
+        top = c.button.getY();
+    }
+    // A real click, not a call of the handler: the page must be listening.
+    rig.assign (1, 0);
+    testsupport::pumpMessages (20);
+    page.getClearButton().triggerClick();
+    testsupport::pumpMessages (20);
+    EXPECT_NE (page.getAlert(), nullptr);
+}
+
 TEST (MidiControlPage, ClearAllAsksFirst)
 {
     PageRig rig;
