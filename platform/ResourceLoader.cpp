@@ -1,7 +1,10 @@
 #include "platform/ResourceLoader.h"
+#include "platform/DeferredPngPixelData.h"
 #include "platform/XmlReader.h"
 
-std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileName)
+namespace
+{
+const EmbeddedResource* findResource (const juce::String& fileName)
 {
     const int dot = fileName.lastIndexOfChar ('.');
     if (dot < 0)
@@ -17,8 +20,16 @@ std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileNam
         if (r.size == 0 || r.data == nullptr)
             continue;
         if (name.equalsIgnoreCase (r.name) && type.equalsIgnoreCase (r.type))
-            return std::make_unique<juce::MemoryBlock> (r.data, r.size);
+            return &r;
     }
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileName)
+{
+    if (auto* r = findResource (fileName))
+        return std::make_unique<juce::MemoryBlock> (r->data, r->size);
     return nullptr;
 }
 
@@ -45,12 +56,16 @@ bool loadResourceImage (const juce::String& fileName, juce::Image& destination)
     auto image = juce::ImageCache::getFromHashCode (key);
     if (! image.isValid())
     {
-        auto block = loadResourceData (fileName);
-        if (block == nullptr)
+        auto* r = findResource (fileName);
+        if (r == nullptr)
             return false;
 
-        // A resource that does not decode is a failure, not an empty success.
-        image = juce::ImageFileFormat::loadFrom (block->getData(), block->getSize());
+        // A PNG is decoded when first drawn (a closed editor never draws), the
+        // rest at once. A resource that does not decode is a failure, not an
+        // empty success.
+        image = DeferredPngPixelData::createImage (r->data, r->size);
+        if (! image.isValid())
+            image = juce::ImageFileFormat::loadFrom (r->data, r->size);
         if (! image.isValid())
             return false;
         juce::ImageCache::addImageToCache (image, key);

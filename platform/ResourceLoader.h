@@ -15,6 +15,8 @@ juce::String loadResourceText (const juce::String& fileName);
 // The resource parsed as an XML document; null when it is missing or not XML.
 std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName);
 
-// Decodes the resource into destination. False, with destination unchanged,
-// when the resource is missing or its bytes are not a decodable image.
+// The resource as an image in destination, shared through the framework's
+// image cache; a PNG's pixels are decoded when first read or drawn. False,
+// with destination unchanged, when the resource is missing or its bytes are
+// not an image (for a PNG: not even its header reads).
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination);

@@ -1,5 +1,6 @@
 #include "platform/ResourceLoader.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
 
 #ifndef MORVANTA_SKIN_TABLES
@@ -148,6 +149,19 @@ TEST_F (EmbeddedSkin, EveryStripDecodesIntoWholeFrames)
         ASSERT_TRUE (loadResourceImage (resource, image)) << resource;
         ASSERT_GT (frames, 0) << resource;
         EXPECT_EQ (image.getHeight() % frames, 0) << resource << " with " << frames << " frames";
+
+        // The loader decodes on first use; what it then holds is what the
+        // framework's decoder makes of the bytes at once, pixel for pixel.
+        const auto bytes = loadResourceData (resource);
+        const auto decoded = juce::ImageFileFormat::loadFrom (bytes->getData(), bytes->getSize());
+        ASSERT_TRUE (decoded.isValid()) << resource;
+        ASSERT_EQ (image.getFormat(), decoded.getFormat()) << resource;
+        ASSERT_EQ (image.getBounds(), decoded.getBounds()) << resource;
+        const juce::Image::BitmapData a (image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (decoded, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (image.getWidth() * b.pixelStride)), 0)
+                << resource << " row " << y;
     }
     // The text displays read 96 characters from the blank, each 7 x 9 twice.
     juce::Image font;
