@@ -134,8 +134,7 @@ void BasePlugin::createEditorEarly()
     editor->createGenericControls();
     editor->editorCreated();
     editor->sendLookAndFeelChange();
-    if (editor->isVisible())
-        editor->startTimer (BasePluginEditor::refreshIntervalMs);
+    editor->updateTimersForVisibility();
 }
 
 BasePluginEditor* BasePlugin::getEditorComponent() const noexcept

@@ -19,6 +19,7 @@
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
 #include "processor/BasePlugin.h"
+#include <juce_audio_utils/juce_audio_utils.h>
 
 namespace
 {
@@ -26,6 +27,32 @@ constexpr int initialWidth = 1024;
 constexpr int initialHeight = 800;
 constexpr int tooltipDelayMs = 850;
 const juce::Colour optionsTabColour (0xffc5c5c5);
+
+// The framework's keyboards follow their key state on a timer they start in
+// their constructor, behind a private base; only an explicit cast (one that
+// ignores access, with a defined result) reaches it. The first tick after a
+// pause catches up with every change made meanwhile.
+void setKeyStateWatching (juce::MidiKeyboardComponent& keyboard, bool on)
+{
+    constexpr int frameworkWatchHz = 20;
+    auto& timer = (juce::Timer&) keyboard;
+    if (! on)
+        timer.stopTimer();
+    else if (! timer.isTimerRunning())
+        timer.startTimerHz (frameworkWatchHz);
+}
+
+void pauseTickingWidgets (juce::Component& parent, bool pause)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* blinker = dynamic_cast<BlinkingComponent*> (child))
+            blinker->setBlinkingPaused (pause);
+        if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (child))
+            setKeyStateWatching (*keyboard, ! pause);
+        pauseTickingWidgets (*child, pause);
+    }
+}
 
 // The skin tags that may stand directly under the root; the others exist
 // only inside panels.
@@ -378,9 +405,16 @@ void BasePluginEditor::timerCallback()
 
 void BasePluginEditor::visibilityChanged()
 {
+    updateTimersForVisibility();
+}
+
+void BasePluginEditor::updateTimersForVisibility()
+{
     // The refresh timer and the tooltip window (which watches the mouse on
-    // a timer of its own) exist only while the editor is shown: a loaded
-    // plug-in with its window closed wakes no thread for them.
+    // a timer of its own) exist only while the editor is shown, and blinking
+    // widgets and the keyboard's state watcher pause: a loaded plug-in with
+    // its window closed wakes no thread for them.
+    pauseTickingWidgets (*this, ! isVisible());
     if (isVisible())
     {
         startTimer (refreshIntervalMs);
@@ -494,7 +528,7 @@ void BasePluginEditor::learnStateChanged (MidiControl* map)
         midiLearnButton->setState (learning ? 1 : 0);
         if (learning)
             midiLearnButton->setBlinking (true, learnBlinkPeriodMs);
-        else if (midiLearnButton->isBlinkTimerRunning())
+        else if (midiLearnButton->isBlinking())
             midiLearnButton->setBlinking (false, 0);
     }
 }

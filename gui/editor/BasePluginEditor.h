@@ -29,7 +29,7 @@ class StatusBar;
 // openings. It builds the skin widgets, hosts every dialog inside its own
 // bounds above the status bar, runs the built-in commands, turns parameter
 // touches and MIDI learn progress into status texts, and lights the MIDI lamp.
-// Its timer runs for the editor's whole life and refreshes only while shown.
+// Its timer (and its widgets' blinking) runs only while it is shown.
 class BasePluginEditor : public juce::Component,
                          public Parameter::Listener,
                          public GUIController::Listener,
@@ -85,6 +85,10 @@ public:
     virtual void createDebugPanel();
     // Called once by the processor after the generic controls were made.
     virtual void editorCreated();
+    // Runs the timers of the editor and its widgets while it is visible and
+    // stops them while it is hidden; the processor calls it once it has made
+    // the editor, visibility changes after that.
+    void updateTimersForVisibility();
 
     // Reads the embedded skin; false when there is none to read.
     bool loadSkin (const juce::String& resourceName);

@@ -16,14 +16,36 @@ void BlinkingComponent::setBlinking (bool on, int periodMs)
         phase = false;
         if (periodMs != 0)
             period = periodMs;
-        timer->startTimer (period);
+        blinking = true;
+        if (! paused)
+            timer->startTimer (period);
         blinkStateChanged();
     }
-    else if (timer->isTimerRunning())
+    else if (blinking)
     {
+        blinking = false;
         timer->stopTimer();
         blinkStateChanged();
     }
+}
+
+void BlinkingComponent::setBlinkingPaused (bool shouldPause)
+{
+    if (shouldPause == paused)
+        return;
+    paused = shouldPause;
+    if (! blinking)
+        return;
+    if (paused)
+    {
+        timer->stopTimer();
+    }
+    else
+    {
+        phase = false;
+        timer->startTimer (period);
+    }
+    blinkStateChanged();
 }
 
 bool BlinkingComponent::isBlinkPhaseOn() const

@@ -21,6 +21,12 @@ public:
 
     bool isBlinkPhaseOn() const;
     bool isBlinkTimerRunning() const;
+    // Switched on by setBlinking, whether its timer runs or waits, paused.
+    bool isBlinking() const noexcept { return blinking; }
+    // The editor pauses its widgets' blinking while it is hidden, so a closed
+    // window wakes no timer; resuming restarts a blinking widget with its
+    // phase off, as switching it on does.
+    void setBlinkingPaused (bool shouldPause);
     int getBlinkPeriod() const noexcept { return period; }
 
     class BlinkingComponentTimer : public juce::Timer
@@ -35,6 +41,8 @@ public:
 
 private:
     bool phase = false;
+    bool blinking = false;
+    bool paused = false;
     int period = 150;
     std::unique_ptr<BlinkingComponentTimer> timer;
 

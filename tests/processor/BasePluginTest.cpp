@@ -6,11 +6,40 @@
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <memory>
 #include <vector>
 
 namespace
 {
+// What ticks in the editor's tree: blinking widgets (and how many of them
+// run their timers) and the framework keyboards whose state timer runs.
+struct Ticking
+{
+    int blinking = 0, blinkTimers = 0, keyboards = 0, keyboardTimers = 0;
+
+    explicit Ticking (juce::Component& root) { count (root); }
+
+    void count (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* b = dynamic_cast<BlinkingComponent*> (child); b != nullptr && b->isBlinking())
+            {
+                ++blinking;
+                blinkTimers += b->isBlinkTimerRunning() ? 1 : 0;
+            }
+            if (auto* k = dynamic_cast<juce::MidiKeyboardComponent*> (child))
+            {
+                ++keyboards;
+                // The framework's keyboard keeps its timer behind a private base.
+                keyboardTimers += ((juce::Timer&) *k).isTimerRunning() ? 1 : 0;
+            }
+            count (*child);
+        }
+    }
+};
+
 struct RecordingListener : BasePlugin::Listener
 {
     RecordingListener (std::vector<juce::String>& log, const char* name) : log (log), name (name) {}
@@ -90,8 +119,18 @@ TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
     Tessaron plugin;
     auto* editor = plugin.getEditorComponent();
     ASSERT_NE (editor, nullptr);
-    // Its refresh timer runs only while a window shows it.
+    // Its refresh timer, its widgets' blinking (the 32 arpeggiator length
+    // steps blink from the start) and its keyboards' state timers run only
+    // while a window shows it.
     EXPECT_FALSE (editor->isTimerRunning());
+    const bool skin = editor->isSkinLoaded();
+    {
+        const Ticking closed (*editor);
+        EXPECT_GE (closed.blinking, skin ? 32 : 0);
+        EXPECT_GE (closed.keyboards, skin ? 2 : 1);
+        EXPECT_EQ (closed.blinkTimers, 0);
+        EXPECT_EQ (closed.keyboardTimers, 0);
+    }
 
     plugin.createEditorEarly();
     EXPECT_EQ (plugin.getEditorComponent(), editor);
@@ -104,11 +143,17 @@ TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
         EXPECT_TRUE (editor->isVisible());
         EXPECT_TRUE (editor->isTimerRunning());
         EXPECT_EQ (editor->getTimerInterval(), 25);
+        const Ticking open (*editor);
+        EXPECT_EQ (open.blinkTimers, open.blinking);
+        EXPECT_EQ (open.keyboardTimers, open.keyboards);
         window.reset();
         EXPECT_EQ (plugin.getEditorComponent(), editor);
         EXPECT_EQ (editor->getParentComponent(), nullptr);
         EXPECT_FALSE (editor->isVisible());
         EXPECT_FALSE (editor->isTimerRunning());
+        const Ticking closed (*editor);
+        EXPECT_EQ (closed.blinkTimers, 0);
+        EXPECT_EQ (closed.keyboardTimers, 0);
     }
 }
 

@@ -136,7 +136,7 @@ TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
     auto* button = editor.getMidiLearnButton();
     ASSERT_NE (button, nullptr);
     EXPECT_EQ (button->getState(), 1);
-    EXPECT_TRUE (button->isBlinkTimerRunning());
+    EXPECT_TRUE (button->isBlinking());
     EXPECT_EQ (button->getBlinkPeriod(), 100);
 
     // A touched parameter becomes the learn choice; its readout (6) does not
@@ -162,7 +162,7 @@ TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
     EXPECT_EQ (bar.getText(), "");
     EXPECT_EQ (bar.getPriority(), 0);
     EXPECT_EQ (button->getState(), 0);
-    EXPECT_FALSE (button->isBlinkTimerRunning());
+    EXPECT_FALSE (button->isBlinking());
 
     // A controller move shows the name and colon even with an empty text.
     map.handleController (juce::MidiMessage::controllerEvent (1, 21, 64));

@@ -239,7 +239,7 @@ TEST_F (TessaronEditorTest, VoiceCountsBlinkAboveThirtyTwo)
     const auto blinking = [this] (const char* name)
     {
         auto* display = widget<NumericDisplay> (name);
-        return display->getNumDigitCells() > 0 && display->getDigitCell (0)->isBlinkTimerRunning();
+        return display->getNumDigitCells() > 0 && display->getDigitCell (0)->isBlinking();
     };
     const struct { int polyphony, unisono; bool blinks; } cases[] = { { 9, 4, true }, { 8, 4, false }, { 32, 1, false }, { 3, 11, true } };
     for (const auto& c : cases)

@@ -148,3 +148,32 @@ TEST (GUIController, BlinkingStartsAtTheDefaultPeriodAndStopsOnlyWhenRunning)
     EXPECT_FALSE (probe.isBlinkPhaseOn());
     EXPECT_FALSE (probe.isBlinkTimerRunning());
 }
+
+TEST (GUIController, PausedBlinkingWakesNoTimerAndResumesWithThePhaseOff)
+{
+    Probe probe;
+    probe.setBlinkingPaused (true);
+    probe.setBlinking (true, 20);
+    EXPECT_TRUE (probe.isBlinking());
+    EXPECT_FALSE (probe.isBlinkTimerRunning());
+    const int calls = probe.blinkCalls;
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (probe.blinkCalls, calls);
+    EXPECT_FALSE (probe.isBlinkPhaseOn());
+
+    probe.setBlinkingPaused (false);
+    EXPECT_TRUE (probe.isBlinkTimerRunning());
+    EXPECT_FALSE (probe.isBlinkPhaseOn());
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return probe.isBlinkPhaseOn(); }));
+
+    // Paused in its off phase, it shows its on look until resumed.
+    probe.setBlinkingPaused (true);
+    EXPECT_FALSE (probe.isBlinkPhaseOn());
+    EXPECT_FALSE (probe.isBlinkTimerRunning());
+
+    // Switched off while paused, resuming does not start it again.
+    probe.setBlinking (false, 0);
+    probe.setBlinkingPaused (false);
+    EXPECT_FALSE (probe.isBlinking());
+    EXPECT_FALSE (probe.isBlinkTimerRunning());
+}
