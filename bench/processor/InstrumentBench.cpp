@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <time.h>
 #include <thread>
 
 namespace
@@ -179,8 +180,18 @@ double processCpuSeconds()
            + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
 // A loaded plug-in with N layers on and no notes, called in real time: the
-// "cores" counter is the CPU of every thread of the process per second.
+// "cores" counter is the CPU of every thread of the process per second; the
+// "plugin_cores" counter leaves out what this calling thread spends outside
+// the plug-in (sleeping to the next block is a host's cost, not the plug-in's),
+// and "audio_cores" is the part spent in the audio callback.
 void IdleCpu (benchmark::State& state)
 {
     Environment env;
@@ -194,23 +205,32 @@ void IdleCpu (benchmark::State& state)
     const juce::MidiBuffer none;
     for (int i = 0; i < 100; ++i)
         p->processBlock (none, out, blockSize); // settle
-    double cpu = 0.0, wall = 0.0;
+    double cpu = 0.0, wall = 0.0, plugin = 0.0, audio = 0.0;
     for (auto _ : state)
     {
         const auto period = std::chrono::duration<double> (blockSize / rate);
         const auto start = std::chrono::steady_clock::now();
         const double cpu0 = processCpuSeconds();
+        const double caller0 = threadCpuSeconds();
+        double inCalls = 0.0;
         auto next = start;
         for (int block = 0; block < (int) (3.0 * rate / blockSize); ++block)
         {
+            const double before = threadCpuSeconds();
             p->processBlock (none, out, blockSize);
+            inCalls += threadCpuSeconds() - before;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
         }
-        cpu += processCpuSeconds() - cpu0;
+        const double all = processCpuSeconds() - cpu0;
+        cpu += all;
+        plugin += all - (threadCpuSeconds() - caller0) + inCalls;
+        audio += inCalls;
         wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
     state.counters["cores"] = cpu / wall;
+    state.counters["plugin_cores"] = plugin / wall;
+    state.counters["audio_cores"] = audio / wall;
 }
 } // namespace
 
