@@ -3,7 +3,10 @@
 #include "dsp/EngineUnits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -83,8 +86,6 @@ const float (*workingTables())[3][5][4]
 VowelFilterEffect::VowelFilterEffect()
 {
     vocalTables = workingTables();
-    sineTable.assign (tableSize, 0.0f);
-    cosineTable.assign (tableSize, 0.0f);
     vocalType = 0;
     std::copy (&vocalTables[1][0][0][0], &vocalTables[1][0][0][0] + rowCount * slotCount * formantCount, &vowelSlots[0][0][0]);
     context.setSampleRate (44100.0);
@@ -97,13 +98,34 @@ void VowelFilterEffect::setSampleRate (float sampleRate)
     context.setSampleRate ((double) sampleRate);
     lowPassLeft.setup (BiquadFilter::lowPass, 150.0, context.sampleRate, 0.5);
     lowPassRight.setup (BiquadFilter::lowPass, 150.0, context.sampleRate, 0.5);
-    for (int32_t j = 0; j < tableSize; ++j)
-    {
-        const double w = twoPi * ((double) j * 5000.0 / 32768.0) / context.sampleRate;
-        sineTable[(size_t) j] = (float) std::sin (w);
-        cosineTable[(size_t) j] = (float) std::cos (w);
-    }
+    const auto& tables = rateTables (context.sampleRate);
+    sineTable = tables.sine.data();
+    cosineTable = tables.cosine.data();
     setLfoRate (lfoRate);
+}
+
+const VowelFilterEffect::RateTables& VowelFilterEffect::rateTables (double sampleRate)
+{
+    // Eight layers per instance and every instance of a process share one
+    // pair per rate (a host uses one or two). Only rate changes come here,
+    // never the audio callback; the map's nodes never move.
+    static std::mutex lock;
+    static std::map<std::uint64_t, RateTables> shared;
+    const std::lock_guard<std::mutex> hold (lock);
+    auto [slot, isNew] = shared.try_emplace (std::bit_cast<std::uint64_t> (sampleRate));
+    auto& made = slot->second;
+    if (isNew)
+    {
+        made.sine.resize ((size_t) tableSize);
+        made.cosine.resize ((size_t) tableSize);
+        for (int32_t j = 0; j < tableSize; ++j)
+        {
+            const double w = twoPi * ((double) j * 5000.0 / 32768.0) / sampleRate;
+            made.sine[(size_t) j] = (float) std::sin (w);
+            made.cosine[(size_t) j] = (float) std::cos (w);
+        }
+    }
+    return made;
 }
 
 void VowelFilterEffect::clear()

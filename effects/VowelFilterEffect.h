@@ -55,11 +55,21 @@ private:
 
     void morph (float p, float out[rowCount][formantCount]) const noexcept;
 
+    // The sine and cosine of the formant frequency steps at one rate: the
+    // same for every filter at that rate, so they are computed once per
+    // process and kept until it unloads.
+    struct RateTables
+    {
+        std::vector<float> sine, cosine;
+    };
+    static const RateTables& rateTables (double sampleRate);
+
     SampleRateContext context;
     int32_t vocalType = 0;
     VowelSet vowelSlots {};
     const VowelSet* vocalTables = nullptr;
-    std::vector<float> sineTable, cosineTable;
+    const float* sineTable = nullptr;
+    const float* cosineTable = nullptr;
     BiquadFilter lowPassLeft, lowPassRight;
     float lfoRate = 0.0f;
     double lfoPhase = 0.0;
