@@ -10,8 +10,7 @@ namespace
 {
 juce::File morvantaModule()
 {
-    const char* build = std::getenv ("MORVANTA_BUILD_DIR");
-    return build != nullptr ? juce::File (build).getChildFile ("plugins/Morvanta.so") : juce::File();
+    return juce::File (MORVANTA_PLUGIN);
 }
 
 std::unique_ptr<HostedVstPlugin> loadMorvanta()

@@ -471,18 +471,6 @@ TEST (TessaronAudio, EventsBeyondTheBlockWaitForTheirSample)
     EXPECT_GT (peak (second, 0, 44, 256), 1.0e-4f);
 }
 
-TEST (TessaronEvents, GroupHoldClearReleasesLatchedNotesOfTheGroup)
-{
-    Rig rig;
-    auto& t = *rig.processor;
-    // Without a group the event does nothing and must not block.
-    t.handleEvent (36);
-    t.parameterManager.setIntValue (1, 1);
-    t.handleEvent (36);
-    t.handleEvent (35);
-    SUCCEED();
-}
-
 namespace
 {
 // A running transport at a fixed tempo, so that the arpeggiators step.
@@ -499,8 +487,9 @@ struct RunningPlayHead : juce::AudioPlayHead
 };
 
 // Layers 1 and 2 arpeggiate with their hold on, their keys released again:
-// each arpeggiator keeps its key latched.
-void latchOneKeyPerLayer (Rig& rig)
+// each arpeggiator keeps its key latched. Layer 2 listens on channel 2 unless
+// told otherwise; the keys are played on channels 1 and 2.
+void latchOneKeyPerLayer (Rig& rig, int layer2Channel = 2)
 {
     for (auto layer : { "Layer 1", "Layer 2" })
     {
@@ -509,7 +498,7 @@ void latchOneKeyPerLayer (Rig& rig)
         rig.setText (juce::String (layer) + " Arpe Hold Mode", "Normal");
     }
     rig.setText ("Layer 1 Midi Channel", "1");
-    rig.setText ("Layer 2 Midi Channel", "2");
+    rig.setText ("Layer 2 Midi Channel", juce::String (layer2Channel));
     rig.render (16); // the arpeggiators take their mode at their next sample
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
@@ -543,6 +532,29 @@ TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
         rig.render (64);
         EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
         EXPECT_EQ (t.getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
+        t.setPlayHead (nullptr);
+    }
+}
+
+TEST (TessaronEvents, GroupHoldClearReleasesLatchedNotesOfTheGroup)
+{
+    // Grouped by MIDI channel, the group clear of layer 1 reaches the layers on
+    // layer 1's channel and leaves the others latched.
+    for (const int layer2Channel : { 2, 1 })
+    {
+        Rig rig;
+        auto& t = *rig.processor;
+        RunningPlayHead head;
+        t.setPlayHead (&head);
+        rig.setText ("Arpeggio Sync Mode", "Common Midi Channel");
+        latchOneKeyPerLayer (rig, layer2Channel);
+        ASSERT_EQ (t.getArpeggiator (0).getNumNotes(), 1) << layer2Channel;
+        ASSERT_EQ (t.getArpeggiator (1).getNumNotes(), 1) << layer2Channel;
+
+        t.handleEvent (36);
+        rig.render (64);
+        EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), 0) << layer2Channel;
+        EXPECT_EQ (t.getArpeggiator (1).getNumNotes(), layer2Channel == 1 ? 0 : 1) << layer2Channel;
         t.setPlayHead (nullptr);
     }
 }

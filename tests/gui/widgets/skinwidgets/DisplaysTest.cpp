@@ -240,15 +240,22 @@ TEST (TextDisplay, FloatDisplayKeepsThePointOutOfTheLastCellAndTakesOnlyNumbers)
 
 TEST (TextDisplay, ShortOrMissingFontStripsDrawWithoutReadingOutside)
 {
+    // A strip too short for one glyph pair has no cells and draws nothing (the
+    // sanitizer builds also see that nothing is read outside it); a missing strip
+    // falls back to the framework's text.
     Tables t;
-    for (const char* gfx : { "<gfx resource='TestFlat.png' fontHeight='9'/>", "<gfx resource='TestFont.png' fontHeight='0'/>",
-                             "<gfx resource='TestFont.png' fontHeight='5000'/>", "<gfx resource='Missing.png' fontHeight='9'/>" })
+    struct Case { const char* gfx; bool fallbackText; };
+    for (const auto& c : { Case { "<gfx resource='TestFlat.png' fontHeight='9'/>", false },
+                           Case { "<gfx resource='TestFont.png' fontHeight='0'/>", false },
+                           Case { "<gfx resource='TestFont.png' fontHeight='5000'/>", false },
+                           Case { "<gfx resource='Missing.png' fontHeight='9'/>", true } })
     {
         GFXDisplay display ("d");
-        t.load (display, juce::String ("<Display>") + gfx + "<size width='140' height='11'/></Display>");
+        t.load (display, juce::String ("<Display name='Ab'>") + c.gfx + "<size width='140' height='11'/></Display>");
         display.focusGained (juce::Component::focusChangedByMouseClick);
         display.keyPressed (juce::KeyPress ('a', {}, 'a'));
-        render (display);
+        EXPECT_EQ (display.getNumCells(), 0) << c.gfx;
+        EXPECT_EQ (anyPixelDrawn (render (display)), c.fallbackText) << c.gfx;
         display.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     }
 }
