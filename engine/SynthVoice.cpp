@@ -1,5 +1,6 @@
 #include "engine/SynthVoice.h"
 #include "engine/LfoPhase.h"
+#include "engine/VoiceLanes.h"
 #include "engine/VoiceStages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -219,79 +220,37 @@ void SynthVoice::beginBlock()
 
 namespace
 {
-// The filter and output of one voice, run sample by sample right after its controls.
-struct ScalarFilterSink
+// The filter and output of one voice: the lanes' filter one lane wide, run
+// sample by sample right after the voice's controls.
+struct LaneFilterSink
 {
-    ScalarFilterSink (SynthVoice& v, const LayerVoiceParams& p, float* __restrict output)
-        : voice (v), out (output), ladderState (v, v.tables.tanhCurve.data()), highPass (v), outputStage (v),
-          halfBand (v.halfBandState), filterType (p.filterType), normalQuality (p.normalQuality != 0)
+    LaneFilterSink (SynthVoice& v, float* output) : voice (&v), out (output), filter (&voice)
     {
-        const EngineTables& t = v.tables;
-        coarsePitch = t.pitchTable.data();
-        finePitch = t.finePitchTable.data();
-        vcaCurve = t.softKneeCurve.data();
-        rollOff = t.deepAttenuationTable.data();
-        cutoffCoarse = normalQuality ? t.fastDecayCoarse.data() : t.slowDecayCoarse.data();
-        cutoffFine = normalQuality ? t.fastDecayFine.data() : t.slowDecayFine.data();
-        const int rateClass = v.context.rateClass >= 0 && v.context.rateClass < 5 ? v.context.rateClass : 0;
-        normalLadder = { &rateCorrections[rateClass], t.filterCurveA.data(), t.filterCurveB.data(),
-                         v.context.rateClass == 0 ? t.filterCurveC44k.data() : t.filterCurveC.data(), rateClass };
-        highLadder = { t.exponentialCurve.data(), t.cubicCurve.data() };
-        inputGain = v.filterInputGain;
-        outputGainScale = v.filterOutputGain;
+        job.voices = &voice;
+        job.outs = &out;
+        job.nonFinite = &nonFinite;
+        job.describeFilter (v);
     }
 
-    uint8_t active() const { return outputStage.active; }
+    uint8_t active() const { return filter.active[0] != 0 ? 1 : 0; }
 
     VOICE_STEP void operator() (int i, float mix, float cutoffPitch, float k, float outputGain, float vca)
     {
-        FilterControl fc;
-        fc.cutoffPitch = cutoffPitch;
-        fc.k = k;
-        const float cutoffHz = pitchToHz (coarsePitch, finePitch, std::max (fc.cutoffPitch, -36.0f) + 36.0f);
-        const float cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
-        fc.fl = std::min (cutoffLaw, 106754.96f);
-        fc.g = cutoffCoefficient (cutoffCoarse, cutoffFine, fc.fl * 0.01f + guard);
-        // The high-pass cascade and its roll-off serve only the band- and high-pass outputs.
-        fc.hp = 0.0f;
-        fc.r137 = 5.0f;
-        if (filterType != 0)
-        {
-            fc.hp = cutoffCoefficient (cutoffCoarse, cutoffFine, std::min (cutoffLaw * 0.01f + guard, 3900.0f));
-            if (fc.cutoffPitch > 137.0f)
-                fc.r137 = rollOff[tableIndex ((fc.cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)];
-        }
-
-        const float y = normalQuality ? normalLadder.step (ladderState, highPass, fc, filterType, mix, inputGain)
-                                      : highLadder.step (ladderState, highPass, halfBand, fc, filterType, mix, inputGain);
-
-        // k: output stage.
-        const float s = outputStage.step (y, outputGain, outputGainScale, vca, vcaCurve);
-        out[i] = s;
-        nonFinite += s - s; // stays 0 unless s is NaN or infinite
+        using Lane = VoiceFilterLanes<1>;
+        const Lane::F kLane = { k }, cutoffLane = { cutoffPitch };
+        const Lane::Prepared pr = filter.prepare (job, Lane::F { mix }, cutoffLane, kLane, Lane::F { vca });
+        const Lane::F s = filter.output (job, pr, kLane, cutoffLane, Lane::F { outputGain });
+        out[i] = s[0];
+        nonFinite += s[0] - s[0]; // stays 0 unless s is NaN or infinite
     }
 
-    void store()
-    {
-        ladderState.store (voice);
-        highPass.store (voice);
-        outputStage.store (voice);
-        voice.halfBandState = halfBand;
-    }
+    void store() const { filter.store (&voice); }
 
-    SynthVoice& voice;
-    float* __restrict out;
-    Ladder ladderState;
-    HighPassCascade highPass;
-    Output outputStage;
-    SynthVoice::HalfBandState halfBand;
-    int32_t filterType;
-    bool normalQuality;
-    const float *coarsePitch, *finePitch, *vcaCurve, *rollOff, *cutoffCoarse, *cutoffFine;
-    NormalLadder normalLadder;
-    HighLadder highLadder;
-    float inputGain, outputGainScale;
+    SynthVoice* voice;
+    float* out;
     float nonFinite = 0.0f;
+    VoiceLaneJob job {};
+    VoiceFilterLanes<1> filter;
 };
 } // namespace
 
@@ -310,7 +269,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         return;
     }
 
-    ScalarFilterSink sink (*this, params, out);
+    LaneFilterSink sink (*this, out);
     renderPlaying<withSync> (n, sink);
     sink.store();
     if (! (sink.nonFinite == 0.0f))

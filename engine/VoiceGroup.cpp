@@ -1,6 +1,5 @@
 #include "engine/VoiceGroup.h"
 #include "engine/VoiceLaneJob.h"
-#include "engine/VoiceStages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,10 +15,6 @@ int processorWidth()
     return lanes;
 }
 
-VoiceLaneJob::Corrections copy (const VoiceStages::CorrectionRange& r)
-{
-    return { r.low, r.f0, r.slope, r.f1, r.high };
-}
 } // namespace
 
 int VoiceGroup::width()
@@ -46,37 +41,12 @@ void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lane
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const SynthVoice& first = *voices[0];
-    const EngineTables& t = first.tables;
-    const LayerVoiceParams& p = first.params;
-    const bool normalQuality = p.normalQuality != 0;
-    const int rateClass = first.context.rateClass >= 0 && first.context.rateClass < 5 ? first.context.rateClass : 0;
-    const auto& corrections = VoiceStages::rateCorrections[rateClass];
-
     float nonFinite[8] {};
     VoiceLaneJob job {};
     job.voices = voices;
     job.outs = outs;
     job.nonFinite = nonFinite;
-    job.coarsePitch = t.pitchTable.data();
-    job.finePitch = t.finePitchTable.data();
-    job.vcaCurve = t.softKneeCurve.data();
-    job.rollOff = t.deepAttenuationTable.data();
-    job.cutoffCoarse = normalQuality ? t.fastDecayCoarse.data() : t.slowDecayCoarse.data();
-    job.cutoffFine = normalQuality ? t.fastDecayFine.data() : t.slowDecayFine.data();
-    job.softClip = t.tanhCurve.data();
-    job.gainCurve = t.filterCurveA.data();
-    job.feedbackCurve = t.filterCurveB.data();
-    job.resonanceCurve = first.context.rateClass == 0 ? t.filterCurveC44k.data() : t.filterCurveC.data();
-    job.resonancePitchCurve = t.exponentialCurve.data();
-    job.resonanceAmountCurve = t.cubicCurve.data();
-    job.gain = copy (corrections.gain);
-    job.feedback = copy (corrections.feedback);
-    job.resonance = copy (corrections.resonance);
-    job.rateClass = rateClass;
-    job.filterType = p.filterType;
-    job.normalQuality = normalQuality;
-
+    job.describeFilter (*voices[0]);
     job.n = n;
     job.sync = sync;
 

@@ -24,6 +24,9 @@ struct VoiceLaneJob
     int rateClass;
     int32_t filterType;
     bool normalQuality;
+
+    // The filter's tables and settings, from the layer and rate of this voice.
+    void describeFilter (const SynthVoice& voice);
 };
 
 // The widths, each built for its instruction set; 8 needs AVX2 at run time.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The filter and output stages of W voices at once, one voice per vector lane.
-// Every lane does the same float operations in the same order as the voice's
-// own loop, so its output is bit-identical to the voice rendered alone; table
+// One lane is the voice rendered alone; every width does the same float
+// operations in the same order, so each lane is bit-identical to it. Table
 // reads are per lane. Included by one source file per instruction set, so all
 // of it has internal linkage: no inline function compiled for one instruction
 // set can be picked for another.
@@ -19,6 +19,16 @@ namespace
 {
 template <int W>
 struct LaneTypes;
+
+template <>
+struct LaneTypes<1>
+{
+    typedef float F __attribute__ ((vector_size (4)));
+    typedef int32_t I __attribute__ ((vector_size (4)));
+    typedef uint32_t U __attribute__ ((vector_size (4)));
+    typedef double D __attribute__ ((vector_size (8)));
+    typedef int64_t L __attribute__ ((vector_size (8)));
+};
 
 template <>
 struct LaneTypes<4>
@@ -336,6 +346,25 @@ struct VoiceFilterLanes
         return job.filterType == 1 ? z * pr.r137 + guard : z;
     }
 
+    // One sample's filter and output stage from its prepared values; returns the output.
+    F output (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch, F outputGain)
+    {
+        const F y = job.normalQuality ? normalStep (job, pr, k, cutoffPitch) : highStep (job, pr);
+
+        const F o = y * outputGain * 2.0f * outputGainScale - 0.056f;
+        const F h = o - dcIn + dcOut * dcPole + guard;
+        dcIn = o;
+        dcOut = h;
+        const F s = pr.vcaGain * h + guard;
+
+        // A released voice stops once its output has decayed below hearing.
+        F decayed = (activityDecay + guard) * activity;
+        decayed = s > decayed ? s : decayed;
+        activity = notHeld != 0 ? decayed : activity;
+        active = active & ~(notHeld & (decayed < 2e-5f));
+        return s;
+    }
+
     // Filters n samples (at most maxChunk) of inputs (five fields of n samples
     // of W floats) into the voices' outputs from offset on.
     static constexpr int maxChunk = 64;
@@ -354,23 +383,10 @@ struct VoiceFilterLanes
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            const Prepared& pr = prepared[i];
-            const F y = job.normalQuality ? normalStep (job, pr, input (2, i), input (1, i)) : highStep (job, pr);
-
-            const F o = y * input (3, i) * 2.0f * outputGainScale - 0.056f;
-            const F h = o - dcIn + dcOut * dcPole + guard;
-            dcIn = o;
-            dcOut = h;
-            const F s = pr.vcaGain * h + guard;
-
-            F decayed = (activityDecay + guard) * activity;
-            decayed = s > decayed ? s : decayed;
-            activity = notHeld != 0 ? decayed : activity;
-            active = active & ~(notHeld & (decayed < 2e-5f));
-
+            const F s = output (job, prepared[i], input (2, i), input (1, i), input (3, i));
             for (int l = 0; l < W; ++l)
                 job.outs[l][offset + i] = s[l];
-            nonFinite += s - s;
+            nonFinite += s - s; // stays 0 unless s is NaN or infinite
         }
         for (int l = 0; l < W; ++l)
             job.nonFinite[l] += nonFinite[l];

@@ -75,15 +75,6 @@ inline float pitchToHz (const float* coarse, const float* fine, float pitch)
     return fine[j] * coarse[i];
 }
 
-// One-pole coefficient for a cutoff given in hundreds of Hz.
-inline float cutoffCoefficient (const float* coarse, const float* fine, float u)
-{
-    const int i = tableIndex (u, EngineTables::decayCoarseSize - 1);
-    const float fraction = u > 0.0f ? u - (float) (int) std::min (u, 8388608.0f) : 0.0f;
-    const int j = tableIndex (fraction * 4096.0f, EngineTables::decayFineSize - 1);
-    return coarse[i] * fine[j];
-}
-
 // ---- a-c: the layer's settings gliding toward their values ----
 struct SettingGlides
 {
@@ -640,27 +631,12 @@ struct Oscillators
     float cSub = 0.0f, cEdge = 0.0f, cQuarter = 0.0f;
 };
 
-// ---- j: the ladder filter ----
-
-// The filter's control values for one sample, from the cutoff pitch and resonance.
-struct FilterControl
-{
-    float k, fl, g, hp, r137, cutoffPitch;
-};
+// ---- j: the ladder filter (its stages are VoiceFilterLanes, one lane for a voice alone) ----
 
 // Normal-quality corrections: low value up to f0, table from f0, high value from f1.
 struct CorrectionRange
 {
     float low, f0, slope, f1, high;
-
-    float lookup (const float* table, float fl) const
-    {
-        if (! (fl > f0))
-            return low;
-        if (fl >= f1)
-            return high;
-        return table[tableIndex ((fl - f0) * slope, EngineTables::curveSize - 1)];
-    }
 };
 
 struct RateCorrections
@@ -671,7 +647,7 @@ struct RateCorrections
 inline constexpr RateCorrections rateCorrections[5] = {
     { { 0.117214f, 125.0f, 1.4979657f, 22000.0f, 1.0f },
       { 1.00034f, 250.0f, 1.5065747f, 22000.0f, 0.06648f },
-      { 1.0f, 18000.0f, 8.192f, 22000.0f, 0.74f } }, // resonance of 44.1 kHz: see below
+      { 1.0f, 18000.0f, 8.192f, 22000.0f, 0.74f } }, // resonance of 44.1 kHz: a law of its own, in the filter's prepare
     { { 0.116f, 50.5518f, 1.4021533f, 23420.324f, 0.806073f },
       { 1.0f, 249.361f, 0.8656248f, 38104.098f, 0.11959f },
       { 1.0f, 11140.958f, 1.2152886f, 38104.098f, 0.29054594f } },
@@ -686,252 +662,4 @@ inline constexpr RateCorrections rateCorrections[5] = {
       { 1.0f, 21174.271f, 14.863619f, 23378.85f, 0.2058991f } },
 };
 
-// The four one-pole stages with their saturating feedback input: v - tanh (fb) / 3
-// with fb = feedbackScale x feedback, read from the soft-clip table at (fb + 5) x 3276.7.
-// Beyond +-5 the table's end values hold, so the input stays continuous however
-// hard the feedback drives it.
-struct Ladder
-{
-    float s1, s2, s3, s4, feedback, previousS4;
-    const float* softClip;
-
-    Ladder (const SynthVoice& v, const float* softClipCurve)
-        : s1 (v.ladder[0]), s2 (v.ladder[1]), s3 (v.ladder[2]), s4 (v.ladder[3]),
-          feedback (v.feedbackSignal), previousS4 (v.previousStage4), softClip (softClipCurve)
-    {
-    }
-
-    void store (SynthVoice& v) const
-    {
-        v.ladder[0] = s1;
-        v.ladder[1] = s2;
-        v.ladder[2] = s3;
-        v.ladder[3] = s4;
-        v.feedbackSignal = feedback;
-        v.previousStage4 = previousS4;
-    }
-
-    VOICE_STEP float step (float v, float feedbackScale, float g, float oneMinusG)
-    {
-        const float position = feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
-        const float u = v - softClip[tableIndex (position, EngineTables::curveSize - 1)];
-        // s = in - (in - s) g + guard, arranged so only in (1 - g) waits for the previous stage.
-        s1 = u * oneMinusG + (s1 * g + guard);
-        s2 = s1 * oneMinusG + (s2 * g + guard);
-        s3 = s2 * oneMinusG + (s3 * g + guard);
-        s4 = s3 * oneMinusG + (s4 * g + guard);
-        return s4;
-    }
-};
-
-// Three first-order high-pass stages in a pipeline: each lane takes the
-// previous lane's output of the previous run.
-struct HighPassCascade
-{
-    float in[4], out[4];
-
-    explicit HighPassCascade (const SynthVoice& v)
-    {
-        std::memcpy (in, v.highPassIn, sizeof (in));
-        std::memcpy (out, v.highPassOut, sizeof (out));
-    }
-
-    void store (SynthVoice& v) const
-    {
-        std::memcpy (v.highPassIn, in, sizeof (in));
-        std::memcpy (v.highPassOut, out, sizeof (out));
-    }
-
-    VOICE_STEP float step (float x, float p)
-    {
-        const float gain = (p + 1.0f) * 0.5f + guard;
-        const float input[4] = { x, out[0], out[1], out[2] };
-        float result[4];
-        for (int i = 0; i < 4; ++i)
-            result[i] = (input[i] - in[i]) * gain + p * out[i] + guard;
-        for (int i = 0; i < 4; ++i)
-        {
-            in[i] = input[i];
-            out[i] = result[i];
-        }
-        return result[2];
-    }
-};
-
-// A polyphase half-band stage: this run's A branch plus the B branch of the
-// previous run. Each branch is an all-pass section y = (x - y2) a + x2 + guard;
-// both see the same input, so they run side by side in two vector lanes.
-typedef float Float2 __attribute__ ((vector_size (8)));
-
-VOICE_STEP float halfBandStage (SynthVoice::HalfBandStage& st, float x)
-{
-    const Float2 coefficients = { 0.6457318f, 0.9585033f };
-    Float2 x1, x2, y1, y2;
-    std::memcpy (&x1, st.x1, sizeof (x1));
-    std::memcpy (&x2, st.x2, sizeof (x2));
-    std::memcpy (&y1, st.y1, sizeof (y1));
-    std::memcpy (&y2, st.y2, sizeof (y2));
-    const Float2 y = (x - y2) * coefficients + x2 + guard;
-    std::memcpy (st.x2, &x1, sizeof (x1));
-    st.x1[0] = st.x1[1] = x;
-    std::memcpy (st.y2, &y1, sizeof (y1));
-    std::memcpy (st.y1, &y, sizeof (y));
-    const float out = y[0] + st.carried;
-    st.carried = y[1];
-    return out;
-}
-
-// The Normal quality: the ladder at the sample rate with rate-dependent gain,
-// feedback and resonance corrections.
-struct NormalLadder
-{
-    const RateCorrections* corrections;
-    const float* gainCurve;
-    const float* feedbackCurve;
-    const float* resonanceCurve;
-    int rateClass;
-
-    VOICE_STEP float step (Ladder& ladder, HighPassCascade& highPass, const FilterControl& f, int32_t filterType, float mix,
-                float inputGain) const
-    {
-        const float fl = f.fl, k = f.k;
-        const float x = mix * inputGain * 0.5f + 0.016f;
-        const float e = corrections->gain.lookup (gainCurve, fl);
-        const float d = corrections->feedback.lookup (feedbackCurve, fl);
-        float c;
-        if (rateClass == 0)
-        {
-            if (fl < 18000.0f)
-                c = 1.0f;
-            else
-            {
-                const float a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
-                if (fl < 22000.0f)
-                    c = 1.0f - a * resonanceCurve[tableIndex ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1)];
-                else
-                    c = 1.0f - 0.74f * a;
-            }
-        }
-        else
-        {
-            const float q = corrections->resonance.lookup (resonanceCurve, fl);
-            const float m = rateClass == 3 ? 0.9261738f * k / (k + 0.20700735f) + 0.032193936f * k
-                                           : k / (0.8126114f * k + 0.72848415f) + 0.0008278671f;
-            c = 1.0f - m * (1.0f - q);
-        }
-
-        const float k3 = 3.88f * k;
-        const float s4 = ladder.step (0.5f * x, d * k3, f.g, 1.0f - f.g);
-        float y;
-        if (filterType == 1)
-            y = highPass.step (4.0f * c * s4, f.hp) * f.r137 + guard;
-        else if (filterType == 2)
-            y = highPass.step ((x - ladder.feedback * k3 * c * 0.666f - s4) * 1.7f, f.hp)
-                    * (f.cutoffPitch > 137.0f ? f.r137 * 0.2f : 1.0f)
-                + guard;
-        else
-            y = 4.0f * c * s4 + guard;
-
-        ladder.feedback = ladder.previousS4 + e * (s4 - ladder.previousS4);
-        ladder.previousS4 = s4;
-        return y;
-    }
-};
-
-// The High quality: the ladder four times oversampled between half-band
-// interpolator and decimator stages, with pitch-dependent resonance compensation.
-struct HighLadder
-{
-    const float* resonancePitchCurve;
-    const float* resonanceAmountCurve;
-
-    VOICE_STEP float step (Ladder& ladder, HighPassCascade& highPass, SynthVoice::HalfBandState& halfBand, const FilterControl& f,
-                int32_t filterType, float mix, float inputGain) const
-    {
-        const float k = f.k, cutoffPitch = f.cutoffPitch;
-        float tComp, q;
-        const float amount = k < 0.792f ? resonanceAmountCurve[tableIndex (k * 41373.74f, EngineTables::curveSize - 1)] : 1.0f;
-        if (cutoffPitch >= 152.0f)
-        {
-            tComp = 1.6402048f;
-            q = 0.43435022f * amount;
-        }
-        else if (cutoffPitch > 133.62756f)
-        {
-            tComp = 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard;
-            q = resonancePitchCurve[tableIndex ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1)] * amount;
-        }
-        else
-        {
-            tComp = 3.88f;
-            q = 0.0f;
-        }
-        const float x = (1.0f - q) * inputGain * mix * 0.5f + 0.016f;
-        const float x4 = 0.25f * x;
-        const float kh = k * (tComp + guard) * 0.5f;
-        const float oneMinusG = 1.0f - f.g;
-
-        float z = 0.0f;
-        for (int j = 0; j < 4; ++j)
-        {
-            const float w1 = (j & 1) == 0 ? halfBandStage (halfBand.stages[0], x4) : 0.0f;
-            const float v = halfBandStage (halfBand.stages[1], w1);
-            const float s4 = ladder.step (v, kh, f.g, oneMinusG);
-            float yj;
-            if (filterType == 1)
-                yj = highPass.step (s4, f.hp);
-            else if (filterType == 2)
-                yj = highPass.step ((v - kh * ladder.feedback * 0.333f - s4) * 0.85f, f.hp);
-            else
-                yj = s4;
-            z = halfBandStage (halfBand.stages[2], yj);
-            ladder.feedback = s4 + ladder.previousS4;
-            ladder.previousS4 = s4;
-            if ((j & 1) == 1)
-                z = halfBandStage (halfBand.stages[3], z);
-        }
-        return filterType == 1 ? z * f.r137 + guard : z;
-    }
-};
-
-// ---- k: output gain, DC blocker, VCA curve and the activity follower ----
-struct Output
-{
-    float dcIn, dcOut, dcPole, activity, activityDecay;
-    uint8_t active, held;
-
-    explicit Output (const SynthVoice& v)
-        : dcIn (v.dcBlockIn), dcOut (v.dcBlockOut), dcPole (v.dcBlockPole), activity (v.activityLevel),
-          activityDecay (v.activityDecay), active (v.active), held (v.held)
-    {
-    }
-
-    void store (SynthVoice& v) const
-    {
-        v.dcBlockIn = dcIn;
-        v.dcBlockOut = dcOut;
-        v.activityLevel = activity;
-        v.active = active;
-    }
-
-    VOICE_STEP float step (float y, float outputGain, float filterOutputGain, float vcaLevel, const float* vcaCurve)
-    {
-        const float o = y * outputGain * 2.0f * filterOutputGain - 0.056f;
-        const float h = o - dcIn + dcOut * dcPole + guard;
-        dcIn = o;
-        dcOut = h;
-        const float s = vcaCurve[tableIndex (vcaLevel * 32767.0f, EngineTables::curveSize - 1)] * h + guard;
-
-        // A released voice stops once its output has decayed below hearing.
-        if (! held)
-        {
-            activity = (activityDecay + guard) * activity;
-            if (s > activity)
-                activity = s;
-            if (activity < 2e-5f)
-                active = 0;
-        }
-        return s;
-    }
-};
 } // namespace VoiceStages
