@@ -224,11 +224,8 @@ namespace
 // sample by sample right after the voice's controls.
 struct LaneFilterSink
 {
-    LaneFilterSink (SynthVoice& v, float* output) : voice (&v), out (output), filter (&voice)
+    LaneFilterSink (SynthVoice& v, float* __restrict output) : voice (&v), out (output), filter (&voice)
     {
-        job.voices = &voice;
-        job.outs = &out;
-        job.nonFinite = &nonFinite;
         job.describeFilter (v);
     }
 
@@ -247,7 +244,7 @@ struct LaneFilterSink
     void store() const { filter.store (&voice); }
 
     SynthVoice* voice;
-    float* out;
+    float* __restrict out;
     float nonFinite = 0.0f;
     VoiceLaneJob job {};
     VoiceFilterLanes<1> filter;

@@ -15,19 +15,24 @@
 #include <cstring>
 #include <immintrin.h>
 
+// Every step inlines into its sample loop, where the lanes' state stays in registers.
+#define LANE_STEP inline __attribute__ ((always_inline))
+
 namespace
 {
 template <int W>
 struct LaneTypes;
 
+// One lane lives in lane 0 of an SSE register: single-element vectors would go
+// through general registers and the stack. The other lanes are never read.
 template <>
 struct LaneTypes<1>
 {
-    typedef float F __attribute__ ((vector_size (4)));
-    typedef int32_t I __attribute__ ((vector_size (4)));
-    typedef uint32_t U __attribute__ ((vector_size (4)));
-    typedef double D __attribute__ ((vector_size (8)));
-    typedef int64_t L __attribute__ ((vector_size (8)));
+    typedef float F __attribute__ ((vector_size (16)));
+    typedef int32_t I __attribute__ ((vector_size (16)));
+    typedef uint32_t U __attribute__ ((vector_size (16)));
+    typedef double D __attribute__ ((vector_size (16)));
+    typedef int64_t L __attribute__ ((vector_size (16)));
 };
 
 template <>
@@ -57,16 +62,16 @@ struct VoiceFilterLanes
     using I = typename LaneTypes<W>::I;
     static constexpr float guard = EngineUnits::guard;
 
-    static F splat (float v)
+    LANE_STEP static F splat (float v)
     {
-        F r;
+        F r {};
         for (int l = 0; l < W; ++l)
             r[l] = v;
         return r;
     }
 
     // As the voice's tableIndex: NaN and values below map to 0, beyond to last.
-    static I index (F x, int last)
+    LANE_STEP static I index (F x, int last)
     {
         const F zero = F {};
         const F low = zero < x ? x : zero;
@@ -74,19 +79,19 @@ struct VoiceFilterLanes
         return __builtin_convertvector (lastF < low ? lastF : low, I);
     }
 
-    static F gather (const float* table, I i)
+    LANE_STEP static F gather (const float* table, I i)
     {
 #if defined(__AVX2__)
         if constexpr (W == 8)
             return (F) _mm256_i32gather_ps (table, (__m256i) i, 4);
 #endif
-        F r;
+        F r {};
         for (int l = 0; l < W; ++l)
             r[l] = table[i[l]];
         return r;
     }
 
-    static F pitchToHz (const float* coarse, const float* fine, F pitch)
+    LANE_STEP static F pitchToHz (const float* coarse, const float* fine, F pitch)
     {
         const I i = index (pitch, EngineTables::pitchSize - 1);
         const F fraction = pitch > F {} ? pitch - __builtin_convertvector (i, F) : F {};
@@ -94,7 +99,7 @@ struct VoiceFilterLanes
         return gather (fine, j) * gather (coarse, i);
     }
 
-    static F cutoffCoefficient (const float* coarse, const float* fine, F u)
+    LANE_STEP static F cutoffCoefficient (const float* coarse, const float* fine, F u)
     {
         const I i = index (u, EngineTables::decayCoarseSize - 1);
         const F top = splat (8388608.0f);
@@ -104,7 +109,7 @@ struct VoiceFilterLanes
         return gather (coarse, i) * gather (fine, j);
     }
 
-    static F lookup (const VoiceLaneJob::Corrections& c, const float* table, F fl)
+    LANE_STEP static F lookup (const VoiceLaneJob::Corrections& c, const float* table, F fl)
     {
         const F inner = fl >= c.f1 ? splat (c.high) : gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1));
         return fl > c.f0 ? inner : splat (c.low);
@@ -114,7 +119,7 @@ struct VoiceFilterLanes
     {
         F x1[2], x2[2], y1[2], y2[2], carried;
 
-        F step (F x)
+        LANE_STEP F step (F x)
         {
             const float coefficients[2] = { 0.6457318f, 0.9585033f };
             F y[2];
@@ -133,11 +138,11 @@ struct VoiceFilterLanes
     };
 
     // Lane state, copied from the voices and back.
-    F s1, s2, s3, s4, feedback, previousS4;
-    F highPassIn[4], highPassOut[4];
-    HalfBand halfBand[4];
-    F dcIn, dcOut, dcPole, activity, activityDecay, inputGain, outputGainScale;
-    I active, notHeld;
+    F s1 {}, s2 {}, s3 {}, s4 {}, feedback {}, previousS4 {};
+    F highPassIn[4] {}, highPassOut[4] {};
+    HalfBand halfBand[4] {};
+    F dcIn {}, dcOut {}, dcPole {}, activity {}, activityDecay {}, inputGain {}, outputGainScale {};
+    I active {}, notHeld {};
 
     explicit VoiceFilterLanes (SynthVoice* const* v)
     {
@@ -208,7 +213,7 @@ struct VoiceFilterLanes
         }
     }
 
-    F ladderStep (const float* softClip, F v, F feedbackScale, F g, F oneMinusG)
+    LANE_STEP F ladderStep (const float* softClip, F v, F feedbackScale, F g, F oneMinusG)
     {
         const F position = feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
         const F u = v - gather (softClip, index (position, EngineTables::curveSize - 1));
@@ -219,7 +224,7 @@ struct VoiceFilterLanes
         return s4;
     }
 
-    F highPassStep (F x, F p)
+    LANE_STEP F highPassStep (F x, F p)
     {
         const F gain = (p + 1.0f) * 0.5f + guard;
         const F input[4] = { x, highPassOut[0], highPassOut[1], highPassOut[2] };
@@ -242,7 +247,7 @@ struct VoiceFilterLanes
         F x, g, hp, r137, e, d, c, kh, vcaGain;
     };
 
-    Prepared prepare (const VoiceLaneJob& job, F mix, F cutoffPitch, F k, F vca) const
+    LANE_STEP Prepared prepare (const VoiceLaneJob& job, F mix, F cutoffPitch, F k, F vca) const
     {
         Prepared r;
         const F lowest = splat (-36.0f);
@@ -299,7 +304,7 @@ struct VoiceFilterLanes
         return r;
     }
 
-    F normalStep (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch)
+    LANE_STEP F normalStep (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch)
     {
         const F x = pr.x, c = pr.c;
         const F k3 = 3.88f * k;
@@ -318,7 +323,7 @@ struct VoiceFilterLanes
         return y;
     }
 
-    F highStep (const VoiceLaneJob& job, const Prepared& pr)
+    LANE_STEP F highStep (const VoiceLaneJob& job, const Prepared& pr)
     {
         const F x4 = 0.25f * pr.x;
         const F kh = pr.kh, g = pr.g, hp = pr.hp;
@@ -347,7 +352,7 @@ struct VoiceFilterLanes
     }
 
     // One sample's filter and output stage from its prepared values; returns the output.
-    F output (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch, F outputGain)
+    LANE_STEP F output (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch, F outputGain)
     {
         const F y = job.normalQuality ? normalStep (job, pr, k, cutoffPitch) : highStep (job, pr);
 
