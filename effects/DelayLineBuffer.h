@@ -3,24 +3,54 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <sys/mman.h>
 
-// Float storage of a delay line that costs nothing until it sounds. Fresh
-// memory from calloc is zero already (large blocks come untouched from the
-// kernel), and emptying a line that nothing was written to since it was last
-// zero is skipped, so loading and preparing an instance fills no pages.
-// Writing goes through the non-const accessors, which mark the line as used.
+// Float storage of a delay line that costs nothing until it sounds. A large
+// line is mapped straight from the kernel, whose pages are zero and cost
+// nothing until first written (calloc would clear reused heap memory: once
+// an instance has been freed, the next one's lines all came back cleared by
+// hand); a small one comes from calloc. Emptying a line that nothing was
+// written to since it was last zero is skipped, so loading and preparing an
+// instance fills no pages. Writing goes through the non-const accessors,
+// which mark the line as used.
 class DelayLineBuffer
 {
 public:
+    DelayLineBuffer() = default;
+    DelayLineBuffer (const DelayLineBuffer&) = delete;
+    DelayLineBuffer& operator= (const DelayLineBuffer&) = delete;
+    DelayLineBuffer (DelayLineBuffer&& other) noexcept { take (other); }
+    DelayLineBuffer& operator= (DelayLineBuffer&& other) noexcept
+    {
+        if (this != &other)
+        {
+            release();
+            take (other);
+        }
+        return *this;
+    }
+    ~DelayLineBuffer() { release(); }
+
     // A fresh line of count zeros; the old one is released.
     void allocate (size_t count)
     {
-        values.reset();
-        values.reset (static_cast<float*> (std::calloc (count, sizeof (float))));
-        if (values == nullptr && count > 0)
-            throw std::bad_alloc();
+        release();
+        const size_t bytes = count * sizeof (float);
+        if (bytes >= mappedBytes)
+        {
+            void* p = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            values = static_cast<float*> (p);
+            mapped = true;
+        }
+        else
+        {
+            values = static_cast<float*> (std::calloc (count, sizeof (float)));
+            if (values == nullptr && count > 0)
+                throw std::bad_alloc();
+        }
         length = count;
         written = false;
     }
@@ -28,22 +58,48 @@ public:
     void zero() noexcept
     {
         if (written && length > 0)
-            std::memset (values.get(), 0, length * sizeof (float));
+            std::memset (values, 0, length * sizeof (float));
         written = false;
     }
 
-    float* data() noexcept { written = true; return values.get(); }
-    const float* data() const noexcept { return values.get(); }
+    float* data() noexcept { written = true; return values; }
+    const float* data() const noexcept { return values; }
     float& operator[] (size_t i) noexcept { written = true; return values[i]; }
     float operator[] (size_t i) const noexcept { return values[i]; }
     size_t size() const noexcept { return length; }
 
 private:
-    struct Free
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer guards only heap blocks: every line stays one.
+    static constexpr size_t mappedBytes = ~size_t (0);
+#else
+    static constexpr size_t mappedBytes = 64 * 1024;
+#endif
+
+    void take (DelayLineBuffer& other) noexcept
     {
-        void operator() (float* p) const noexcept { std::free (p); }
-    };
-    std::unique_ptr<float[], Free> values;
+        values = other.values;
+        length = other.length;
+        written = other.written;
+        mapped = other.mapped;
+        other.values = nullptr;
+        other.length = 0;
+        other.mapped = false;
+    }
+
+    void release() noexcept
+    {
+        if (mapped)
+            ::munmap (values, length * sizeof (float));
+        else
+            std::free (values);
+        values = nullptr;
+        length = 0;
+        mapped = false;
+    }
+
+    float* values = nullptr;
     size_t length = 0;
     bool written = false;
+    bool mapped = false;
 };

@@ -1,0 +1,51 @@
+// A delay line's storage reads as zeros when fresh and after zero(), whether
+// it is a small heap block or a large kernel mapping, and moves whole.
+#include "effects/DelayLineBuffer.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+bool allZero (const DelayLineBuffer& line)
+{
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] != 0.0f)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (DelayLineBuffer, FreshAndEmptiedLinesReadZeroAtEverySize)
+{
+    // Below and above the size that is mapped from the kernel.
+    for (size_t count : { size_t (1), size_t (1000), size_t (16383), size_t (16384), size_t (200000) })
+    {
+        DelayLineBuffer line;
+        line.allocate (count);
+        ASSERT_EQ (line.size(), count);
+        EXPECT_TRUE (allZero (line)) << count;
+
+        // Written through both accessors, then emptied.
+        line.data()[0] = 1.0f;
+        line[count - 1] = -2.0f;
+        line[count / 2] = 3.0f;
+        line.zero();
+        EXPECT_TRUE (allZero (line)) << count;
+
+        // A line reallocated after use is fresh again, at another size too.
+        line[count / 3] = 4.0f;
+        line.allocate (count + 7);
+        EXPECT_EQ (line.size(), count + 7);
+        EXPECT_TRUE (allZero (line)) << count;
+
+        // Moving hands the samples over and leaves the source empty.
+        line[5 % line.size()] = 6.0f;
+        DelayLineBuffer moved (std::move (line));
+        EXPECT_EQ (moved.size(), count + 7);
+        EXPECT_EQ (moved[5 % moved.size()], 6.0f);
+        EXPECT_EQ (line.size(), 0u);
+        line = std::move (moved);
+        EXPECT_EQ (line[5 % line.size()], 6.0f);
+        line.zero();
+        EXPECT_TRUE (allZero (line)) << count;
+    }
+}
