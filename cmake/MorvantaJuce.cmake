@@ -45,6 +45,8 @@ target_include_directories(morvanta_juce
     INTERFACE $<TARGET_PROPERTY:morvanta_juce,INCLUDE_DIRECTORIES>)
 # The framework's own warnings are not ours to fix.
 target_compile_options(morvanta_juce PRIVATE -w)
+# Each framework module is written as a translation unit of its own.
+set_target_properties(morvanta_juce PROPERTIES UNITY_BUILD OFF)
 
 # Debian's JUCE decodes images with the system's libpng and libjpeg.
 find_package(PkgConfig REQUIRED)

@@ -86,3 +86,13 @@ function(morvanta_check_listed_sources)
         message(FATAL_ERROR "These sources are listed by no target; add each to its folder's CMakeLists.txt:\n    ${text}")
     endif()
 endfunction()
+
+# morvanta_add_folder(<dir>)
+# add_subdirectory, with batched (unity) builds switched off for the folders
+# named in MORVANTA_NUMERIC_FOLDERS.
+function(morvanta_add_folder dir)
+    if(dir IN_LIST MORVANTA_NUMERIC_FOLDERS)
+        set(CMAKE_UNITY_BUILD OFF)
+    endif()
+    add_subdirectory(${dir})
+endfunction()

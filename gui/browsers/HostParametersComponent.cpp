@@ -1,5 +1,6 @@
 #include "gui/browsers/HostParametersComponent.h"
 
+#include "gui/browsers/MapPageColours.h"
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
@@ -8,10 +9,6 @@
 
 namespace
 {
-const juce::Colour headerColour (0xff6e6e6e);
-const juce::Colour bodyColour (0xffe3e3e3);
-const juce::Colour numberHeaderColour (0xff5b5b5b);
-const juce::Colour numberBodyColour (0xffbfbfbf);
 const juce::Colour pageColour (0xffc5c5c5);
 constexpr int initialRowsPerColumn = 10;
 } // namespace
@@ -73,18 +70,18 @@ void HostParametersComponent::ListComponent::paint (juce::Graphics& g)
 {
     const int W = getWidth(), H = getHeight();
     const int rows = juce::jmax (1, rowsPerColumn);
-    g.setColour (headerColour);
+    g.setColour (MapPageColours::header);
     g.fillRect (0, 0, W, headerHeight);
-    g.setColour (bodyColour);
+    g.setColour (MapPageColours::body);
     g.fillRect (0, headerHeight, W, H - headerHeight);
 
     g.setFont (InterfaceFonts::title());
     for (int i = 0; i < numColumns; ++i)
     {
         const int x = (int) ((float) i * columnWidth);
-        g.setColour (numberHeaderColour);
+        g.setColour (MapPageColours::numberHeader);
         g.fillRect (x, 0, numberWidth, headerHeight);
-        g.setColour (numberBodyColour);
+        g.setColour (MapPageColours::numberBody);
         g.fillRect (x, headerHeight, numberWidth, H - headerHeight);
         g.setColour (juce::Colours::white);
         g.drawText ("No.", x, 0, numberWidth, headerHeight, juce::Justification::centred, false);
@@ -92,14 +89,14 @@ void HostParametersComponent::ListComponent::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, false);
     }
 
-    g.setColour (headerColour);
+    g.setColour (MapPageColours::header);
     for (int k = 1; k < rows; ++k)
         g.drawHorizontalLine (headerHeight + rowHeight * k, 0.0f, (float) W);
 
     // The unused rows of the last column stay plain.
     if (numSlots < rows * numColumns)
     {
-        g.setColour (bodyColour);
+        g.setColour (MapPageColours::body);
         const int x = (int) ((float) (numColumns - 1) * columnWidth);
         const int y = headerHeight + (numSlots % rows) * rowHeight + 1;
         g.fillRect (x, y, (int) std::ceil (columnWidth), H - y);

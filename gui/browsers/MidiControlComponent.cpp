@@ -1,5 +1,6 @@
 #include "gui/browsers/MidiControlComponent.h"
 
+#include "gui/browsers/MapPageColours.h"
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
@@ -8,10 +9,6 @@
 
 namespace
 {
-const juce::Colour headerColour (0xff6e6e6e);
-const juce::Colour bodyColour (0xffe3e3e3);
-const juce::Colour numberHeaderColour (0xff5b5b5b);
-const juce::Colour numberBodyColour (0xffbfbfbf);
 constexpr int listColumns = 3;
 } // namespace
 
@@ -109,25 +106,25 @@ void MidiControlComponent::ListComponent::paint (juce::Graphics& g)
     g.reduceClipRegion (clip);
 
     const int x = content.getX(), y = content.getY(), w = content.getWidth(), h = content.getHeight();
-    g.setColour (headerColour);
+    g.setColour (MapPageColours::header);
     g.fillRect (x, y, w, headerHeight);
-    g.setColour (bodyColour);
+    g.setColour (MapPageColours::body);
     g.fillRect (x, y + headerHeight, w, h - headerHeight);
 
     g.setFont (boldFont);
     for (int c = 0; c < numColumns; ++c)
     {
         const int cx = x + c * columnWidth;
-        g.setColour (numberHeaderColour);
+        g.setColour (MapPageColours::numberHeader);
         g.fillRect (cx, y, numberWidth, headerHeight);
-        g.setColour (numberBodyColour);
+        g.setColour (MapPageColours::numberBody);
         g.fillRect (cx, y + headerHeight, numberWidth, h - headerHeight);
         g.setColour (juce::Colours::white);
         g.drawText ("CC", cx, y, numberWidth, headerHeight, juce::Justification::centred, false);
         g.drawText ("Parameter", cx + numberWidth + 5, y, nameWidth - 10, headerHeight, juce::Justification::centredLeft, false);
     }
 
-    g.setColour (headerColour);
+    g.setColour (MapPageColours::header);
     for (int k = 1; k <= rowsPerColumn; ++k)
         g.drawHorizontalLine (y + headerHeight + rowHeight * k, 0.0f, (float) getWidth());
 
@@ -141,7 +138,7 @@ void MidiControlComponent::ListComponent::paint (juce::Graphics& g)
         const bool isSelected = j == selected;
         if (isSelected)
         {
-            g.setColour (numberHeaderColour.withAlpha ((juce::uint8) 0x7f));
+            g.setColour (MapPageColours::numberHeader.withAlpha ((juce::uint8) 0x7f));
             g.fillRect (cx, u, columnWidth, rowHeight);
         }
         g.setColour (isSelected ? juce::Colours::white : juce::Colours::black);

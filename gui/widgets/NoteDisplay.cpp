@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int blinkPeriodMs = 250;
+constexpr int noteBlinkPeriodMs = 250;
 }
 
 NoteDisplay::NoteDisplay (const juce::String& name) : juce::Component (name)
@@ -64,7 +64,7 @@ void NoteDisplay::setBlinking (bool on)
     if (on == blinking)
         return;
     blinking = on;
-    BlinkingComponent::setBlinking (on, blinkPeriodMs);
+    BlinkingComponent::setBlinking (on, noteBlinkPeriodMs);
 }
 
 bool NoteDisplay::isLit() const

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int blinkPeriodMs = 200;
+constexpr int cellBlinkPeriodMs = 200;
 // Digits from the sixth on would have no drag distance left (25 - 5k px).
 constexpr int minPixelsPerStep = 5;
 } // namespace
@@ -168,7 +168,7 @@ void NumericDisplay::setBlinking (bool on)
     if (on == blinking)
         return;
     blinking = on;
-    auto apply = [on] (BlinkingComponent& cell) { cell.setBlinking (on, blinkPeriodMs); };
+    auto apply = [on] (BlinkingComponent& cell) { cell.setBlinking (on, cellBlinkPeriodMs); };
     if (sign != nullptr)
         apply (*sign);
     for (auto* d : digits)

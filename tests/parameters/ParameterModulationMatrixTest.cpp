@@ -13,7 +13,7 @@ constexpr int vcfFrequency = 60;
 constexpr int vcfResonance = 61;
 constexpr int voiceVolume = 157;
 
-const char* const testParameters = R"(
+const char* const matrixTestParameters = R"(
 <PluginParameters application="Morvanta">
   <param index="60" name="VCF Frequency" type="float"/>
   <param index="61" name="VCF Resonance" type="float"/>
@@ -58,7 +58,7 @@ struct CountingChangeListener : juce::ChangeListener
 class ParameterModulationMatrixTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { names.loadParametersXml (*juce::parseXML (testParameters)); }
+    void SetUp() override { names.loadParametersXml (*juce::parseXML (matrixTestParameters)); }
 
     std::vector<int> sourceParameters (int source) const
     {
