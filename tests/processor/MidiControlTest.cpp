@@ -14,7 +14,7 @@ const char* const testParameters = R"(
   <param index="2060" name="Layer 2 VCF Frequency" type="float" auto="1"/>
 </PluginParameters>)";
 
-struct RecordingListener : MidiControl::Listener
+struct RecordingMapListener : MidiControl::Listener
 {
     void mapChanged (MidiControl*) override { calls.add ("map"); }
     void learnStateChanged (MidiControl*) override { calls.add ("learn"); }
@@ -58,7 +58,7 @@ protected:
 
     ParameterManager parameters;
     MidiControl map { &parameters };
-    RecordingListener listener;
+    RecordingMapListener listener;
     Parameter* frequency = nullptr;
     Parameter* resonance = nullptr;
     Parameter* layer2 = nullptr;
