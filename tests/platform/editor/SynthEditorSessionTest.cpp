@@ -202,7 +202,24 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
         return loadPng (file);
     };
 
-    auto shot = shoot ("synthesis.png");
+    // A loaded machine may paint late: shoot again until the picture shows
+    // what the step waits for (the checks below then judge the whole of it).
+    const auto shootWhen = [&] (const char* name, auto&& shows)
+    {
+        auto picture = shoot (name);
+        for (int tries = 0; tries < 40 && ! shows (picture); ++tries)
+        {
+            host.send ("wait 250");
+            picture = shoot (name);
+        }
+        return picture;
+    };
+    const auto viewLit = [] (int v)
+    { return [v] (const juce::Image& p) { return match (p, frameOf (views[v].button, 2, 4), views[v].buttonAt) > 0.95; }; };
+    const auto layerLit = [] (const char* strip, juce::Point<int> at)
+    { return [strip, at] (const juce::Image& p) { return match (p, frameOf (strip, 2, 4), at) > 0.95; }; };
+
+    auto shot = shootWhen ("synthesis.png", viewLit (0));
     ASSERT_EQ (shot.getWidth(), 1087);
     expectView (shot, 0, "at opening");
     EXPECT_GT (match (shot, frameOf ("LayerSelect1.png", 2, 4), { 6, 416 }), 0.95);
@@ -212,13 +229,13 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
     {
         ASSERT_TRUE (click (window, views[v].buttonAt.x + 30, views[v].buttonAt.y + 8));
         host.send ("wait 200");
-        expectView (shoot (v == 2 ? "mixer.png" : "matrix.png"), v, views[v].strip);
+        expectView (shootWhen (v == 2 ? "mixer.png" : "matrix.png", viewLit (v)), v, views[v].strip);
     }
 
     // A layer change lights its button alone.
     ASSERT_TRUE (click (window, 276 + 10, 416 + 8));
     host.send ("wait 200");
-    shot = shoot ("layer3.png");
+    shot = shootWhen ("layer3.png", layerLit ("LayerSelect3.png", { 276, 416 }));
     EXPECT_GT (match (shot, frameOf ("LayerSelect3.png", 2, 4), { 276, 416 }), 0.95);
     EXPECT_GT (match (shot, frameOf ("LayerSelect1.png", 0, 4), { 6, 416 }), 0.95);
 
@@ -226,7 +243,7 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
     ASSERT_EQ (host.send ("close"), "ok");
     ASSERT_EQ (host.send ("open"), "ok");
     host.send ("wait 200");
-    shot = shoot ("reopened.png");
+    shot = shootWhen ("reopened.png", viewLit (1));
     expectView (shot, 1, "after reopening");
     EXPECT_GT (match (shot, frameOf ("LayerSelect3.png", 2, 4), { 276, 416 }), 0.95);
 
