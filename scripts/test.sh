@@ -9,7 +9,9 @@ jobs=$(nproc)
 # Line tables only (-g1): failures still point at source lines, and the three
 # builds compile faster (a quarter or more) than with full debug information.
 release_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1")
+# The sanitizer pass keeps its debug checks but compiles at -O1: its tests run
+# about twice as fast for a sixth more compile time.
+debug_flags=(-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1")
 # The thread tests run for a fixed time, so their build needs no full optimisation.
 tsan_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
