@@ -1,4 +1,5 @@
 #include "processor/Tessaron.h"
+#include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
 #include "gui/editor/TessaronEditor.h"
@@ -21,7 +22,7 @@ const Tessaron::PresetKindInfo Tessaron::presetKinds[numPresetKinds] = {
 
 namespace
 {
-constexpr int enabledLocal = 5;
+constexpr int enabledLocal = ParameterId::enabled;
 
 // Three sections (the team, the sound designers, legal notices) of CR LF
 // lines, as the About window scrolls them.

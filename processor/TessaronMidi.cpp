@@ -1,14 +1,15 @@
 // MIDI dispatch and note forwarding, on the audio thread inside the callback
 // (pitch bend and modulation wheel also from the parameters 255 and 256).
 #include "processor/Tessaron.h"
+#include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 
 namespace
 {
-constexpr int sustainPedalEnabledLocal = 128;
-constexpr int voiceVolumeIndex = 257;
+constexpr int sustainPedalEnabledLocal = ParameterId::sustainPedalEnabled;
+constexpr int voiceVolumeIndex = ParameterId::voiceVolume;
 // The modulation wheel's full travel is nine semitones of vibrato depth.
 constexpr float modulationWheelRange = 9.0f;
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 #include "parameters/ParameterDisplayText.h"
+#include "parameters/ParameterIds.h"
 #include "parameters/XmlHelpers.h"
 #include "presets/FactoryPresetArchive.h"
 #include "presets/FilePreset.h"
@@ -15,17 +16,17 @@
 
 namespace
 {
-constexpr int timbreFirst = 10, timbreLast = 175;     // stored by a timbre preset
-constexpr int arpeFirst = 131, arpeLast = 172;        // stored by an arpeggiator preset
-constexpr int engineFirst = 9, engineLast = 175;      // pushed to the engine after a load
-constexpr int reverbFirst = 215, reverbLast = 224;
-constexpr int delayFirst = 227, delayLast = 240;
+constexpr int timbreFirst = ParameterId::polyphonyVoices, timbreLast = ParameterId::volume;     // stored by a timbre preset
+constexpr int arpeFirst = ParameterId::arpeMode, arpeLast = ParameterId::arpeTieStep16;        // stored by an arpeggiator preset
+constexpr int engineFirst = ParameterId::timbrePresetName, engineLast = ParameterId::volume;      // pushed to the engine after a load
+constexpr int reverbFirst = ParameterId::fx1EarlySize, reverbLast = ParameterId::fx1LateFeedback;
+constexpr int delayFirst = ParameterId::fx2StereoSpread, delayLast = ParameterId::fx2DelayTimeJoinChannels;
 
-constexpr int globalNameIndex = 2;
-constexpr int timbreNameLocal = 9;
-constexpr int arpeNameLocal = 130;
-constexpr int reverbNameIndex = 213;
-constexpr int delayNameIndex = 225;
+constexpr int globalNameIndex = ParameterId::presetName;
+constexpr int timbreNameLocal = ParameterId::timbrePresetName;
+constexpr int arpeNameLocal = ParameterId::arpePresetName;
+constexpr int reverbNameIndex = ParameterId::fx1PresetName;
+constexpr int delayNameIndex = ParameterId::fx2PresetName;
 
 const char* const kindNames[Tessaron::numPresetKinds] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
 

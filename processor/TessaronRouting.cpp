@@ -1,5 +1,6 @@
 // Parameter routing: every parameter change reaches the sound from here.
 #include "processor/Tessaron.h"
+#include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
@@ -8,37 +9,37 @@ namespace
 {
 namespace local
 {
-constexpr int audioOutputNumber = 3;
-constexpr int midiChannel = 4;
-constexpr int enabled = 5;
-constexpr int transpose = 6;
-constexpr int zoneBeginning = 7;
-constexpr int zoneEnd = 8;
-constexpr int polyphonyVoices = 10;
-constexpr int unisonoVoices = 14;
-constexpr int firstVowel = 41;
-constexpr int lastVowel = 45;
-constexpr int vocalType = 46;
-constexpr int filterMode = 85;
-constexpr int velocityCurve = 127;
-constexpr int sustainPedalEnabled = 128;
-constexpr int polyphonyMode = 129;
-constexpr int arpeMode = 131;
-constexpr int arpeRange = 132;
-constexpr int arpeRepeat = 133;
-constexpr int arpeShuffle = 134;
-constexpr int arpeGate = 135;
-constexpr int arpeRate = 136;
-constexpr int arpeRateScale = 137;
-constexpr int arpeChordMode = 138;
-constexpr int arpeHoldMode = 139;
-constexpr int arpeLength = 140;
-constexpr int firstStepGate = 141;
-constexpr int firstStepTie = 157;
-constexpr int lastStepTie = 172;
+constexpr int audioOutputNumber = ParameterId::audioOutputNumber;
+constexpr int midiChannel = ParameterId::midiChannel;
+constexpr int enabled = ParameterId::enabled;
+constexpr int transpose = ParameterId::transpose;
+constexpr int zoneBeginning = ParameterId::zoneBeginning;
+constexpr int zoneEnd = ParameterId::zoneEnd;
+constexpr int polyphonyVoices = ParameterId::polyphonyVoices;
+constexpr int unisonoVoices = ParameterId::unisonoVoices;
+constexpr int firstVowel = ParameterId::vowel1;
+constexpr int lastVowel = ParameterId::vowel5;
+constexpr int vocalType = ParameterId::vowelVocalType;
+constexpr int filterMode = ParameterId::filterMode;
+constexpr int velocityCurve = ParameterId::velocityDynamicsCurve;
+constexpr int sustainPedalEnabled = ParameterId::sustainPedalEnabled;
+constexpr int polyphonyMode = ParameterId::polyphonyMode;
+constexpr int arpeMode = ParameterId::arpeMode;
+constexpr int arpeRange = ParameterId::arpeRange;
+constexpr int arpeRepeat = ParameterId::arpeRepeat;
+constexpr int arpeShuffle = ParameterId::arpeShuffle;
+constexpr int arpeGate = ParameterId::arpeGate;
+constexpr int arpeRate = ParameterId::arpeRateRhythmicValue;
+constexpr int arpeRateScale = ParameterId::arpeRateRhythmicScale;
+constexpr int arpeChordMode = ParameterId::arpeChordMode;
+constexpr int arpeHoldMode = ParameterId::arpeHoldMode;
+constexpr int arpeLength = ParameterId::arpeLength;
+constexpr int firstStepGate = ParameterId::arpeGateStep1;
+constexpr int firstStepTie = ParameterId::arpeTieStep1;
+constexpr int lastStepTie = ParameterId::arpeTieStep16;
 } // namespace local
 
-constexpr int zoneLearnParameter = 258;
+constexpr int zoneLearnParameter = ParameterId::zoneLearn;
 } // namespace
 
 //==============================================================================
