@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <vector>
+#include "parameters/ParameterIds.h"
 
 namespace
 {
@@ -261,7 +262,7 @@ TEST_F (TessaronHost, StateRoundTripRestoresValuesMatricesSlotsAndMidiMap)
     ASSERT_EQ (restored.getMatrix (2).getNumAssigns(), 1);
     EXPECT_EQ (restored.getMatrix (2).getAssign (0).parameterIndex, 86);
     EXPECT_EQ (restored.getParameterName (9), "Layer 3 VCF Frequency");
-    EXPECT_EQ (restored.midiControl->getParameterForController (20), pm.getParameter (0));
+    EXPECT_EQ (restored.midiControl->getParameterForController (20), pm.getParameter (ParameterId::masterVolume));
 
     // The whole state comes back byte for byte.
     const auto again = chunkOf (restored);

@@ -7,6 +7,8 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <vector>
+#include "parameters/ParameterIds.h"
+#include "processor/LayerParameterLayout.h"
 
 namespace
 {
@@ -123,17 +125,17 @@ TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
     plugin.getLayerPadlock (1).setLocked (true);   // layer 2
     plugin.applyGlobalPreset (*global);
 
-    EXPECT_EQ (pm().getParameter (2086)->getNormalisedValue(), 0.9f);   // held by its padlock
-    EXPECT_EQ (pm().getParameter (3086)->getNormalisedValue(), 0.2f);
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (2, ParameterId::vcfFrequency))->getNormalisedValue(), 0.9f);   // held by its padlock
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (3, ParameterId::vcfFrequency))->getNormalisedValue(), 0.2f);
     EXPECT_EQ (text (1004), "omni");
     EXPECT_EQ (text (248), "1");
     ASSERT_EQ (plugin.getMatrix (1).getNumAssigns(), 1);   // matrices load whatever the padlocks
 
     // The held layer's timbre now differs from the preset; the global preset ignores it.
     EXPECT_FALSE (plugin.isGlobalPresetModified());
-    pm().setIntValue (253, 2);
+    pm().setIntValue (ParameterId::selectedLayer, 2);
     EXPECT_TRUE (plugin.isPresetModified (plugin.getPresetCollection ("Timbres")));
-    pm().setIntValue (253, 1);
+    pm().setIntValue (ParameterId::selectedLayer, 1);
     EXPECT_FALSE (plugin.isPresetModified (plugin.getPresetCollection ("Timbres")));
 }
 
@@ -147,8 +149,8 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
     plugin.getArpePadlock (0).setLocked (true);
 
     plugin.applyTimbrePreset (0, *timbre);
-    EXPECT_EQ (pm().getParameter (1050)->getNormalisedValue(), 0.1f);
-    EXPECT_EQ (pm().getParameter (1140)->getNormalisedValue(), 0.8f);
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (1, ParameterId::distortionShape))->getNormalisedValue(), 0.1f);
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (1, ParameterId::arpeLength))->getNormalisedValue(), 0.8f);
     EXPECT_EQ (plugin.arpeModified[0].load(), 1);   // kept as it was
     EXPECT_FALSE (plugin.timbreModified[0]);
 
@@ -254,7 +256,7 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
     plugin.selectPresetFile (reverb, paths[2].toUpperCase());
     plugin.selectPresetFile (reverb, paths[2]);
     EXPECT_TRUE (plugin.isPresetModified (reverb));
-    EXPECT_EQ (pm().getParameter (216)->getNormalisedValue(), 0.95f);
+    EXPECT_EQ (pm().getParameter (ParameterId::fx1EarlyDiffusion)->getNormalisedValue(), 0.95f);
 
     plugin.loadDefaultPreset (reverb);
     EXPECT_EQ (plugin.getPresetName (reverb), "Default");

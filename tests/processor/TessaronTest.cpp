@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include "parameters/ParameterIds.h"
+#include "processor/LayerParameterLayout.h"
 
 using namespace tessarontest;
 
@@ -20,9 +22,9 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     EXPECT_EQ (pm.getName (3008), "Layer 3 Zone End");
 
     // Only the copies can sit in host slots.
-    EXPECT_FALSE (pm.getParameter (5)->isAutomatable());
-    EXPECT_TRUE (pm.getParameter (1005)->isAutomatable());
-    EXPECT_FALSE (pm.getParameter (1003)->isAutomatable());
+    EXPECT_FALSE (pm.getParameter (ParameterId::enabled)->isAutomatable());
+    EXPECT_TRUE (pm.getParameter (LayerParameterLayout::copyIndex (1, ParameterId::enabled))->isAutomatable());
+    EXPECT_FALSE (pm.getParameter (LayerParameterLayout::copyIndex (1, ParameterId::audioOutputNumber))->isAutomatable());
 
     EXPECT_TRUE (pm.getBoolValue (1005));
     for (int L = 2; L <= 8; ++L)
@@ -94,25 +96,25 @@ TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
-    pm.setIntValue (253, 3); // edit layer 3 (index 2)
+    pm.setIntValue (ParameterId::selectedLayer, 3); // edit layer 3 (index 2)
     ASSERT_EQ (t.getEditedLayer(), 2);
     EXPECT_EQ (pm.getTextValue (20), pm.getTextValue (3020));
 
-    const int other = pm.getIntValue (20) == 0 ? 1 : 0;
-    pm.getParameter (20)->setIntValue (other, true);
-    EXPECT_EQ (pm.getIntValue (3020), other);
+    const int other = pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0;
+    pm.getParameter (ParameterId::chorusMode)->setIntValue (other, true);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode)), other);
     EXPECT_TRUE (t.timbreModified[2]);
 
     // A copy of a layer not being edited leaves the template alone.
-    pm.setIntValue (253, 1);
-    pm.getParameter (3020)->setIntValue (pm.getIntValue (20) == 0 ? 1 : 0, true);
-    EXPECT_EQ (pm.getIntValue (20), pm.getIntValue (1020));
-    EXPECT_NE (pm.getIntValue (20), pm.getIntValue (3020));
+    pm.setIntValue (ParameterId::selectedLayer, 1);
+    pm.getParameter (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode))->setIntValue (pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0, true);
+    EXPECT_EQ (pm.getIntValue (ParameterId::chorusMode), pm.getIntValue (LayerParameterLayout::copyIndex (1, ParameterId::chorusMode)));
+    EXPECT_NE (pm.getIntValue (ParameterId::chorusMode), pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode)));
 
     // Selecting a layer copies its values into the template.
-    pm.getParameter (2175)->setFloatValue (0.125f, true);
-    pm.setIntValue (253, 2);
-    EXPECT_FLOAT_EQ (pm.getParameter (175)->getFloatValue(), 0.125f);
+    pm.getParameter (LayerParameterLayout::copyIndex (2, ParameterId::volume))->setFloatValue (0.125f, true);
+    pm.setIntValue (ParameterId::selectedLayer, 2);
+    EXPECT_FLOAT_EQ (pm.getParameter (ParameterId::volume)->getFloatValue(), 0.125f);
 }
 
 TEST (TessaronRouting, ZoneEdgesPushEachOther)
@@ -121,14 +123,14 @@ TEST (TessaronRouting, ZoneEdgesPushEachOther)
     auto& pm = rig.processor->parameterManager;
     auto& filter = rig.processor->getNoteFilter (1);
 
-    pm.setIntValue (2008, 60);
-    pm.setIntValue (2007, 40);
-    pm.setIntValue (2007, 72); // above the end: the end follows
-    EXPECT_EQ (pm.getIntValue (2008), 72);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd), 60);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning), 40);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning), 72); // above the end: the end follows
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd)), 72);
     EXPECT_EQ (filter.getZoneHigh(), 72);
 
-    pm.setIntValue (2008, 30); // below the beginning: the beginning follows
-    EXPECT_EQ (pm.getIntValue (2007), 30);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd), 30); // below the beginning: the beginning follows
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning)), 30);
     EXPECT_EQ (filter.getZoneLow(), 30);
 }
 
@@ -150,22 +152,22 @@ TEST (TessaronRouting, SyncModesGroupTheArpeggiators)
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
-    pm.setIntValue (3004, 5); // layer 3 on MIDI channel 5
+    pm.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 5); // layer 3 on MIDI channel 5
 
-    pm.setIntValue (1, 1); // All Together
+    pm.setIntValue (ParameterId::arpeggioSyncMode, 1); // All Together
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), &t.getSyncGroup (17)) << L;
 
-    pm.setIntValue (1, 0); // Common Midi Channel
+    pm.setIntValue (ParameterId::arpeggioSyncMode, 0); // Common Midi Channel
     EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (5));
     EXPECT_EQ (t.getArpeggiator (0).getSyncGroup(), &t.getSyncGroup (0));
-    pm.setIntValue (3004, 9);
+    pm.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 9);
     EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (9));
 
-    pm.setIntValue (1, 2); // Each Individual
+    pm.setIntValue (ParameterId::arpeggioSyncMode, 2); // Each Individual
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), nullptr) << L;
-    pm.setIntValue (3004, 3);
+    pm.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 3);
     EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), nullptr);
 }
 
@@ -177,8 +179,8 @@ TEST (TessaronRouting, VoiceCountIsPolyphonyTimesUnisonoUpTo32)
     const std::tuple<int, int, int> cases[] = { { 4, 8, 32 }, { 8, 8, 32 }, { 3, 2, 6 }, { 1, 1, 1 } };
     for (auto [poly, unison, expected] : cases)
     {
-        pm.setIntValue (1010, poly);
-        pm.setIntValue (1014, unison);
+        pm.setIntValue (LayerParameterLayout::copyIndex (1, ParameterId::polyphonyVoices), poly);
+        pm.setIntValue (LayerParameterLayout::copyIndex (1, ParameterId::unisonoVoices), unison);
         EXPECT_EQ (t.getEngine()->getLayer (0).voiceCount, expected) << poly << " x " << unison;
     }
 }
@@ -208,7 +210,7 @@ TEST (TessaronRouting, LayerSettingsReachTheirTargets)
     // The editor's pitch bend and wheel act on the edited layer's channel.
     rig.setText ("Layer 1 Midi Channel", "4");
     rig.setText ("Layer 2 Midi Channel", "5");
-    t.parameterManager.getParameter (255)->setFloatValue (0.5f, true);
+    t.parameterManager.getParameter (ParameterId::pitchBend)->setFloatValue (0.5f, true);
     EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (0).pitchBend, 0.5f);
     EXPECT_FLOAT_EQ (t.getEngine()->getVoiceParams (1).pitchBend, 0.0f);
 }
@@ -285,26 +287,26 @@ TEST (TessaronRouting, ZoneLearningCancelledByLayerChangeRestoresTheZone)
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
-    pm.setIntValue (253, 2);
-    pm.setIntValue (2007, 10);
-    pm.setIntValue (2008, 100);
+    pm.setIntValue (ParameterId::selectedLayer, 2);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning), 10);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd), 100);
 
-    pm.setIntValue (258, 2);
+    pm.setIntValue (ParameterId::zoneLearn, 2);
     rig.render (64, noteOnAt (0, 50));
-    EXPECT_EQ (pm.getIntValue (2007), 50);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning)), 50);
     EXPECT_EQ (t.getZoneLearnMode(), 1);
 
-    pm.setIntValue (253, 3); // another layer before the second key
+    pm.setIntValue (ParameterId::selectedLayer, 3); // another layer before the second key
     EXPECT_EQ (t.getZoneLearnMode(), 0);
-    EXPECT_EQ (pm.getIntValue (2007), 10);
-    EXPECT_EQ (pm.getIntValue (2008), 100);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning)), 10);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd)), 100);
 
     // A complete learning keeps the two keys, lower one first, and plays nothing.
-    pm.setIntValue (258, 2);
+    pm.setIntValue (ParameterId::zoneLearn, 2);
     auto first = rig.render (256, noteOnAt (0, 70));
     auto second = rig.render (256, noteOnAt (0, 64));
-    EXPECT_EQ (pm.getIntValue (3007), 64);
-    EXPECT_EQ (pm.getIntValue (3008), 70);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::zoneBeginning)), 64);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::zoneEnd)), 70);
     EXPECT_EQ (t.getZoneLearnMode(), 0);
     EXPECT_EQ (peak (second, 0, 0, 256), 0.0f);
 }
@@ -359,7 +361,7 @@ TEST (TessaronMidi, PitchBendAndWheelReachListeningLayersOnly)
     Rig rig;
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
-    pm.setIntValue (2004, 3); // layer 2 listens to channel 3 only
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3); // layer 2 listens to channel 3 only
 
     struct Case { int low, high; float expected; };
     const Case cases[] = { { 0x00, 0x40, 8192.0f / 16383.0f * 2.0f - 1.0f }, { 0x7f, 0x7f, 1.0f }, { 0x00, 0x00, -1.0f } };
@@ -523,7 +525,7 @@ TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
         auto& t = *rig.processor;
         RunningPlayHead head;
         t.setPlayHead (&head);
-        t.parameterManager.setIntValue (1, c.syncMode);
+        t.parameterManager.setIntValue (ParameterId::arpeggioSyncMode, c.syncMode);
         latchOneKeyPerLayer (rig);
         ASSERT_EQ (t.getArpeggiator (0).getNumNotes(), 1) << c.name;
         ASSERT_EQ (t.getArpeggiator (1).getNumNotes(), 1) << c.name;
@@ -625,8 +627,8 @@ TEST (TessaronMidi, ExpressionPressureAndPedalFeedTheListeningLayersSources)
     {
         Rig rig;
         auto& t = *rig.processor;
-        t.parameterManager.setIntValue (2004, 3); // layer 2 on channel 3
-        t.parameterManager.setIntValue (3004, 4); // layer 3 on channel 4
+        t.parameterManager.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3); // layer 2 on channel 3
+        t.parameterManager.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 4); // layer 3 on channel 4
         juce::MidiBuffer midi;
         midi.addEvent (c.message, 0);
         rig.render (32, midi);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include "parameters/ParameterIds.h"
+#include "processor/LayerParameterLayout.h"
 
 using namespace tessarontest;
 
@@ -35,13 +37,13 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
     for (int L = 1; L <= 8; ++L)
         pm.setBoolValue (1000 * L + 5, true);
     // An arpeggiator that runs keeps its lock busy on the audio thread.
-    pm.setIntValue (2131, 1);
-    pm.setIntValue (4131, 3);
-    pm.setIntValue (1, 0);
+    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::arpeMode), 1);
+    pm.setIntValue (LayerParameterLayout::copyIndex (4, ParameterId::arpeMode), 3);
+    pm.setIntValue (ParameterId::arpeggioSyncMode, 0);
 
     // Two slots, so the host's writes go through the host path.
-    t.assignHostParameter (0, pm.getParameter (3005));
-    t.assignHostParameter (1, pm.getParameter (2175));
+    t.assignHostParameter (0, pm.getParameter (LayerParameterLayout::copyIndex (3, ParameterId::enabled)));
+    t.assignHostParameter (1, pm.getParameter (LayerParameterLayout::copyIndex (2, ParameterId::volume)));
 
     std::atomic<bool> stop { false };
     std::atomic<int> audioBlocks { 0 }, hostRounds { 0 };
@@ -75,7 +77,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
             }
             t.setParameter (0, (float) (round % 2));
             t.setParameter (1, (float) (round % 10) / 10.0f);
-            pm.setIntValue (1, round % 3);
+            pm.setIntValue (ParameterId::arpeggioSyncMode, round % 3);
             t.handleEvent (36);
 
             // Restoring a set of values, as a state or a preset does.

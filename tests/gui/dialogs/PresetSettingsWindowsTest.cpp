@@ -9,6 +9,7 @@
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 #include <atomic>
+#include "parameters/ParameterIds.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ TEST (GlobalPresetSettingsWindow, EditsAndFollowsArpeggioSyncMode)
 
     window.getSyncModeGroup().setSelectedIndex (1, true);
     EXPECT_EQ (rig.parameters.getTextValue (1), "All Together");
-    rig.parameters.setIntValue (1, 0);
+    rig.parameters.setIntValue (ParameterId::arpeggioSyncMode, 0);
     testsupport::pumpMessages (30);
     EXPECT_EQ (window.getSyncModeGroup().getSelectedIndex(), 0);
 }
@@ -175,7 +176,7 @@ TEST (TimbrePresetSettingsWindow, FollowsTheSelectedLayerAndEditsItsTimbre)
     EXPECT_EQ (window.getPolyphonyGroup().getSelectedIndex(), 0);
     EXPECT_EQ (window.getPitchTracking().getModulationMatrix(), &rig.processor.getMatrix (0));
 
-    rig.parameters.setIntValue (253, 3);
+    rig.parameters.setIntValue (ParameterId::selectedLayer, 3);
     testsupport::pumpMessages (50);
     EXPECT_EQ (window.getVelocityGroup().getSelectedIndex(), 5);
     EXPECT_EQ (window.getSustainGroup().getSelectedIndex(), 0);

@@ -10,6 +10,8 @@
 #include "gui/dialogs/OptionsWindow.h"
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
+#include "parameters/ParameterIds.h"
+#include "processor/LayerParameterLayout.h"
 
 namespace
 {
@@ -41,7 +43,7 @@ struct PageRig
 TEST (SynthesisSettingsPage, EachGroupEditsItsOwnParameterAndCurrentGroupsFollowTheEngine)
 {
     PageRig rig;
-    rig.parameters.setIntValue (252, 1);   // Retrigger Mode SH-101, before the page exists
+    rig.parameters.setIntValue (ParameterId::retriggerMode, 1);   // Retrigger Mode SH-101, before the page exists
     TessaronSynthesisSettingsComponent page (*rig.processor);
     EXPECT_EQ (page.getCurrentRetrigger().getSelectedIndex(), 1);
     EXPECT_EQ (page.getCurrentQuality().getSelectedIndex(), 0);
@@ -52,8 +54,8 @@ TEST (SynthesisSettingsPage, EachGroupEditsItsOwnParameterAndCurrentGroupsFollow
     };
     for (auto& c : cases)
     {
-        const int before[] = { rig.parameters.getIntValue (251), rig.parameters.getIntValue (252),
-                               rig.parameters.getIntValue (259), rig.parameters.getIntValue (260) };
+        const int before[] = { rig.parameters.getIntValue (ParameterId::soundQuality), rig.parameters.getIntValue (ParameterId::retriggerMode),
+                               rig.parameters.getIntValue (ParameterId::defaultSoundQuality), rig.parameters.getIntValue (ParameterId::defaultRetriggerMode) };
         const int chosen = 1 - c.group->getSelectedIndex();
         c.group->setSelectedIndex (chosen, true);
         EXPECT_EQ (rig.parameters.getIntValue (c.parameter), chosen) << c.group->getTitle();
@@ -69,7 +71,7 @@ TEST (SynthesisSettingsPage, EachGroupEditsItsOwnParameterAndCurrentGroupsFollow
 
     // The host changes the current quality: the group follows and writes nothing back.
     SetCounter sets (rig.parameters, 251);
-    rig.parameters.setIntValue (251, 0);
+    rig.parameters.setIntValue (ParameterId::soundQuality, 0);
     testsupport::pumpMessages (30);
     EXPECT_EQ (page.getCurrentQuality().getSelectedIndex(), 0);
     EXPECT_EQ (sets.count, 1);
@@ -91,8 +93,8 @@ TEST (SynthesisSettingsPage, TwoByTwoGridWithTheSecondRowBelowTheTallerFirst)
 TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
 {
     PageRig rig;
-    rig.parameters.setIntValue (262, 5);    // Default Layer 2 Midi Channel
-    rig.parameters.setIntValue (278, 11);   // Default FX 2 Audio Output Number
+    rig.parameters.setIntValue (ParameterId::defaultLayer2MidiChannel, 5);    // Default Layer 2 Midi Channel
+    rig.parameters.setIntValue (ParameterId::defaultFx2AudioOutputNumber, 11);   // Default FX 2 Audio Output Number
     TessaronInputOutputSettingsComponent page (*rig.processor);
     EXPECT_EQ (page.getMidiBox (0).getText(), "All");
     EXPECT_EQ (page.getMidiBox (1).getText(), "5");
@@ -102,11 +104,11 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
     // Choosing "All" for layer 2 stores omni in its default only.
     auto& box = page.getMidiBox (1);
     box.popupMenuItemSelected (&box.getMenu(), 0);
-    EXPECT_EQ (rig.parameters.getIntValue (262), 0);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer2MidiChannel), 0);
     EXPECT_EQ (rig.parameters.getTextValue (2004), "omni");
-    rig.parameters.setIntValue (2004, 3);
+    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3);
     box.popupMenuItemSelected (&box.getMenu(), 0);
-    EXPECT_EQ (rig.parameters.getIntValue (2004), 3);
+    EXPECT_EQ (rig.parameters.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel)), 3);
 
     // The same item again sets nothing.
     SetCounter sets (rig.parameters, 262);
@@ -116,12 +118,12 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
     // FX 3's cell edits the FX 3 default, not a layer's.
     auto& fx3 = page.getOutputBox (10);
     fx3.popupMenuItemSelected (&fx3.getMenu(), 7);
-    EXPECT_EQ (rig.parameters.getIntValue (279), 7);
-    EXPECT_EQ (rig.parameters.getIntValue (250), 1);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultFx3AudioOutputNumber), 7);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::fx3AudioOutputNumber), 1);
 
     // A default set elsewhere moves its box; the page writes nothing back.
     SetCounter outputSets (rig.parameters, 270);
-    rig.parameters.setIntValue (270, 4);
+    rig.parameters.setIntValue (ParameterId::defaultLayer2AudioOutputNumber, 4);
     testsupport::pumpMessages (30);
     EXPECT_EQ (page.getOutputBox (1).getText(), "4");
     EXPECT_EQ (outputSets.count, 1);
@@ -130,18 +132,18 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
 TEST (InputOutputSettingsPage, UseCurrentCopiesTheRunningRoutingIntoTheDefaults)
 {
     PageRig rig;
-    rig.parameters.setIntValue (3004, 7);   // Layer 3 Midi Channel
-    rig.parameters.setIntValue (5003, 4);   // Layer 5 Audio Output Number
-    rig.parameters.setIntValue (249, 9);    // FX 2 Audio Output Number
+    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 7);   // Layer 3 Midi Channel
+    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (5, ParameterId::audioOutputNumber), 4);   // Layer 5 Audio Output Number
+    rig.parameters.setIntValue (ParameterId::fx2AudioOutputNumber, 9);    // FX 2 Audio Output Number
     TessaronInputOutputSettingsComponent page (*rig.processor);
 
     page.buttonClicked (&page.getMidiUseCurrentButton());
-    EXPECT_EQ (rig.parameters.getIntValue (263), 7);
-    EXPECT_EQ (rig.parameters.getIntValue (273), 1);   // outputs wait for their own button
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer3MidiChannel), 7);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer5AudioOutputNumber), 1);   // outputs wait for their own button
     page.buttonClicked (&page.getOutputUseCurrentButton());
-    EXPECT_EQ (rig.parameters.getIntValue (273), 4);
-    EXPECT_EQ (rig.parameters.getIntValue (278), 9);
-    EXPECT_EQ (rig.parameters.getIntValue (277), 1);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer5AudioOutputNumber), 4);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultFx2AudioOutputNumber), 9);
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultFx1AudioOutputNumber), 1);
     testsupport::pumpMessages (30);
     EXPECT_EQ (page.getMidiBox (2).getText(), "7");
     EXPECT_EQ (page.getOutputBox (4).getText(), "4");
