@@ -1,4 +1,5 @@
 #include "dsp/BandLimitedStep.h"
+#include "dsp/EngineUnits.h"
 #include "dsp/MinimumPhase.h"
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
+using EngineUnits::pi;
+using EngineUnits::twoPi;
 
 // Band-limited step generation. Done in double, deterministically, so every
 // build and every run produces the same table.

@@ -9,7 +9,7 @@
 namespace
 {
 using EngineUnits::guardDouble;
-constexpr double twoPi = 6.283185307179586;
+using EngineUnits::twoPi;
 using EngineUnits::guard;
 
 float withGuard (double value) { return (float) value + guard; }

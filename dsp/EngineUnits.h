@@ -19,6 +19,7 @@ inline constexpr double guardDouble = 1e-20;
 inline constexpr float wakeThreshold = 0.00002f;
 inline constexpr double wakeThresholdDouble = 0.00002;
 
+inline constexpr double pi = 3.141592653589793;
 inline constexpr double twoPi = 6.283185307179586;
 
 // round(z) = floor(z + 0.5), computed in single precision.

@@ -1,4 +1,5 @@
 #include "effects/DecimatorTables.h"
+#include "dsp/EngineUnits.h"
 #include "dsp/MinimumPhase.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using EngineUnits::pi;
 using Complex = std::complex<double>;
 
 // Step response of a minimum-phase Blackman-windowed sinc low-pass at

@@ -14,7 +14,7 @@ using EngineUnits::guardDouble;
 using EngineUnits::guard;
 constexpr float twoPiF = 6.2831855f;
 constexpr float piF = 3.1415927f;
-constexpr double twoPi = 6.283185307179586;
+using EngineUnits::twoPi;
 constexpr int32_t minimumRing = 6000;
 } // namespace
 

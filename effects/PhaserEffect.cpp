@@ -12,8 +12,8 @@ using EngineUnits::guard;
 using EngineUnits::guardDouble;
 using EngineUnits::wakeThreshold;
 using EngineUnits::wakeThresholdDouble;
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
+using EngineUnits::twoPi;
+using EngineUnits::pi;
 constexpr int32_t sweepSize = 16384;
 
 // Exponential sweep curve from 0 to 1, shared by every instance.

@@ -1,4 +1,5 @@
 #include "effects/ReturnStripEq.h"
+#include "dsp/EngineUnits.h"
 
 #include "dsp/EngineTables.h"
 
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using EngineUnits::pi;
 constexpr double glideSeconds = 0.005;
 constexpr float shelfDamping = 1.4142135f; // slope 1 (Q of 1/sqrt 2)
 

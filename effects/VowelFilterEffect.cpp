@@ -12,7 +12,7 @@ namespace
 {
 using EngineUnits::guard;
 using EngineUnits::guardDouble;
-constexpr double twoPi = 6.283185307179586;
+using EngineUnits::twoPi;
 
 // Formants per vocal type and vowel (A, E, I, O, U): frequencies in Hz, raw
 // resonances r (Q = 9r + 1) and gains, formants 1 to 4.
@@ -190,7 +190,7 @@ void VowelFilterEffect::morph (float p, float out[rowCount][formantCount]) const
 
 void VowelFilterEffect::process (float* left, float* right, int32_t count)
 {
-    constexpr double pi = 3.141592653589793;
+    using EngineUnits::pi;
     const float k = context.smoothingF;
     BiquadFilter* lowPass[2] = { &lowPassLeft, &lowPassRight };
     float* io[2] = { left, right };

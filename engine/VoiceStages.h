@@ -18,8 +18,8 @@
 namespace VoiceStages
 {
 using EngineUnits::guard;
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
+using EngineUnits::pi;
+using EngineUnits::twoPi;
 constexpr float twoPiF = 6.2831855f;
 constexpr float piF = 3.1415927f;
 constexpr double positionScale = 162.97466172610083; // 1024 / (2 pi)
