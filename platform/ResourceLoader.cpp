@@ -1,6 +1,8 @@
 #include "platform/ResourceLoader.h"
 #include "platform/DeferredPngPixelData.h"
 #include "platform/XmlReader.h"
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -46,6 +48,20 @@ std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName)
     if (text.isEmpty())
         return nullptr;
     return XmlReader::parse (text);
+}
+
+const juce::XmlElement* loadSharedResourceXml (const juce::String& fileName)
+{
+    // Embedded documents never change: every instance of the plug-in reads the
+    // one tree instead of parsing its own (the skin takes milliseconds).
+    static std::mutex lock;
+    static std::map<juce::String, std::unique_ptr<const juce::XmlElement>> parsed;
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto key = fileName.toLowerCase();
+    auto found = parsed.find (key);
+    if (found == parsed.end())
+        found = parsed.emplace (key, loadResourceXml (fileName)).first;
+    return found->second.get();
 }
 
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination)

@@ -15,6 +15,10 @@ juce::String loadResourceText (const juce::String& fileName);
 // The resource parsed as an XML document; null when it is missing or not XML.
 std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName);
 
+// The resource parsed as above once per process and shared, read-only, by
+// every caller until the process ends; null when it is missing or not XML.
+const juce::XmlElement* loadSharedResourceXml (const juce::String& fileName);
+
 // The resource as an image in destination, shared through the framework's
 // image cache; a PNG's pixels are decoded when first read or drawn. False,
 // with destination unchanged, when the resource is missing or its bytes are

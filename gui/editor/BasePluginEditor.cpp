@@ -216,8 +216,8 @@ void BasePluginEditor::createDebugPanel()
 //==============================================================================
 bool BasePluginEditor::loadSkin (const juce::String& resourceName)
 {
-    const auto text = loadResourceText (resourceName);
-    auto root = juce::parseXML (text);
+    // Every instance builds its widgets from the process's one parse.
+    const auto* root = loadSharedResourceXml (resourceName);
     if (root == nullptr)
         return false;
     createControllersFromXml (*root);

@@ -1,7 +1,11 @@
 #include "gui/widgets/GFXSlider.h"
 
-GFXSlider::GFXSlider (const juce::String& name, double interval) : juce::Slider (name)
+GFXSlider::GFXSlider (const juce::String& name, double interval)
+    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)
 {
+    // Made without a text box from the start: the framework's default slider
+    // builds one (a label with its font) only to drop it again.
+    setName (name);
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRange (0.0, 1.0, interval);

@@ -43,3 +43,14 @@ TEST (ResourceLoader, ImagesDecodeOrLeaveTheDestinationAlone)
     EXPECT_FALSE (loadResourceImage ("broken.png", kept));
     EXPECT_EQ (kept.getWidth(), 3);
 }
+
+TEST (ResourceLoader, SharedXmlIsParsedOnceAndKept)
+{
+    const auto* table = loadSharedResourceXml ("table.xml");
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->getIntAttribute ("a"), 1);
+    // Every instance reads the same tree, whatever case it names it in.
+    EXPECT_EQ (loadSharedResourceXml ("TABLE.XML"), table);
+    EXPECT_EQ (loadSharedResourceXml ("missing.xml"), nullptr);
+    EXPECT_EQ (loadSharedResourceXml ("sample.data.txt"), nullptr);
+}
