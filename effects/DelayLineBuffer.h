@@ -6,11 +6,12 @@
 #include <new>
 #include <sys/mman.h>
 
-// Float storage of a delay line that costs nothing until it sounds. A large
-// line is mapped straight from the kernel, whose pages are zero and cost
-// nothing until first written (calloc would clear reused heap memory: once
-// an instance has been freed, the next one's lines all came back cleared by
-// hand); a small one comes from calloc. Emptying a line that nothing was
+// Float storage of a delay line that costs nothing until it sounds. A line
+// of a few pages or more is mapped straight from the kernel, whose pages are
+// zero and cost nothing until first written (calloc clears whatever heap it
+// hands out by hand, and every page it clears is one the kernel must supply:
+// a layer's insert and the reverb's lines filled most of a load's memory that
+// way); a small one comes from calloc. Emptying a line that nothing was
 // written to since it was last zero is skipped, so loading and preparing an
 // instance fills no pages. Writing goes through the non-const accessors,
 // which mark the line as used.
@@ -73,7 +74,7 @@ private:
     // The address sanitizer guards only heap blocks: every line stays one.
     static constexpr size_t mappedBytes = ~size_t (0);
 #else
-    static constexpr size_t mappedBytes = 64 * 1024;
+    static constexpr size_t mappedBytes = 16 * 1024;
 #endif
 
     void take (DelayLineBuffer& other) noexcept

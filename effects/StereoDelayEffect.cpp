@@ -1,5 +1,6 @@
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/RateTableCache.h"
 
 #include "effects/FractionalDelayKernel.h"
 
@@ -16,8 +17,6 @@ constexpr int32_t filterTableSize = 32768;
 StereoDelayEffect::StereoDelayEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTables)
 {
     FractionalDelayKernel::get();
-    filterSineTable.assign (filterTableSize, 0.0f);
-    filterCosineTable.assign (filterTableSize, 0.0f);
     context.setSampleRate (44100.0);
     setSampleRate (44100.0f);
     clear();
@@ -44,16 +43,26 @@ void StereoDelayEffect::setSampleRate (float sampleRate)
     writeIndex = 0;
     tail.setRateScale (context.rateScale);
 
-    const double pi = 3.141592653589793;
-    for (int32_t i = 0; i < filterTableSize; ++i)
-    {
-        const double w = 2.0 * pi * ((double) i * 0.5) / context.sampleRate;
-        filterSineTable[(size_t) i] = (float) std::sin (w);
-        filterCosineTable[(size_t) i] = (float) std::cos (w);
-    }
+    const auto& tables = filterTables (context.sampleRate);
+    filterSineTable = tables.sine.data();
+    filterCosineTable = tables.cosine.data();
     historyLeft = FilterHistory {};
     historyRight = FilterHistory {};
     stripEq.setSampleRate (context.sampleRate);
+}
+
+const StereoDelayEffect::FilterTables& StereoDelayEffect::filterTables (double sampleRate)
+{
+    return RateTableCache<FilterTables>::get (sampleRate, 0, [sampleRate] (FilterTables& made) {
+        made.sine.resize ((size_t) filterTableSize);
+        made.cosine.resize ((size_t) filterTableSize);
+        for (int32_t i = 0; i < filterTableSize; ++i)
+        {
+            const double w = 2.0 * EngineUnits::pi * ((double) i * 0.5) / sampleRate;
+            made.sine[(size_t) i] = (float) std::sin (w);
+            made.cosine[(size_t) i] = (float) std::cos (w);
+        }
+    });
 }
 
 void StereoDelayEffect::zeroLines()

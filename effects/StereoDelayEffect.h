@@ -61,6 +61,13 @@ private:
         float s1 = 0.0f, s2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
 
+    // The filter's sine and cosine per half-hertz step at one rate, shared by
+    // every delay of the process at that rate.
+    struct FilterTables
+    {
+        std::vector<float> sine, cosine;
+    };
+    static const FilterTables& filterTables (double sampleRate);
     static double scaleForIndex (int32_t index, double previous) noexcept;
     void zeroLines();
 
@@ -77,7 +84,8 @@ private:
 
     SampleRateContext context;
     ReturnStripEq stripEq;
-    std::vector<float> filterSineTable, filterCosineTable;
+    const float* filterSineTable = nullptr;
+    const float* filterCosineTable = nullptr;
     DelayLineBuffer leftLine, rightLine, spreadLine;
     int32_t ringLength = 0;
     int32_t writeIndex = 0;

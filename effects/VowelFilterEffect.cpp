@@ -1,12 +1,10 @@
 #include "effects/VowelFilterEffect.h"
 
 #include "dsp/EngineUnits.h"
+#include "dsp/RateTableCache.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <map>
-#include <mutex>
 
 namespace
 {
@@ -106,16 +104,8 @@ void VowelFilterEffect::setSampleRate (float sampleRate)
 
 const VowelFilterEffect::RateTables& VowelFilterEffect::rateTables (double sampleRate)
 {
-    // Eight layers per instance and every instance of a process share one
-    // pair per rate (a host uses one or two). Only rate changes come here,
-    // never the audio callback; the map's nodes never move.
-    static std::mutex lock;
-    static std::map<std::uint64_t, RateTables> shared;
-    const std::lock_guard<std::mutex> hold (lock);
-    auto [slot, isNew] = shared.try_emplace (std::bit_cast<std::uint64_t> (sampleRate));
-    auto& made = slot->second;
-    if (isNew)
-    {
+    // Eight layers per instance and every instance share one pair per rate.
+    return RateTableCache<RateTables>::get (sampleRate, 0, [sampleRate] (RateTables& made) {
         made.sine.resize ((size_t) tableSize);
         made.cosine.resize ((size_t) tableSize);
         for (int32_t j = 0; j < tableSize; ++j)
@@ -124,8 +114,7 @@ const VowelFilterEffect::RateTables& VowelFilterEffect::rateTables (double sampl
             made.sine[(size_t) j] = (float) std::sin (w);
             made.cosine[(size_t) j] = (float) std::cos (w);
         }
-    }
-    return made;
+    });
 }
 
 void VowelFilterEffect::clear()

@@ -17,7 +17,7 @@ bool allZero (const DelayLineBuffer& line)
 TEST (DelayLineBuffer, FreshAndEmptiedLinesReadZeroAtEverySize)
 {
     // Below and above the size that is mapped from the kernel.
-    for (size_t count : { size_t (1), size_t (1000), size_t (16383), size_t (16384), size_t (200000) })
+    for (size_t count : { size_t (1), size_t (1000), size_t (4095), size_t (4096), size_t (200000) })
     {
         DelayLineBuffer line;
         line.allocate (count);
