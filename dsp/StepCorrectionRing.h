@@ -64,4 +64,68 @@ struct StepCorrectionRing
         live -= oldestIdle;
         return correction;
     }
+
+    // An edge of a block: the sample it comes at and its position (as addEdge).
+    struct Edge
+    {
+        int32_t sample, position;
+    };
+
+    // A block of n samples at once, the same as at each sample i: addEdge for that
+    // sample's edges (in order), then sweep, subtracting its readings from out[i * stride]
+    // (out holds 0 for the sweep's sum). An edge reads along one row for as long as it
+    // runs, so the block takes one edge at a time, newest first, which keeps every
+    // sample's readings in the sweep's order; at most 20 edges stay, as addEdge keeps.
+    inline __attribute__ ((always_inline)) void
+        sweepBlock (const Edge* edges, int count, int n, const float* stepByPhase, float* out, int stride)
+    {
+        if (count == 0 && live == 0)
+            return;
+        int32_t newestFirst[slotCount];
+        for (int j = 0; j < slotCount; ++j)
+            newestFirst[j] = slots[(next + 2 * slotCount - 1 - j) % slotCount];
+
+        int32_t kept[slotCount];
+        int oldestRunning = -1;
+        const int running = count + live;
+        for (int rank = 0; rank < running; ++rank)
+        {
+            int32_t start = 0, position;
+            if (rank < count)
+            {
+                const Edge& e = edges[count - 1 - rank];
+                start = e.sample;
+                position = e.position < 0 ? 0 : e.position;
+            }
+            else
+            {
+                position = newestFirst[rank - count];
+            }
+            // The 20th newer edge pushes this one out of the ring.
+            const int32_t end = rank < slotCount ? n : edges[count - 1 - (rank - slotCount)].sample;
+            const int32_t runs = position <= EngineTables::stepLastLivePosition
+                                     ? (EngineTables::stepLastLivePosition - position) / EngineTables::stepPointsPerSample + 1
+                                     : 0;
+            const int32_t stop = start + runs < end ? start + runs : end;
+            if (start < stop)
+            {
+                const float* row = stepByPhase + EngineTables::stepByPhaseIndex (position) - start;
+                for (int32_t i = start; i < stop; ++i)
+                    out[i * stride] -= row[i];
+            }
+            if (rank < slotCount)
+            {
+                const bool retired = start + runs < n; // swept once more, past its end
+                kept[rank] = retired ? EngineTables::stepIdlePosition : position + (n - start) * EngineTables::stepPointsPerSample;
+                if (! retired)
+                    oldestRunning = rank;
+            }
+        }
+        for (int rank = running; rank < slotCount; ++rank)
+            kept[rank] = newestFirst[rank - count]; // outside the window: untouched
+        for (int j = 0; j < slotCount; ++j)
+            slots[slotCount - 1 - j] = kept[j];
+        next = 0;
+        live = oldestRunning + 1;
+    }
 };

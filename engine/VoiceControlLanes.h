@@ -95,13 +95,32 @@ struct VoiceControlLanes
     {
         if (r >= SynthVoice::superSawRing0)
             return superSawOn;
-        return r < SynthVoice::masterSawRing || withSync;
+        return withSync;
     }
     const float* stepByPhase;
+
+    // Without sync, the five rings of the saw, pulse and sub stay in the voices and
+    // are swept once per chunk (StepCorrectionRing::sweepBlock): their edges are
+    // collected as they come, and the mix waits for the corrections at the chunk's end.
+    static constexpr int blockRingCount = withSync ? 0 : SynthVoice::masterSawRing;
+    static constexpr int maxChunk = Filter::maxChunk;
+    static constexpr bool sweptByBlock (int r) { return r < blockRingCount; }
+    static constexpr size_t blockRings = blockRingCount > 0 ? (size_t) blockRingCount : 1, lanes = (size_t) W, chunk = (size_t) maxChunk;
+    int sample = 0; // within the chunk
+    int blockEdgeCounts[blockRings][lanes];
+    StepCorrectionRing::Edge blockEdges[blockRings][lanes][chunk]; // one per ring and sample at most
+    float blockCorrections[blockRings][chunk * lanes];
+    // The mix's terms before the corrections, per sample of the chunk.
+    struct MixParts
+    {
+        F saw, pulse, superSawSum, sub, subEdge, subQuarter, e1, noise;
+    };
+    MixParts mixParts[withSync ? 1 : chunk];
 
     explicit VoiceControlLanes (SynthVoice* const* v)
         : voices (v), p (v[0]->params)
     {
+        std::memset (blockEdgeCounts, 0, sizeof (blockEdgeCounts));
         const SynthVoice& first = *v[0];
         coarsePitch = first.tables.pitchTable.data();
         finePitch = first.tables.finePitchTable.data();
@@ -357,6 +376,11 @@ struct VoiceControlLanes
     // As StepCorrectionRing::addEdge for one lane: the oldest slot makes room.
     void addEdge (int l, int ring, int32_t position)
     {
+        if (sweptByBlock (ring))
+        {
+            blockEdges[ring][l][blockEdgeCounts[ring][l]++] = { sample, position };
+            return;
+        }
         RingLanes& r = rings[ring];
         for (int j = StepCorrectionRing::slotCount - 1; j > 0; --j)
             r.slots[j][l] = r.slots[j - 1][l];
@@ -520,6 +544,7 @@ struct VoiceControlLanes
         const F one = splat (1.0f);
         for (int i = 0; i < n; ++i)
         {
+            sample = i;
             // a-c: glides, wheel products, LFO phases.
             vco[0] = glide (vco[0], splat (p.vcoModulation), fastRate);
             vco[1] = glide (vco[1], pulseWidth, fastRate);
@@ -744,21 +769,19 @@ struct VoiceControlLanes
             subEdgeRamp += subInc;
             subQuarterRamp += subInc;
 
-            const F cSaw = sweep (SynthVoice::sawRing);
-            const F cPulse = sweep (SynthVoice::pulseRing);
-            const F cSub = sweep (SynthVoice::subRing);
-            const F cEdge = sweep (SynthVoice::subEdgeRing);
-            const F cQuarter = sweep (SynthVoice::subQuarterRing);
-
-            F sawChannel, pulseChannel;
+            F mix {};
             if constexpr (! withSync)
             {
-                const F saw = sawRamp - 0.5f - 0.9f * mainDc + cSaw;
-                pulseChannel = saw - (squareRamp - 0.5f - mainDc + cPulse) - 0.5f;
-                sawChannel = superSawOn ? (saw + superSawSum) * superSawNorm : saw;
+                mixParts[i] = { sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, superSawSum, subRamp - 0.5f - subDc,
+                                subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noiseValue };
             }
             else
             {
+                const F cSaw = sweep (SynthVoice::sawRing);
+                const F cPulse = sweep (SynthVoice::pulseRing);
+                const F cSub = sweep (SynthVoice::subRing);
+                const F cEdge = sweep (SynthVoice::subEdgeRing);
+                const F cQuarter = sweep (SynthVoice::subQuarterRing);
                 masterRamp += masterInc;
                 masterSquareRamp += masterInc;
                 const F cMaster = sweep (SynthVoice::masterSawRing);
@@ -767,21 +790,12 @@ struct VoiceControlLanes
                 const F slavePulse = slaveSaw - (squareRamp - mainDc + cPulse) - syncSquareJump * cMaster;
                 const F masterSaw = masterRamp - 0.5f - masterDc + cMaster;
                 const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
-                sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
-                pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
+                const F sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
+                const F pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
+                const MixParts parts { F {}, F {}, F {}, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f,
+                                       e1, noiseValue };
+                mix = mixOf (sawChannel, pulseChannel, parts, cSub, cEdge, cQuarter);
             }
-
-            const I quarterWave = subWave == 4;
-            const F subA = subRamp - 0.5f - subDc + cSub;
-            const F subB = subEdgeRamp - subDc + cEdge - (quarterWave ? splat (0.25f) : F {});
-            const F subQ = subQuarterRamp - subDc + 0.25f + cQuarter;
-            const F subPulse = (0.2f * subQ - subA + 0.8f * subB) * 1.1648f + guard;
-            const F subChannel = (subWave == 1) | (subWave == 3) ? subA : (quarterWave ? subPulse : subB - subA);
-
-            const F mix = sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard
-                          + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one) + guard
-                          + subChannel * subLevel * (p.subEnv ? e1 : one) + guard
-                          + noiseValue * noiseLevel * (p.noiseEnv ? e1 : one) + guard;
 
             // j: filter inputs.
             const F vcfEnv1Depth = depths[0] + offVcfEnv1;
@@ -801,8 +815,55 @@ struct VoiceControlLanes
             const F outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : one;
 
             const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
-            for (int field = 0; field < 5; ++field)
+            for (int field = withSync ? 0 : 1; field < 5; ++field)
                 std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], sizeof (F));
+        }
+        if constexpr (! withSync)
+            mixChunk (inputs, n);
+    }
+
+    F mixOf (F sawChannel, F pulseChannel, const MixParts& parts, F cSub, F cEdge, F cQuarter) const
+    {
+        const F one = splat (1.0f);
+        const F e1 = parts.e1;
+        const I quarterWave = subWave == 4;
+        const F subA = parts.sub + cSub;
+        const F subB = parts.subEdge + cEdge - (quarterWave ? splat (0.25f) : F {});
+        const F subQ = parts.subQuarter + cQuarter;
+        const F subPulse = (0.2f * subQ - subA + 0.8f * subB) * 1.1648f + guard;
+        const F subChannel = (subWave == 1) | (subWave == 3) ? subA : (quarterWave ? subPulse : subB - subA);
+
+        return sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard
+               + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one) + guard
+               + subChannel * subLevel * (p.subEnv ? e1 : one) + guard
+               + parts.noise * noiseLevel * (p.noiseEnv ? e1 : one) + guard;
+    }
+
+    // The chunk's step corrections, ring by ring and voice by voice, then its mix.
+    void mixChunk (float* inputs, int n)
+    {
+        std::memset (blockCorrections, 0, sizeof (blockCorrections));
+        for (int r = 0; r < blockRingCount; ++r)
+            for (int l = 0; l < W; ++l)
+            {
+                voices[l]->stepRings[r].sweepBlock (blockEdges[r][l], blockEdgeCounts[r][l], n, stepByPhase, blockCorrections[r] + l, W);
+                blockEdgeCounts[r][l] = 0;
+            }
+        const auto correction = [&] (int r, int i)
+        {
+            F c;
+            std::memcpy (&c, blockCorrections[r] + (size_t) i * W, sizeof (F));
+            return c;
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            const MixParts& parts = mixParts[i];
+            const F saw = parts.saw + correction (SynthVoice::sawRing, i);
+            const F pulseChannel = saw - (parts.pulse + correction (SynthVoice::pulseRing, i)) - 0.5f;
+            const F sawChannel = superSawOn ? (saw + parts.superSawSum) * superSawNorm : saw;
+            const F mix = mixOf (sawChannel, pulseChannel, parts, correction (SynthVoice::subRing, i),
+                                 correction (SynthVoice::subEdgeRing, i), correction (SynthVoice::subQuarterRing, i));
+            std::memcpy (inputs + (size_t) i * W, &mix, sizeof (F));
         }
     }
 };

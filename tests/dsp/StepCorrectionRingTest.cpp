@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -63,6 +65,56 @@ TEST (StepCorrectionRing, LiveSlotSweepMatchesSweepingAllSlots)
         }
         for (int s = 0; s < 20; ++s)
             EXPECT_EQ (ring.slots[s], reference.slots[s]);
+    }
+}
+
+// A block swept at once must give every sample's sum bit for bit as sample by sample,
+// and leave the same ring: blocks of 1 to 64 samples, edges from none to one per sample,
+// rings full past 20 edges, far-out and negative positions.
+TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
+{
+    EngineTables tables;
+    const float* byPhase = tables.stepTableByPhase.data();
+    std::mt19937 rng (7);
+    const auto newestFirst = [] (const StepCorrectionRing& r)
+    {
+        std::vector<int32_t> v;
+        for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
+            v.push_back (r.slots[(r.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount]);
+        return v;
+    };
+    for (const int period : { 1, 2, 3, 5, 40, 200 })
+    {
+        StepCorrectionRing blockwise, reference;
+        for (int block = 0; block < 400; ++block)
+        {
+            const int n = 1 + (int) (rng() % 64);
+            std::vector<StepCorrectionRing::Edge> edges;
+            for (int i = 0; i < n; ++i)
+                if (rng() % (unsigned) period == 0)
+                {
+                    int32_t position = (int32_t) (rng() % 1024);
+                    if (rng() % 50 == 0)
+                        position = 70000 + (int32_t) (rng() % 100000);
+                    if (rng() % 50 == 0)
+                        position = -5;
+                    edges.push_back ({ i, position });
+                }
+            constexpr int stride = 3;
+            std::vector<float> out ((size_t) (n * stride), 0.0f);
+            blockwise.sweepBlock (edges.data(), (int) edges.size(), n, byPhase, out.data(), stride);
+            size_t e = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                for (; e < edges.size() && edges[e].sample == i; ++e)
+                    reference.addEdge (edges[e].position);
+                const float expected = reference.sweep (byPhase);
+                ASSERT_EQ (std::bit_cast<uint32_t> (out[(size_t) (i * stride)]), std::bit_cast<uint32_t> (expected))
+                    << period << " " << block << " " << i;
+            }
+            ASSERT_EQ (blockwise.live, reference.live) << period << " " << block;
+            ASSERT_EQ (newestFirst (blockwise), newestFirst (reference)) << period << " " << block;
+        }
     }
 }
 
