@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/DelayLineBuffer.h"
+#include "dsp/ZeroPageBuffer.h"
 #include "effects/DelayTailActivity.h"
 #include "effects/ReturnStripEq.h"
 #include "dsp/SampleRateContext.h"
@@ -75,7 +75,7 @@ private:
     int32_t ringLength = 0;
     const float* lfoSineTable = nullptr;
     // Both voices of a side read the same input history at their own delays.
-    DelayLineBuffer leftLine, rightLine;
+    ZeroPageBuffer leftLine, rightLine;
     int32_t writeIndex = 0;
 
     float highPassFrequency = 33.0f;

@@ -20,10 +20,7 @@ void ReverbDelayElement::setSampleRate (float rate)
     // Sized from the longest length in use, with the modulation's headroom and
     // the interpolation's extra sample.
     capacity = std::max (4, (int32_t) std::ceil (maxSeconds * (double) rate * (1.0 + (double) maxModulation)) + 3);
-    if (line.size() == (size_t) (2 * capacity))
-        line.zero();
-    else
-        line.allocate ((size_t) (2 * capacity));
+    line.reset ((size_t) (2 * capacity));
     writeIndex = 0;
     elementRateScale = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / (double) rate)));
     lengthSmoothing = 0.0001f * elementRateScale;

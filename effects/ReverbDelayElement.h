@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/DelayLineBuffer.h"
+#include "dsp/ZeroPageBuffer.h"
 #include "dsp/AudioRandom.h"
 
 #include <cstddef>
@@ -51,7 +51,7 @@ private:
     void write (float value) noexcept;
     float drawRandom() noexcept;
 
-    DelayLineBuffer line;
+    ZeroPageBuffer line;
     int32_t writeIndex = 0;
     double maxSeconds = 1.0;
     float sampleRate = 44100.0f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/DelayLineBuffer.h"
+#include "dsp/ZeroPageBuffer.h"
 #include "effects/DelayTailActivity.h"
 #include "effects/ReturnStripEq.h"
 #include "dsp/SampleRateContext.h"
@@ -86,7 +86,7 @@ private:
     ReturnStripEq stripEq;
     const float* filterSineTable = nullptr;
     const float* filterCosineTable = nullptr;
-    DelayLineBuffer leftLine, rightLine, spreadLine;
+    ZeroPageBuffer leftLine, rightLine, spreadLine;
     int32_t ringLength = 0;
     int32_t writeIndex = 0;
 

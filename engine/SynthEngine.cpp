@@ -60,9 +60,9 @@ SynthEngine::SynthEngine()
     for (auto& slot : publishedReturnClips)
         slot.store (0);
 
-    layerBuffers.assign ((size_t) numLayers * 2 * maxBlockSize, 0.0f);
-    busBuffers.assign ((size_t) numSendEffects * 2 * maxBlockSize, 0.0f);
-    masterRamp.assign ((size_t) maxBlockSize, 0.0f);
+    layerBuffers.allocate ((size_t) numLayers * 2 * maxBlockSize);
+    busBuffers.allocate ((size_t) numSendEffects * 2 * maxBlockSize);
+    masterRamp.allocate ((size_t) maxBlockSize);
 
     // The tables exist before the layers: each layer and its voices read them
     // from construction on.
@@ -93,8 +93,8 @@ void SynthEngine::awaitSharedTables()
 void SynthEngine::prepare (double sampleRate, int32_t blockSize)
 {
     context.setSampleRate (sampleRate);
-    std::fill (layerBuffers.begin(), layerBuffers.end(), 0.0f);
-    std::fill (busBuffers.begin(), busBuffers.end(), 0.0f);
+    layerBuffers.zero();
+    busBuffers.zero();
     clipDecayStep = (float) (context.inverseRateRatio * 2e-5);
     // Processing starts at the settings; only later changes glide.
     smoothedMasterGain = masterGain;
@@ -438,10 +438,9 @@ void SynthEngine::reset()
     {
         layers[(size_t) i]->resetVoices();
         layers[(size_t) i]->clear();
-        std::fill_n (layerLeft (i), maxBlockSize, 0.0f);
-        std::fill_n (layerRight (i), maxBlockSize, 0.0f);
     }
-    std::fill (busBuffers.begin(), busBuffers.end(), 0.0f);
+    layerBuffers.zero();
+    busBuffers.zero();
 }
 
 //==============================================================================

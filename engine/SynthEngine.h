@@ -2,6 +2,7 @@
 
 #include "dsp/EngineTables.h"
 #include "dsp/SampleRateContext.h"
+#include "dsp/ZeroPageBuffer.h"
 
 #include <array>
 #include <atomic>
@@ -118,8 +119,8 @@ private:
     int32_t testSoundLayer = 0;
     float masterGain = 0.0f;
 
-    std::vector<float> layerBuffers;  // 16 x 4096: layer i left at 2i, right at 2i + 1
-    std::vector<float> busBuffers;    // 6 x 4096: FX k left at 2k, right at 2k + 1
+    ZeroPageBuffer layerBuffers;  // 16 x 4096: layer i left at 2i, right at 2i + 1
+    ZeroPageBuffer busBuffers;    // 6 x 4096: FX k left at 2k, right at 2k + 1
     float* layerLeft (int i) noexcept { return layerBuffers.data() + (size_t) (2 * i) * maxBlockSize; }
     float* layerRight (int i) noexcept { return layerBuffers.data() + (size_t) (2 * i + 1) * maxBlockSize; }
     float* busLeft (int k) noexcept { return busBuffers.data() + (size_t) (2 * k) * maxBlockSize; }
@@ -144,7 +145,7 @@ private:
     std::array<std::array<float, 4>, numLayers> smoothedSendGains {};
     std::array<float, numSendEffects> smoothedReturnFader {};
     float smoothedMasterGain = 0.0f;
-    std::vector<float> masterRamp; // this block's Master Volume, one value per sample
+    ZeroPageBuffer masterRamp; // this block's Master Volume, one value per sample
     std::array<uint8_t, numSendEffects> effectOn {};
     std::array<float, numSendEffects> returnPan {};
     // Last values of the rate-dependent send settings; negative until set.

@@ -678,11 +678,12 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     context.setSampleRate ((double) sampleRate);
     allocateStripDelay();
     // The engine hands over at most 4096 samples per call, but a host may
-    // announce a larger block; the scratch covers both.
+    // announce a larger block; the scratch covers both. Kept while its size
+    // holds, so preparing again neither reallocates nor fills fresh pages.
     const auto scratchSize = (size_t) std::max (blockSize, (int32_t) maxRenderBlock);
-    scratchLeft.assign (scratchSize, 0.0f);
-    scratchRight.assign (scratchSize, 0.0f);
-    laneScratch.assign (scratchSize * 8, 0.0f);
+    scratchLeft.reset (scratchSize);
+    scratchRight.reset (scratchSize);
+    laneScratch.reset (scratchSize * 8);
 
     modulatedDelay->setSampleRate (context.sampleRateF);
     phaser->setSampleRate (context.sampleRateF);
@@ -720,8 +721,8 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
 
 void SynthLayer::clear()
 {
-    std::fill (scratchLeft.begin(), scratchLeft.end(), 0.0f);
-    std::fill (scratchRight.begin(), scratchRight.end(), 0.0f);
+    scratchLeft.zero();
+    scratchRight.zero();
     std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
     std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
     equaliser.clear();

@@ -14,6 +14,7 @@
 #include "engine/LayerCompressor.h"
 #include "engine/NoteList.h"
 #include "dsp/SampleRateContext.h"
+#include "dsp/ZeroPageBuffer.h"
 
 #include <array>
 #include <cstdint>
@@ -171,8 +172,8 @@ public:
     //==============================================================================
     Clock lfo1Clock { "Layer Clock1" };
     Clock lfo2Clock { "Layer Clock2" };
-    std::vector<float> scratchLeft, scratchRight;
-    std::vector<float> laneScratch; // a voice group's outputs, one scratch length per lane
+    ZeroPageBuffer scratchLeft, scratchRight;
+    ZeroPageBuffer laneScratch; // a voice group's outputs, one scratch length per lane
     int32_t blockSize = maxRenderBlock;
     const EngineTables& tables;
     LayerVoiceParams& params;

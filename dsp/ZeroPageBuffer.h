@@ -6,23 +6,22 @@
 #include <new>
 #include <sys/mman.h>
 
-// Float storage of a delay line that costs nothing until it sounds. A line
-// of a few pages or more is mapped straight from the kernel, whose pages are
-// zero and cost nothing until first written (calloc clears whatever heap it
-// hands out by hand, and every page it clears is one the kernel must supply:
-// a layer's insert and the reverb's lines filled most of a load's memory that
-// way); a small one comes from calloc. Emptying a line that nothing was
-// written to since it was last zero is skipped, so loading and preparing an
-// instance fills no pages. Writing goes through the non-const accessors,
-// which mark the line as used.
-class DelayLineBuffer
+// Float storage that costs nothing until it is used: delay lines, scratch
+// and mix buffers. A buffer of a few pages or more is mapped straight from
+// the kernel, whose pages are zero and cost nothing until first written
+// (calloc clears whatever heap it hands out by hand, and each page it clears
+// is one the kernel must supply at load); a small one comes from calloc.
+// Emptying a buffer that nothing was written to since it was last zero is
+// skipped, so loading and preparing an instance fills no pages. Writing goes
+// through the non-const accessors, which mark the buffer as used.
+class ZeroPageBuffer
 {
 public:
-    DelayLineBuffer() = default;
-    DelayLineBuffer (const DelayLineBuffer&) = delete;
-    DelayLineBuffer& operator= (const DelayLineBuffer&) = delete;
-    DelayLineBuffer (DelayLineBuffer&& other) noexcept { take (other); }
-    DelayLineBuffer& operator= (DelayLineBuffer&& other) noexcept
+    ZeroPageBuffer() = default;
+    ZeroPageBuffer (const ZeroPageBuffer&) = delete;
+    ZeroPageBuffer& operator= (const ZeroPageBuffer&) = delete;
+    ZeroPageBuffer (ZeroPageBuffer&& other) noexcept { take (other); }
+    ZeroPageBuffer& operator= (ZeroPageBuffer&& other) noexcept
     {
         if (this != &other)
         {
@@ -31,9 +30,9 @@ public:
         }
         return *this;
     }
-    ~DelayLineBuffer() { release(); }
+    ~ZeroPageBuffer() { release(); }
 
-    // A fresh line of count zeros; the old one is released.
+    // A fresh buffer of count zeros; the old one is released.
     void allocate (size_t count)
     {
         release();
@@ -56,6 +55,15 @@ public:
         written = false;
     }
 
+    // count zeros: the buffer emptied when it has that size, else a fresh one.
+    void reset (size_t count)
+    {
+        if (count == length)
+            zero();
+        else
+            allocate (count);
+    }
+
     void zero() noexcept
     {
         if (written && length > 0)
@@ -71,13 +79,13 @@ public:
 
 private:
 #if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer guards only heap blocks: every line stays one.
+    // The address sanitizer guards only heap blocks: every buffer stays one.
     static constexpr size_t mappedBytes = ~size_t (0);
 #else
     static constexpr size_t mappedBytes = 16 * 1024;
 #endif
 
-    void take (DelayLineBuffer& other) noexcept
+    void take (ZeroPageBuffer& other) noexcept
     {
         values = other.values;
         length = other.length;

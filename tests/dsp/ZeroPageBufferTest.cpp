@@ -1,11 +1,11 @@
-// A delay line's storage reads as zeros when fresh and after zero(), whether
+// Float storage reads as zeros when fresh and after zero(), whether
 // it is a small heap block or a large kernel mapping, and moves whole.
-#include "effects/DelayLineBuffer.h"
+#include "dsp/ZeroPageBuffer.h"
 #include <gtest/gtest.h>
 
 namespace
 {
-bool allZero (const DelayLineBuffer& line)
+bool allZero (const ZeroPageBuffer& line)
 {
     for (size_t i = 0; i < line.size(); ++i)
         if (line[i] != 0.0f)
@@ -14,12 +14,12 @@ bool allZero (const DelayLineBuffer& line)
 }
 } // namespace
 
-TEST (DelayLineBuffer, FreshAndEmptiedLinesReadZeroAtEverySize)
+TEST (ZeroPageBuffer, FreshAndEmptiedLinesReadZeroAtEverySize)
 {
     // Below and above the size that is mapped from the kernel.
     for (size_t count : { size_t (1), size_t (1000), size_t (4095), size_t (4096), size_t (200000) })
     {
-        DelayLineBuffer line;
+        ZeroPageBuffer line;
         line.allocate (count);
         ASSERT_EQ (line.size(), count);
         EXPECT_TRUE (allZero (line)) << count;
@@ -39,7 +39,7 @@ TEST (DelayLineBuffer, FreshAndEmptiedLinesReadZeroAtEverySize)
 
         // Moving hands the samples over and leaves the source empty.
         line[5 % line.size()] = 6.0f;
-        DelayLineBuffer moved (std::move (line));
+        ZeroPageBuffer moved (std::move (line));
         EXPECT_EQ (moved.size(), count + 7);
         EXPECT_EQ (moved[5 % moved.size()], 6.0f);
         EXPECT_EQ (line.size(), 0u);
