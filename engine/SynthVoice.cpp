@@ -1,6 +1,7 @@
 #include "engine/SynthVoice.h"
 #include "engine/LfoPhase.h"
-#include "engine/VoiceLanes.h"
+#include "engine/VoiceGroup.h"
+#include "engine/VoiceLaneJob.h"
 #include "engine/VoiceStages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -218,39 +219,6 @@ void SynthVoice::beginBlock()
     takeStageCoefficients (env2Stage, env2Rate, env2Target, env2AttackRate, env2DecayRate, env2SustainLevel, env2ReleaseRate);
 }
 
-namespace
-{
-// The filter and output of one voice: the lanes' filter one lane wide, run
-// sample by sample right after the voice's controls.
-struct LaneFilterSink
-{
-    LaneFilterSink (SynthVoice& v, float* __restrict output) : voice (&v), out (output), filter (&voice)
-    {
-        job.describeFilter (v);
-    }
-
-    uint8_t active() const { return filter.active[0] != 0 ? 1 : 0; }
-
-    VOICE_STEP void operator() (int i, float mix, float cutoffPitch, float k, float outputGain, float vca)
-    {
-        using Lane = VoiceFilterLanes<1>;
-        const Lane::F kLane = { k }, cutoffLane = { cutoffPitch };
-        const Lane::Prepared pr = filter.prepare (job, Lane::F { mix }, cutoffLane, kLane, Lane::F { vca });
-        const Lane::F s = filter.output (job, pr, kLane, cutoffLane, Lane::F { outputGain });
-        out[i] = s[0];
-        nonFinite += s[0] - s[0]; // stays 0 unless s is NaN or infinite
-    }
-
-    void store() const { filter.store (&voice); }
-
-    SynthVoice* voice;
-    float* __restrict out;
-    float nonFinite = 0.0f;
-    VoiceLaneJob job {};
-    VoiceFilterLanes<1> filter;
-};
-} // namespace
-
 template <bool withSync>
 void SynthVoice::renderBlock (float* __restrict out, int n)
 {
@@ -266,10 +234,20 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         return;
     }
 
-    LaneFilterSink sink (*this, out);
-    renderPlaying<withSync> (n, sink);
-    sink.store();
-    if (! (sink.nonFinite == 0.0f))
+    // The voice alone is a group of one lane.
+    SynthVoice* const voice[1] = { this };
+    float* const outs[1] = { out };
+    float nonFinite[1] {};
+    VoiceLaneJob job {};
+    job.voices = voice;
+    job.outs = outs;
+    job.nonFinite = nonFinite;
+    job.describeFilter (*this);
+    job.n = n;
+    job.sync = withSync;
+    job.samplewise = ! VoiceGroup::canJoin (*this);
+    runVoiceLanes1 (job);
+    if (! (nonFinite[0] == 0.0f))
         recoverFromNonFiniteOutput (out, n);
 }
 
@@ -291,189 +269,6 @@ void SynthVoice::renderSilent (float* out, int n)
     settings.settle<withSync> (n);
     std::fill (out, out + n, 0.0f);
     settings.store<withSync> (*this);
-}
-
-template <bool withSync, typename FilterSink>
-void SynthVoice::renderPlaying (int n, FilterSink& sink)
-{
-    // A private copy: the settings cannot change during a render, and the compiler can then
-    // keep them out of the way of the state written every sample.
-    const LayerVoiceParams p = params;
-    SettingGlides settings (*this, p);
-
-    const EngineTables& t = tables;
-    const float* coarsePitch = t.pitchTable.data();
-    const float* finePitch = t.finePitchTable.data();
-    const float samplePeriodF = context.samplePeriodF;
-    const bool sh101 = filterModeSh101 != 0;
-    const bool superSawOn = ! withSync && p.superSaw != 0;
-    const float superSawNorm = superSawOn ? p.superSawNorm : 1.0f;
-    const float vcoRange = p.vcoRange;
-    const float keyboardRange = p.vcoRangeFilterAffect ? p.vcoRange : 0.0f;
-    const bool lfo1Tracks = p.lfo1KeyboardTrack && ! p.lfo1Sync;
-    const bool lfo2Tracks = p.lfo2KeyboardTrack && ! p.lfo2Sync;
-
-    Lfos lfos (*this);
-    Envelopes envelopes (*this, p);
-    Noise noise (*this);
-    OutputGlides glides (*this);
-    Oscillators oscillators (*this);
-    float vcaControlHeld = vcaLevelTarget;
-
-    for (int i = 0; i < n; ++i)
-    {
-        // a-c: glides, wheel products, LFO phases.
-        settings.step();
-        const float bend = lane (settings.wheels, bendLane);
-        const float wheel = lane (settings.wheels, wheelLane);
-        const float bendVco = bend * p.benderVco + guard;
-        const float bendVcf = bend * p.benderVcf + guard;
-        const float wheelVco = wheel * p.modulationVco + guard;
-        const float wheelVcf = wheel * p.modulationVcf + guard;
-        if (Lfos::advance (lfos.phase1, lfos.increment1))
-        {
-            lfos.random1 = Lfos::nextRandom (lfo1RandomState);
-            envelopes.startFromLfo (p, 2, sink.active(), held);
-        }
-        if (Lfos::advance (lfos.phase2, lfos.increment2))
-        {
-            lfos.random2 = Lfos::nextRandom (lfo2RandomState);
-            envelopes.startFromLfo (p, 3, sink.active(), held);
-        }
-
-        // d: envelope lanes.
-        envelopes.step();
-        const float env1 = p.env1Polarity ? envelopes.env1 : 1.0f - envelopes.env1;
-        const float env2 = p.env2Polarity ? envelopes.env2 : 1.0f - envelopes.env2;
-
-        // e: noise.
-        const float noiseValue = noise.step (p.noiseType);
-
-        // f: LFO outputs.
-        const float t1 = Lfos::triangle (lfos.phase1);
-        lfos.updateOutputs (p, noiseValue);
-
-        // g: VCA control and the output glides.
-        float vcaControl;
-        switch (p.vcaSource)
-        {
-            case 0: vcaControl = p.env1Polarity ? envelopes.env1 : envelopes.gate * (1.0f - envelopes.env1); break;
-            case 1: vcaControl = p.env2Polarity ? envelopes.env2 : envelopes.gate * (1.0f - envelopes.env2); break;
-            case 2: vcaControl = envelopes.gate; break;
-            case 3: vcaControl = (glides.lfo2() + 1.0f) * envelopes.env2 * 0.5f + guard; break;
-            default: vcaControl = vcaControlHeld; break;
-        }
-        vcaControlHeld = vcaControl;
-        glides.step (lfos.output1, lfos.output2, vcaControl * voiceVolume, targetPitch);
-
-        // h: pitch.
-        const float modDepth = lane (settings.vco, vcoModulationLane) + noteOffsets.vcoModulation;
-        float modAmount;
-        switch (p.vcoModulationSource)
-        {
-            case 0: modAmount = withSync ? (lfos.output1 + 1.0f) * modDepth * 24.0f : lfos.output1 * modDepth * 12.0f; break;
-            case 1: modAmount = withSync ? (lfos.output2 + 1.0f) * modDepth * 24.0f : lfos.output2 * modDepth * 12.0f; break;
-            case 2: modAmount = env1 * modDepth * 48.0f; break;
-            default: modAmount = env2 * modDepth * 48.0f; break;
-        }
-        modAmount += guard;
-        const float vibrato = wheelVco * t1 + guard;
-
-        float base;
-        float pitch;
-        if (p.vcoTracking)
-        {
-            base = glides.pitch() + lane (settings.tuning, fineTuneLane) + randomDetune + unisonDetune + modAmount;
-            if constexpr (withSync)
-                base += lane (settings.wheels, SettingGlides::syncOffsetLane) + noteOffsets.vcoSyncOffset;
-            pitch = vibrato + vcoRange + bendVco + base + 36.0f;
-        }
-        else
-        {
-            base = lane (settings.tuning, vcoFrequencyLane) + modAmount + unisonDetune;
-            pitch = vibrato + bendVco + base + 36.0f;
-        }
-
-        Oscillators::Pitch f;
-        f.sampleRate = context.sampleRateF;
-        f.frequency = std::min (pitchToHz (coarsePitch, finePitch, pitch), maxOscillatorHz);
-        f.inc = f.frequency * samplePeriodF;
-        f.omega = (double) f.inc * twoPi;
-        f.masterFrequency = f.frequency;
-        f.masterInc = f.inc;
-        f.masterOmega = f.omega;
-        if constexpr (withSync)
-        {
-            const float masterPitch = glides.pitch() + lane (settings.tuning, fineTuneLane) + randomDetune + unisonDetune + vcoRange
-                                      + vibrato + bendVco + 36.0f;
-            f.masterFrequency = std::min (pitchToHz (coarsePitch, finePitch, masterPitch), maxOscillatorHz);
-            f.masterInc = f.masterFrequency * samplePeriodF;
-            f.masterOmega = (double) f.masterInc * twoPi;
-        }
-        f.subInc = oscillators.subRatio * f.masterInc;
-        f.subOmega = (double) oscillators.subRatio * f.masterOmega;
-        oscillators.stepDc<withSync> (f.inc, f.masterInc, f.subInc);
-
-        if (lfo1Tracks)
-            lfos.increment1 = (f.frequency * p.lfo1Frequency * samplePeriodF + guard) * twoPiF;
-        if (lfo2Tracks)
-            lfos.increment2 = (f.frequency * p.lfo2Frequency * samplePeriodF + guard) * twoPiF;
-
-        // i: oscillators.
-        float pulseSource;
-        switch (p.vcoPulseModulationSource)
-        {
-            case 0: pulseSource = (glides.lfo1() + 1.0f) * 0.5f; break;
-            case 1: pulseSource = (glides.lfo2() + 1.0f) * 0.5f; break;
-            case 2: pulseSource = env1; break;
-            default: pulseSource = env2; break;
-        }
-        float duty = 0.04f + 0.96f * (1.0f - (lane (settings.vco, pulseModulationLane) + noteOffsets.vcoPulseModulation) * pulseSource)
-                     - lane (settings.vco, pulseWidthLane);
-        duty = duty > 0.00001f ? (duty < 0.99999f ? duty : 0.99999f) : 0.00001f; // NaN goes to the narrow end
-        f.w = (double) duty * pi;
-
-        const float superSawSum = superSawOn ? oscillators.superSaw (p, f.inc) : 0.0f;
-        float sawChannel, pulseChannel;
-        oscillators.step<withSync> (f, syncMix, superSawOn, superSawSum, superSawNorm, sawChannel, pulseChannel);
-        const float subChannel = oscillators.sub();
-
-        const float mix = sawChannel * sawLevel * (p.sawEnv ? env1 : 1.0f) + guard
-                          + pulseChannel * squareLevel * (p.sqrEnv ? env1 : 1.0f) + guard
-                          + subChannel * subLevel * (p.subEnv ? env1 : 1.0f) + guard
-                          + noiseValue * noiseLevel * (p.noiseEnv ? env1 : 1.0f) + guard;
-
-        // j: filter.
-        const float vcfEnv1Depth = lane (settings.depths, vcfEnv1Lane) + noteOffsets.vcfEnv1;
-        const float vcfLfo1Depth = lane (settings.depths, vcfLfo1Lane) + noteOffsets.vcfLfo1;
-        const float vcfEnv2Depth = lane (settings.depths, vcfEnv2Lane) + noteOffsets.vcfEnv2;
-        const float vcfLfo2Depth = lane (settings.depths, vcfLfo2Lane) + noteOffsets.vcfLfo2;
-        const float keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
-        const float cutoffPitch = (vcfLfo2Depth * glides.lfo2() + vcfLfo1Depth * glides.lfo1()) * 90.0f
-                         + vcfEnv2Depth * env2 + vcfEnv1Depth * env1 + t1 * wheelVcf + unisonCutoffOffset
-                         + noteOffsets.vcfFrequency + lane (settings.tuning, vcfFrequencyLane) + bendVcf + guard
-                         + keyboardFollow;
-
-        const float resonanceLfo2 = envelopes.resonanceLfo2 + noteOffsets.vcfResonanceLfo2;
-        const float resonanceEnv2 = lane (settings.vco, resonanceEnv2Lane) + noteOffsets.vcfResonanceEnv2;
-        float k = (resonanceLfo2 * (glides.lfo2() + 1.0f) * 0.5f + resonanceEnv2 * env2 + noteOffsets.vcfResonance
-                   + lane (settings.tuning, vcfResonanceLane) + 2e-20f)
-                  * 4.0f;
-        // Negative offsets must not drive k below 0: the tables and the gain law need 0..4.
-        k = k > 0.0f ? (k < 4.0f ? k : 4.0f) : 0.0f;
-
-        const float outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : 1.0f;
-
-        sink (i, mix, cutoffPitch, k, outputGain, glides.vca());
-    }
-
-    settings.store<withSync> (*this);
-    lfos.store (*this);
-    envelopes.store (*this);
-    noise.store (*this);
-    glides.store (*this);
-    oscillators.store (*this);
-    vcaLevelTarget = vcaControlHeld;
 }
 
 void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)

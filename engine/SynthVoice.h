@@ -190,8 +190,6 @@ private:
     void renderBlock (float* __restrict out, int n);
     template <bool withSync>
     void renderSilent (float* out, int n);
-    template <bool withSync, typename FilterSink>
-    void renderPlaying (int n, FilterSink& sink);
     void applyPendingRequests();
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
 

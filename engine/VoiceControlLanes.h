@@ -31,17 +31,31 @@ struct VoiceControlLanes
     static constexpr float piF = VoiceStages::piF;
 
     static F splat (float v) { return Filter::splat (v); }
-    static D toDouble (F x) { return __builtin_convertvector (x, D); }
+    static D toDouble (F x)
+    {
+        if constexpr (W == 1)
+            return D { (double) x[0] };
+        else
+            return __builtin_convertvector (x, D);
+    }
 
-    // One bit per lane whose mask is set.
+    // One bit per lane whose mask is set (one lane: lane 0, the others unused).
     static unsigned bits (I m)
     {
-        if constexpr (W == 8)
+        if constexpr (W == 1)
+            return m[0] != 0 ? 1u : 0u;
+        else if constexpr (W == 8)
             return (unsigned) _mm256_movemask_ps ((__m256) m);
         else
             return (unsigned) _mm_movemask_ps ((__m128) m);
     }
-    static unsigned bits (L m) { return bits (__builtin_convertvector (m, I)); }
+    static unsigned bits (L m)
+    {
+        if constexpr (W == 1)
+            return m[0] != 0 ? 1u : 0u;
+        else
+            return bits (__builtin_convertvector (m, I));
+    }
 
     template <typename Body>
     static void forEachLane (unsigned laneBits, Body&& body)
@@ -53,6 +67,9 @@ struct VoiceControlLanes
     static F glide (F value, F target, F rate) { return value - (value - target) * rate + guard; }
 
     SynthVoice* const* voices;
+    // The filter's active lanes, as of the last filtered sample (or chunk: a
+    // released voice whose LFO restarts its envelopes renders samplewise).
+    const I& sounding;
     const LayerVoiceParams p;
     const float* coarsePitch;
     const float* finePitch;
@@ -117,8 +134,8 @@ struct VoiceControlLanes
     };
     MixParts mixParts[withSync ? 1 : chunk];
 
-    explicit VoiceControlLanes (SynthVoice* const* v)
-        : voices (v), p (v[0]->params)
+    VoiceControlLanes (SynthVoice* const* v, const I& filterActive)
+        : voices (v), sounding (filterActive), p (v[0]->params)
     {
         std::memset (blockEdgeCounts, 0, sizeof (blockEdgeCounts));
         const SynthVoice& first = *v[0];
@@ -353,11 +370,11 @@ struct VoiceControlLanes
         }
     }
 
-    // An LFO cycle restarts the attacks of the envelopes it triggers. A group's
-    // released voices have no LFO-triggered envelopes (VoiceGroup::canJoin).
+    // An LFO cycle restarts the attacks of the envelopes it triggers, except in
+    // a released voice still sounding: that one is left to its release.
     void startFromLfo (int l, int32_t lfoCode)
     {
-        if (held[l] == 0)
+        if (held[l] == 0 && sounding[l] != 0)
             return;
         if (p.env1TriggerSource == lfoCode)
         {
@@ -816,7 +833,7 @@ struct VoiceControlLanes
 
             const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
             for (int field = withSync ? 0 : 1; field < 5; ++field)
-                std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], sizeof (F));
+                std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], W * sizeof (float));
         }
         if constexpr (! withSync)
             mixChunk (inputs, n);
@@ -851,8 +868,8 @@ struct VoiceControlLanes
             }
         const auto correction = [&] (int r, int i)
         {
-            F c;
-            std::memcpy (&c, blockCorrections[r] + (size_t) i * W, sizeof (F));
+            F c {};
+            std::memcpy (&c, blockCorrections[r] + (size_t) i * W, W * sizeof (float));
             return c;
         };
         for (int i = 0; i < n; ++i)
@@ -863,7 +880,7 @@ struct VoiceControlLanes
             const F sawChannel = superSawOn ? (saw + parts.superSawSum) * superSawNorm : saw;
             const F mix = mixOf (sawChannel, pulseChannel, parts, correction (SynthVoice::subRing, i),
                                  correction (SynthVoice::subEdgeRing, i), correction (SynthVoice::subQuarterRing, i));
-            std::memcpy (inputs + (size_t) i * W, &mix, sizeof (F));
+            std::memcpy (inputs + (size_t) i * W, &mix, W * sizeof (float));
         }
     }
 };
@@ -871,14 +888,16 @@ struct VoiceControlLanes
 
 namespace
 {
-// A block of W voices: chunk by chunk the controls, then the filters.
+// A block of W voices: chunk by chunk the controls, then the filters. Sample
+// by sample where an LFO restart depends on when the filter's output decays.
 template <int W, bool withSync>
 void renderVoiceLanes (const VoiceLaneJob& job)
 {
-    constexpr int chunk = VoiceFilterLanes<W>::maxChunk;
-    float inputs[(size_t) (5 * chunk * W)];
+    constexpr int maxChunk = VoiceFilterLanes<W>::maxChunk;
+    const int chunk = job.samplewise ? 1 : maxChunk;
+    float inputs[(size_t) (5 * maxChunk * W)];
     VoiceFilterLanes<W> filters (job.voices);
-    VoiceControlLanes<W, withSync> controls (job.voices);
+    VoiceControlLanes<W, withSync> controls (job.voices, filters.active);
     for (int start = 0; start < job.n; start += chunk)
     {
         const int length = job.n - start < chunk ? job.n - start : chunk;

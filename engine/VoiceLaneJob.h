@@ -16,6 +16,7 @@ struct VoiceLaneJob
     float* const* outs; // one per lane, n samples
     int n;
     bool sync;
+    bool samplewise; // controls one sample ahead of the filter, not one chunk
     float* nonFinite; // one per lane, accumulated
 
     const float *coarsePitch, *finePitch, *vcaCurve, *rollOff, *cutoffCoarse, *cutoffFine, *softClip;
@@ -30,5 +31,7 @@ struct VoiceLaneJob
 };
 
 // The widths, each built for its instruction set; 8 needs AVX2 at run time.
+// One lane is a voice alone.
+void runVoiceLanes1 (const VoiceLaneJob& job);
 void runVoiceLanes4 (const VoiceLaneJob& job);
 void runVoiceLanes8 (const VoiceLaneJob& job);

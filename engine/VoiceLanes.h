@@ -70,7 +70,7 @@ struct VoiceFilterLanes
         return r;
     }
 
-    // As the voice's tableIndex: NaN and values below map to 0, beyond to last.
+    // Float to table index: NaN and values below the table map to 0, values beyond it to last.
     LANE_STEP static I index (F x, int last)
     {
         const F zero = F {};
@@ -377,8 +377,8 @@ struct VoiceFilterLanes
     {
         const auto input = [&] (int field, int i)
         {
-            F v;
-            std::memcpy (&v, inputs + ((size_t) field * (size_t) n + (size_t) i) * W, sizeof (F));
+            F v {};
+            std::memcpy (&v, inputs + ((size_t) field * (size_t) n + (size_t) i) * W, W * sizeof (float));
             return v;
         };
         Prepared prepared[maxChunk];

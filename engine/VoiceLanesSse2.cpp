@@ -4,3 +4,8 @@ void runVoiceLanes4 (const VoiceLaneJob& job)
 {
     renderVoiceLanes<4> (job);
 }
+
+void runVoiceLanes1 (const VoiceLaneJob& job)
+{
+    renderVoiceLanes<1> (job);
+}

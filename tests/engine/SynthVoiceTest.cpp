@@ -200,6 +200,34 @@ TEST (SynthVoice, ReleasedVoiceEndsAfterTheActivityDecay)
     EXPECT_TRUE (std::all_of (tail.begin(), tail.end(), [] (float x) { return x == 0.0f; }));
 }
 
+// A released voice keeps its LFO-triggered envelopes down only while it still
+// sounds: once its output has decayed, the next LFO wrap in the same block
+// starts them again (the voice computes its controls a sample at a time then).
+TEST (SynthVoice, SilencedReleasedVoiceRestartsLfoEnvelopesAtTheNextWrap)
+{
+    for (const int sync : { 0, 1 })
+    {
+        VoiceTestHarness h;
+        auto& v = *h.voice;
+        h.params.vcoSyncMode = sync;
+        h.params.vcaSource = 0; // ENV1
+        h.params.env1TriggerSource = 2; // LFO1
+        v.lfo1Increment = 0.2f;
+        v.env1ReleaseRate = h.tables.decayRateTable[0];
+        h.noteOn (60);
+        h.render (4410);
+        h.noteOff();
+        h.render (4410);
+        ASSERT_TRUE (v.active);
+        v.activityLevel = 2.00004e-5f;                // falls below the threshold after one sample
+        v.lfo1Phase = 2.0f * 3.1415927f - 0.9f;       // wraps at the fifth sample, then every 32
+        const auto out = h.render (256, 256);
+        const auto firstAudible = std::find_if (out.begin(), out.end(), [] (float x) { return std::abs (x) > 1e-3f; });
+        EXPECT_LT (firstAudible - out.begin(), 16) << "sync " << sync;
+        EXPECT_FALSE (v.active);
+    }
+}
+
 TEST (SynthVoice, EmptyRenderChangesNothing)
 {
     VoiceTestHarness h;
