@@ -416,6 +416,30 @@ struct VoiceControlLanes
     F sweep (int ring)
     {
         RingLanes& r = rings[ring];
+        if constexpr (W == 1)
+        {
+            // One lane: its live slots only, with plain branches.
+            float c = 0.0f;
+            int32_t oldestIdle = 0;
+            const int32_t live = r.live[0];
+            for (int j = 0; j < live; ++j)
+            {
+                int32_t& s = r.slots[j][0];
+                if (s > EngineTables::stepLastLivePosition)
+                {
+                    s = EngineTables::stepIdlePosition;
+                    ++oldestIdle;
+                }
+                else
+                {
+                    c -= stepByPhase[EngineTables::stepByPhaseIndex (s)];
+                    s += EngineTables::stepPointsPerSample;
+                    oldestIdle = 0;
+                }
+            }
+            r.live[0] = live - oldestIdle;
+            return F { c };
+        }
         F c = F {};
         I oldestIdle = I {};
         for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
@@ -554,31 +578,53 @@ struct VoiceControlLanes
         sawPhase[l] = squarePhase[l] = s;
     }
 
+    // Each of the layer's settings that glide toward their values, with its target.
+    template <typename Visit>
+    LANE_STEP void forEachSetting (Visit&& visit)
+    {
+        visit (vco[0], splat (p.vcoModulation));
+        visit (vco[1], pulseWidth);
+        visit (vco[2], splat (p.vcoPulseModulation));
+        visit (vco[3], splat (p.vcfResonanceEnv2));
+        visit (depths[0], splat (p.vcfEnv1));
+        visit (depths[1], splat (p.vcfLfo1));
+        visit (depths[2], splat (p.vcfEnv2));
+        visit (depths[3], splat (p.vcfLfo2));
+        visit (tuning[0], splat (p.vcfFrequency));
+        visit (tuning[1], splat (p.vcfResonance));
+        visit (tuning[2], fineTune);
+        visit (tuning[3], splat (p.vcoFrequency));
+        visit (bend, splat (p.pitchBend));
+        visit (wheel, splat (p.modulationWheel));
+        visit (resonanceLfo2, splat (p.vcfResonanceLfo2));
+        if constexpr (withSync)
+            visit (syncOffset, splat (p.vcoSyncOffset));
+    }
+
+    // True once a glide step would leave every setting's bits as they are:
+    // then so would every later step, and the steps can be left out.
+    bool settingsSettled()
+    {
+        bool settled = true;
+        forEachSetting ([&] (F& value, F target) {
+            const F next = glide (value, target, fastRate);
+            settled = settled && std::memcmp (&next, &value, W * sizeof (float)) == 0;
+        });
+        return settled;
+    }
+
     // Renders n samples of filter inputs into `inputs`: five fields (mix,
     // cutoff pitch, k, output gain, VCA level) of n samples of W floats.
-    void run (float* inputs, int n)
+    void run (float* __restrict inputs, int n)
     {
         const F one = splat (1.0f);
+        const bool settingsGlide = ! settingsSettled();
         for (int i = 0; i < n; ++i)
         {
             sample = i;
             // a-c: glides, wheel products, LFO phases.
-            vco[0] = glide (vco[0], splat (p.vcoModulation), fastRate);
-            vco[1] = glide (vco[1], pulseWidth, fastRate);
-            vco[2] = glide (vco[2], splat (p.vcoPulseModulation), fastRate);
-            vco[3] = glide (vco[3], splat (p.vcfResonanceEnv2), fastRate);
-            depths[0] = glide (depths[0], splat (p.vcfEnv1), fastRate);
-            depths[1] = glide (depths[1], splat (p.vcfLfo1), fastRate);
-            depths[2] = glide (depths[2], splat (p.vcfEnv2), fastRate);
-            depths[3] = glide (depths[3], splat (p.vcfLfo2), fastRate);
-            tuning[0] = glide (tuning[0], splat (p.vcfFrequency), fastRate);
-            tuning[1] = glide (tuning[1], splat (p.vcfResonance), fastRate);
-            tuning[2] = glide (tuning[2], fineTune, fastRate);
-            tuning[3] = glide (tuning[3], splat (p.vcoFrequency), fastRate);
-            bend = glide (bend, splat (p.pitchBend), fastRate);
-            wheel = glide (wheel, splat (p.modulationWheel), fastRate);
-            if constexpr (withSync)
-                syncOffset = glide (syncOffset, splat (p.vcoSyncOffset), fastRate);
+            if (settingsGlide)
+                forEachSetting ([&] (F& value, F target) { value = glide (value, target, fastRate); });
             const F bendVco = bend * p.benderVco + guard;
             const F bendVcf = bend * p.benderVcf + guard;
             const F wheelVco = wheel * p.modulationVco + guard;
@@ -609,7 +655,6 @@ struct VoiceControlLanes
             gate = glide (gate, gateTarget, gateRate);
             env1 = glide (env1, env1Target, env1Rate);
             env2 = glide (env2, env2Target, env2Rate);
-            resonanceLfo2 = glide (resonanceLfo2, splat (p.vcfResonanceLfo2), fastRate);
             {
                 const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
                 env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
@@ -829,7 +874,7 @@ struct VoiceControlLanes
             F k = (resonanceLfo2Depth * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * e2 + offResonance + tuning[1] + 2e-20f)
                   * 4.0f;
             k = k > 0.0f ? (k < 4.0f ? k : splat (4.0f)) : F {};
-            const F outputGain = sh101 ? 1.0f + k / (3.9338067f - 0.30918828f * k) : one;
+            const F outputGain = Filter::pick (sh101, [&] { return 1.0f + k / (3.9338067f - 0.30918828f * k); }, [&] { return one; });
 
             const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
             for (int field = withSync ? 0 : 1; field < 5; ++field)

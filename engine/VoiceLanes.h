@@ -71,8 +71,15 @@ struct VoiceFilterLanes
     }
 
     // Float to table index: NaN and values below the table map to 0, values beyond it to last.
+    // (max, then min, then truncation: the compare-and-select form is not folded into them.)
     LANE_STEP static I index (F x, int last)
     {
+#if defined(__AVX__)
+        if constexpr (W == 8)
+            return (I) _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_set1_ps ((float) last), _mm256_max_ps ((__m256) x, _mm256_setzero_ps())));
+#endif
+        if constexpr (W <= 4)
+            return (I) _mm_cvttps_epi32 (_mm_min_ps (_mm_set1_ps ((float) last), _mm_max_ps ((__m128) x, _mm_setzero_ps())));
         const F zero = F {};
         const F low = zero < x ? x : zero;
         const F lastF = splat ((float) last);
@@ -109,10 +116,25 @@ struct VoiceFilterLanes
         return gather (coarse, i) * gather (fine, j);
     }
 
+    // cond ? whenTrue() : whenFalse(), lane by lane; one lane computes only the side it takes.
+    template <typename True, typename False>
+    LANE_STEP static F pick (I cond, True&& whenTrue, False&& whenFalse)
+    {
+        if constexpr (W == 1)
+            return cond[0] != 0 ? whenTrue() : whenFalse();
+        else
+            return cond ? whenTrue() : whenFalse();
+    }
+
     LANE_STEP static F lookup (const VoiceLaneJob::Corrections& c, const float* table, F fl)
     {
-        const F inner = fl >= c.f1 ? splat (c.high) : gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1));
-        return fl > c.f0 ? inner : splat (c.low);
+        return pick (
+            fl > c.f0,
+            [&] {
+                return pick (fl >= c.f1, [&] { return splat (c.high); },
+                             [&] { return gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1)); });
+            },
+            [&] { return splat (c.low); });
     }
 
     struct HalfBand
@@ -263,8 +285,10 @@ struct VoiceFilterLanes
             const F u = cutoffLaw * 0.01f + guard;
             const F top = splat (3900.0f);
             r.hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, top < u ? top : u);
-            r.r137 = cutoffPitch > 137.0f ? gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1))
-                                          : r.r137;
+            r.r137 = pick (
+                cutoffPitch > 137.0f,
+                [&] { return gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)); },
+                [&] { return r.r137; });
         }
         r.vcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
 
@@ -276,10 +300,13 @@ struct VoiceFilterLanes
             const F one = splat (1.0f);
             if (job.rateClass == 0)
             {
-                const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
-                const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
-                const F above = 1.0f - 0.74f * a;
-                r.c = fl < 18000.0f ? one : (fl < 22000.0f ? inRange : above);
+                r.c = pick (fl < 18000.0f, [&] { return one; },
+                            [&] {
+                                const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
+                                const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
+                                const F above = 1.0f - 0.74f * a;
+                                return fl < 22000.0f ? inRange : above;
+                            });
             }
             else
             {
@@ -291,13 +318,25 @@ struct VoiceFilterLanes
         }
         else
         {
-            const F amount = k < 0.792f ? gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1))
-                                        : splat (1.0f);
-            const F tMiddle = 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard;
-            const F qMiddle = gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
-                              * amount;
-            const F tComp = cutoffPitch >= 152.0f ? splat (1.6402048f) : (cutoffPitch > 133.62756f ? tMiddle : splat (3.88f));
-            const F q = cutoffPitch >= 152.0f ? 0.43435022f * amount : (cutoffPitch > 133.62756f ? qMiddle : F {});
+            const F amount = pick (
+                k < 0.792f, [&] { return gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1)); },
+                [&] { return splat (1.0f); });
+            const I top = cutoffPitch >= 152.0f, middle = cutoffPitch > 133.62756f;
+            const F tComp = pick (top, [&] { return splat (1.6402048f); },
+                                  [&] {
+                                      return pick (middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
+                                                   [&] { return splat (3.88f); });
+                                  });
+            const F q = pick (top, [&] { return 0.43435022f * amount; },
+                              [&] {
+                                  return pick (
+                                      middle,
+                                      [&] {
+                                          return gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
+                                                 * amount;
+                                      },
+                                      [&] { return F {}; });
+                              });
             r.x = (1.0f - q) * inputGain * mix * 0.5f + 0.016f;
             r.kh = k * (tComp + guard) * 0.5f;
         }
@@ -373,7 +412,7 @@ struct VoiceFilterLanes
     // Filters n samples (at most maxChunk) of inputs (five fields of n samples
     // of W floats) into the voices' outputs from offset on.
     static constexpr int maxChunk = 64;
-    void run (const VoiceLaneJob& job, const float* inputs, int offset, int n)
+    void run (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n)
     {
         const auto input = [&] (int field, int i)
         {
@@ -385,16 +424,21 @@ struct VoiceFilterLanes
         for (int i = 0; i < n; ++i)
             prepared[i] = prepare (job, input (0, i), input (1, i), input (2, i), input (4, i));
 
+        // Outputs go to the voices' buffers after the loop: a store there might
+        // alias the filter state and force it out of registers every sample.
+        F results[maxChunk];
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            const F s = output (job, prepared[i], input (2, i), input (1, i), input (3, i));
-            for (int l = 0; l < W; ++l)
-                job.outs[l][offset + i] = s[l];
-            nonFinite += s - s; // stays 0 unless s is NaN or infinite
+            results[i] = output (job, prepared[i], input (2, i), input (1, i), input (3, i));
+            nonFinite += results[i] - results[i]; // stays 0 unless an output is NaN or infinite
         }
         for (int l = 0; l < W; ++l)
+        {
+            for (int i = 0; i < n; ++i)
+                job.outs[l][offset + i] = results[i][l];
             job.nonFinite[l] += nonFinite[l];
+        }
     }
 };
 } // namespace
