@@ -6,6 +6,7 @@
 #include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/RoundedDrawing.h"
 #include "processor/BasePlugin.h"
+#include <utility>
 
 namespace
 {
@@ -40,6 +41,13 @@ HostParametersComponent::ListComponent::~ListComponent()
         box->removeListener (this);
     for (int i = boxes.size(); --i >= 0;)
         boxes.remove (i);
+}
+
+void HostParametersComponent::ListComponent::setParameterMenu (PopupMenuEx&& menu)
+{
+    if (&menu != &sharedMenu)
+        sharedMenu = std::move (menu);
+    setParameterMenu (sharedMenu);
 }
 
 void HostParametersComponent::ListComponent::setParameterMenu (const PopupMenuEx& menu)

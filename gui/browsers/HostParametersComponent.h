@@ -39,6 +39,8 @@ public:
 
         // Item ids are parameter indices; -1 stands for no parameter.
         void setParameterMenu (const PopupMenuEx& menu);
+        // The same for a menu made for this list: its entries move in.
+        void setParameterMenu (PopupMenuEx&& menu);
         void layoutRows();
 
         void setRowsPerColumn (int rows) { rowsPerColumn = rows; }

@@ -4,6 +4,7 @@
 #include "gui/widgets/RoundedDrawing.h"
 #include "parameters/XmlHelpers.h"
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -107,6 +108,20 @@ void ModulationMatrixComponent::destinationMenusChanged()
 {
     for (auto* row : rows)
         updateRowMenus (*row);
+}
+
+void ModulationMatrixComponent::setDestinationMenuFiller (std::function<void (ModulationMatrixComponent&)> fill)
+{
+    pendingDestinationMenus = std::move (fill);
+    if (pendingDestinationMenus != nullptr && ! rows.isEmpty())
+        fillPendingDestinationMenus();
+}
+
+void ModulationMatrixComponent::fillPendingDestinationMenus()
+{
+    // Taken out first: the filler may update the rows, which come back here.
+    if (auto fill = std::exchange (pendingDestinationMenus, nullptr))
+        fill (*this);
 }
 
 //==============================================================================
@@ -232,6 +247,7 @@ void ModulationMatrixComponent::updateRowSelection()
 
 void ModulationMatrixComponent::updateRowMenus (Row& row)
 {
+    fillPendingDestinationMenus();
     auto& source = row.getSourceBox();
     source.getMenu() = sourceMenu;
     source.updateText();

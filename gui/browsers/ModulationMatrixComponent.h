@@ -7,6 +7,7 @@
 #include "gui/dialogs/TextInput.h"
 #include "gui/widgets/GUIController.h"
 #include "parameters/ParameterModulationMatrix.h"
+#include <functional>
 
 // Shows and edits one layer's modulation matrix: a table with one row per
 // assign (source, destination, amount) and four buttons that add, delete and
@@ -47,6 +48,10 @@ public:
     PopupMenuEx destinationMenus[numDestinationMenus];
     // Rows already shown take copies of newly assigned menus.
     void destinationMenusChanged();
+    // Or the owner leaves a filler, called once just before a row first
+    // needs the menus: most layers' matrices stay empty, so most views never
+    // copy them. Null drops a filler not yet called.
+    void setDestinationMenuFiller (std::function<void (ModulationMatrixComponent&)> fill);
 
     class Row;
     class Table;
@@ -70,6 +75,7 @@ public:
 private:
     friend class Row;
 
+    void fillPendingDestinationMenus();
     void rebuildRows();
     void clearRows();
     Row* addRow (const Assign& assign);
@@ -91,6 +97,7 @@ private:
     juce::OwnedArray<Row> rows;
     std::unique_ptr<Table> table;
     PopupMenuEx sourceMenu { "controllerChoiceMenu" };
+    std::function<void (ModulationMatrixComponent&)> pendingDestinationMenus;
     juce::LookAndFeel* appliedLookAndFeel = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationMatrixComponent)

@@ -45,6 +45,19 @@ PopupMenuEx& PopupMenuEx::operator= (const PopupMenuEx& other)
     return *this;
 }
 
+PopupMenuEx& PopupMenuEx::operator= (PopupMenuEx&& other)
+{
+    if (this != &other)
+    {
+        if (other.popup != nullptr)
+            other.popup->closeAllWindows();
+        juce::OwnedArray<Item> entries;
+        entries.swapWith (other.items);
+        adoptEntries (other, entries);
+    }
+    return *this;
+}
+
 PopupMenuEx::~PopupMenuEx()
 {
     cancelPendingUpdate();
@@ -54,6 +67,14 @@ PopupMenuEx::~PopupMenuEx()
 }
 
 void PopupMenuEx::copyFrom (const PopupMenuEx& other)
+{
+    juce::OwnedArray<Item> entries;
+    for (auto* item : other.items)
+        entries.add (new Item (*item));
+    adoptEntries (other, entries);
+}
+
+void PopupMenuEx::adoptEntries (const PopupMenuEx& other, juce::OwnedArray<Item>& entries)
 {
     name = other.name;
     roundTickMarks = other.roundTickMarks;
@@ -65,8 +86,7 @@ void PopupMenuEx::copyFrom (const PopupMenuEx& other)
         popup->closeAllWindows();
 
     items.clear();
-    for (auto* item : other.items)
-        items.add (new Item (*item));
+    items.swapWith (entries);
 
     updateDepths (depth);
     updateEnabledFlags();
@@ -95,12 +115,24 @@ void PopupMenuEx::addItemWithLabel (int itemId, const juce::String& itemName, co
 
 void PopupMenuEx::addSubMenu (const juce::String& entryName, const PopupMenuEx& subMenu)
 {
+    addSubMenuEntry (entryName, std::make_unique<PopupMenuEx> (subMenu));
+}
+
+void PopupMenuEx::addSubMenu (const juce::String& entryName, PopupMenuEx&& subMenu)
+{
+    auto moved = std::make_unique<PopupMenuEx>();
+    *moved = std::move (subMenu);
+    addSubMenuEntry (entryName, std::move (moved));
+}
+
+void PopupMenuEx::addSubMenuEntry (const juce::String& entryName, std::unique_ptr<PopupMenuEx> subMenu)
+{
     auto* item = items.add (new Item());
     item->menu = this;
     item->itemId = -1;
     item->name = entryName;
     item->displayText = entryName;
-    item->subMenu = std::make_unique<PopupMenuEx> (subMenu);
+    item->subMenu = std::move (subMenu);
     item->subMenu->updateDepths (depth + 1);
     item->hasEnabledItems = item->subMenu->updateEnabledFlags();
     item->containsTickedItem = item->subMenu->updateTickedFlags();

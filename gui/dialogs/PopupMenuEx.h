@@ -51,11 +51,15 @@ public:
     explicit PopupMenuEx (const juce::String& name = {});
     PopupMenuEx (const PopupMenuEx& other);
     PopupMenuEx& operator= (const PopupMenuEx& other);
+    // Takes other's entries instead of copying them; other is left empty.
+    PopupMenuEx& operator= (PopupMenuEx&& other);
     ~PopupMenuEx() override;
 
     void addItem (int itemId, const juce::String& text, bool enabled = true);
     void addItemWithLabel (int itemId, const juce::String& name, const juce::String& label);
     void addSubMenu (const juce::String& name, const PopupMenuEx& subMenu);
+    // The same for a menu built only for this entry: its entries move.
+    void addSubMenu (const juce::String& name, PopupMenuEx&& subMenu);
 
     void setItemTicked (int itemId, bool ticked, bool untickOthers);
     void setAllItemsEnabled (bool enabled);
@@ -88,6 +92,9 @@ private:
     friend class Window;
 
     void copyFrom (const PopupMenuEx& other);
+    // other's name and tick style with these entries in place of the own.
+    void adoptEntries (const PopupMenuEx& other, juce::OwnedArray<Item>& entries);
+    void addSubMenuEntry (const juce::String& name, std::unique_ptr<PopupMenuEx> subMenu);
     void updateDepths (int newDepth);
     // Whether any entry is enabled (ticked), setting each submenu entry's
     // flag from its submenu on the way.

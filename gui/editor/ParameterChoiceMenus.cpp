@@ -4,6 +4,7 @@
 #include "parameters/ParameterManager.h"
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace ParameterId;
@@ -150,9 +151,9 @@ ParameterChoiceMenus::createModulationDestinationMenus (const ParameterManager& 
             common.addItem (index, name, index != voiceVolume);
             velocity.addItem (index, name, isNoteStartDestination (index));
         }
-        menus->common.addSubMenu (group.name, common);
+        menus->common.addSubMenu (group.name, std::move (common));
         if (group.inVelocityMenu)
-            menus->velocity.addSubMenu (group.name, velocity);
+            menus->velocity.addSubMenu (group.name, std::move (velocity));
     }
     // The common menu under its own title, with nothing to choose.
     for (int i = 0; i < menus->common.getNumItems(); ++i)
@@ -216,9 +217,9 @@ PopupMenuEx ParameterChoiceMenus::createHostParameterMenu (const ParameterManage
             PopupMenuEx groupMenu;
             for (const auto& [relative, caption] : group.items)
                 addParameterMenuItem (groupMenu, parameters, base, relative, caption);
-            layerMenu.addSubMenu (group.name, groupMenu);
+            layerMenu.addSubMenu (group.name, std::move (groupMenu));
         }
-        menu.addSubMenu ("Layer " + juce::String (layer), layerMenu);
+        menu.addSubMenu ("Layer " + juce::String (layer), std::move (layerMenu));
     }
 
     // The send effects' on/off switches and preset names are not offered.
@@ -228,18 +229,18 @@ PopupMenuEx ParameterChoiceMenus::createHostParameterMenu (const ParameterManage
         PopupMenuEx strip;
         for (int relative = fader; relative <= fx3Send; ++relative)
             addMixerMenuItem (strip, parameters, 1000 * layer, relative);
-        mixer.addSubMenu ("Layer " + juce::String (layer) + " Strip", strip);
+        mixer.addSubMenu ("Layer " + juce::String (layer) + " Strip", std::move (strip));
     }
     for (const auto& effect : sendEffects)
     {
         PopupMenuEx effectMenu, strip;
         for (int index = effect.firstStrip; index <= effect.lastStrip; ++index)
             addMixerStripMenuItem (strip, parameters, index, "Strip ");
-        effectMenu.addSubMenu ("Strip", strip);
+        effectMenu.addSubMenu ("Strip", std::move (strip));
         for (int index = effect.first; index <= effect.last; ++index)
             addMixerStripMenuItem (effectMenu, parameters, index, {});
-        mixer.addSubMenu (effect.name, effectMenu);
+        mixer.addSubMenu (effect.name, std::move (effectMenu));
     }
-    menu.addSubMenu ("Mixer", mixer);
+    menu.addSubMenu ("Mixer", std::move (mixer));
     return menu;
 }

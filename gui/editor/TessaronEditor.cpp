@@ -168,9 +168,11 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
             if (auto* view = modulationMatrices[(size_t) layer])
                 view->setModulationMatrix (&processor->getMatrix (layer));
         destinationMenus = ParameterChoiceMenus::createModulationDestinationMenus (processor->parameterManager);
+        // A view copies the menus (ten per view) only once it has a row.
         for (auto* view : modulationMatrices)
             if (view != nullptr)
-                ParameterChoiceMenus::assignDestinationMenus (*view, *destinationMenus);
+                view->setDestinationMenuFiller ([menus = destinationMenus.get()] (ModulationMatrixComponent& v)
+                                                { ParameterChoiceMenus::assignDestinationMenus (v, *menus); });
     }
 
     setArpeLengthMode (false);
@@ -239,6 +241,10 @@ TessaronEditor::~TessaronEditor()
         }
         processor->removeListener (static_cast<Tessaron::Listener*> (this));
     }
+    // The views outlive the menus their fillers read.
+    for (auto* view : modulationMatrices)
+        if (view != nullptr)
+            view->setDestinationMenuFiller (nullptr);
     timbrePasteAlert.reset();
     arpePasteAlert.reset();
     clipboardTimbre.reset();

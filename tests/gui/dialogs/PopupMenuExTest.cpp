@@ -328,6 +328,53 @@ TEST (PopupMenuEx, CopyIsDeepWithoutListenersAndNotShown)
     EXPECT_TRUE (recorder.selections.empty());
 }
 
+// Every entry with its level, flags and the menu it says it belongs to.
+juce::String describe (const PopupMenuEx& menu)
+{
+    juce::String text = menu.getName() + "@" + juce::String (menu.getDepth()) + (menu.tickMarksOnRight ? "r" : "l") + "[";
+    for (int i = 0; i < menu.getNumItems(); ++i)
+    {
+        const auto* item = menu.getItem (i);
+        text << item->itemId << ":" << item->name << "/" << item->displayText << (item->ticked ? "T" : "") << (item->enabled ? "E" : "")
+             << (item->containsTickedItem ? "t" : "") << (item->hasEnabledItems ? "e" : "") << (item->menu == &menu ? "" : "!");
+        if (item->isSubMenu())
+            text << describe (*item->subMenu);
+        text << " ";
+    }
+    return text + "]";
+}
+
+TEST (PopupMenuEx, MovedEntriesEndUpAsCopiedOnes)
+{
+    // Built in place: returning a menu would copy it and mend what a move broke.
+    const auto build = [] (PopupMenuEx& root, bool move)
+    {
+        PopupMenuEx deep ("deep"), sub ("sub");
+        deep.tickMarksOnRight = false;
+        deep.addItem (5, "Five", true);
+        deep.addItem (6, "Six", false);
+        sub.addItemWithLabel (7, "Seven", "Label seven");
+        move ? sub.addSubMenu ("Deep", std::move (deep)) : sub.addSubMenu ("Deep", deep);
+        move ? root.addSubMenu ("Sub", std::move (sub)) : root.addSubMenu ("Sub", sub);
+        EXPECT_EQ (deep.getNumItems(), move ? 0 : 2);
+        EXPECT_EQ (sub.getNumItems(), move ? 0 : 2);
+        root.setItemTicked (5, true, true);
+    };
+    PopupMenuEx copied ("root"), moved ("root");
+    build (copied, false);
+    build (moved, true);
+    EXPECT_EQ (describe (moved), describe (copied));
+    EXPECT_TRUE (describe (moved).contains ("deep@2l"));
+
+    PopupMenuEx target ("target");
+    target.addItem (9, "Nine", true);
+    PopupMenuEx source ("root");
+    build (source, true);
+    target = std::move (source);
+    EXPECT_EQ (describe (target), describe (copied));
+    EXPECT_EQ (source.getNumItems(), 0);
+}
+
 TEST_F (PopupMenuExTest, AListenerMayDeleteTheMenuWhileItDelivers)
 {
     auto menu = std::make_unique<PopupMenuEx>();

@@ -1,6 +1,8 @@
 #include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/editor/ParameterChoiceMenus.h"
+#include "gui/editor/BasePluginEditor.h"
 #include "processor/Tessaron.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -168,4 +170,29 @@ TEST_F (ParameterChoiceMenusTest, ViewsGetTheMenuOfEachSourceCategory)
     // Copies: changing the editor's menus later does not reach the view.
     menus->common.setAllItemsEnabled (false);
     EXPECT_TRUE (view.destinationMenus[0].findItem (86)->enabled);
+}
+
+TEST_F (ParameterChoiceMenusTest, AnEditorsViewCopiesTheMenusOnlyOnceItHasRows)
+{
+    // Layer 2's matrix starts empty: its view holds no menus until a loaded
+    // matrix gives it rows, which then show their destinations.
+    auto* view = dynamic_cast<ModulationMatrixComponent*> (
+        BasePluginEditor::findControllerByName (processor->getEditorComponent(), "ModulationMatrixLayer2"));
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->getNumRows(), 0);
+    for (const auto& menu : view->destinationMenus)
+        EXPECT_EQ (menu.getNumItems(), 0);
+
+    auto& matrix = processor->getMatrix (1);
+    matrix.addAssign ({ ParameterModulationMatrix::velocity, 86, 0.5f }, false);
+    matrix.getContentBroadcaster().sendChangeMessage();
+    testsupport::pumpMessages();
+    ASSERT_EQ (view->getNumRows(), 1);
+    EXPECT_EQ (view->getRow (0)->getDestinationBox().getText(), "VCF Frequency");
+    EXPECT_EQ (view->getRow (0)->getDestinationBox().getMenu().getName(), "parameterChoiceMenuForVelocity");
+    EXPECT_EQ (view->destinationMenus[ModulationMatrixComponent::otherSourceMenu].getName(),
+               "parameterChoiceMenuForUnknownControllers");
+
+    matrix.clear();
+    testsupport::pumpMessages();
 }
