@@ -656,16 +656,23 @@ struct VoiceControlLanes
             env1 = glide (env1, env1Target, env1Rate);
             env2 = glide (env2, env2Target, env2Rate);
             {
+                // An attack turns to decay once, at its peak.
                 const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
-                env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
-                env1 = decay1 ? one : env1;
-                env1Target = decay1 ? env1Sustain : env1Target;
-                env1Rate = decay1 ? env1Decay : env1Rate;
+                if (bits (decay1) != 0)
+                {
+                    env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
+                    env1 = decay1 ? one : env1;
+                    env1Target = decay1 ? env1Sustain : env1Target;
+                    env1Rate = decay1 ? env1Decay : env1Rate;
+                }
                 const I decay2 = (env2Stage == SynthVoice::stageAttack) & (env2 >= 1.0f);
-                env2Stage = decay2 ? SynthVoice::stageDecay : env2Stage;
-                env2 = decay2 ? one : env2;
-                env2Target = decay2 ? env2Sustain : env2Target;
-                env2Rate = decay2 ? env2Decay : env2Rate;
+                if (bits (decay2) != 0)
+                {
+                    env2Stage = decay2 ? SynthVoice::stageDecay : env2Stage;
+                    env2 = decay2 ? one : env2;
+                    env2Target = decay2 ? env2Sustain : env2Target;
+                    env2Rate = decay2 ? env2Decay : env2Rate;
+                }
             }
             const F e1 = p.env1Polarity ? env1 : 1.0f - env1;
             const F e2 = p.env2Polarity ? env2 : 1.0f - env2;
@@ -723,7 +730,7 @@ struct VoiceControlLanes
 
             const F maxHz = splat (VoiceStages::maxOscillatorHz);
             const F hz = Filter::pitchToHz (coarsePitch, finePitch, pitch);
-            const F frequency = maxHz < hz ? maxHz : hz;
+            const F frequency = Filter::lesser (maxHz, hz);
             const F inc = frequency * samplePeriod;
             const D omega = toDouble (inc) * twoPi;
             F masterFrequency = frequency, masterInc = inc;
@@ -732,7 +739,7 @@ struct VoiceControlLanes
             {
                 const F masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
                 const F masterHz = Filter::pitchToHz (coarsePitch, finePitch, masterPitch);
-                masterFrequency = maxHz < masterHz ? maxHz : masterHz;
+                masterFrequency = Filter::lesser (maxHz, masterHz);
                 masterInc = masterFrequency * samplePeriod;
                 masterOmega = toDouble (masterInc) * twoPi;
             }
@@ -765,7 +772,7 @@ struct VoiceControlLanes
             }
             F duty = 0.04f + 0.96f * (1.0f - (vco[2] + offPulseModulation) * pulseSource) - vco[1];
             const F narrowest = splat (0.00001f), widest = splat (0.99999f);
-            duty = duty > 0.00001f ? (duty < 0.99999f ? duty : widest) : narrowest; // NaN goes to the narrow end
+            duty = Filter::lesser (Filter::greater (duty, narrowest), widest); // NaN goes to the narrow end
             const D w = toDouble (duty) * pi;
 
             const F superSawSum = superSawOn ? superSaw (inc) : F {};
@@ -873,10 +880,11 @@ struct VoiceControlLanes
             const F resonanceEnv2 = vco[3] + offResonanceEnv2;
             F k = (resonanceLfo2Depth * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * e2 + offResonance + tuning[1] + 2e-20f)
                   * 4.0f;
-            k = k > 0.0f ? (k < 4.0f ? k : splat (4.0f)) : F {};
+            k = Filter::lesser (Filter::greater (k, F {}), splat (4.0f)); // NaN goes to 0
             const F outputGain = Filter::pick (sh101, [&] { return 1.0f + k / (3.9338067f - 0.30918828f * k); }, [&] { return one; });
 
             const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
+#pragma GCC unroll 5
             for (int field = withSync ? 0 : 1; field < 5; ++field)
                 std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], W * sizeof (float));
         }

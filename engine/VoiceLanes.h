@@ -70,20 +70,33 @@ struct VoiceFilterLanes
         return r;
     }
 
-    // Float to table index: NaN and values below the table map to 0, values beyond it to last.
-    // (max, then min, then truncation: the compare-and-select form is not folded into them.)
-    LANE_STEP static I index (F x, int last)
+    // a < b ? a : b and a > b ? a : b, lane by lane (so b where either is NaN), as the
+    // min and max instructions: GCC does not fold the compare-and-select into them.
+    LANE_STEP static F lesser (F a, F b)
     {
 #if defined(__AVX__)
         if constexpr (W == 8)
-            return (I) _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_set1_ps ((float) last), _mm256_max_ps ((__m256) x, _mm256_setzero_ps())));
+            return (F) _mm256_min_ps ((__m256) a, (__m256) b);
 #endif
         if constexpr (W <= 4)
-            return (I) _mm_cvttps_epi32 (_mm_min_ps (_mm_set1_ps ((float) last), _mm_max_ps ((__m128) x, _mm_setzero_ps())));
-        const F zero = F {};
-        const F low = zero < x ? x : zero;
-        const F lastF = splat ((float) last);
-        return __builtin_convertvector (lastF < low ? lastF : low, I);
+            return (F) _mm_min_ps ((__m128) a, (__m128) b);
+        return a < b ? a : b;
+    }
+    LANE_STEP static F greater (F a, F b)
+    {
+#if defined(__AVX__)
+        if constexpr (W == 8)
+            return (F) _mm256_max_ps ((__m256) a, (__m256) b);
+#endif
+        if constexpr (W <= 4)
+            return (F) _mm_max_ps ((__m128) a, (__m128) b);
+        return a > b ? a : b;
+    }
+
+    // Float to table index: NaN and values below the table map to 0, values beyond it to last.
+    LANE_STEP static I index (F x, int last)
+    {
+        return __builtin_convertvector (lesser (splat ((float) last), greater (x, F {})), I);
     }
 
     LANE_STEP static F gather (const float* table, I i)
@@ -110,7 +123,7 @@ struct VoiceFilterLanes
     {
         const I i = index (u, EngineTables::decayCoarseSize - 1);
         const F top = splat (8388608.0f);
-        const F whole = __builtin_convertvector (__builtin_convertvector (top < u ? top : u, I), F);
+        const F whole = __builtin_convertvector (__builtin_convertvector (lesser (top, u), I), F);
         const F fraction = u > F {} ? u - whole : F {};
         const I j = index (fraction * 4096.0f, EngineTables::decayFineSize - 1);
         return gather (coarse, i) * gather (fine, j);
@@ -273,10 +286,10 @@ struct VoiceFilterLanes
     {
         Prepared r;
         const F lowest = splat (-36.0f);
-        const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, (cutoffPitch < lowest ? lowest : cutoffPitch) + 36.0f);
+        const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, greater (lowest, cutoffPitch) + 36.0f);
         const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
         const F highest = splat (106754.96f);
-        const F fl = highest < cutoffLaw ? highest : cutoffLaw;
+        const F fl = lesser (highest, cutoffLaw);
         r.g = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, fl * 0.01f + guard);
         r.hp = F {};
         r.r137 = splat (5.0f);
@@ -284,7 +297,7 @@ struct VoiceFilterLanes
         {
             const F u = cutoffLaw * 0.01f + guard;
             const F top = splat (3900.0f);
-            r.hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, top < u ? top : u);
+            r.hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, lesser (top, u));
             r.r137 = pick (
                 cutoffPitch > 137.0f,
                 [&] { return gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)); },
