@@ -1,6 +1,7 @@
 #include "dsp/EngineTables.h"
 #include "dsp/BandLimitedStep.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/RateTableCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,18 +198,7 @@ EngineTables::EngineTables (const FixedTables& fixed)
       deepAttenuationTable (fixed.deepAttenuationTable),
       stepTable (fixed.stepTable),
       stepTableByPhase (fixed.stepTableByPhase),
-      stepDcTerm (fixed.stepDcTerm),
-      eqCosineTable (curveSize),
-      eqAlphaTable (curveSize),
-      slowDecayCoarse (decayCoarseSize),
-      slowDecayFine (decayFineSize),
-      fastDecayCoarse (decayCoarseSize),
-      fastDecayFine (decayFineSize),
-      attackRateTable (envelopeRateSize),
-      decayRateTable (envelopeRateSize),
-      filterCurveA (curveSize),
-      filterCurveB (curveSize),
-      filterCurveC (curveSize)
+      stepDcTerm (fixed.stepDcTerm)
 {
     SampleRateContext context;
     context.setSampleRate (44100.0);
@@ -295,80 +285,91 @@ EngineTables::FixedTables::FixedTables()
 
 void EngineTables::prepare (const SampleRateContext& context)
 {
-    // The tables follow from the rate and its class alone, and construction,
-    // the engine and the host each prepare: the same pair again is a no-op.
-    if (context.sampleRate == preparedRate && context.rateClass == preparedRateClass)
-        return;
-    preparedRate = context.sampleRate;
-    preparedRateClass = context.rateClass;
+    rate = &RateTableCache<RateTables>::get (context.sampleRate, context.rateClass,
+                                             [&context] (RateTables& made) { buildRateTables (made, context); });
+}
 
+void EngineTables::buildRateTables (RateTables& made, const SampleRateContext& context)
+{
     const double sr = context.sampleRate;
 
+    made.eqCosine.resize (curveSize);
+    made.eqAlpha.resize (curveSize);
     for (int i = 0; i < curveSize; ++i)
     {
         const double v = i * 3.051850947599719e-05;
         const double w = twoPi * (9900.0 * v + 100.0) / sr;
-        eqCosineTable[(size_t) i] = -2.0f * (float) std::cos (w);
-        eqAlphaTable[(size_t) i] = (float) (std::sin (w) * std::sinh (0.5198603854199589 * w / std::sin (w)));
+        made.eqCosine[(size_t) i] = -2.0f * (float) std::cos (w);
+        made.eqAlpha[(size_t) i] = (float) (std::sin (w) * std::sinh (0.5198603854199589 * w / std::sin (w)));
     }
 
     const double slow = -twoPi / (4.0 * sr);
     const double fast = -twoPi / sr;
+    made.slowDecayCoarse.resize (decayCoarseSize);
+    made.fastDecayCoarse.resize (decayCoarseSize);
     for (int i = 0; i < decayCoarseSize; ++i)
     {
-        slowDecayCoarse[(size_t) i] = withGuard (std::exp (i * 100.0 * slow));
-        fastDecayCoarse[(size_t) i] = withGuard (std::exp (i * 100.0 * fast));
+        made.slowDecayCoarse[(size_t) i] = withGuard (std::exp (i * 100.0 * slow));
+        made.fastDecayCoarse[(size_t) i] = withGuard (std::exp (i * 100.0 * fast));
     }
+    made.slowDecayFine.resize (decayFineSize);
+    made.fastDecayFine.resize (decayFineSize);
     for (int j = 0; j < decayFineSize; ++j)
     {
-        slowDecayFine[(size_t) j] = withGuard (std::exp (j * slow * 0.0244140625));
-        fastDecayFine[(size_t) j] = withGuard (std::exp (j * fast * 0.0244140625));
+        made.slowDecayFine[(size_t) j] = withGuard (std::exp (j * slow * 0.0244140625));
+        made.fastDecayFine[(size_t) j] = withGuard (std::exp (j * fast * 0.0244140625));
     }
 
+    made.attackRate.resize (envelopeRateSize);
+    made.decayRate.resize (envelopeRateSize);
     for (int j = 0; j < envelopeRateSize; ++j)
     {
         const float x = (float) j * 0.00024420026f;
         const double y = std::pow ((double) x, 3.238896113513868);
         const float attack = (float) (-0.015498038557004743 * y / (y + 0.0001631799795832926) + 0.015499999999999247);
-        attackRateTable[(size_t) j] = attack * context.rateScaleF;
+        made.attackRate[(size_t) j] = attack * context.rateScaleF;
 
         const double z = std::pow (584630.0485056847, (double) x);
         const float decay = (float) (1.0 / (52.64586955682043 * z) + 5.157509637010767e-06);
-        decayRateTable[(size_t) j] = decay * context.rateScaleF;
+        made.decayRate[(size_t) j] = decay * context.rateScaleF;
     }
 
-    buildFilterCurves (context.rateClass);
+    buildFilterCurves (made, context.rateClass);
 }
 
-void EngineTables::buildFilterCurves (int rateClass)
+void EngineTables::buildFilterCurves (RateTables& made, int rateClass)
 {
+    made.filterCurveA.resize (curveSize);
+    made.filterCurveB.resize (curveSize);
+    if (rateClass >= 1 && rateClass <= 4)
+        made.filterCurveC.resize (curveSize);
     switch (rateClass)
     {
         case 1:
-            fillCurve (filterCurveA, 50.5518, 23369.7722, curve48kA);
-            fillCurve (filterCurveB, 249.361, 37854.736000000004, curve48kB);
-            fillCurve (filterCurveC, 11140.958, 26963.139000000003, curve48kC);
+            fillCurve (made.filterCurveA, 50.5518, 23369.7722, curve48kA);
+            fillCurve (made.filterCurveB, 249.361, 37854.736000000004, curve48kB);
+            fillCurve (made.filterCurveC, 11140.958, 26963.139000000003, curve48kC);
             break;
         case 2:
-            fillCurve (filterCurveA, 49.80514, 21950.19486, curve88kA);
-            fillCurve (filterCurveB, 995.9276, 21004.0724, curve88kB);
-            fillCurve (filterCurveC, 18366.0, 8642.0, curve88kC);
+            fillCurve (made.filterCurveA, 49.80514, 21950.19486, curve88kA);
+            fillCurve (made.filterCurveB, 995.9276, 21004.0724, curve88kB);
+            fillCurve (made.filterCurveC, 18366.0, 8642.0, curve88kC);
             break;
         case 3:
-            fillCurve (filterCurveA, 49.821857, 20857.631243, curve96kA);
-            fillCurve (filterCurveB, 996.093506, 22658.949494, curve96kB);
-            fillCurve (filterCurveC, 20907.4531, 2509.260900000001, curve96kC);
+            fillCurve (made.filterCurveA, 49.821857, 20857.631243, curve96kA);
+            fillCurve (made.filterCurveB, 996.093506, 22658.949494, curve96kB);
+            fillCurve (made.filterCurveC, 20907.4531, 2509.260900000001, curve96kC);
             break;
         case 4:
-            fillCurve (filterCurveA, 49.838585, 21124.432894999998, curve192kA);
-            fillCurve (filterCurveB, 998.862732, 22369.188048, curve192kB);
-            fillCurve (filterCurveC, 21174.271484375, 2204.5775156249983, curve192kC);
+            fillCurve (made.filterCurveA, 49.838585, 21124.432894999998, curve192kA);
+            fillCurve (made.filterCurveB, 998.862732, 22369.188048, curve192kB);
+            fillCurve (made.filterCurveC, 21174.271484375, 2204.5775156249983, curve192kC);
             break;
         case 0:
         default:
-            // At 44.1 kHz the resonance correction is filterCurveC44k; filterCurveC is left as it was.
-            fillCurve (filterCurveA, 125.0, 21875.0, curve44kA);
-            fillCurve (filterCurveB, 250.0, 21750.0, curve44kB);
+            // At 44.1 kHz the resonance correction is filterCurveC44k.
+            fillCurve (made.filterCurveA, 125.0, 21875.0, curve44kA);
+            fillCurve (made.filterCurveB, 250.0, 21750.0, curve44kB);
             break;
     }
 }

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-// Every shared lookup table of the synth engine. All allocation happens in
-// the constructor; the rate-dependent tables are rewritten in place by
-// prepare(). Layers, voices and send effects read them by reference.
+// Every shared lookup table of the synth engine. None is built per instance:
+// the fixed ones once per process, the rate-dependent ones once per rate.
+// Layers, voices and send effects read them through this object, by reference.
 class EngineTables
 {
 public:
@@ -34,7 +34,8 @@ public:
 
     EngineTables();
 
-    // Rewrites the rate-dependent tables for the context's rate and rate class.
+    // Points the rate-dependent tables at the set for the context's rate and
+    // rate class, building that set if no instance of the process has yet.
     void prepare (const SampleRateContext& context);
 
     // Tables that do not depend on the rate are built once per process and
@@ -55,17 +56,20 @@ public:
     const std::vector<float>& stepTableByPhase;    // the same points of every live position, by stepByPhaseIndex
     const float stepDcTerm;                        // -(sum of the residual) / 1024
 
-    std::vector<float> eqCosineTable;       // prepare
-    std::vector<float> eqAlphaTable;        // prepare
-    std::vector<float> slowDecayCoarse;     // prepare; cutoff coefficient at 4x rate
-    std::vector<float> slowDecayFine;       // prepare
-    std::vector<float> fastDecayCoarse;     // prepare; cutoff coefficient at 1x rate
-    std::vector<float> fastDecayFine;       // prepare
-    std::vector<float> attackRateTable;     // prepare
-    std::vector<float> decayRateTable;      // prepare
-    std::vector<float> filterCurveA;        // prepare; normal-quality ladder gain correction
-    std::vector<float> filterCurveB;        // prepare; feedback correction
-    std::vector<float> filterCurveC;        // prepare; resonance correction (not at 44.1 kHz)
+    // The tables that follow from the rate: made once per rate (and rate
+    // class) for the whole process and shared; prepare() picks the set.
+    const std::vector<float>& eqCosineTable() const noexcept { return rate->eqCosine; }
+    const std::vector<float>& eqAlphaTable() const noexcept { return rate->eqAlpha; }
+    const std::vector<float>& slowDecayCoarse() const noexcept { return rate->slowDecayCoarse; } // cutoff coefficient at 4x rate
+    const std::vector<float>& slowDecayFine() const noexcept { return rate->slowDecayFine; }
+    const std::vector<float>& fastDecayCoarse() const noexcept { return rate->fastDecayCoarse; } // cutoff coefficient at 1x rate
+    const std::vector<float>& fastDecayFine() const noexcept { return rate->fastDecayFine; }
+    const std::vector<float>& attackRateTable() const noexcept { return rate->attackRate; }
+    const std::vector<float>& decayRateTable() const noexcept { return rate->decayRate; }
+    const std::vector<float>& filterCurveA() const noexcept { return rate->filterCurveA; } // normal-quality ladder gain correction
+    const std::vector<float>& filterCurveB() const noexcept { return rate->filterCurveB; } // feedback correction
+    // Resonance correction; at 44.1 kHz that is filterCurveC44k.
+    const std::vector<float>& filterCurveC() const noexcept { return rate->filterCurveC.empty() ? filterCurveC44k : rate->filterCurveC; }
 
     // The band-limited unit step itself (before subtracting 1), generated once
     // per process: a minimum-phase windowed-sinc low-pass, integrated.
@@ -73,10 +77,15 @@ public:
 
 private:
     struct FixedTables;
+    struct RateTables
+    {
+        std::vector<float> eqCosine, eqAlpha, slowDecayCoarse, slowDecayFine, fastDecayCoarse, fastDecayFine,
+            attackRate, decayRate, filterCurveA, filterCurveB, filterCurveC;
+    };
     EngineTables (const FixedTables& fixed);
     static const FixedTables& fixedTables();
-    void buildFilterCurves (int rateClass);
+    static void buildRateTables (RateTables& made, const SampleRateContext& context);
+    static void buildFilterCurves (RateTables& made, int rateClass);
 
-    double preparedRate = 0.0;
-    int preparedRateClass = -1;
+    const RateTables* rate = nullptr;
 };

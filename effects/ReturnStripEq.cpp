@@ -30,7 +30,7 @@ double halfTan (double w)
 
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
 {
-    return { t.eqGainTable.data(), t.eqInverseGainTable.data(), t.eqCosineTable.data(), t.eqAlphaTable.data() };
+    return { t.eqGainTable.data(), t.eqInverseGainTable.data(), &t };
 }
 
 void ReturnStripEq::Band::set (float g, float k, float mix0, float mix1, float mix2) noexcept
@@ -109,11 +109,11 @@ void ReturnStripEq::updateBands() noexcept
         const int32_t gi = tableIndex (current[midGain]);
         const int32_t fi = tableIndex (current[midBand]);
         const float A = tables.gain[gi];
-        const float c = std::clamp (-0.5f * tables.cosine[fi], -1.0f, 1.0f);
+        const float c = std::clamp (-0.5f * tables.rate->eqCosineTable()[(size_t) fi], -1.0f, 1.0f);
         const float w = std::acos (c);
         const float sine = std::max (std::sin (w), 1.0e-6f);
         // alpha = sin (w) / 2Q, so the damping 1/Q comes from the table as well.
-        const float k = std::max (2.0f * std::abs (tables.alpha[fi]) / sine, 1.0e-3f) * tables.inverseGain[gi];
+        const float k = std::max (2.0f * std::abs (tables.rate->eqAlphaTable()[(size_t) fi]) / sine, 1.0e-3f) * tables.inverseGain[gi];
         bands[1].set ((float) halfTan (w), k, 1.0f, k * (A * A - 1.0f), 0.0f);
     }
     {

@@ -9,8 +9,9 @@ struct ReturnStripEqTables
 {
     const float* gain = nullptr;        // -24 .. +24 dB as amplitude
     const float* inverseGain = nullptr; // 1 / gain
-    const float* cosine = nullptr;      // -2 cos(w) of the peaking band's centre
-    const float* alpha = nullptr;       // the peaking band's alpha
+    // The peaking band's -2 cos(w) and alpha follow the rate: read through
+    // the engine's tables whenever the bands are worked out.
+    const EngineTables* rate = nullptr;
 
     static ReturnStripEqTables from (const EngineTables& tables);
 };

@@ -22,12 +22,12 @@ void VoiceLaneJob::describeFilter (const SynthVoice& voice)
     finePitch = t.finePitchTable.data();
     vcaCurve = t.softKneeCurve.data();
     rollOff = t.deepAttenuationTable.data();
-    cutoffCoarse = normalQuality ? t.fastDecayCoarse.data() : t.slowDecayCoarse.data();
-    cutoffFine = normalQuality ? t.fastDecayFine.data() : t.slowDecayFine.data();
+    cutoffCoarse = normalQuality ? t.fastDecayCoarse().data() : t.slowDecayCoarse().data();
+    cutoffFine = normalQuality ? t.fastDecayFine().data() : t.slowDecayFine().data();
     softClip = t.tanhCurve.data();
-    gainCurve = t.filterCurveA.data();
-    feedbackCurve = t.filterCurveB.data();
-    resonanceCurve = voice.context.rateClass == 0 ? t.filterCurveC44k.data() : t.filterCurveC.data();
+    gainCurve = t.filterCurveA().data();
+    feedbackCurve = t.filterCurveB().data();
+    resonanceCurve = voice.context.rateClass == 0 ? t.filterCurveC44k.data() : t.filterCurveC().data();
     resonancePitchCurve = t.exponentialCurve.data();
     resonanceAmountCurve = t.cubicCurve.data();
     gain = copy (corrections.gain);

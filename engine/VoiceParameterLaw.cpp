@@ -134,8 +134,8 @@ float VoiceParameterLaw::effectiveFor (float x, float m, float ceiling, const En
     switch (effective)
     {
         case Effective::level: return std::min (x + m, ceiling) * factor;
-        case Effective::attackTime: return envelopeRate (tables.attackRateTable, x, m, ceiling);
-        case Effective::decayTime: return envelopeRate (tables.decayRateTable, x, m, ceiling);
+        case Effective::attackTime: return envelopeRate (tables.attackRateTable(), x, m, ceiling);
+        case Effective::decayTime: return envelopeRate (tables.decayRateTable(), x, m, ceiling);
         case Effective::none: break;
     }
     return x;

@@ -44,9 +44,9 @@ struct BenchVoice
 
         auto& v = *voice;
         v.sawLevel = 1.0f;
-        v.env1AttackRate = v.env2AttackRate = tables.attackRateTable[100];
-        v.env1DecayRate = v.env2DecayRate = tables.decayRateTable[2500];
-        v.env1ReleaseRate = v.env2ReleaseRate = tables.decayRateTable[2500];
+        v.env1AttackRate = v.env2AttackRate = tables.attackRateTable()[100];
+        v.env1DecayRate = v.env2DecayRate = tables.decayRateTable()[2500];
+        v.env1ReleaseRate = v.env2ReleaseRate = tables.decayRateTable()[2500];
         v.env1SustainLevel = v.env2SustainLevel = 0.7f;
         v.lfo1Increment = (float) (2 * 3.141592653589793 * 5.0 / rate);
         v.lfo2Increment = (float) (2 * 3.141592653589793 * 0.3 / rate);

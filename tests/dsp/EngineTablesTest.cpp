@@ -23,13 +23,13 @@ TEST (EngineTables, TableSizes)
     const auto& t = referenceTables();
     EXPECT_EQ (t.pitchTable.size(), 736u);
     EXPECT_EQ (t.finePitchTable.size(), 1024u);
-    EXPECT_EQ (t.slowDecayCoarse.size(), 4000u);
-    EXPECT_EQ (t.fastDecayFine.size(), 4096u);
-    EXPECT_EQ (t.attackRateTable.size(), 4096u);
+    EXPECT_EQ (t.slowDecayCoarse().size(), 4000u);
+    EXPECT_EQ (t.fastDecayFine().size(), 4096u);
+    EXPECT_EQ (t.attackRateTable().size(), 4096u);
     EXPECT_EQ (t.stepTable.size(), 77048u);
     for (const auto* table : { &t.softKneeCurve, &t.exponentialCurve, &t.cubicCurve, &t.tanhCurve, &t.decibelTable,
-                               &t.attenuationTable, &t.eqGainTable, &t.eqInverseGainTable, &t.eqCosineTable,
-                               &t.eqAlphaTable, &t.filterCurveA, &t.filterCurveB, &t.filterCurveC,
+                               &t.attenuationTable, &t.eqGainTable, &t.eqInverseGainTable, &t.eqCosineTable(),
+                               &t.eqAlphaTable(), &t.filterCurveA(), &t.filterCurveB(), &t.filterCurveC(),
                                &t.filterCurveC44k, &t.deepAttenuationTable })
         EXPECT_EQ (table->size(), 32768u);
 }
@@ -86,9 +86,9 @@ TEST (EngineTables, DecayPairsCombineIntoOneExponential)
         const int i = (int) x;
         const int j = (int) ((x - i) * 4096.0);
         const double xr = i + j / 4096.0;
-        EXPECT_NEAR (t.slowDecayCoarse[(size_t) i] * t.slowDecayFine[(size_t) j],
+        EXPECT_NEAR (t.slowDecayCoarse()[(size_t) i] * t.slowDecayFine()[(size_t) j],
                      std::exp (-2.0 * 3.141592653589793 * 25.0 * xr / 48000.0), 1e-6) << x;
-        EXPECT_NEAR (t.fastDecayCoarse[(size_t) i] * t.fastDecayFine[(size_t) j],
+        EXPECT_NEAR (t.fastDecayCoarse()[(size_t) i] * t.fastDecayFine()[(size_t) j],
                      std::exp (-2.0 * 3.141592653589793 * 100.0 * xr / 48000.0), 1e-6) << x;
     }
 }
@@ -99,14 +99,14 @@ TEST (EngineTables, EnvelopeRatesScaleWithTheRate)
     SampleRateContext context;
     context.setSampleRate (44100.0);
     t.prepare (context);
-    EXPECT_NEAR (t.attackRateTable[0], 0.0155f, 1e-7f);
-    EXPECT_NEAR (t.attackRateTable[4095], 4.49e-6f, 2e-8f);
-    EXPECT_NEAR (t.decayRateTable[0], 0.019f, 2e-5f);
-    EXPECT_NEAR (t.decayRateTable[4095], 5.19e-6f, 2e-8f);
+    EXPECT_NEAR (t.attackRateTable()[0], 0.0155f, 1e-7f);
+    EXPECT_NEAR (t.attackRateTable()[4095], 4.49e-6f, 2e-8f);
+    EXPECT_NEAR (t.decayRateTable()[0], 0.019f, 2e-5f);
+    EXPECT_NEAR (t.decayRateTable()[4095], 5.19e-6f, 2e-8f);
 
     context.setSampleRate (96000.0);
     t.prepare (context);
-    EXPECT_NEAR (t.attackRateTable[0], 0.0155f * context.rateScaleF, 1e-7f);
+    EXPECT_NEAR (t.attackRateTable()[0], 0.0155f * context.rateScaleF, 1e-7f);
 }
 
 // The normal-quality corrections must meet the fixed values the filter uses
@@ -138,33 +138,51 @@ TEST (EngineTables, FilterCurvesPerRateClass)
                 EXPECT_NEAR (actual, expected, 2e-3f) << c.rate << " " << what;
             }
         };
-        check (c.aStart, t.filterCurveA.front(), "A start");
-        check (c.aEnd, t.filterCurveA.back(), "A end");
-        check (c.bStart, t.filterCurveB.front(), "B start");
-        check (c.bEnd, t.filterCurveB.back(), "B end");
-        check (c.cStart, t.filterCurveC.front(), "C start");
-        check (c.cEnd, t.filterCurveC.back(), "C end");
-        for (const auto* table : { &t.filterCurveA, &t.filterCurveB, &t.filterCurveC })
+        check (c.aStart, t.filterCurveA().front(), "A start");
+        check (c.aEnd, t.filterCurveA().back(), "A end");
+        check (c.bStart, t.filterCurveB().front(), "B start");
+        check (c.bEnd, t.filterCurveB().back(), "B end");
+        check (c.cStart, t.filterCurveC().front(), "C start");
+        check (c.cEnd, t.filterCurveC().back(), "C end");
+        for (const auto* table : { &t.filterCurveA(), &t.filterCurveB(), &t.filterCurveC() })
             for (float x : *table)
                 ASSERT_TRUE (std::isfinite (x)) << c.rate;
     }
 }
 
-TEST (EngineTables, ReferenceRateLeavesResonanceCurveOfThePreviousRate)
+// The rate-dependent tables are built once per rate for the process: engines
+// at one rate read the same set, and one engine moving to another rate leaves
+// what the others read as it was.
+TEST (EngineTables, EnginesShareTheTablesOfTheirRateAndKeepRatesApart)
 {
-    EngineTables t;
-    SampleRateContext context;
-    context.setSampleRate (96000.0);
-    t.prepare (context);
-    const auto before = t.filterCurveC;
-    context.setSampleRate (44100.0);
-    t.prepare (context);
-    EXPECT_EQ (t.filterCurveC, before);
+    SampleRateContext at44k, at96k;
+    at44k.setSampleRate (44100.0);
+    at96k.setSampleRate (96000.0);
+    EngineTables a, b;
+    EXPECT_EQ (a.attackRateTable().data(), b.attackRateTable().data());
+    EXPECT_EQ (a.eqCosineTable().data(), b.eqCosineTable().data());
+
+    a.prepare (at96k);
+    EXPECT_NE (a.eqCosineTable().data(), b.eqCosineTable().data());
+    EXPECT_NEAR (a.attackRateTable()[0], 0.0155f * at96k.rateScaleF, 1e-7f);
+    EXPECT_NEAR (b.attackRateTable()[0], 0.0155f, 1e-7f);
+    EXPECT_NEAR (b.filterCurveB().back(), 0.06648f, 1e-4f);
+
+    // Back at 44.1 kHz the resonance correction is the 44.1 kHz fit again.
+    a.prepare (at44k);
+    EXPECT_EQ (&a.filterCurveC(), &a.filterCurveC44k);
+    EXPECT_EQ (a.eqAlphaTable().data(), b.eqAlphaTable().data());
 
     // A non-standard rate keeps the class, so the fits of that class are used.
+    SampleRateContext context;
+    context.setSampleRate (96000.0);
     context.setSampleRate (50000.0);
-    t.prepare (context);
-    EXPECT_NEAR (t.filterCurveB.back(), 0.06648f, 1e-4f);
+    a.prepare (context);
+    EXPECT_NEAR (a.filterCurveB().back(), 8.620664e-6f, 2e-3f);
+    context.setSampleRate (44100.0);
+    context.setSampleRate (50000.0);
+    a.prepare (context);
+    EXPECT_NEAR (a.filterCurveB().back(), 0.06648f, 1e-4f);
 }
 
 // The plug-in loads the step the build computed; it must be the generator's, bit for bit.

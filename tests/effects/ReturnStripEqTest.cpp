@@ -60,8 +60,8 @@ double referenceGainDb (const Settings& s, double hz)
                        sg * 2 * ((A - 1) - sg * (A + 1) * c), (A + 1) - sg * (A - 1) * c - k);
     };
     const double A = t.eqGainTable[(size_t) index (s.mid)];
-    const double alpha = t.eqAlphaTable[(size_t) index (s.midFrequency)];
-    const double q = t.eqCosineTable[(size_t) index (s.midFrequency)];
+    const double alpha = t.eqAlphaTable()[(size_t) index (s.midFrequency)];
+    const double q = t.eqCosineTable()[(size_t) index (s.midFrequency)];
     const auto h = shelf (t.eqGainTable[(size_t) index (s.high)], 8000.0, true)
                  * biquad (1 + alpha * A, q, 1 - alpha * A, 1 + alpha / A, q, 1 - alpha / A)
                  * shelf (t.eqGainTable[(size_t) index (s.low)], 100.0, false);

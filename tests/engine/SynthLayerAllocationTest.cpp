@@ -290,10 +290,10 @@ TEST_F (LayerNotes, NoteModulationReachesOnlyTheVoicesOfTheLatestNote)
     // Envelope offsets are capped at 1 before the table look-up.
     h.setLayer (0, ParameterId::env1Attack, 0.8f);
     h.get().applyNoteModulation (0, ParameterId::env1Attack, 0.5f);
-    EXPECT_EQ (layer.getVoice (2).env1AttackRate, h.get().getTables().attackRateTable[4095]);
+    EXPECT_EQ (layer.getVoice (2).env1AttackRate, h.get().getTables().attackRateTable()[4095]);
     // Negative offsets stay inside the table.
     h.get().applyNoteModulation (0, ParameterId::env1Decay, -5.0f);
-    EXPECT_EQ (layer.getVoice (2).env1DecayRate, h.get().getTables().decayRateTable[0]);
+    EXPECT_EQ (layer.getVoice (2).env1DecayRate, h.get().getTables().decayRateTable()[0]);
 
     h.get().refreshVoiceParameter (0, ParameterId::vcfFrequency);
     EXPECT_FLOAT_EQ (layer.getVoice (2).noteOffsets.vcfFrequency, 0.0f);

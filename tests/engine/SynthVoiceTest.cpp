@@ -157,7 +157,7 @@ TEST (SynthVoice, EnvelopeStagesFollowRequests)
     VoiceTestHarness h;
     auto& v = *h.voice;
     v.env1SustainLevel = 0.3f;
-    v.env1DecayRate = h.tables.decayRateTable[0];
+    v.env1DecayRate = h.tables.decayRateTable()[0];
     h.noteOn (60);
     h.render (20);
     EXPECT_EQ (v.env1Stage, SynthVoice::stageAttack);

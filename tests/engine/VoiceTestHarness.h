@@ -42,9 +42,9 @@ struct VoiceTestHarness
         v.subLevel = 0.0f;
         v.noiseLevel = 0.0f;
         v.randomDetune = 0.0f;
-        v.env1AttackRate = v.env2AttackRate = tables.attackRateTable[0];
-        v.env1DecayRate = v.env2DecayRate = tables.decayRateTable[2000];
-        v.env1ReleaseRate = v.env2ReleaseRate = tables.decayRateTable[2000];
+        v.env1AttackRate = v.env2AttackRate = tables.attackRateTable()[0];
+        v.env1DecayRate = v.env2DecayRate = tables.decayRateTable()[2000];
+        v.env1ReleaseRate = v.env2ReleaseRate = tables.decayRateTable()[2000];
         v.env1SustainLevel = v.env2SustainLevel = 1.0f;
         v.portamentoCoefficient = 0.5f;
         jumpLanes();
