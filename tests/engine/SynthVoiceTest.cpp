@@ -213,7 +213,7 @@ TEST (SynthVoice, SilencedReleasedVoiceRestartsLfoEnvelopesAtTheNextWrap)
         h.params.vcaSource = 0; // ENV1
         h.params.env1TriggerSource = 2; // LFO1
         v.lfo1Increment = 0.2f;
-        v.env1ReleaseRate = h.tables.decayRateTable[0];
+        v.env1ReleaseRate = h.tables.decayRateTable()[0];
         h.noteOn (60);
         h.render (4410);
         h.noteOff();
