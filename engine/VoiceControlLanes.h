@@ -419,9 +419,11 @@ struct VoiceControlLanes
         if constexpr (W == 1)
         {
             // One lane: its live slots only, with plain branches.
+            const int32_t live = r.live[0];
+            if (live == 0)
+                return F {};
             float c = 0.0f;
             int32_t oldestIdle = 0;
-            const int32_t live = r.live[0];
             for (int j = 0; j < live; ++j)
             {
                 int32_t& s = r.slots[j][0];
