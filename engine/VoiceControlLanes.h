@@ -467,9 +467,9 @@ struct VoiceControlLanes
 
     F triangle (F phase) const
     {
-        const F falling = (4.712389f - phase) * 0.63661975f + guard;
-        const F rising = (phase - 1.5707964f) * 0.63661975f + guard;
-        return phase >= piF ? falling : rising;
+        return Filter::pick (
+            phase >= piF, [&] { return (4.712389f - phase) * 0.63661975f + guard; },
+            [&] { return (phase - 1.5707964f) * 0.63661975f + guard; });
     }
 
     F waveform (int32_t shape, F phase, F randomValue, F noise, F previous) const
