@@ -343,6 +343,25 @@ juce::Component* BasePluginEditor::findControllerByName (juce::Component* root, 
     return nullptr;
 }
 
+namespace
+{
+void addSubtreeToNameIndex (juce::Component& parent, std::unordered_map<juce::String, juce::Component*>& index)
+{
+    // The search order of findControllerByName; the first of a name stays.
+    for (auto* child : parent.getChildren())
+        index.emplace (child->getName(), child);
+    for (auto* child : parent.getChildren())
+        addSubtreeToNameIndex (*child, index);
+}
+} // namespace
+
+std::unordered_map<juce::String, juce::Component*> BasePluginEditor::indexControllersByName (juce::Component& root)
+{
+    std::unordered_map<juce::String, juce::Component*> index;
+    addSubtreeToNameIndex (root, index);
+    return index;
+}
+
 //==============================================================================
 void BasePluginEditor::setEditorSize (int width, int height)
 {

@@ -10,6 +10,7 @@
 #include "processor/MidiControl.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
+#include <unordered_map>
 
 class AboutWindow;
 class BasePlugin;
@@ -100,6 +101,9 @@ public:
     // The first component below root (direct children first, then each
     // child's subtree) whose name is exactly name, or null.
     static juce::Component* findControllerByName (juce::Component* root, const juce::String& name);
+    // For every name below root, the component findControllerByName answers:
+    // one walk of the tree for many lookups.
+    static std::unordered_map<juce::String, juce::Component*> indexControllersByName (juce::Component& root);
 
     // Sets the content size; the status bar goes below it and a parent (the
     // host wrapper) follows the total.

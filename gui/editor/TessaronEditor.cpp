@@ -259,70 +259,72 @@ TessaronEditor::~TessaronEditor()
 
 //==============================================================================
 template <class Widget>
-Widget* TessaronEditor::find (const juce::String& name)
+Widget* TessaronEditor::find (const std::unordered_map<juce::String, juce::Component*>& index, const juce::String& name)
 {
-    auto* w = dynamic_cast<Widget*> (findControllerByName (this, name));
+    const auto found = index.find (name);
+    auto* w = found != index.end() ? dynamic_cast<Widget*> (found->second) : nullptr;
     numFoundWidgets += w != nullptr ? 1 : 0;
     return w;
 }
 
 void TessaronEditor::findWidgets()
 {
+    const auto index = indexControllersByName (*this);
     for (size_t i = 0; i < 3; ++i)
-        viewPanels[i] = find<GFXPanel> (viewPanelNames[i]);
-    viewButtons[synthesisView] = find<GFXMultiStateButton> ("SelectViewSynthButton");
-    viewButtons[mixerView] = find<GFXMultiStateButton> ("SelectViewMixerButton");
-    viewButtons[matrixView] = find<GFXMultiStateButton> ("SelectViewFMMButton");
+        viewPanels[i] = find<GFXPanel> (index, viewPanelNames[i]);
+    viewButtons[synthesisView] = find<GFXMultiStateButton> (index, "SelectViewSynthButton");
+    viewButtons[mixerView] = find<GFXMultiStateButton> (index, "SelectViewMixerButton");
+    viewButtons[matrixView] = find<GFXMultiStateButton> (index, "SelectViewFMMButton");
     for (size_t i = 0; i < numInsertEffects; ++i)
-        insertEffectPanels[i] = find<GFXPanel> (insertEffectPanelNames[i]);
+        insertEffectPanels[i] = find<GFXPanel> (index, insertEffectPanelNames[i]);
     for (int n = 1; n <= numLayers; ++n)
-        layerSelectButtons[(size_t) n - 1] = find<GFXMultiStateButton> (numbered ("Layer", n, "SelectButton"));
+        layerSelectButtons[(size_t) n - 1] = find<GFXMultiStateButton> (index, numbered ("Layer", n, "SelectButton"));
     for (int n = 1; n <= numLayers; ++n)
-        layerPadlockButtons[(size_t) n - 1] = find<GFXMultiStateButton> (numbered ("Layer", n, "PadlockButton"));
-    bottomPanel = find<GFXPanel> ("BottomPanel");
-    bottomPanelNoKeyboard = find<GFXPanel> ("BottomPanelNoKeyboard");
-    keyboard = find<ImageMidiKeyboard> ("Keyboard");
-    pitchBender = find<PitchBender> ("PitchBender");
-    modWheel = find<ModWheel> ("ModWheel");
-    zoneBeginningDisplay = find<NoteDisplay> ("ZoneBeginningDisplay");
-    zoneEndDisplay = find<NoteDisplay> ("ZoneEndDisplay");
-    polyphonyDisplay = find<NumericDisplay> ("PolyphonyVoicesDisplay");
-    unisonoDisplay = find<NumericDisplay> ("UnisonoVoicesDisplay");
-    lfoRateKnobs = { find<GFXKnob> ("LFO1RateKnob"), find<GFXKnob> ("LFO2RateKnob") };
-    lfoNoteRateSwitches = { find<GFXSwitch> ("LFO1NoteRateSwitch"), find<GFXSwitch> ("LFO2NoteRateSwitch") };
-    delayRightNominator = find<NumericDisplay> ("FX2DelayTimeRightNominator");
-    delayRightDenominator = find<NumericDisplay> ("FX2DelayTimeRightDenominator");
-    delayRightScaleSwitch = find<GFXSwitch> ("FX2DelayRightScaleSwitch");
-    globalPresetNameDisplay = find<GFXDisplay> ("GlobalPresetNameDisplay");
-    timbreNameDisplay = find<GFXDisplay> ("TimbreNameDisplay");
-    arpePresetNameDisplay = find<GFXDisplay> ("ArpePresetNameDisplay");
-    fx1PresetNameDisplay = find<GFXDisplay> ("FX1PresetNameDisplay");
-    fx2PresetNameDisplay = find<GFXDisplay> ("FX2PresetNameDisplay");
+        layerPadlockButtons[(size_t) n - 1] = find<GFXMultiStateButton> (index, numbered ("Layer", n, "PadlockButton"));
+    bottomPanel = find<GFXPanel> (index, "BottomPanel");
+    bottomPanelNoKeyboard = find<GFXPanel> (index, "BottomPanelNoKeyboard");
+    keyboard = find<ImageMidiKeyboard> (index, "Keyboard");
+    pitchBender = find<PitchBender> (index, "PitchBender");
+    modWheel = find<ModWheel> (index, "ModWheel");
+    zoneBeginningDisplay = find<NoteDisplay> (index, "ZoneBeginningDisplay");
+    zoneEndDisplay = find<NoteDisplay> (index, "ZoneEndDisplay");
+    polyphonyDisplay = find<NumericDisplay> (index, "PolyphonyVoicesDisplay");
+    unisonoDisplay = find<NumericDisplay> (index, "UnisonoVoicesDisplay");
+    lfoRateKnobs = { find<GFXKnob> (index, "LFO1RateKnob"), find<GFXKnob> (index, "LFO2RateKnob") };
+    lfoNoteRateSwitches = { find<GFXSwitch> (index, "LFO1NoteRateSwitch"), find<GFXSwitch> (index, "LFO2NoteRateSwitch") };
+    delayRightNominator = find<NumericDisplay> (index, "FX2DelayTimeRightNominator");
+    delayRightDenominator = find<NumericDisplay> (index, "FX2DelayTimeRightDenominator");
+    delayRightScaleSwitch = find<GFXSwitch> (index, "FX2DelayRightScaleSwitch");
+    globalPresetNameDisplay = find<GFXDisplay> (index, "GlobalPresetNameDisplay");
+    timbreNameDisplay = find<GFXDisplay> (index, "TimbreNameDisplay");
+    arpePresetNameDisplay = find<GFXDisplay> (index, "ArpePresetNameDisplay");
+    fx1PresetNameDisplay = find<GFXDisplay> (index, "FX1PresetNameDisplay");
+    fx2PresetNameDisplay = find<GFXDisplay> (index, "FX2PresetNameDisplay");
     for (int n = 1; n <= numLayers; ++n)
-        layerPresetNames[(size_t) n - 1] = find<GFXDisplay> (numbered ("Layer", n, "PresetName"));
-    arpePadlockButton = find<GFXMultiStateButton> ("ArpePadlockButton");
-    arpeLengthButton = find<GFXMultiStateButton> ("ArpeLengthButton");
+        layerPresetNames[(size_t) n - 1] = find<GFXDisplay> (index, numbered ("Layer", n, "PresetName"));
+    arpePadlockButton = find<GFXMultiStateButton> (index, "ArpePadlockButton");
+    arpeLengthButton = find<GFXMultiStateButton> (index, "ArpeLengthButton");
     for (int s = 1; s <= numSteps; ++s)
-        lengthRow1[(size_t) s - 1] = find<GFXMultiStateButton> (numbered ("ArpeLengthRow1Step", s, "Button"));
+        lengthRow1[(size_t) s - 1] = find<GFXMultiStateButton> (index, numbered ("ArpeLengthRow1Step", s, "Button"));
     for (int s = 1; s <= numSteps; ++s)
-        lengthRow2[(size_t) s - 1] = find<GFXMultiStateButton> (numbered ("ArpeLengthRow2Step", s, "Button"));
+        lengthRow2[(size_t) s - 1] = find<GFXMultiStateButton> (index, numbered ("ArpeLengthRow2Step", s, "Button"));
     for (int s = 1; s <= numSteps; ++s)
-        gateSteps[(size_t) s - 1] = find<GFXToggleButton> (numbered ("ArpeGateStep", s, "Button"));
+        gateSteps[(size_t) s - 1] = find<GFXToggleButton> (index, numbered ("ArpeGateStep", s, "Button"));
     for (int s = 1; s <= numSteps; ++s)
-        tieSteps[(size_t) s - 1] = find<GFXToggleButton> (numbered ("ArpeTieStep", s, "Button"));
+        tieSteps[(size_t) s - 1] = find<GFXToggleButton> (index, numbered ("ArpeTieStep", s, "Button"));
     for (int n = 1; n <= numLayers; ++n)
-        leftMeters[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "LeftVUMeter"));
+        leftMeters[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "LeftVUMeter"));
     for (int n = 1; n <= numLayers; ++n)
-        rightMeters[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "RightVUMeter"));
+        rightMeters[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "RightVUMeter"));
     for (int n = 1; n <= numLayers; ++n)
-        leftClips[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "LeftClip"));
+        leftClips[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "LeftClip"));
     for (int n = 1; n <= numLayers; ++n)
-        rightClips[(size_t) n - 1] = find<GFXAnimation> (numbered ("Layer", n, "RightClip"));
+        rightClips[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "RightClip"));
     for (size_t i = 0; i < 6; ++i)
-        effectClips[i] = find<GFXAnimation> (effectClipNames[i]);
-    lfoLamps = { find<GFXAnimation> ("LFO1RateAnim"), find<GFXAnimation> ("LFO2RateAnim") };
+        effectClips[i] = find<GFXAnimation> (index, effectClipNames[i]);
+    lfoLamps = { find<GFXAnimation> (index, "LFO1RateAnim"), find<GFXAnimation> (index, "LFO2RateAnim") };
     for (int n = 1; n <= numLayers; ++n)
-        modulationMatrices[(size_t) n - 1] = find<ModulationMatrixComponent> (numbered ("ModulationMatrixLayer", n, ""));
+        modulationMatrices[(size_t) n - 1] = find<ModulationMatrixComponent> (index, numbered ("ModulationMatrixLayer", n, ""));
 }
 
 //==============================================================================

@@ -97,8 +97,10 @@ private:
     // Parameters that change widgets they are not bound to.
     static const int followedParameters[12];
 
+    // Looks name up in index, which holds for each name the component that
+    // findControllerByName would answer.
     template <class Widget>
-    Widget* find (const juce::String& name);
+    Widget* find (const std::unordered_map<juce::String, juce::Component*>& index, const juce::String& name);
     void findWidgets();
     void createBrowserWindows();
     void showStatus (const juce::String& text, int priority, int timeoutMs);

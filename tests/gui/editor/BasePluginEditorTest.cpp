@@ -92,6 +92,26 @@ TEST (BasePluginEditor, ShippedSkinSizesTheEditorAndEveryLookedUpNameResolves)
     EXPECT_NE (editor.getMidiActivityLed(), nullptr);
 }
 
+TEST (BasePluginEditor, NameIndexAnswersAsTheSearchDoes)
+{
+    // The search takes a direct child first, then goes child by child into
+    // each whole subtree: "deep" is found under a, though b's is shallower.
+    juce::Component root, a ("a"), a1 ("dup"), a11 ("deep"), b ("b"), b1 ("deep"), c ("dup");
+    root.addChildComponent (a);
+    a.addChildComponent (a1);
+    a1.addChildComponent (a11);
+    root.addChildComponent (b);
+    b.addChildComponent (b1);
+    root.addChildComponent (c);
+
+    const auto index = BasePluginEditor::indexControllersByName (root);
+    EXPECT_EQ (index.size(), 4u);
+    for (auto* name : { "a", "b", "dup", "deep" })
+        EXPECT_EQ (index.at (name), BasePluginEditor::findControllerByName (&root, name)) << name;
+    EXPECT_EQ (index.at ("dup"), &c);
+    EXPECT_EQ (index.at ("deep"), &a11);
+}
+
 TEST (BasePluginEditor, SkinRootTagIsMatchedIgnoringCaseAndAnyOtherRootBuildsNothing)
 {
     Tessaron processor;
