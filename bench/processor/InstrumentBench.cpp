@@ -8,9 +8,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <time.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -232,10 +234,41 @@ void IdleCpu (benchmark::State& state)
     state.counters["plugin_cores"] = plugin / wall;
     state.counters["audio_cores"] = audio / wall;
 }
+// One silent block after another, timed alone: what the audio callback does
+// per block while no note sounds. With the second argument 1, 64 MB are
+// written between blocks, so each block starts with cold caches as it does
+// after a host's sleep on a busy machine.
+void IdleBlock (benchmark::State& state)
+{
+    Environment env;
+    auto p = load();
+    juce::StringPairArray sound, other;
+    for (int L = 1; L <= 8; ++L)
+        sound.set ("Layer " + juce::String (L) + " Enabled", L <= state.range (0) ? "true" : "false");
+    restore (*p, sound, other);
+    p->prepare (rate, blockSize);
+    juce::AudioBuffer<float> out (22, blockSize);
+    const juce::MidiBuffer none;
+    for (int i = 0; i < 100; ++i)
+        p->processBlock (none, out, blockSize); // settle
+    std::vector<char> evict (state.range (1) != 0 ? (size_t) 64 << 20 : 0);
+    char fill = 0;
+    for (auto _ : state)
+    {
+        if (! evict.empty())
+            std::memset (evict.data(), ++fill, evict.size());
+        const auto start = std::chrono::steady_clock::now();
+        p->processBlock (none, out, blockSize);
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+        benchmark::DoNotOptimize (evict.data());
+    }
+}
 } // namespace
 
 BENCHMARK (LoadInstances)->Arg (1)->Arg (8)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (IdleCpu)->Arg (1)->Arg (8)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (IdleBlock)->ArgsProduct ({ { 1, 8 }, { 0, 1 } })->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (DemoSong)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (StressPatch)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK_MAIN();
