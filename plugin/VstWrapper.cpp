@@ -556,10 +556,10 @@ void VstWrapper::processSubBlock (float** inputs, float** outputs, int offset, i
     }
 
     juce::AudioBuffer<float> buffer (channelPointers.data(), channels, numSamples);
+    // Cleared as a whole, the buffer knows it is clear, so a processor that
+    // clears it again does not write every channel a second time.
     if (numInputs == 0 || inputs == nullptr)
-        for (int ch = 0; ch < channels; ++ch)
-            if (ch >= numInputs || inputs == nullptr)
-                buffer.clear (ch, 0, numSamples);
+        buffer.clear();
 
     // The part of the block's events that falls into this piece.
     subMidi.clear();
