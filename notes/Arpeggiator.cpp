@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -1004,9 +1005,37 @@ bool Arpeggiator::isIdle() const noexcept
 
 void Arpeggiator::skipIdleSamples (int n) noexcept
 {
-    // Added one sample at a time, as processSample() does, so the position keeps every bit.
-    for (int i = 0; i < n; ++i)
-        position += increment;
+    skipIdleSamples (std::span<Arpeggiator> (this, 1), n);
+}
+
+void Arpeggiator::skipIdleSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept
+{
+    // Added one sample at a time, as processSample() does, so each position
+    // keeps every bit; the independent sums interleave instead of each waiting
+    // on its own latency. When one addition leaves every position as it is
+    // (no tempo yet), all the others would too.
+    constexpr size_t width = 8;
+    for (size_t first = 0; first < arpeggiators.size(); first += width)
+    {
+        const size_t count = std::min (width, arpeggiators.size() - first);
+        double position[width] {}, increment[width] {};
+        bool moving = false;
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto& a = arpeggiators[first + k];
+            position[k] = a.position;
+            increment[k] = a.increment;
+            const double next = a.position + a.increment;
+            moving = moving || std::memcmp (&next, &a.position, sizeof (double)) != 0;
+        }
+        if (! moving)
+            continue;
+        for (int i = 0; i < n; ++i)
+            for (size_t k = 0; k < width; ++k)
+                position[k] += increment[k];
+        for (size_t k = 0; k < count; ++k)
+            arpeggiators[first + k].position = position[k];
+    }
 }
 
 void Arpeggiator::clearSampleFlags()

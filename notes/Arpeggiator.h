@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class ArpeggiatorSyncGroup;
@@ -104,6 +105,8 @@ public:
     // skipIdleSamples (n) then stands for n such calls. With getLock() held.
     bool isIdle() const noexcept;
     void skipIdleSamples (int n) noexcept;
+    // skipIdleSamples (n) on each of them, their sums run side by side.
+    static void skipIdleSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept;
 
     // Forgets keys, latched notes and queued events without sending anything
     // (the owner resets the layer's voices alongside).

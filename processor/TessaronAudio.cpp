@@ -100,11 +100,9 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (arpeggiatorsIdle (groupsInUse))
         {
             const int end = midiQueue.getNextEventPosition (n);
+            Arpeggiator::skipIdleSamples (arpeggiators, end - s);
             for (auto& arpeggiator : arpeggiators)
-            {
-                arpeggiator.skipIdleSamples (end - s);
                 arpeggiator.clearSampleFlags();
-            }
             pendingSamples += end - s;
             s = end - 1;
             continue;

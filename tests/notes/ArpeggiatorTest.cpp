@@ -1,7 +1,10 @@
 #include "NoteInputRig.h"
 
 #include <gtest/gtest.h>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 
@@ -522,4 +525,40 @@ TEST_F (ArpeggiatorTest, HostJumpingBackRealignsTheGrid)
     ASSERT_GE (after.size(), 2u);
     EXPECT_EQ (after[0], jumpAt + (int64_t) std::ceil (0.40 * 22050.0));
     EXPECT_EQ (after[1], jumpAt + (int64_t) std::ceil (0.65 * 22050.0));
+}
+
+// The callback moves idle arpeggiators on in one call per stretch; each
+// position must end where single samples take it, bit for bit, whatever its
+// tempo (none, slow, fast) and however many run side by side.
+TEST (ArpeggiatorIdle, SkippedSamplesMoveEachPositionAsSingleSamplesDo)
+{
+    const double tempos[] = { 120.0, 0.0, 97.3, 1000.0, 33.333, 120.0, 61.0, 240.0, 5.5, 0.0, 187.25 };
+    constexpr size_t count = std::size (tempos);
+    std::array<Arpeggiator, count> skipped, stepped;
+    for (size_t k = 0; k < count; ++k)
+        for (auto* a : { &skipped[k], &stepped[k] })
+        {
+            a->setSampleRate (k % 2 == 0 ? 44100.0 : 48000.0);
+            a->setTempo (tempos[k]);
+        }
+    for (const int n : { 1, 512, 4097, 37 })
+    {
+        for (auto& a : skipped)
+            ASSERT_TRUE (a.isIdle());
+        Arpeggiator::skipIdleSamples (skipped, n);
+        for (auto& a : stepped)
+        {
+            const juce::ScopedLock sl (a.getLock());
+            for (int i = 0; i < n; ++i)
+            {
+                a.processSample();
+                a.clearSampleFlags();
+            }
+        }
+        for (size_t k = 0; k < count; ++k)
+            EXPECT_EQ (std::bit_cast<uint64_t> (skipped[k].getPosition()), std::bit_cast<uint64_t> (stepped[k].getPosition()))
+                << "tempo " << tempos[k] << " after " << n;
+    }
+    EXPECT_GT (skipped[0].getPosition(), 0.0);
+    EXPECT_EQ (skipped[1].getPosition(), 0.0);
 }
