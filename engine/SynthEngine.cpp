@@ -34,6 +34,14 @@ float bitsToFloat (uint32_t bits) noexcept
     return value;
 }
 
+// Only the audio thread writes these slots, so a value already there needs no
+// exchange (each is a full barrier, and most blocks change no slot).
+void publish (std::atomic<uint32_t>& slot, uint32_t value) noexcept
+{
+    if (slot.load (std::memory_order_relaxed) != value)
+        slot.exchange (value);
+}
+
 // Applies x = step (x) up to count times. The step depends on x alone, so once
 // it leaves every bit of x as it was, all later ones do too and the loop ends.
 template <typename Step>
@@ -473,16 +481,24 @@ void SynthEngine::render (float* const* outputs, int32_t n)
 
 void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 {
-    // Only the first n samples of each bus are read this block.
-    for (int k = 0; k < numSendEffects; ++k)
-    {
-        std::fill_n (busLeft (k), n, 0.0f);
-        std::fill_n (busRight (k), n, 0.0f);
-    }
+    // Only the first n samples of each bus are read this block, and only once
+    // a layer sends or an effect runs: a silent block leaves them alone.
+    bool busesCleared = false;
+    auto clearBuses = [&] {
+        if (busesCleared)
+            return;
+        for (int k = 0; k < numSendEffects; ++k)
+        {
+            std::fill_n (busLeft (k), n, 0.0f);
+            std::fill_n (busRight (k), n, 0.0f);
+        }
+        busesCleared = true;
+    };
 
     const float glide = context.smoothingF;
     float* master = masterRamp.data();
     auto masterStep = [&] (float g) { return g - ((g - masterGain) * glide + guard); };
+    bool masterSteady = false; // the whole block holds smoothedMasterGain
     for (int32_t s = 0; s < n; ++s)
     {
         const float next = masterStep (smoothedMasterGain);
@@ -490,6 +506,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         {
             // Settled: the rest of the block holds it.
             std::fill (master + s, master + n, smoothedMasterGain);
+            masterSteady = s == 0;
             break;
         }
         smoothedMasterGain = next;
@@ -504,7 +521,8 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         auto& layer = *layers[(size_t) i];
         float* left = layerLeft (i);
         float* right = layerRight (i);
-        layer.render (left, right, n);
+        // What an inactive layer puts out is never read: not asked for, not cleared.
+        layer.render (left, right, n, false);
 
         const auto& target = layerSendGains[(size_t) i];
         auto& gains = smoothedSendGains[(size_t) i];
@@ -512,10 +530,9 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         {
             // Nothing sounds, so the gains may take their settings at once.
             gains = target;
-            std::fill_n (left, n, 0.0f);
-            std::fill_n (right, n, 0.0f);
             continue;
         }
+        clearBuses();
 
         const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
         busesSilent = busesSilent && ! sendOn[0] && ! sendOn[1] && ! sendOn[2];
@@ -547,6 +564,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         if (! shouldProcessEffect (k))
             continue;
         busesSilent = false;
+        clearBuses();
         if (k == 0)
             reverbEffect->process (busLeft (0), busRight (0), n);
         else if (k == 1)
@@ -579,7 +597,12 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     }
     const float decay = context.slowSmoothingF;
 
-    const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight);
+    bool anyLayerActive = false;
+    for (const auto& layer : layers)
+        anyLayerActive = anyLayerActive || layer->isActive();
+    const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight, anyLayerActive, masterSteady);
+    if (! quiet)
+        clearBuses();
     for (int32_t s = 0; ! quiet && s < n; ++s)
     {
         for (size_t j = 0; j < meterPeak.size(); ++j)
@@ -622,20 +645,21 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 
     for (size_t j = 0; j < 16; ++j)
     {
-        publishedLevels[j].exchange (floatBits (EngineUnits::meterDisplay (meterPeak[j])));
-        publishedLayerClips[j].exchange (layerClip[j] > 0.5f ? 1u : 0u);
+        publish (publishedLevels[j], floatBits (EngineUnits::meterDisplay (meterPeak[j])));
+        publish (publishedLayerClips[j], layerClip[j] > 0.5f ? 1u : 0u);
     }
     for (size_t j = 0; j < returnClip.size(); ++j)
-        publishedReturnClips[j].exchange (returnClip[j] > 0.5f ? 1u : 0u);
+        publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u);
     for (int i = 0; i < numLayers; ++i)
     {
         const auto& voice = layers[(size_t) i]->getVoice (0);
-        publishedLfoLamps[(size_t) (2 * i)].exchange (voice.lfo1Phase < 3.1415927f ? 1u : 0u);
-        publishedLfoLamps[(size_t) (2 * i + 1)].exchange (voice.lfo2Phase < 3.1415927f ? 1u : 0u);
+        publish (publishedLfoLamps[(size_t) (2 * i)], voice.lfo1Phase < 3.1415927f ? 1u : 0u);
+        publish (publishedLfoLamps[(size_t) (2 * i + 1)], voice.lfo2Phase < 3.1415927f ? 1u : 0u);
     }
 }
 
-bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight) noexcept
+bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
+                                      bool anyLayerActive, bool masterSteady) noexcept
 {
     // Silent buses with settled return faders put out one value each (a zero
     // whose sign follows the fader's); every meter and lamp then follows its
@@ -653,15 +677,20 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
             return false;
     }
 
+    // The returns are zeros, and nobody reads the buses before the next block
+    // clears them. Adding a zero (times a finite master) changes only a -0
+    // output, which the caller's cleared buffers cannot hold while no layer
+    // sounds: then the outputs are left alone.
     const float* master = masterRamp.data();
+    const bool outputsUntouched = ! anyLayerActive && masterSteady && std::isfinite (smoothedMasterGain);
     for (int k = 0; k < numSendEffects; ++k)
     {
         const float outL = quietReturn[k];
         const float outR = (0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * smoothedReturnFader[(size_t) k];
-        std::fill_n (busLeft (k), n, outL);
-        std::fill_n (busRight (k), n, outR);
         float* returnLeft = outputs[16 + 2 * k];
         float* returnRight = outputs[17 + 2 * k];
+        if (outputsUntouched)
+            continue;
         for (int32_t s = 0; s < n; ++s)
         {
             returnLeft[s] += outL * master[s];

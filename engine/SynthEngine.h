@@ -128,7 +128,8 @@ private:
 
     // The returns, meters and lamps of a block in which no bus carries sound;
     // false (nothing done) while a return fader still glides.
-    bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight) noexcept;
+    bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
+                             bool anyLayerActive, bool masterSteady) noexcept;
 
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};

@@ -663,6 +663,7 @@ void SynthLayer::allocateStripDelay()
     stripDelayLeft.assign ((size_t) stripDelayLength * 2, 0.0f);
     stripDelayRight.assign ((size_t) stripDelayLength * 2, 0.0f);
     stripDelayIndex = 0;
+    stripDelayZeroed = true;
 }
 
 void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
@@ -725,6 +726,7 @@ void SynthLayer::clear()
     scratchRight.zero();
     std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
     std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
+    stripDelayZeroed = true;
     equaliser.clear();
     hpfLeft.fill (0.0f);
     hpfRight.fill (0.0f);
@@ -1037,7 +1039,7 @@ bool SynthLayer::quietStripSettled (float targetGain) const
     if (std::memcmp (&nextGain, &smoothedGain, sizeof (float)) != 0 || std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) != 0)
         return false;
     auto silent = [] (const std::vector<float>& line) { return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; }); };
-    return silent (stripDelayLeft) && silent (stripDelayRight);
+    return stripDelayZeroed || (silent (stripDelayLeft) && silent (stripDelayRight));
 }
 
 void SynthLayer::processStrip (float* left, float* right, int32_t n)
@@ -1050,6 +1052,7 @@ void SynthLayer::processStrip (float* left, float* right, int32_t n)
     const int32_t length = stripDelayLength;
     float* delayLeft = stripDelayLeft.data();
     float* delayRight = stripDelayRight.data();
+    stripDelayZeroed = false;
 
     for (int32_t i = 0; i < n; ++i)
     {
@@ -1087,7 +1090,7 @@ void SynthLayer::processStrip (float* left, float* right, int32_t n)
     }
 }
 
-void SynthLayer::render (float* left, float* right, int32_t n)
+void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputWanted)
 {
     if (n <= 0)
         return;
@@ -1153,10 +1156,17 @@ void SynthLayer::render (float* left, float* right, int32_t n)
     {
         // Silence through a settled strip (zeros in the delay, gains at rest,
         // no compressor): every sample comes out as the guard value alone.
-        std::fill (left, left + n, guard);
-        std::fill (right, right + n, guard);
-        std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
-        std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
+        if (quietOutputWanted)
+        {
+            std::fill (left, left + n, guard);
+            std::fill (right, right + n, guard);
+        }
+        if (! stripDelayZeroed)
+        {
+            std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
+            std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
+            stripDelayZeroed = true;
+        }
         stripDelayIndex = (int32_t) ((stripDelayIndex + (int64_t) n) % stripDelayLength);
         return;
     }

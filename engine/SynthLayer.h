@@ -147,7 +147,9 @@ public:
 
     //==============================================================================
     // Render and strip.
-    void render (float* left, float* right, int32_t n);
+    // With quietOutputWanted false, a layer that ends the block inactive may
+    // leave left and right as they were (its caller throws them away).
+    void render (float* left, float* right, int32_t n, bool quietOutputWanted = true);
     void setCompressionAttack (int32_t mode);
     void setCompressionRatio (int32_t mode);
     void setCompressionThreshold (float x);
@@ -244,6 +246,7 @@ public:
     std::vector<float> stripDelayLeft, stripDelayRight;
     int32_t stripDelayLength = 0;
     int32_t stripDelayIndex = 0;
+    bool stripDelayZeroed = true; // both lines hold +0 only: no need to look at them
 
     std::array<uint8_t, 128> keyDown {};
     bool sustainDown = false;

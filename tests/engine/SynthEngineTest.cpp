@@ -509,6 +509,28 @@ TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
     EXPECT_NEAR (level (0.5f, 1.0f) / reference, 4.0f, 1e-3f);
 }
 
+// Once no layer sounds, the buses carry silence and the engine stops touching
+// them in quiet blocks; a send effect still on must go on ringing from what it
+// holds, at the level it had, not stop or start over.
+TEST (SynthEngineRender, SendEffectsRingOnAfterEveryLayerFallsSilent)
+{
+    EngineHarness h;
+    h.setGlobal (ParameterId::fx2State, 1.0f); // FX 2 on
+    steadyPatch (h, 0);
+    h.setLayer (0, ParameterId::fx2Send, 1.0f);
+    h.route (9, 1); // FX 2 return on its own pair
+    h.noteOn (0, 60);
+    const float playing = EngineHarness::peak (h.renderPair (1, 44100, 512));
+    h.noteOff (0, 60);
+    for (int i = 0; i < 400 && h.layer (0).isActive(); ++i)
+        h.render (512);
+    ASSERT_FALSE (h.layer (0).isActive());
+    ASSERT_GT (playing, 1e-3f);
+    const auto tail = h.renderPair (1, 44100, 512);
+    EXPECT_GT (EngineHarness::peak (tail), 0.01f * playing);
+    EXPECT_LT (EngineHarness::peak (tail), 1.5f * playing);
+}
+
 TEST (SynthEngineRender, SwitchedOffSendEffectsGoQuietAndStaySkipped)
 {
     EngineHarness h;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using enginetest::EngineHarness;
@@ -175,4 +177,31 @@ TEST_F (LayerStrip, EqualiserAtCentrePassesTheSignal)
     const double plain = level (false, false);
     EXPECT_NEAR (level (true, false) / plain, 1.0, 0.01);
     EXPECT_NEAR (level (true, true) / plain, 1.0, 0.01);
+}
+
+// A layer without voices skips its strip once the strip is at rest, but not
+// while the strip's delay still holds the last sound: layer 0 renders, layer
+// 1 runs its strip over silence, sample by sample, and both must put out the
+// same bits, in the block the sound stops and in the quiet block after it.
+TEST_F (LayerStrip, AQuietLayerPlaysOutWhatItsStripHolds)
+{
+    SynthLayer& reference = h.layer (1);
+    for (int L : { 0, 1 })
+    {
+        h.setLayer (L, ParameterId::volume, 0.8f);
+        runStrip (h.layer (L), 0.0f, 0.0f, 30000);
+        runStrip (h.layer (L), 0.5f, -0.25f, 100);
+    }
+    for (int block = 0; block < 2; ++block)
+    {
+        std::vector<float> left (64, 9.0f), right (64, 9.0f);
+        layer.render (left.data(), right.data(), 64);
+        const auto expected = runStrip (reference, 0.0f, 0.0f, 64);
+        ASSERT_FALSE (layer.isActive());
+        for (size_t i = 0; i < 64; ++i)
+        {
+            EXPECT_EQ (std::bit_cast<uint32_t> (left[i]), std::bit_cast<uint32_t> (expected.left[i])) << block << " " << i;
+            EXPECT_EQ (std::bit_cast<uint32_t> (right[i]), std::bit_cast<uint32_t> (expected.right[i])) << block << " " << i;
+        }
+    }
 }
