@@ -3,6 +3,7 @@
 #include "dsp/EngineTables.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The running band-limited step corrections of one edge source: the 20 most
 // recent edges, each reading the step residual at 1024 points per sample.
@@ -72,24 +73,23 @@ struct StepCorrectionRing
     };
 
     // A block of n samples at once, the same as at each sample i: addEdge for that
-    // sample's edges (in order), then sweep, subtracting its readings from out[i * stride]
+    // sample's edges (in order), then sweep, subtracting its readings from out[i]
     // (out holds 0 for the sweep's sum). An edge reads along one row for as long as it
     // runs, so the block takes one edge at a time, newest first, which keeps every
     // sample's readings in the sweep's order; at most 20 edges stay, as addEdge keeps.
-    inline __attribute__ ((always_inline)) void
-        sweepBlock (const Edge* edges, int count, int n, const float* stepByPhase, float* out, int stride)
+    inline __attribute__ ((always_inline)) void sweepBlock (const Edge* edges, int count, int n, const float* stepByPhase, float* out)
     {
         if (count == 0 && live == 0)
             return;
-        int32_t newestFirst[slotCount];
-        for (int j = 0; j < slotCount; ++j)
-            newestFirst[j] = slots[(next + 2 * slotCount - 1 - j) % slotCount];
-
+        // Newest first; the block's edges take the ring's next places, and an older
+        // slot keeps its place (rank = its newer edges), so the slots outside the window stay.
+        const int nextAfter = (next + count) % slotCount;
         int32_t kept[slotCount];
         int oldestRunning = -1;
         const int running = count + live;
-        for (int rank = 0; rank < running; ++rank)
+        for (int rank = 0, slot = nextAfter; rank < running; ++rank)
         {
+            slot = slot == 0 ? slotCount - 1 : slot - 1;
             int32_t start = 0, position;
             if (rank < count)
             {
@@ -99,7 +99,7 @@ struct StepCorrectionRing
             }
             else
             {
-                position = newestFirst[rank - count];
+                position = slots[slot];
             }
             // The 20th newer edge pushes this one out of the ring.
             const int32_t end = rank < slotCount ? n : edges[count - 1 - (rank - slotCount)].sample;
@@ -110,8 +110,18 @@ struct StepCorrectionRing
             if (start < stop)
             {
                 const float* row = stepByPhase + EngineTables::stepByPhaseIndex (position) - start;
-                for (int32_t i = start; i < stop; ++i)
-                    out[i * stride] -= row[i];
+                int32_t i = start;
+                typedef float Eight __attribute__ ((vector_size (32)));
+                for (; i + 8 <= stop; i += 8)
+                {
+                    Eight o, r;
+                    std::memcpy (&o, out + i, sizeof (o));
+                    std::memcpy (&r, row + i, sizeof (r));
+                    o -= r;
+                    std::memcpy (out + i, &o, sizeof (o));
+                }
+                for (; i < stop; ++i)
+                    out[i] -= row[i];
             }
             if (rank < slotCount)
             {
@@ -121,11 +131,13 @@ struct StepCorrectionRing
                     oldestRunning = rank;
             }
         }
-        for (int rank = running; rank < slotCount; ++rank)
-            kept[rank] = newestFirst[rank - count]; // outside the window: untouched
-        for (int j = 0; j < slotCount; ++j)
-            slots[slotCount - 1 - j] = kept[j];
-        next = 0;
+        const int keptCount = running < slotCount ? running : slotCount;
+        for (int rank = 0, slot = nextAfter; rank < keptCount; ++rank)
+        {
+            slot = slot == 0 ? slotCount - 1 : slot - 1;
+            slots[slot] = kept[rank];
+        }
+        next = nextAfter;
         live = oldestRunning + 1;
     }
 };

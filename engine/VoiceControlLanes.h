@@ -126,7 +126,7 @@ struct VoiceControlLanes
     int sample = 0; // within the chunk
     int blockEdgeCounts[blockRings][lanes];
     StepCorrectionRing::Edge blockEdges[blockRings][lanes][chunk]; // one per ring and sample at most
-    float blockCorrections[blockRings][chunk * lanes];
+    float blockCorrections[blockRings][lanes][chunk];
     // The mix's terms before the corrections, per sample of the chunk.
     struct MixParts
     {
@@ -914,28 +914,76 @@ struct VoiceControlLanes
     // The chunk's step corrections, ring by ring and voice by voice, then its mix.
     void mixChunk (float* inputs, int n)
     {
-        std::memset (blockCorrections, 0, sizeof (blockCorrections));
+        bool running[blockRings]; // a ring with no edge in any lane adds 0 everywhere
         for (int r = 0; r < blockRingCount; ++r)
+        {
+            running[r] = false;
+            for (int l = 0; l < W; ++l)
+                running[r] = running[r] || blockEdgeCounts[r][l] != 0 || voices[l]->stepRings[r].live != 0;
+            if (! running[r])
+                continue;
+            std::memset (blockCorrections[r], 0, sizeof (blockCorrections[r]));
             for (int l = 0; l < W; ++l)
             {
-                voices[l]->stepRings[r].sweepBlock (blockEdges[r][l], blockEdgeCounts[r][l], n, stepByPhase, blockCorrections[r] + l, W);
+                voices[l]->stepRings[r].sweepBlock (blockEdges[r][l], blockEdgeCounts[r][l], n, stepByPhase, blockCorrections[r][l]);
                 blockEdgeCounts[r][l] = 0;
             }
-        const auto correction = [&] (int r, int i)
+        }
+        static_assert (maxChunk % W == 0);
+        for (int i0 = 0; i0 < n; i0 += W)
         {
-            F c {};
-            std::memcpy (&c, blockCorrections[r] + (size_t) i * W, W * sizeof (float));
-            return c;
-        };
-        for (int i = 0; i < n; ++i)
+            F c[blockRings][lanes]; // ring, sample i0 + k: every lane's correction
+            for (int r = 0; r < blockRingCount; ++r)
+                if (running[r])
+                    transpose (blockCorrections[r], i0, c[r]);
+                else
+                    for (int k = 0; k < W; ++k)
+                        c[r][k] = F {};
+            for (int k = 0; k < W && i0 + k < n; ++k)
+            {
+                const int i = i0 + k;
+                const MixParts& parts = mixParts[i];
+                const F saw = parts.saw + c[SynthVoice::sawRing][k];
+                const F pulseChannel = saw - (parts.pulse + c[SynthVoice::pulseRing][k]) - 0.5f;
+                const F sawChannel = superSawOn ? (saw + parts.superSawSum) * superSawNorm : saw;
+                const F mix = mixOf (sawChannel, pulseChannel, parts, c[SynthVoice::subRing][k], c[SynthVoice::subEdgeRing][k],
+                                     c[SynthVoice::subQuarterRing][k]);
+                std::memcpy (inputs + (size_t) i * W, &mix, W * sizeof (float));
+            }
+        }
+    }
+
+    // W samples from i0 of W lanes' rows, as W vectors of a sample each.
+    static void transpose (const float (&rows)[lanes][chunk], int i0, F* samples)
+    {
+        F r[lanes] {};
+        for (int l = 0; l < W; ++l)
+            std::memcpy (&r[l], &rows[l][i0], W * sizeof (float));
+        if constexpr (W == 8)
         {
-            const MixParts& parts = mixParts[i];
-            const F saw = parts.saw + correction (SynthVoice::sawRing, i);
-            const F pulseChannel = saw - (parts.pulse + correction (SynthVoice::pulseRing, i)) - 0.5f;
-            const F sawChannel = superSawOn ? (saw + parts.superSawSum) * superSawNorm : saw;
-            const F mix = mixOf (sawChannel, pulseChannel, parts, correction (SynthVoice::subRing, i),
-                                 correction (SynthVoice::subEdgeRing, i), correction (SynthVoice::subQuarterRing, i));
-            std::memcpy (inputs + (size_t) i * W, &mix, W * sizeof (float));
+            F t[8], u[8];
+            for (int q = 0; q < 8; q += 2)
+            {
+                t[q] = __builtin_shufflevector (r[q], r[q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                t[q + 1] = __builtin_shufflevector (r[q], r[q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            }
+            for (int q = 0; q < 8; q += 4)
+                for (int h = 0; h < 2; ++h)
+                {
+                    u[q + 2 * h] = __builtin_shufflevector (t[q + h], t[q + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                    u[q + 2 * h + 1] = __builtin_shufflevector (t[q + h], t[q + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+                }
+            for (int k = 0; k < 4; ++k)
+            {
+                samples[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+                samples[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < W; ++k)
+                for (int l = 0; l < W; ++l)
+                    samples[k][l] = r[l][k];
         }
     }
 };

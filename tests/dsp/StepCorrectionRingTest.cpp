@@ -100,16 +100,15 @@ TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
                         position = -5;
                     edges.push_back ({ i, position });
                 }
-            constexpr int stride = 3;
-            std::vector<float> out ((size_t) (n * stride), 0.0f);
-            blockwise.sweepBlock (edges.data(), (int) edges.size(), n, byPhase, out.data(), stride);
+            std::vector<float> out ((size_t) n, 0.0f);
+            blockwise.sweepBlock (edges.data(), (int) edges.size(), n, byPhase, out.data());
             size_t e = 0;
             for (int i = 0; i < n; ++i)
             {
                 for (; e < edges.size() && edges[e].sample == i; ++e)
                     reference.addEdge (edges[e].position);
                 const float expected = reference.sweep (byPhase);
-                ASSERT_EQ (std::bit_cast<uint32_t> (out[(size_t) (i * stride)]), std::bit_cast<uint32_t> (expected))
+                ASSERT_EQ (std::bit_cast<uint32_t> (out[(size_t) i]), std::bit_cast<uint32_t> (expected))
                     << period << " " << block << " " << i;
             }
             ASSERT_EQ (blockwise.live, reference.live) << period << " " << block;
