@@ -117,7 +117,9 @@ bool ParameterManager::addParameter (Parameter* parameter)
     {
         const juce::ScopedWriteLock writeLock (lock);
 
-        if (parameters.contains (parameter))
+        // Indices never change, so one already held is the one its index maps to
+        // (a search of the list made adding the 1,800 parameters quadratic).
+        if (indexMap[parameter->getIndex()] == parameter)
             return false;
 
         if (parameter->getIndex() == std::numeric_limits<int>::min()

@@ -159,19 +159,33 @@ void StressPatch (benchmark::State& state)
     renderSequence (state, *p, events, 4.5);
 }
 
+long pageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Wall time to load and open N instances. Run first in the process, so the
-// one-instance figure includes what the process sets up once.
+// one-instance figure includes what the process sets up once. "page_faults"
+// counts the fresh pages the loads touched (the process's, so a worker
+// thread's too): on a busy machine a steadier figure than the time, and on a
+// virtual machine each one is costly.
 void LoadInstances (benchmark::State& state)
 {
     Environment env;
+    long faults = 0;
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<HostedVstPlugin>> instances;
+        const long faults0 = pageFaults();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < state.range (0); ++i)
             instances.push_back (load());
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        faults += pageFaults() - faults0;
     }
+    state.counters["page_faults"] = benchmark::Counter ((double) faults, benchmark::Counter::kAvgIterations);
 }
 
 double processCpuSeconds()
