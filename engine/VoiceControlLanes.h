@@ -992,18 +992,20 @@ struct VoiceControlLanes
 namespace
 {
 // A block of W voices: chunk by chunk the controls, then the filters. Sample
-// by sample where an LFO restart depends on when the filter's output decays.
+// by sample where an LFO restart depends on when the filter's output decays
+// and that may happen within the chunk.
 template <int W, bool withSync>
 void renderVoiceLanes (const VoiceLaneJob& job)
 {
     constexpr int maxChunk = VoiceFilterLanes<W>::maxChunk;
-    const int chunk = job.samplewise ? 1 : maxChunk;
     float inputs[(size_t) (5 * maxChunk * W)];
     VoiceFilterLanes<W> filters (job.voices);
     VoiceControlLanes<W, withSync> controls (job.voices, filters.active);
-    for (int start = 0; start < job.n; start += chunk)
+    for (int start = 0, length = 0; start < job.n; start += length)
     {
-        const int length = job.n - start < chunk ? job.n - start : chunk;
+        length = job.n - start < maxChunk ? job.n - start : maxChunk;
+        if (job.samplewise && ! filters.activeHoldsFor (length))
+            length = 1;
         controls.run (inputs, length);
         filters.run (job, inputs, start, length);
     }

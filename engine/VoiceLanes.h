@@ -12,6 +12,7 @@
 #include "engine/VoiceLaneJob.h"
 #include "dsp/EngineUnits.h"
 
+#include <cmath>
 #include <cstring>
 #include <immintrin.h>
 
@@ -61,6 +62,7 @@ struct VoiceFilterLanes
     using F = typename LaneTypes<W>::F;
     using I = typename LaneTypes<W>::I;
     static constexpr float guard = EngineUnits::guard;
+    static constexpr float silence = 2e-5f; // a released voice's activity below this ends it
 
     LANE_STEP static F splat (float v)
     {
@@ -418,8 +420,20 @@ struct VoiceFilterLanes
         F decayed = (activityDecay + guard) * activity;
         decayed = s > decayed ? s : decayed;
         activity = notHeld != 0 ? decayed : activity;
-        active = active & ~(notHeld & (decayed < 2e-5f));
+        active = active & ~(notHeld & (decayed < silence));
         return s;
+    }
+
+    // True when no lane's `active` can change within the next n samples: it is off
+    // already, or held, or its activity cannot fall below silence that soon (it
+    // falls by the decay factor per sample at most; twice the threshold covers rounding).
+    bool activeHoldsFor (int n) const
+    {
+        for (int l = 0; l < W; ++l)
+            if (active[l] != 0 && notHeld[l] != 0
+                && ! ((double) activity[l] * std::pow ((double) (activityDecay[l] + guard), n) > 2.0 * (double) silence))
+                return false;
+        return true;
     }
 
     // Filters n samples (at most maxChunk) of inputs (five fields of n samples
