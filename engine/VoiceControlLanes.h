@@ -8,6 +8,7 @@
 // resets) are found with one mask test per sample and then handled lane by lane. Internal
 // linkage, as VoiceLanes.h: included once per instruction set.
 
+#include "engine/SuperSawLanes.h"
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceStages.h"
 
@@ -97,7 +98,7 @@ struct VoiceControlLanes
     // The synced master and its reset jumps.
     D masterPhase, masterSquarePhase;
     F masterRamp, masterSquareRamp, masterDc, syncJump, syncSquareJump, syncMix, syncOffset, offSyncOffset;
-    F superSawPhases[8], superSawRamps[8];
+    SuperSawLanes<W> superSaw;
 
     // The step rings of the lanes' edge sources, slot j the j-th newest edge of
     // each lane, so a sweep steps the slots of every lane at once.
@@ -106,14 +107,9 @@ struct VoiceControlLanes
         I slots[StepCorrectionRing::slotCount];
         I live;
     };
-    static constexpr int laneRingCount = SynthVoice::superSawRing0 + 8;
+    static constexpr int laneRingCount = SynthVoice::superSawRing0; // the super saw keeps its own
     RingLanes rings[laneRingCount];
-    bool usesRing (int r) const
-    {
-        if (r >= SynthVoice::superSawRing0)
-            return superSawOn;
-        return withSync;
-    }
+    bool usesRing (int) const { return withSync; }
     const float* stepByPhase;
 
     // Without sync, the five rings of the saw, pulse and sub stay in the voices and
@@ -130,12 +126,13 @@ struct VoiceControlLanes
     // The mix's terms before the corrections, per sample of the chunk.
     struct MixParts
     {
-        F saw, pulse, superSawSum, sub, subEdge, subQuarter, e1, noise;
+        F saw, pulse, sub, subEdge, subQuarter, e1, noise;
     };
     MixParts mixParts[withSync ? 1 : chunk];
+    F superSawSums[withSync ? 1 : chunk];
 
     VoiceControlLanes (SynthVoice* const* v, const I& filterActive)
-        : voices (v), sounding (filterActive), p (v[0]->params)
+        : voices (v), sounding (filterActive), p (v[0]->params), superSaw (v, p, ! withSync && p.superSaw != 0)
     {
         std::memset (blockEdgeCounts, 0, sizeof (blockEdgeCounts));
         const SynthVoice& first = *v[0];
@@ -265,11 +262,6 @@ struct VoiceControlLanes
             syncMix[l] = s.syncMix;
             syncOffset[l] = s.smoothedSyncOffset;
             offSyncOffset[l] = s.noteOffsets.vcoSyncOffset;
-            for (int k = 0; k < 8; ++k)
-            {
-                superSawPhases[k][l] = s.superSawPhases[k];
-                superSawRamps[k][l] = s.superSawRamps[k];
-            }
             for (int r = 0; r < laneRingCount; ++r)
             {
                 if (! usesRing (r))
@@ -284,6 +276,8 @@ struct VoiceControlLanes
 
     void store() const
     {
+        if (superSawOn)
+            superSaw.store (voices);
         for (int l = 0; l < W; ++l)
         {
             SynthVoice& s = *voices[l];
@@ -351,11 +345,6 @@ struct VoiceControlLanes
             s.syncSquareJump = syncSquareJump[l];
             if constexpr (withSync)
                 s.smoothedSyncOffset = syncOffset[l];
-            for (int k = 0; k < 8; ++k)
-            {
-                s.superSawPhases[k] = superSawPhases[k][l];
-                s.superSawRamps[k] = superSawRamps[k][l];
-            }
             // Back in ring order, the newest edge last.
             for (int r = 0; r < laneRingCount; ++r)
             {
@@ -511,31 +500,6 @@ struct VoiceControlLanes
             noise = (brown[3] * 0.244000018f + brown[1]) * 4.0f;
         }
         return noise;
-    }
-
-    F superSaw (F inc)
-    {
-        F sum = F {};
-        for (int k = 0; k < 8; ++k)
-        {
-            const F incK = p.superSawRatios[k] * inc;
-            F& phaseK = superSawPhases[k];
-            phaseK += incK * twoPiF;
-            const auto wrapped = phaseK > twoPiF;
-            const unsigned edges = bits (wrapped);
-            if (edges != 0)
-            {
-                phaseK = wrapped ? phaseK - twoPiF : phaseK;
-                superSawRamps[k] = wrapped ? superSawRamps[k] - 1.0f : superSawRamps[k];
-                forEachLane (edges, [&] (int l) {
-                    addEdge (l, SynthVoice::superSawRing0 + k, (int32_t) (phaseK[l] / incK[l] * 162.97466f));
-                });
-            }
-            superSawRamps[k] += incK;
-            const F c = sweep (SynthVoice::superSawRing0 + k);
-            sum += p.superSawGains[k] * (superSawRamps[k] - 0.5f - mainDc + c);
-        }
-        return sum;
     }
 
     // The master's wrap in one lane: it resets the slave's phases (saw and pulse
@@ -777,7 +741,14 @@ struct VoiceControlLanes
             duty = Filter::lesser (Filter::greater (duty, narrowest), widest); // NaN goes to the narrow end
             const D w = toDouble (duty) * pi;
 
-            const F superSawSum = superSawOn ? superSaw (inc) : F {};
+            // The super saw's sums come a few samples at a time (SuperSawLanes::block).
+            if constexpr (! withSync)
+                if (superSawOn)
+                {
+                    superSaw.step (inc, mainDc);
+                    if (superSaw.blockFull() || i == n - 1)
+                        superSaw.finish (superSawSums + i + 1 - superSaw.filled);
+                }
 
             const auto period = [&] (int l) { return sampleRate[l] / frequency[l]; };
             const auto masterPeriod = [&] (int l) { return sampleRate[l] / masterFrequency[l]; };
@@ -843,7 +814,7 @@ struct VoiceControlLanes
             F mix {};
             if constexpr (! withSync)
             {
-                mixParts[i] = { sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, superSawSum, subRamp - 0.5f - subDc,
+                mixParts[i] = { sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, subRamp - 0.5f - subDc,
                                 subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noiseValue };
             }
             else
@@ -863,7 +834,7 @@ struct VoiceControlLanes
                 const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
                 const F sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
                 const F pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
-                const MixParts parts { F {}, F {}, F {}, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f,
+                const MixParts parts { F {}, F {}, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f,
                                        e1, noiseValue };
                 mix = mixOf (sawChannel, pulseChannel, parts, cSub, cEdge, cQuarter);
             }
@@ -945,7 +916,7 @@ struct VoiceControlLanes
                 const MixParts& parts = mixParts[i];
                 const F saw = parts.saw + c[SynthVoice::sawRing][k];
                 const F pulseChannel = saw - (parts.pulse + c[SynthVoice::pulseRing][k]) - 0.5f;
-                const F sawChannel = superSawOn ? (saw + parts.superSawSum) * superSawNorm : saw;
+                const F sawChannel = superSawOn ? (saw + superSawSums[i]) * superSawNorm : saw;
                 const F mix = mixOf (sawChannel, pulseChannel, parts, c[SynthVoice::subRing][k], c[SynthVoice::subEdgeRing][k],
                                      c[SynthVoice::subQuarterRing][k]);
                 std::memcpy (inputs + (size_t) i * W, &mix, W * sizeof (float));

@@ -204,3 +204,48 @@ TEST (VoiceReferenceRender, LaneGroupsRenderEveryVoiceAsAlone)
         EXPECT_EQ (renderManyVoices (seed, 8), alone) << "seed " << seed << ", widest lanes";
     }
 }
+
+namespace
+{
+// Super saw voices from the middle of the keyboard to beyond its top (2'
+// range, widest detune): near 22 kHz its oscillators wrap every sample or
+// two, so several edges meet in a few samples and more than the ring's twenty
+// fall within a step's length, cutting the oldest short.
+uint64_t renderSuperSawToTheTop (uint32_t seed, int laneLimit)
+{
+    VoiceGroup::setWidthLimit (laneLimit);
+    std::mt19937 rng (seed);
+    const double rate = rates[seed % 2];
+    EngineHarness h (rate, SynthEngine::maxBlockSize);
+    h.setPolyphony (0, 16, 1);
+    h.setLayer (0, ParameterId::superSaw, 1.0f);
+    h.setLayer (0, ParameterId::superSawDetune, 1.0f);
+    h.setLayer (0, ParameterId::superSawAmount, 0.5f + 0.5f * std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+    h.setLayer (0, ParameterId::vcoRange, 1.0f);
+    std::uniform_int_distribution<int> block (1, 200), key (60, 120);
+    for (int v = 0; v < 16; ++v)
+        h.noteOn (0, key (rng), 0.8f);
+    uint64_t hash = 14695981039346656037ull;
+    const int total = (int) (rate * 0.04);
+    for (int done = 0; done < total;)
+    {
+        const int n = std::min (block (rng), total - done);
+        h.render (n);
+        hash = fnv (hash, h.pairLeft (0));
+        hash = fnv (hash, h.pairRight (0));
+        done += n;
+    }
+    VoiceGroup::setWidthLimit (8);
+    return hash;
+}
+} // namespace
+
+TEST (VoiceReferenceRender, SuperSawToTheTopRendersEveryLaneAsAlone)
+{
+    for (uint32_t seed : { 1u, 2u, 3u })
+    {
+        const uint64_t alone = renderSuperSawToTheTop (seed, 1);
+        EXPECT_EQ (renderSuperSawToTheTop (seed, 4), alone) << "seed " << seed << ", four lanes";
+        EXPECT_EQ (renderSuperSawToTheTop (seed, 8), alone) << "seed " << seed << ", widest lanes";
+    }
+}

@@ -1,0 +1,325 @@
+#pragma once
+
+// The super saw's eight oscillators in W voice lanes. Phases, edges and ramps
+// step sample by sample across the lanes; the eight step rings are swept a
+// block of W samples at a time, lane by lane: a running slot's next readings
+// lie side by side in the by-phase step table, so one load serves the block
+// where a per-sample sweep needs a table read (a gather) per slot and sample.
+// Every sum keeps the voice's order: a ring's slots newest first, then the
+// oscillators 1 to 8, so each lane stays bit-identical to the voice alone.
+// Internal linkage, as VoiceLanes.h: included once per instruction set.
+
+#include "engine/VoiceLanes.h"
+#include "engine/VoiceStages.h"
+
+#include <immintrin.h>
+
+namespace
+{
+template <int W>
+struct SuperSawLanes
+{
+    using F = typename LaneTypes<W>::F;
+    using I = typename LaneTypes<W>::I;
+    static constexpr int oscillators = 8;
+    static constexpr int slotCount = StepCorrectionRing::slotCount;
+    static constexpr int block = W; // samples per sweep; a sample's lanes are one vector
+    static constexpr size_t lanes = (size_t) W; // array bounds of lanes and of a block's samples
+    static constexpr int32_t idle = EngineTables::stepIdlePosition;
+    static constexpr int32_t lastLive = EngineTables::stepLastLivePosition;
+    static constexpr int32_t pointsPerSample = EngineTables::stepPointsPerSample;
+    static constexpr float twoPiF = VoiceStages::twoPiF;
+
+    // A ring in every lane: slot j is each lane's j-th newest edge; only the
+    // newest `live` can run.
+    struct Rings
+    {
+        I slots[slotCount];
+        I live;
+    };
+    struct Edge
+    {
+        int32_t sample; // within the block
+        int32_t position;
+    };
+
+    const float* stepByPhase;
+    float ratios[oscillators], gains[oscillators];
+    F phases[oscillators], ramps[oscillators];
+    Rings rings[oscillators];
+    Edge edges[oscillators][lanes][lanes];
+    I edgeCounts[oscillators] {};
+    unsigned edgeLanes[oscillators] {}; // lanes with an edge in the block
+    F terms[lanes][oscillators]; // ramp - 0.5 - main DC, the ring's correction still to add
+    int filled = 0;              // samples of the block so far
+
+    LANE_STEP static unsigned bits (I m)
+    {
+        if constexpr (W == 8)
+            return (unsigned) _mm256_movemask_ps ((__m256) m);
+        else if constexpr (W == 4)
+            return (unsigned) _mm_movemask_ps ((__m128) m);
+        else
+            return m[0] != 0 ? 1u : 0u;
+    }
+
+    // Reads the voices' super saw state only when it runs (`on`).
+    SuperSawLanes (SynthVoice* const* voices, const LayerVoiceParams& p, bool on)
+    {
+        stepByPhase = voices[0]->stepTable;
+        for (int k = 0; k < oscillators; ++k)
+        {
+            ratios[k] = p.superSawRatios[k];
+            gains[k] = p.superSawGains[k];
+            phases[k] = F {};
+            ramps[k] = F {};
+        }
+        if constexpr (W == 1)
+            for (auto& r : rings) // the vectors' unused lanes
+                r = Rings {};
+        for (int l = 0; on && l < W; ++l)
+        {
+            const SynthVoice& s = *voices[l];
+            for (int k = 0; k < oscillators; ++k)
+            {
+                phases[k][l] = s.superSawPhases[k];
+                ramps[k][l] = s.superSawRamps[k];
+                const StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
+                Rings& r = rings[k];
+                for (int j = 0; j < slotCount; ++j)
+                    r.slots[j][l] = ring.slots[(ring.next + 2 * slotCount - 1 - j) % slotCount];
+                r.live[l] = ring.live;
+            }
+        }
+    }
+
+    void store (SynthVoice* const* voices) const
+    {
+        for (int l = 0; l < W; ++l)
+        {
+            SynthVoice& s = *voices[l];
+            for (int k = 0; k < oscillators; ++k)
+            {
+                s.superSawPhases[k] = phases[k][l];
+                s.superSawRamps[k] = ramps[k][l];
+                // Back in ring order, the newest edge last.
+                StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
+                const Rings& r = rings[k];
+                ring.next = 0;
+                for (int j = 0; j < slotCount; ++j)
+                    ring.slots[slotCount - 1 - j] = r.slots[j][l];
+                ring.live = r.live[l];
+            }
+        }
+    }
+
+    // One sample: the oscillators' phases and ramps, their edges noted for the
+    // block's sweep. inc in cycles per sample.
+    LANE_STEP void step (F inc, F mainDc)
+    {
+        for (int k = 0; k < oscillators; ++k)
+        {
+            const F incK = ratios[k] * inc;
+            F& phase = phases[k];
+            phase += incK * twoPiF;
+            const I wrapped = phase > twoPiF;
+            if (unsigned laneBits = bits (wrapped))
+            {
+                phase = wrapped ? phase - twoPiF : phase;
+                ramps[k] = wrapped ? ramps[k] - 1.0f : ramps[k];
+                for (; laneBits != 0; laneBits &= laneBits - 1)
+                {
+                    const int l = __builtin_ctz (laneBits);
+                    const int32_t position = (int32_t) (phase[l] / incK[l] * 162.97466f);
+                    edges[k][l][edgeCounts[k][l]++] = { filled, position < 0 ? 0 : position };
+                    edgeLanes[k] |= 1u << l;
+                }
+            }
+            ramps[k] += incK;
+            terms[filled][k] = ramps[k] - 0.5f - mainDc;
+        }
+        ++filled;
+    }
+
+    bool blockFull() const { return filled == block; }
+
+    // The super saw of the block's samples (sum of gain x (ramp - 0.5 - main
+    // DC + correction) over the oscillators); starts the next block.
+    void finish (F* sums)
+    {
+        F corrections[oscillators][lanes];
+        bool swept[oscillators];
+        for (int k = 0; k < oscillators; ++k)
+        {
+            swept[k] = edgeLanes[k] != 0 || bits (rings[k].live > 0) != 0;
+            if (! swept[k])
+                continue;
+            F byLane[lanes];
+            sweep (k, byLane);
+            transpose (byLane, corrections[k]);
+            edgeCounts[k] = I {};
+            edgeLanes[k] = 0;
+        }
+        for (int t = 0; t < filled; ++t)
+        {
+            F sum {};
+            for (int k = 0; k < oscillators; ++k)
+                sum += gains[k] * (terms[t][k] + (swept[k] ? corrections[k][t] : F {}));
+            sums[t] = sum;
+        }
+        filled = 0;
+    }
+
+    // Zeros the compiler cannot see as a constant, so clearing a few vectors
+    // stays a few stores instead of a call to a string instruction.
+    LANE_STEP static F opaqueZero()
+    {
+        F z {};
+        asm ("" : "+x"(z));
+        return z;
+    }
+
+    LANE_STEP static I splat (int32_t v)
+    {
+        I r {};
+        for (int l = 0; l < W; ++l)
+            r[l] = v;
+        return r;
+    }
+
+    // c[t] -= readings[t] for the block's samples from..end-1 (time in lanes).
+    LANE_STEP static void subtractReadings (F& c, const float* readings, int from, int end)
+    {
+        if constexpr (W == 8)
+        {
+#if defined(__AVX2__)
+            const I sample = { 0, 1, 2, 3, 4, 5, 6, 7 };
+            const I inRun = (sample >= from) & (sample < end);
+            c -= (F) _mm256_maskload_ps (readings, (__m256i) inRun);
+            return;
+#endif
+        }
+        for (int t = from; t < end; ++t)
+            c[t] -= readings[t];
+    }
+
+    // Subtracts from c, at the block's samples from..to-1, the readings of a slot
+    // standing at `position` at sample `from`, while it runs; returns the
+    // slot's position after them (idle once it has retired).
+    LANE_STEP int32_t read (F& c, int32_t position, int from, int to) const
+    {
+        if (position > lastLive)
+            return idle;
+        const int running = (lastLive - position) / pointsPerSample + 1; // samples it still reads
+        const int end = to < from + running ? to : from + running;
+        subtractReadings (c, stepByPhase + EngineTables::stepByPhaseIndex (position) - from, from, end);
+        return running >= to - from ? position + (to - from) * pointsPerSample : idle;
+    }
+
+    // Ring k over the block, as the voice's sweep does it per sample: in each
+    // lane the block's edges enter newest first, older slots run until they
+    // retire or twenty newer edges push them out. c: each lane's corrections.
+    LANE_STEP void sweep (int k, F (&c)[lanes])
+    {
+        Rings& r = rings[k];
+        const I counts = edgeCounts[k];
+        int32_t fresh[lanes][lanes];
+        I freshLive {};
+        const F zero = opaqueZero();
+        for (int l = 0; l < W; ++l)
+            c[l] = zero;
+        for (unsigned laneBits = edgeLanes[k]; laneBits != 0; laneBits &= laneBits - 1)
+        {
+            const int l = __builtin_ctz (laneBits);
+            const int count = counts[l];
+            for (int m = count - 1; m >= 0; --m)
+            {
+                const int index = count - 1 - m;
+                fresh[l][index] = read (c[l], edges[k][l][m].position, edges[k][l][m].sample, filled);
+                freshLive[l] = fresh[l][index] != idle ? index + 1 : freshLive[l];
+            }
+        }
+
+        // The older slots, slot by slot across the lanes.
+        I live {};
+        for (int j = 0; j < slotCount; ++j)
+        {
+            const I inWindow = j < r.live;
+            if (bits (inWindow) == 0)
+                break;
+            const I s = r.slots[j];
+            const I running = ((lastLive - s) >> 10) + 1; // samples it still reads, where s <= lastLive
+            static_assert (pointsPerSample == 1 << 10);
+            I end = running < filled ? running : filled;
+            end = inWindow & (s <= lastLive) ? end : I {};
+            const I kept = j + counts < slotCount;
+            if (j >= slotCount - block && bits (~kept & inWindow) != 0) // overwritten at the edge that fills the ring
+                for (int l = 0; l < W; ++l)
+                    if (kept[l] == 0 && end[l] > edges[k][l][slotCount - 1 - j].sample)
+                        end[l] = edges[k][l][slotCount - 1 - j].sample;
+            const I index = (s & (pointsPerSample - 1)) * EngineTables::stepReadingsPerPhase + (s >> 10);
+            for (int l = 0; l < W; ++l)
+                subtractReadings (c[l], stepByPhase + index[l], 0, end[l]);
+            const I next = inWindow ? (end == filled ? s + filled * pointsPerSample : splat (idle)) : s;
+            r.slots[j] = next;
+            live = inWindow & kept & (next != idle) ? j + 1 + counts : live;
+        }
+
+        // The block's edges take the newest slots.
+        for (unsigned laneBits = edgeLanes[k]; laneBits != 0; laneBits &= laneBits - 1)
+        {
+            const int l = __builtin_ctz (laneBits);
+            const int count = counts[l];
+            // Slots beyond the window are idle, and stay so where they move.
+            const int moved = r.live[l] < slotCount - count ? r.live[l] : slotCount - count;
+            for (int j = moved - 1; j >= 0; --j)
+                r.slots[j + count][l] = r.slots[j][l];
+            for (int i = 0; i < count; ++i)
+                r.slots[i][l] = fresh[l][i];
+        }
+        r.live = live > 0 ? live : freshLive;
+    }
+
+    // c[l][t] to out[t][l]: a lane's samples to a sample's lanes.
+    LANE_STEP static void transpose (const F (&c)[lanes], F (&out)[lanes])
+    {
+        if constexpr (W == 8)
+        {
+            const __m256 t0 = _mm256_unpacklo_ps ((__m256) c[0], (__m256) c[1]);
+            const __m256 t1 = _mm256_unpackhi_ps ((__m256) c[0], (__m256) c[1]);
+            const __m256 t2 = _mm256_unpacklo_ps ((__m256) c[2], (__m256) c[3]);
+            const __m256 t3 = _mm256_unpackhi_ps ((__m256) c[2], (__m256) c[3]);
+            const __m256 t4 = _mm256_unpacklo_ps ((__m256) c[4], (__m256) c[5]);
+            const __m256 t5 = _mm256_unpackhi_ps ((__m256) c[4], (__m256) c[5]);
+            const __m256 t6 = _mm256_unpacklo_ps ((__m256) c[6], (__m256) c[7]);
+            const __m256 t7 = _mm256_unpackhi_ps ((__m256) c[6], (__m256) c[7]);
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44);
+            const __m256 u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44);
+            const __m256 u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44);
+            const __m256 u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44);
+            const __m256 u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
+            out[0] = (F) _mm256_permute2f128_ps (u0, u4, 0x20);
+            out[1] = (F) _mm256_permute2f128_ps (u1, u5, 0x20);
+            out[2] = (F) _mm256_permute2f128_ps (u2, u6, 0x20);
+            out[3] = (F) _mm256_permute2f128_ps (u3, u7, 0x20);
+            out[4] = (F) _mm256_permute2f128_ps (u0, u4, 0x31);
+            out[5] = (F) _mm256_permute2f128_ps (u1, u5, 0x31);
+            out[6] = (F) _mm256_permute2f128_ps (u2, u6, 0x31);
+            out[7] = (F) _mm256_permute2f128_ps (u3, u7, 0x31);
+        }
+        else
+        {
+            for (int t = 0; t < block; ++t)
+            {
+                F v {};
+                for (int l = 0; l < W; ++l)
+                    v[l] = c[l][t];
+                out[t] = v;
+            }
+        }
+    }
+};
+} // namespace
