@@ -382,11 +382,12 @@ struct VoiceControlLanes
     // As StepCorrectionRing::addEdge for one lane: the oldest slot makes room.
     void addEdge (int l, int ring, int32_t position)
     {
-        if (sweptByBlock (ring))
-        {
-            blockEdges[ring][l][blockEdgeCounts[ring][l]++] = { sample, position };
-            return;
-        }
+        if constexpr (blockRingCount > 0)
+            if (sweptByBlock (ring))
+            {
+                blockEdges[ring][l][blockEdgeCounts[ring][l]++] = { sample, position };
+                return;
+            }
         RingLanes& r = rings[ring];
         for (int j = StepCorrectionRing::slotCount - 1; j > 0; --j)
             r.slots[j][l] = r.slots[j - 1][l];
@@ -927,7 +928,9 @@ struct VoiceControlLanes
     // W samples from i0 of W lanes' rows, as W vectors of a sample each.
     static void transpose (const float (&rows)[lanes][chunk], int i0, F* samples)
     {
-        F r[lanes] {};
+        F r[lanes];
+        if constexpr (W == 1)
+            r[0] = F {}; // one lane fills a quarter of its vector
         for (int l = 0; l < W; ++l)
             std::memcpy (&r[l], &rows[l][i0], W * sizeof (float));
         if constexpr (W == 8)
