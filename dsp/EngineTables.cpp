@@ -1,6 +1,7 @@
 #include "dsp/EngineTables.h"
 #include "dsp/BandLimitedStep.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/FixedEngineTables.h"
 #include "dsp/RateTableCache.h"
 
 #include <algorithm>
@@ -11,9 +12,7 @@ namespace
 {
 using EngineUnits::guardDouble;
 using EngineUnits::twoPi;
-using EngineUnits::guard;
-
-float withGuard (double value) { return (float) value + guard; }
+using EngineUnits::withGuard;
 
 // ---------------------------------------------------------------------------
 // Normal-quality ladder corrections: one fit per standard rate, sampled at
@@ -142,12 +141,6 @@ double curve192kC (double x)
     return std::min (1.0, 35482604.83301553 / (x * x - 579925102.0410798) + 1.2697010222344813);
 }
 
-double curveC44kValue (double x)
-{
-    return 1.0 - (x / (-0.6321429408711594 * std::exp (-std::exp (85.45793629073039 * x - 191.50253175010374)))
-                  + 3.8474572499685147);
-}
-
 template <typename Fn>
 void fillCurve (std::vector<float>& table, double start, double span, Fn&& fn)
 {
@@ -165,122 +158,26 @@ const std::vector<float>& EngineTables::bandLimitedStep()
     return step;
 }
 
-struct EngineTables::FixedTables
-{
-    FixedTables();
-
-    std::vector<float> pitchTable, finePitchTable, softKneeCurve, exponentialCurve, cubicCurve, tanhCurve,
-        decibelTable, attenuationTable, eqGainTable, eqInverseGainTable, filterCurveC44k, deepAttenuationTable,
-        stepTable, stepTableByPhase;
-    float stepDcTerm = 0.0f;
-};
-
-const EngineTables::FixedTables& EngineTables::fixedTables()
-{
-    static const FixedTables tables;
-    return tables;
-}
-
-EngineTables::EngineTables() : EngineTables (fixedTables()) {}
-
-EngineTables::EngineTables (const FixedTables& fixed)
-    : pitchTable (fixed.pitchTable),
-      finePitchTable (fixed.finePitchTable),
-      softKneeCurve (fixed.softKneeCurve),
-      exponentialCurve (fixed.exponentialCurve),
-      cubicCurve (fixed.cubicCurve),
-      tanhCurve (fixed.tanhCurve),
-      decibelTable (fixed.decibelTable),
-      attenuationTable (fixed.attenuationTable),
-      eqGainTable (fixed.eqGainTable),
-      eqInverseGainTable (fixed.eqInverseGainTable),
-      filterCurveC44k (fixed.filterCurveC44k),
-      deepAttenuationTable (fixed.deepAttenuationTable),
-      stepTable (fixed.stepTable),
-      stepTableByPhase (fixed.stepTableByPhase),
-      stepDcTerm (fixed.stepDcTerm)
+EngineTables::EngineTables()
+    : pitchTable (FixedEngineTables::get (FixedEngineTables::pitch)),
+      finePitchTable (FixedEngineTables::get (FixedEngineTables::finePitch)),
+      softKneeCurve (FixedEngineTables::get (FixedEngineTables::softKnee)),
+      exponentialCurve (FixedEngineTables::get (FixedEngineTables::exponential)),
+      cubicCurve (FixedEngineTables::get (FixedEngineTables::cubic)),
+      tanhCurve (FixedEngineTables::get (FixedEngineTables::tanh)),
+      decibelTable (FixedEngineTables::get (FixedEngineTables::decibel)),
+      attenuationTable (FixedEngineTables::get (FixedEngineTables::attenuation)),
+      eqGainTable (FixedEngineTables::get (FixedEngineTables::eqGain)),
+      eqInverseGainTable (FixedEngineTables::get (FixedEngineTables::eqInverseGain)),
+      filterCurveC44k (FixedEngineTables::get (FixedEngineTables::curveC44k)),
+      deepAttenuationTable (FixedEngineTables::get (FixedEngineTables::deepAttenuation)),
+      stepTable (FixedEngineTables::get (FixedEngineTables::step)),
+      stepTableByPhase (FixedEngineTables::get (FixedEngineTables::stepByPhase)),
+      stepDcTerm (FixedEngineTables::get (FixedEngineTables::stepDcTerm)[0])
 {
     SampleRateContext context;
     context.setSampleRate (44100.0);
     prepare (context);
-}
-
-EngineTables::FixedTables::FixedTables()
-    : pitchTable (pitchSize),
-      finePitchTable (finePitchSize),
-      softKneeCurve (curveSize),
-      exponentialCurve (curveSize),
-      cubicCurve (curveSize),
-      tanhCurve (curveSize),
-      decibelTable (curveSize),
-      attenuationTable (curveSize),
-      eqGainTable (curveSize),
-      eqInverseGainTable (curveSize),
-      filterCurveC44k (curveSize),
-      deepAttenuationTable (curveSize),
-      stepTable (stepTableSize),
-      stepTableByPhase ((size_t) (stepPointsPerSample * stepReadingsPerPhase))
-{
-    double pitch = 1.02197486445;
-    const double semitone = std::pow (2.0, 1.0 / 12.0);
-    for (int i = 0; i < pitchSize; ++i)
-    {
-        pitchTable[(size_t) i] = withGuard (pitch);
-        pitch *= semitone;
-    }
-
-    for (int i = 0; i < finePitchSize; ++i)
-        finePitchTable[(size_t) i] = withGuard (std::pow (2.0, i * 8.138020833333333e-05));
-
-    for (int i = 0; i < curveSize; ++i)
-    {
-        const float u = (float) i / 32768.0f;
-        const double v = i * 3.051850947599719e-05;
-        const double x = u;
-
-        double knee;
-        if (x >= 0.15)
-            knee = x - 0.06009325300000001;
-        else
-            knee = 1.0 - 2.0 / (std::exp (20.0 * (x - 0.3)) + 1.0) + guardDouble + 0.995055;
-        softKneeCurve[(size_t) i] = withGuard (knee);
-
-        const float t = 133.0f + 19.0f * u;
-        exponentialCurve[(size_t) i] =
-            withGuard (1.0 - (1934.6261734925595 * std::pow (0.9419272360585701, (double) t) + 0.3482620806198061));
-
-        const double e = 0.792 * x;
-        const double p = ((4.518591127014994 * e - 7.9887807549726135) * e + 4.755391075868638) * e
-                         - 3.0265503644932856e-16 + guardDouble;
-        cubicCurve[(size_t) i] = withGuard (std::max (p, 0.0));
-
-        const float th = 10.0f * u - 5.0f;
-        tanhCurve[(size_t) i] = withGuard (0.33333 * (1.0 - 2.0 / (std::exp (2.0 * (double) th) + 1.0) + guardDouble));
-
-        const double level = i * (1.0 / 32768.0);
-        decibelTable[(size_t) i] = withGuard (i == 0 ? -320.0 : 20.0 * std::log10 (level));
-
-        attenuationTable[(size_t) i] = withGuard (std::pow (10.0, -i * (1.0 / 32767.0) * 40.0 * 0.05));
-
-        const float db = (float) (48.0 * v - 24.0);
-        const float gain = (float) std::pow (10.0, (double) (db * 0.025f));
-        eqGainTable[(size_t) i] = gain + guard;
-        eqInverseGainTable[(size_t) i] = 1.0f / gain + guard;
-
-        filterCurveC44k[(size_t) i] = (float) curveC44kValue (1.8 + 0.4 * v);
-        deepAttenuationTable[(size_t) i] = (float) (5.0 * std::pow (10.0, -(600.0 * v) * 0.05));
-    }
-
-    const auto& step = bandLimitedStep();
-    double residualSum = 0.0;
-    for (int i = 0; i < stepTableSize; ++i)
-    {
-        stepTable[(size_t) i] = step[(size_t) i] - 1.0f;
-        residualSum += (double) stepTable[(size_t) i];
-    }
-    stepDcTerm = (float) (-residualSum / (double) stepPointsPerSample);
-    for (int position = 0; position <= stepLastLivePosition; ++position)
-        stepTableByPhase[(size_t) stepByPhaseIndex (position)] = stepTable[(size_t) position];
 }
 
 void EngineTables::prepare (const SampleRateContext& context)

@@ -2,6 +2,7 @@
 
 #include "dsp/SampleRateContext.h"
 
+#include <span>
 #include <vector>
 
 // Every shared lookup table of the synth engine. None is built per instance:
@@ -38,52 +39,49 @@ public:
     // rate class, building that set if no instance of the process has yet.
     void prepare (const SampleRateContext& context);
 
-    // Tables that do not depend on the rate are built once per process and
-    // shared by every instance; nothing writes them after that.
-    const std::vector<float>& pitchTable;          // Hz of key i - 36
-    const std::vector<float>& finePitchTable;      // 2^(i / 12288)
-    const std::vector<float>& softKneeCurve;       // VCA curve
-    const std::vector<float>& exponentialCurve;    // high-quality resonance vs. cutoff pitch
-    const std::vector<float>& cubicCurve;          // high-quality resonance amount
-    const std::vector<float>& tanhCurve;           // tanh(10u - 5) / 3, the ladder's soft clip
-    const std::vector<float>& decibelTable;
-    const std::vector<float>& attenuationTable;    // 0 .. -40 dB
-    const std::vector<float>& eqGainTable;         // -24 .. +24 dB as amplitude
-    const std::vector<float>& eqInverseGainTable;
-    const std::vector<float>& filterCurveC44k;     // resonance correction at 44.1 kHz
-    const std::vector<float>& deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
-    const std::vector<float>& stepTable;           // band-limited unit step minus 1
-    const std::vector<float>& stepTableByPhase;    // the same points of every live position, by stepByPhaseIndex
+    // Tables that do not depend on the rate: worked out by the build, compiled
+    // in and read in place by every instance.
+    const std::span<const float> pitchTable;          // Hz of key i - 36
+    const std::span<const float> finePitchTable;      // 2^(i / 12288)
+    const std::span<const float> softKneeCurve;       // VCA curve
+    const std::span<const float> exponentialCurve;    // high-quality resonance vs. cutoff pitch
+    const std::span<const float> cubicCurve;          // high-quality resonance amount
+    const std::span<const float> tanhCurve;           // tanh(10u - 5) / 3, the ladder's soft clip
+    const std::span<const float> decibelTable;
+    const std::span<const float> attenuationTable;    // 0 .. -40 dB
+    const std::span<const float> eqGainTable;         // -24 .. +24 dB as amplitude
+    const std::span<const float> eqInverseGainTable;
+    const std::span<const float> filterCurveC44k;     // resonance correction at 44.1 kHz
+    const std::span<const float> deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
+    const std::span<const float> stepTable;           // band-limited unit step minus 1
+    const std::span<const float> stepTableByPhase;    // the same points of every live position, by stepByPhaseIndex
     const float stepDcTerm;                        // -(sum of the residual) / 1024
 
     // The tables that follow from the rate: made once per rate (and rate
     // class) for the whole process and shared; prepare() picks the set.
-    const std::vector<float>& eqCosineTable() const noexcept { return rate->eqCosine; }
-    const std::vector<float>& eqAlphaTable() const noexcept { return rate->eqAlpha; }
-    const std::vector<float>& slowDecayCoarse() const noexcept { return rate->slowDecayCoarse; } // cutoff coefficient at 4x rate
-    const std::vector<float>& slowDecayFine() const noexcept { return rate->slowDecayFine; }
-    const std::vector<float>& fastDecayCoarse() const noexcept { return rate->fastDecayCoarse; } // cutoff coefficient at 1x rate
-    const std::vector<float>& fastDecayFine() const noexcept { return rate->fastDecayFine; }
-    const std::vector<float>& attackRateTable() const noexcept { return rate->attackRate; }
-    const std::vector<float>& decayRateTable() const noexcept { return rate->decayRate; }
-    const std::vector<float>& filterCurveA() const noexcept { return rate->filterCurveA; } // normal-quality ladder gain correction
-    const std::vector<float>& filterCurveB() const noexcept { return rate->filterCurveB; } // feedback correction
+    std::span<const float> eqCosineTable() const noexcept { return rate->eqCosine; }
+    std::span<const float> eqAlphaTable() const noexcept { return rate->eqAlpha; }
+    std::span<const float> slowDecayCoarse() const noexcept { return rate->slowDecayCoarse; } // cutoff coefficient at 4x rate
+    std::span<const float> slowDecayFine() const noexcept { return rate->slowDecayFine; }
+    std::span<const float> fastDecayCoarse() const noexcept { return rate->fastDecayCoarse; } // cutoff coefficient at 1x rate
+    std::span<const float> fastDecayFine() const noexcept { return rate->fastDecayFine; }
+    std::span<const float> attackRateTable() const noexcept { return rate->attackRate; }
+    std::span<const float> decayRateTable() const noexcept { return rate->decayRate; }
+    std::span<const float> filterCurveA() const noexcept { return rate->filterCurveA; } // normal-quality ladder gain correction
+    std::span<const float> filterCurveB() const noexcept { return rate->filterCurveB; } // feedback correction
     // Resonance correction; at 44.1 kHz that is filterCurveC44k.
-    const std::vector<float>& filterCurveC() const noexcept { return rate->filterCurveC.empty() ? filterCurveC44k : rate->filterCurveC; }
+    std::span<const float> filterCurveC() const noexcept { return rate->filterCurveC.empty() ? filterCurveC44k : rate->filterCurveC; }
 
     // The band-limited unit step itself (before subtracting 1), generated once
     // per process: a minimum-phase windowed-sinc low-pass, integrated.
     static const std::vector<float>& bandLimitedStep();
 
 private:
-    struct FixedTables;
     struct RateTables
     {
         std::vector<float> eqCosine, eqAlpha, slowDecayCoarse, slowDecayFine, fastDecayCoarse, fastDecayFine,
             attackRate, decayRate, filterCurveA, filterCurveB, filterCurveC;
     };
-    EngineTables (const FixedTables& fixed);
-    static const FixedTables& fixedTables();
     static void buildRateTables (RateTables& made, const SampleRateContext& context);
     static void buildFilterCurves (RateTables& made, int rateClass);
 

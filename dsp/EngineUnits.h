@@ -13,6 +13,8 @@ namespace EngineUnits
 // trading one for the other would change the sound.
 inline constexpr float guard = 1e-20f;
 inline constexpr double guardDouble = 1e-20;
+// A table entry worked out in double: rounded to float, then guarded.
+inline float withGuard (double value) noexcept { return (float) value + guard; }
 
 // Input magnitude that wakes an idle effect; a tail whose envelope falls below it
 // lets the effect go idle. Followers kept in double compare with the double spelling.

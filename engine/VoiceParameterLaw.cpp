@@ -42,7 +42,7 @@ float pulseWidthAfterRefresh (float x) { return 0.92f * x + 0.006368f; }
 
 // Envelope time tables are indexed by the capped value; NaN and anything
 // outside 0..1 land on a table end.
-float envelopeRate (const std::vector<float>& table, float x, float offset, float ceiling) noexcept
+float envelopeRate (std::span<const float> table, float x, float offset, float ceiling) noexcept
 {
     const float v = std::min (x + offset, ceiling) * 4095.0f;
     const int32_t index = v > 0.0f ? (int32_t) std::min (v, 4095.0f) : 0;

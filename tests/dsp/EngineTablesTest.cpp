@@ -1,6 +1,7 @@
 #include "dsp/BandLimitedStep.h"
 #include "dsp/EngineTables.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/FixedEngineTables.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,11 @@ TEST (EngineTables, TableSizes)
     EXPECT_EQ (t.fastDecayFine().size(), 4096u);
     EXPECT_EQ (t.attackRateTable().size(), 4096u);
     EXPECT_EQ (t.stepTable.size(), 77048u);
-    for (const auto* table : { &t.softKneeCurve, &t.exponentialCurve, &t.cubicCurve, &t.tanhCurve, &t.decibelTable,
-                               &t.attenuationTable, &t.eqGainTable, &t.eqInverseGainTable, &t.eqCosineTable(),
-                               &t.eqAlphaTable(), &t.filterCurveA(), &t.filterCurveB(), &t.filterCurveC(),
-                               &t.filterCurveC44k, &t.deepAttenuationTable })
-        EXPECT_EQ (table->size(), 32768u);
+    for (const auto table : { t.softKneeCurve, t.exponentialCurve, t.cubicCurve, t.tanhCurve, t.decibelTable,
+                              t.attenuationTable, t.eqGainTable, t.eqInverseGainTable, t.eqCosineTable(),
+                              t.eqAlphaTable(), t.filterCurveA(), t.filterCurveB(), t.filterCurveC(),
+                              t.filterCurveC44k, t.deepAttenuationTable })
+        EXPECT_EQ (table.size(), 32768u);
 }
 
 TEST (EngineTables, PitchTables)
@@ -144,8 +145,8 @@ TEST (EngineTables, FilterCurvesPerRateClass)
         check (c.bEnd, t.filterCurveB().back(), "B end");
         check (c.cStart, t.filterCurveC().front(), "C start");
         check (c.cEnd, t.filterCurveC().back(), "C end");
-        for (const auto* table : { &t.filterCurveA(), &t.filterCurveB(), &t.filterCurveC() })
-            for (float x : *table)
+        for (const auto table : { t.filterCurveA(), t.filterCurveB(), t.filterCurveC() })
+            for (float x : table)
                 ASSERT_TRUE (std::isfinite (x)) << c.rate;
     }
 }
@@ -170,7 +171,7 @@ TEST (EngineTables, EnginesShareTheTablesOfTheirRateAndKeepRatesApart)
 
     // Back at 44.1 kHz the resonance correction is the 44.1 kHz fit again.
     a.prepare (at44k);
-    EXPECT_EQ (&a.filterCurveC(), &a.filterCurveC44k);
+    EXPECT_EQ (a.filterCurveC().data(), a.filterCurveC44k.data());
     EXPECT_EQ (a.eqAlphaTable().data(), b.eqAlphaTable().data());
 
     // A non-standard rate keeps the class, so the fits of that class are used.
@@ -246,9 +247,17 @@ TEST (EngineTables, StepResidualAndDcTerm)
     // A step delayed by about one sample with a short rise: a little under five samples.
     EXPECT_GT (t.stepDcTerm, 4.0f);
     EXPECT_LT (t.stepDcTerm, 5.5f);
+}
 
-    // Generated deterministically: a second set of tables is identical.
-    EngineTables other;
-    EXPECT_EQ (other.stepTable, t.stepTable);
+// The plug-in reads the fixed tables the build computed; they must be what the
+// generator makes of the step, bit for bit, and every engine reads them.
+TEST (EngineTables, BuiltFixedTablesAreTheGeneratorsTables)
+{
+    const auto fresh = FixedEngineTables::generate (BandLimitedStep::points);
+    ASSERT_EQ (fresh.size(), FixedEngineTables::totalSize);
+    EXPECT_EQ (std::memcmp (fresh.data(), FixedEngineTables::points, fresh.size() * sizeof (float)), 0);
+    const auto& t = referenceTables();
+    EXPECT_EQ (t.softKneeCurve.data(), FixedEngineTables::get (FixedEngineTables::softKnee).data());
+    EXPECT_EQ (t.stepDcTerm, FixedEngineTables::get (FixedEngineTables::stepDcTerm)[0]);
 }
 } // namespace
