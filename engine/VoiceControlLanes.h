@@ -905,6 +905,7 @@ struct VoiceControlLanes
         for (int i0 = 0; i0 < n; i0 += W)
         {
             F c[blockRings][lanes]; // ring, sample i0 + k: every lane's correction
+#pragma GCC unroll 5
             for (int r = 0; r < blockRingCount; ++r)
                 if (running[r])
                     transpose (blockCorrections[r], i0, c[r]);
