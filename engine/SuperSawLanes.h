@@ -2,7 +2,7 @@
 
 // The super saw's eight oscillators in W voice lanes. Phases, edges and ramps
 // step sample by sample across the lanes; the eight step rings are swept a
-// block of W samples at a time, lane by lane: a running slot's next readings
+// block of samples at a time, lane by lane: a running slot's next readings
 // lie side by side in the by-phase step table, so one load serves the block
 // where a per-sample sweep needs a table read (a gather) per slot and sample.
 // Every sum keeps the voice's order: a ring's slots newest first, then the
@@ -23,8 +23,10 @@ struct SuperSawLanes
     using I = typename LaneTypes<W>::I;
     static constexpr int oscillators = 8;
     static constexpr int slotCount = StepCorrectionRing::slotCount;
-    static constexpr int block = W; // samples per sweep; a sample's lanes are one vector
-    static constexpr size_t lanes = (size_t) W; // array bounds of lanes and of a block's samples
+    // Samples per sweep: a lane's block is one vector, and so are a sample's lanes
+    // (one lane keeps four samples in its vector).
+    static constexpr int block = W == 1 ? 4 : W;
+    static constexpr size_t lanes = (size_t) W, blockSamples = (size_t) block; // array bounds
     static constexpr int32_t idle = EngineTables::stepIdlePosition;
     static constexpr int32_t lastLive = EngineTables::stepLastLivePosition;
     static constexpr int32_t pointsPerSample = EngineTables::stepPointsPerSample;
@@ -47,10 +49,10 @@ struct SuperSawLanes
     float ratios[oscillators], gains[oscillators];
     F phases[oscillators], ramps[oscillators];
     Rings rings[oscillators];
-    Edge edges[oscillators][lanes][lanes];
+    Edge edges[oscillators][lanes][blockSamples];
     I edgeCounts[oscillators] {};
     unsigned edgeLanes[oscillators] {}; // lanes with an edge in the block
-    F terms[lanes][oscillators]; // ramp - 0.5 - main DC, the ring's correction still to add
+    F terms[blockSamples][oscillators]; // ramp - 0.5 - main DC, the ring's correction still to add
     int filled = 0;              // samples of the block so far
 
     LANE_STEP static unsigned bits (I m)
@@ -147,7 +149,7 @@ struct SuperSawLanes
     // DC + correction) over the oscillators); starts the next block.
     void finish (F* sums)
     {
-        F corrections[oscillators][lanes];
+        F corrections[oscillators][blockSamples];
         bool swept[oscillators];
         for (int k = 0; k < oscillators; ++k)
         {
@@ -223,7 +225,7 @@ struct SuperSawLanes
     {
         Rings& r = rings[k];
         const I counts = edgeCounts[k];
-        int32_t fresh[lanes][lanes];
+        int32_t fresh[lanes][blockSamples];
         I freshLive {};
         const F zero = opaqueZero();
         for (int l = 0; l < W; ++l)
@@ -281,7 +283,7 @@ struct SuperSawLanes
     }
 
     // c[l][t] to out[t][l]: a lane's samples to a sample's lanes.
-    LANE_STEP static void transpose (const F (&c)[lanes], F (&out)[lanes])
+    LANE_STEP static void transpose (const F (&c)[lanes], F (&out)[blockSamples])
     {
         if constexpr (W == 8)
         {
