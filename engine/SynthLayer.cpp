@@ -969,10 +969,12 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
                 sync ? v.renderWithSync (mono, count) : v.render (mono, count);
             }
         }
-        else if (sync)
-            v.renderWithSync (mono, count);
         else
-            v.render (mono, count);
+        {
+            // A silent voice stays silent through the block, and its zeros are not mixed.
+            float* out = v.active != 0 ? mono : nullptr;
+            sync ? v.renderWithSync (out, count) : v.render (out, count);
+        }
         if (v.active == 0)
             continue;
 

@@ -267,7 +267,8 @@ void SynthVoice::renderSilent (float* out, int n)
         startEnvelopeAttacksFromLfo (3);
     });
     settings.settle<withSync> (n);
-    std::fill (out, out + n, 0.0f);
+    if (out != nullptr)
+        std::fill (out, out + n, 0.0f);
     settings.store<withSync> (*this);
 }
 

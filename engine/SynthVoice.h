@@ -46,7 +46,8 @@ public:
     void restartLfo2();
     void setSubWave (int32_t enumIndex); // "Mixer SUB Wave" index: 0 Pulse 2 Oct .. 4 Sqr 1 Oct
 
-    // Both overwrite out[0 .. n-1] with the voice's mono output.
+    // Both overwrite out[0 .. n-1] with the voice's mono output. A voice that
+    // is not active may be given no buffer: it only moves its LFOs and glides on.
     void render (float* out, int n);         // "VCO Sync Mode" off
     void renderWithSync (float* out, int n); // "VCO Sync Mode" on
 

@@ -1030,11 +1030,22 @@ void Arpeggiator::skipIdleSamples (std::span<Arpeggiator> arpeggiators, int n) n
         }
         if (! moving)
             continue;
+        // Two positions per register, held in registers through the loop.
+        typedef double Pair __attribute__ ((vector_size (16)));
+        Pair p0 { position[0], position[1] }, p1 { position[2], position[3] };
+        Pair p2 { position[4], position[5] }, p3 { position[6], position[7] };
+        const Pair i0 { increment[0], increment[1] }, i1 { increment[2], increment[3] };
+        const Pair i2 { increment[4], increment[5] }, i3 { increment[6], increment[7] };
         for (int i = 0; i < n; ++i)
-            for (size_t k = 0; k < width; ++k)
-                position[k] += increment[k];
+        {
+            p0 += i0;
+            p1 += i1;
+            p2 += i2;
+            p3 += i3;
+        }
+        const double result[width] = { p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], p3[0], p3[1] };
         for (size_t k = 0; k < count; ++k)
-            arpeggiators[first + k].position = position[k];
+            arpeggiators[first + k].position = result[k];
     }
 }
 
