@@ -21,11 +21,18 @@ bool isOpaque (const juce::Image& image)
         return false;
     if (! image.hasAlphaChannel())
         return true;
+    // The alpha byte is the same premultiplied or not: read it in place
+    // rather than unpremultiplying every pixel into a colour.
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const bool argb = data.pixelFormat == juce::Image::ARGB;
     for (int y = 0; y < data.height; ++y)
         for (int x = 0; x < data.width; ++x)
-            if (data.getPixelColour (x, y).getAlpha() != 0xff)
+        {
+            const auto* pixel = data.getPixelPointer (x, y);
+            const auto alpha = argb ? reinterpret_cast<const juce::PixelARGB*> (pixel)->getAlpha() : *pixel;
+            if (alpha != 0xff)
                 return false;
+        }
     return true;
 }
 

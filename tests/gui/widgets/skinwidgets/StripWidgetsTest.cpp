@@ -119,12 +119,18 @@ TEST (ImageStrip, OpaqueOnlyWithoutAnySeeThroughPixel)
 {
     auto translucentCorner = noisyStrip (6, 8, 3, false, 3);
     translucentCorner.setPixelAt (5, 23, juce::Colours::white.withAlpha ((juce::uint8) 0xfe));
+    juce::Image fullMask (juce::Image::SingleChannel, 4, 6, false), holedMask;
+    fullMask.clear (fullMask.getBounds(), juce::Colours::white);
+    holedMask = fullMask.createCopy();
+    holedMask.setPixelAt (3, 5, juce::Colours::transparentBlack);
     struct Case { const char* what; juce::Image image; bool opaque; };
     const Case cases[] {
         { "all opaque", noisyStrip (6, 8, 3, false, 3), true },
         { "one pixel in the last frame", translucentCorner, false },
         { "holes", noisyStrip (6, 8, 3, true, 3), false },
         { "no alpha channel", juce::Image (juce::Image::RGB, 4, 4, true), true },
+        { "full mask", fullMask, true },
+        { "mask with a hole", holedMask, false },
         { "none", juce::Image(), false },
     };
     for (const auto& c : cases)
