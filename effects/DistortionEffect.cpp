@@ -1,5 +1,6 @@
 #include "effects/DistortionEffect.h"
 #include "dsp/EngineUnits.h"
+#include "effects/DistortionTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,57 +9,22 @@
 namespace
 {
 using EngineUnits::guard;
-constexpr int32_t tanhSize = 128000;
-constexpr int32_t curveSize = 32768;
+using DistortionTables::tanhSize;
 using EngineUnits::wakeThreshold;
-
-// Immutable curves shared by every instance.
-struct DistortionTables
-{
-    float tanhCurve[tanhSize];
-    float levelDb[curveSize];
-    float attenuation[curveSize];
-    float kernel[DistortionEffect::kernelTaps];
-
-    DistortionTables()
-    {
-        for (int32_t i = 0; i < tanhSize; ++i)
-            tanhCurve[i] = (float) std::tanh ((double) (i - 64000) / 6400.0) + guard;
-        levelDb[0] = -320.0f;
-        for (int32_t i = 1; i < curveSize; ++i)
-            levelDb[i] = (float) (20.0 * std::log10 ((double) i / 32767.0));
-        for (int32_t i = 0; i < curveSize; ++i)
-            attenuation[i] = (float) std::pow (10.0, -2.0 * i / 32767.0);
-
-        const double pi = 3.141592653589793;
-        for (int32_t n = 0; n < DistortionEffect::kernelTaps; ++n)
-        {
-            const double t = n - 31.5;
-            const double window = 0.42 - 0.5 * std::cos (2.0 * pi * n / 63.0) + 0.08 * std::cos (4.0 * pi * n / 63.0);
-            kernel[n] = (float) (std::sin (0.225 * pi * t) / (pi * t) * window);
-        }
-    }
-};
-
-const DistortionTables& tables()
-{
-    static const DistortionTables t;
-    return t;
-}
+static_assert (DistortionTables::kernelTaps == DistortionEffect::kernelTaps);
 } // namespace
 
 const float* DistortionEffect::oversamplingKernel()
 {
-    return tables().kernel;
+    return DistortionTables::points + DistortionTables::kernelOffset;
 }
 
 DistortionEffect::DistortionEffect()
 {
-    const auto& t = tables();
-    tanhTable = t.tanhCurve;
-    levelDbTable = t.levelDb;
-    attenuationTable = t.attenuation;
-    kernel = t.kernel;
+    tanhTable = DistortionTables::points + DistortionTables::tanhOffset;
+    levelDbTable = DistortionTables::points + DistortionTables::levelDbOffset;
+    attenuationTable = DistortionTables::points + DistortionTables::attenuationOffset;
+    kernel = oversamplingKernel();
     setSampleRate (44100.0f);
 }
 

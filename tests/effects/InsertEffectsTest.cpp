@@ -4,6 +4,7 @@
 #include "effects/DecimatorEffect.h"
 #include "effects/DecimatorTables.h"
 #include "effects/DistortionEffect.h"
+#include "effects/DistortionTables.h"
 #include "effects/PhaserEffect.h"
 #include "effects/TremoloEffect.h"
 #include "effects/VowelFilterEffect.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace effecttest;
@@ -42,6 +44,16 @@ TEST (DecimatorTables, HoldStepPassesThroughItsReferencePoints)
         ASSERT_GE (step[(size_t) i + 1], step[(size_t) i]) << i;
     for (size_t i = 1; i < step.size(); ++i)
         ASSERT_LT (std::abs (step[i] - step[i - 1]), 0.01) << i;
+}
+
+// The distortion reads the curves the build computed; they must be the
+// generator's, bit for bit.
+TEST (DistortionTables, BuiltCurvesAreTheGeneratorsCurves)
+{
+    const auto fresh = DistortionTables::generate();
+    ASSERT_EQ (fresh.size(), DistortionTables::totalSize);
+    EXPECT_EQ (std::memcmp (fresh.data(), DistortionTables::points, fresh.size() * sizeof (float)), 0);
+    EXPECT_EQ (DistortionEffect::oversamplingKernel(), DistortionTables::points + DistortionTables::kernelOffset);
 }
 
 TEST (Decimator, HeldRateFollowsTheFrequencyMapAtEveryRate)
