@@ -242,7 +242,12 @@ uint64_t renderSuperSawToTheTop (uint32_t seed, int laneLimit)
 
 TEST (VoiceReferenceRender, SuperSawToTheTopRendersEveryLaneAsAlone)
 {
-    for (uint32_t seed : { 1u, 2u, 3u })
+#if defined(MORVANTA_SANITIZED)
+    const uint32_t seeds[] = { 1u }; // sanitizers look for memory faults; one case reaches every path
+#else
+    const uint32_t seeds[] = { 1u, 2u, 3u };
+#endif
+    for (uint32_t seed : seeds)
     {
         const uint64_t alone = renderSuperSawToTheTop (seed, 1);
         EXPECT_EQ (renderSuperSawToTheTop (seed, 4), alone) << "seed " << seed << ", four lanes";
