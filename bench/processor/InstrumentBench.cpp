@@ -221,6 +221,8 @@ void IdleCpu (benchmark::State& state)
     const juce::MidiBuffer none;
     for (int i = 0; i < 100; ++i)
         p->processBlock (none, out, blockSize); // settle
+    // What the load left for the message thread to do afterwards is load, not idle.
+    std::this_thread::sleep_for (std::chrono::seconds (2));
     double cpu = 0.0, wall = 0.0, plugin = 0.0, audio = 0.0;
     for (auto _ : state)
     {
