@@ -2,6 +2,7 @@
 #include "EffectHarness.h"
 
 #include "effects/DecimatorEffect.h"
+#include "effects/DecimatorHoldStep.h"
 #include "effects/DecimatorTables.h"
 #include "effects/DistortionEffect.h"
 #include "effects/DistortionTables.h"
@@ -54,6 +55,16 @@ TEST (DistortionTables, BuiltCurvesAreTheGeneratorsCurves)
     ASSERT_EQ (fresh.size(), DistortionTables::totalSize);
     EXPECT_EQ (std::memcmp (fresh.data(), DistortionTables::points, fresh.size() * sizeof (float)), 0);
     EXPECT_EQ (DistortionEffect::oversamplingKernel(), DistortionTables::points + DistortionTables::kernelOffset);
+}
+
+// The decimator reads the hold step the build computed; it must be the
+// generator's, bit for bit.
+TEST (DecimatorTables, BuiltHoldStepIsTheGeneratorsStep)
+{
+    const auto fresh = DecimatorHoldStep::generate();
+    const auto& built = DecimatorTables::get().holdStep;
+    ASSERT_EQ (fresh.size(), built.size());
+    EXPECT_EQ (std::memcmp (fresh.data(), built.data(), fresh.size() * sizeof (double)), 0);
 }
 
 TEST (Decimator, HeldRateFollowsTheFrequencyMapAtEveryRate)
