@@ -285,43 +285,18 @@ struct SuperSawLanes
     // c[l][t] to out[t][l]: a lane's samples to a sample's lanes.
     LANE_STEP static void transpose (const F (&c)[lanes], F (&out)[blockSamples])
     {
-        if constexpr (W == 8)
+        if constexpr (W == 1)
         {
-            const __m256 t0 = _mm256_unpacklo_ps ((__m256) c[0], (__m256) c[1]);
-            const __m256 t1 = _mm256_unpackhi_ps ((__m256) c[0], (__m256) c[1]);
-            const __m256 t2 = _mm256_unpacklo_ps ((__m256) c[2], (__m256) c[3]);
-            const __m256 t3 = _mm256_unpackhi_ps ((__m256) c[2], (__m256) c[3]);
-            const __m256 t4 = _mm256_unpacklo_ps ((__m256) c[4], (__m256) c[5]);
-            const __m256 t5 = _mm256_unpackhi_ps ((__m256) c[4], (__m256) c[5]);
-            const __m256 t6 = _mm256_unpacklo_ps ((__m256) c[6], (__m256) c[7]);
-            const __m256 t7 = _mm256_unpackhi_ps ((__m256) c[6], (__m256) c[7]);
-            const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44);
-            const __m256 u1 = _mm256_shuffle_ps (t0, t2, 0xEE);
-            const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44);
-            const __m256 u3 = _mm256_shuffle_ps (t1, t3, 0xEE);
-            const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44);
-            const __m256 u5 = _mm256_shuffle_ps (t4, t6, 0xEE);
-            const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44);
-            const __m256 u7 = _mm256_shuffle_ps (t5, t7, 0xEE);
-            out[0] = (F) _mm256_permute2f128_ps (u0, u4, 0x20);
-            out[1] = (F) _mm256_permute2f128_ps (u1, u5, 0x20);
-            out[2] = (F) _mm256_permute2f128_ps (u2, u6, 0x20);
-            out[3] = (F) _mm256_permute2f128_ps (u3, u7, 0x20);
-            out[4] = (F) _mm256_permute2f128_ps (u0, u4, 0x31);
-            out[5] = (F) _mm256_permute2f128_ps (u1, u5, 0x31);
-            out[6] = (F) _mm256_permute2f128_ps (u2, u6, 0x31);
-            out[7] = (F) _mm256_permute2f128_ps (u3, u7, 0x31);
-        }
-        else
-        {
+            // One lane's block of four samples: one sample per vector.
             for (int t = 0; t < block; ++t)
             {
                 F v {};
-                for (int l = 0; l < W; ++l)
-                    v[l] = c[l][t];
+                v[0] = c[0][t];
                 out[t] = v;
             }
         }
+        else
+            lanesToSamples<W> (c, out);
     }
 };
 } // namespace

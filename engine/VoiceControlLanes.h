@@ -934,32 +934,7 @@ struct VoiceControlLanes
             r[0] = F {}; // one lane fills a quarter of its vector
         for (int l = 0; l < W; ++l)
             std::memcpy (&r[l], &rows[l][i0], W * sizeof (float));
-        if constexpr (W == 8)
-        {
-            F t[8], u[8];
-            for (int q = 0; q < 8; q += 2)
-            {
-                t[q] = __builtin_shufflevector (r[q], r[q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-                t[q + 1] = __builtin_shufflevector (r[q], r[q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-            }
-            for (int q = 0; q < 8; q += 4)
-                for (int h = 0; h < 2; ++h)
-                {
-                    u[q + 2 * h] = __builtin_shufflevector (t[q + h], t[q + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                    u[q + 2 * h + 1] = __builtin_shufflevector (t[q + h], t[q + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-                }
-            for (int k = 0; k < 4; ++k)
-            {
-                samples[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-                samples[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-            }
-        }
-        else
-        {
-            for (int k = 0; k < W; ++k)
-                for (int l = 0; l < W; ++l)
-                    samples[k][l] = r[l][k];
-        }
+        lanesToSamples<W> (r, samples);
     }
 };
 } // namespace

@@ -56,6 +56,39 @@ struct LaneTypes<8>
     typedef int64_t L __attribute__ ((vector_size (64)));
 };
 
+// in[l] holds lane l's next W samples; out[t] gets sample t of every lane.
+// Shuffles only, so every value keeps its bits (lanes of out beyond W are left).
+template <int W, typename F>
+LANE_STEP void lanesToSamples (const F* in, F* out)
+{
+    if constexpr (W == 8)
+    {
+        F t[8], u[8];
+        for (int q = 0; q < 8; q += 2)
+        {
+            t[q] = __builtin_shufflevector (in[q], in[q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[q + 1] = __builtin_shufflevector (in[q], in[q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int q = 0; q < 8; q += 4)
+            for (int h = 0; h < 2; ++h)
+            {
+                u[q + 2 * h] = __builtin_shufflevector (t[q + h], t[q + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[q + 2 * h + 1] = __builtin_shufflevector (t[q + h], t[q + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        for (int k = 0; k < 4; ++k)
+        {
+            out[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            out[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+    else
+    {
+        for (int t = 0; t < W; ++t)
+            for (int l = 0; l < W; ++l)
+                out[t][l] = in[l][t];
+    }
+}
+
 template <int W>
 struct VoiceFilterLanes
 {
