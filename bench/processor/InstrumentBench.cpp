@@ -203,6 +203,23 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
+// A loaded instance with the first `layers` layers on, prepared, and past its
+// first hundred silent blocks.
+std::unique_ptr<HostedVstPlugin> loadIdle (int layers, juce::AudioBuffer<float>& out)
+{
+    auto p = load();
+    juce::StringPairArray sound, other;
+    for (int L = 1; L <= 8; ++L)
+        sound.set ("Layer " + juce::String (L) + " Enabled", L <= layers ? "true" : "false");
+    restore (*p, sound, other);
+    p->prepare (rate, blockSize);
+    out.setSize (22, blockSize);
+    const juce::MidiBuffer none;
+    for (int i = 0; i < 100; ++i)
+        p->processBlock (none, out, blockSize); // settle
+    return p;
+}
+
 // A loaded plug-in with N layers on and no notes, called in real time: the
 // "cores" counter is the CPU of every thread of the process per second; the
 // "plugin_cores" counter leaves out what this calling thread spends outside
@@ -211,16 +228,9 @@ double threadCpuSeconds()
 void IdleCpu (benchmark::State& state)
 {
     Environment env;
-    auto p = load();
-    juce::StringPairArray sound, other;
-    for (int L = 1; L <= 8; ++L)
-        sound.set ("Layer " + juce::String (L) + " Enabled", L <= state.range (0) ? "true" : "false");
-    restore (*p, sound, other);
-    p->prepare (rate, blockSize);
-    juce::AudioBuffer<float> out (22, blockSize);
+    juce::AudioBuffer<float> out;
+    auto p = loadIdle ((int) state.range (0), out);
     const juce::MidiBuffer none;
-    for (int i = 0; i < 100; ++i)
-        p->processBlock (none, out, blockSize); // settle
     // What the load left for the message thread to do afterwards is load, not idle.
     std::this_thread::sleep_for (std::chrono::seconds (2));
     double cpu = 0.0, wall = 0.0, plugin = 0.0, audio = 0.0;
@@ -257,16 +267,9 @@ void IdleCpu (benchmark::State& state)
 void IdleBlock (benchmark::State& state)
 {
     Environment env;
-    auto p = load();
-    juce::StringPairArray sound, other;
-    for (int L = 1; L <= 8; ++L)
-        sound.set ("Layer " + juce::String (L) + " Enabled", L <= state.range (0) ? "true" : "false");
-    restore (*p, sound, other);
-    p->prepare (rate, blockSize);
-    juce::AudioBuffer<float> out (22, blockSize);
+    juce::AudioBuffer<float> out;
+    auto p = loadIdle ((int) state.range (0), out);
     const juce::MidiBuffer none;
-    for (int i = 0; i < 100; ++i)
-        p->processBlock (none, out, blockSize); // settle
     std::vector<char> evict (state.range (1) != 0 ? (size_t) 64 << 20 : 0);
     char fill = 0;
     for (auto _ : state)
