@@ -509,17 +509,26 @@ TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
     EXPECT_NEAR (level (0.5f, 1.0f) / reference, 4.0f, 1e-3f);
 }
 
+namespace
+{
+// Layer 1 plays a steady note into FX 2, whose return has its own output pair.
+void playIntoFx2 (EngineHarness& h)
+{
+    h.setGlobal (ParameterId::fx2State, 1.0f); // FX 2 on
+    steadyPatch (h, 0);
+    h.setLayer (0, ParameterId::fx2Send, 1.0f);
+    h.route (9, 1); // FX 2 return on its own pair
+    h.noteOn (0, 60);
+}
+} // namespace
+
 // Once no layer sounds, the buses carry silence and the engine stops touching
 // them in quiet blocks; a send effect still on must go on ringing from what it
 // holds, at the level it had, not stop or start over.
 TEST (SynthEngineRender, SendEffectsRingOnAfterEveryLayerFallsSilent)
 {
     EngineHarness h;
-    h.setGlobal (ParameterId::fx2State, 1.0f); // FX 2 on
-    steadyPatch (h, 0);
-    h.setLayer (0, ParameterId::fx2Send, 1.0f);
-    h.route (9, 1); // FX 2 return on its own pair
-    h.noteOn (0, 60);
+    playIntoFx2 (h);
     const float playing = EngineHarness::peak (h.renderPair (1, 44100, 512));
     h.noteOff (0, 60);
     for (int i = 0; i < 400 && h.layer (0).isActive(); ++i)
@@ -534,11 +543,7 @@ TEST (SynthEngineRender, SendEffectsRingOnAfterEveryLayerFallsSilent)
 TEST (SynthEngineRender, SwitchedOffSendEffectsGoQuietAndStaySkipped)
 {
     EngineHarness h;
-    h.setGlobal (ParameterId::fx2State, 1.0f); // FX 2 on
-    steadyPatch (h, 0);
-    h.setLayer (0, ParameterId::fx2Send, 1.0f);
-    h.route (9, 1); // FX 2 return on its own pair
-    h.noteOn (0, 60);
+    playIntoFx2 (h);
     h.render (8192);
     h.noteOff (0, 60);
     h.setGlobal (ParameterId::fx2State, 0.0f);
