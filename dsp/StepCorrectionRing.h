@@ -27,8 +27,10 @@ struct StepCorrectionRing
         live = 0;
     }
 
-    // Both steps are always inlined: the voice lanes call them from code built
-    // for a wider instruction set, which must not leave a copy for other callers.
+    // addEdge and sweep are the per-sample law: the voice lanes' sweeps and
+    // sweepBlock reproduce it bit for bit, and the tests hold them to it. Kept
+    // always inlined, so code built for a wider instruction set that includes
+    // this header never leaves a copy for other callers.
     // position: 1024 x the time in samples since the edge (negative counts as 0).
     inline __attribute__ ((always_inline)) void addEdge (int32_t position)
     {

@@ -2,6 +2,7 @@
 // slot in columns, choices that move a parameter out of its old slot, and
 // map files that always get the map's extension.
 #include "gui/browsers/HostParametersComponent.h"
+#include "gui/browsers/ButtonColumnCheck.h"
 #include "gui/dialogs/DialogTestSupport.h"
 #include "gui/editor/EditorTestSupport.h"
 #include "gui/editor/ParameterChoiceMenus.h"
@@ -90,22 +91,11 @@ TEST (HostParametersPage, ButtonColumnHoldsItsButtonsTopToBottomAndClicksReachTh
 {
     HostPageRig rig;
     auto& page = rig.page;
-    struct Case { juce::ImageButton& button; const char* name; const char* tooltip; };
-    const Case column[] {
+    browsertest::expectButtonColumn ({
         { page.getClearButton(), "Clear", "Clear all" },
         { page.getLoadButton(), "Load", "Load map" },
         { page.getSaveButton(), "Save", "Save map" },
-    };
-    int top = -1;
-    for (const auto& c : column)
-    {
-        EXPECT_EQ (c.button.getName(), c.name);
-        EXPECT_EQ (c.button.getTooltip(), c.tooltip);
-        EXPECT_EQ (c.button.getBounds().getWidth(), 27) << c.name;
-        EXPECT_EQ (c.button.getBounds().getHeight(), 27) << c.name;
-        EXPECT_GT (c.button.getY(), top) << c.name;
-        top = c.button.getY();
-    }
+    });
     // A real click, not a call of the handler: the page must be listening.
     page.getClearButton().triggerClick();
     testsupport::pumpMessages (20);

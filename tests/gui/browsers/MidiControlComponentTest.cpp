@@ -3,6 +3,7 @@
 // files always get the map's extension.
 #include "gui/editor/EditorTestSupport.h"
 #include "gui/browsers/MidiControlComponent.h"
+#include "gui/browsers/ButtonColumnCheck.h"
 #include "gui/dialogs/DialogTestSupport.h"
 #include "parameters/ParameterManager.h"
 #include "support/TestSupport.h"
@@ -145,23 +146,12 @@ TEST (MidiControlPage, ButtonColumnHoldsItsButtonsTopToBottomAndClicksReachThePa
     auto& page = *rig.page;
     // The images, and with them the sizes, come with a look-and-feel change.
     page.sendLookAndFeelChange();
-    struct Case { juce::ImageButton& button; const char* name; const char* tooltip; };
-    const Case column[] {
+    browsertest::expectButtonColumn ({
         { page.getDeleteButton(), "Delete Assign", "Delete selected assignation" },
         { page.getClearButton(), "Clear All", "Clear all map" },
         { page.getLoadButton(), "Load Map", "Open map" },
         { page.getSaveButton(), "Save Map", "Save current map" },
-    };
-    int top = -1;
-    for (const auto& c : column)
-    {
-        EXPECT_EQ (c.button.getName(), c.name);
-        EXPECT_EQ (c.button.getTooltip(), c.tooltip);
-        EXPECT_EQ (c.button.getBounds().getWidth(), 27) << c.name;
-        EXPECT_EQ (c.button.getBounds().getHeight(), 27) << c.name;
-        EXPECT_GT (c.button.getY(), top) << c.name;
-        top = c.button.getY();
-    }
+    });
     // A real click, not a call of the handler: the page must be listening.
     rig.assign (1, 0);
     testsupport::pumpMessages (20);
