@@ -314,12 +314,25 @@ struct VoiceFilterLanes
     // are all computed first, so their table reads overlap.
     struct Prepared
     {
-        F x, g, hp, r137, e, d, c, kh, vcaGain;
+        F x, g, hp, r137, e, d, c, kh, inputScale, vcaGain;
     };
 
-    LANE_STEP Prepared prepare (const VoiceLaneJob& job, F mix, F cutoffPitch, F k, F vca) const
+    // True when a and b hold the same bits in every lane (so -0.0 differs from 0.0
+    // and a NaN equals itself): then every value computed from them is the same too.
+    LANE_STEP static bool sameBits (F a, F b)
     {
-        Prepared r;
+        const I equal = (I) a == (I) b;
+        if constexpr (W == 1)
+            return equal[0] != 0;
+        else if constexpr (W == 8)
+            return _mm256_movemask_ps ((__m256) equal) == 0xff;
+        else
+            return _mm_movemask_ps ((__m128) equal) == 0xf;
+    }
+
+    // The values from cutoff pitch and k: all but x and vcaGain.
+    LANE_STEP void prepareCutoff (const VoiceLaneJob& job, F cutoffPitch, F k, Prepared& r) const
+    {
         const F lowest = splat (-36.0f);
         const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, greater (lowest, cutoffPitch) + 36.0f);
         const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
@@ -338,11 +351,10 @@ struct VoiceFilterLanes
                 [&] { return gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)); },
                 [&] { return r.r137; });
         }
-        r.vcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
 
         if (job.normalQuality)
         {
-            r.x = mix * inputGain * 0.5f + 0.016f;
+            r.inputScale = inputGain;
             r.e = lookup (job.gain, job.gainCurve, fl);
             r.d = lookup (job.feedback, job.feedbackCurve, fl);
             const F one = splat (1.0f);
@@ -385,10 +397,34 @@ struct VoiceFilterLanes
                                       },
                                       [&] { return F {}; });
                               });
-            r.x = (1.0f - q) * inputGain * mix * 0.5f + 0.016f;
+            r.inputScale = (1.0f - q) * inputGain;
             r.kh = k * (tComp + guard) * 0.5f;
         }
-        return r;
+    }
+
+    // Held notes under a settled envelope keep their cutoff, k and VCA level for
+    // long stretches: their values are worked out again only when the inputs change.
+    Prepared current {};
+    F preparedCutoffPitch {}, preparedK {}, preparedVca {};
+    bool cutoffPrepared = false, vcaPrepared = false;
+
+    LANE_STEP void prepare (const VoiceLaneJob& job, F mix, F cutoffPitch, F k, F vca, Prepared& r)
+    {
+        if (! (cutoffPrepared && sameBits (cutoffPitch, preparedCutoffPitch) && sameBits (k, preparedK)))
+        {
+            prepareCutoff (job, cutoffPitch, k, current);
+            preparedCutoffPitch = cutoffPitch;
+            preparedK = k;
+            cutoffPrepared = true;
+        }
+        if (! (vcaPrepared && sameBits (vca, preparedVca)))
+        {
+            current.vcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
+            preparedVca = vca;
+            vcaPrepared = true;
+        }
+        r = current;
+        r.x = job.normalQuality ? mix * current.inputScale * 0.5f + 0.016f : current.inputScale * mix * 0.5f + 0.016f;
     }
 
     LANE_STEP F normalStep (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch)
@@ -482,7 +518,7 @@ struct VoiceFilterLanes
         };
         Prepared prepared[maxChunk];
         for (int i = 0; i < n; ++i)
-            prepared[i] = prepare (job, input (0, i), input (1, i), input (2, i), input (4, i));
+            prepare (job, input (0, i), input (1, i), input (2, i), input (4, i), prepared[i]);
 
         // Outputs go to the voices' buffers after the loop: a store there might
         // alias the filter state and force it out of registers every sample.
