@@ -310,11 +310,11 @@ struct VoiceFilterLanes
     }
 
     // A sample's filter values that do not depend on the filter's state: the
-    // table reads and laws from the cutoff, resonance and VCA level. A chunk's
-    // are all computed first, so their table reads overlap.
+    // table reads and laws from the cutoff and resonance. A chunk's are all
+    // computed first, so their table reads overlap.
     struct Prepared
     {
-        F x, g, hp, r137, e, d, c, kh, inputScale, vcaGain;
+        F g, hp, r137, e, d, c, kh, inputScale;
     };
 
     // True when a and b hold the same bits in every lane (so -0.0 differs from 0.0
@@ -330,7 +330,6 @@ struct VoiceFilterLanes
             return _mm_movemask_ps ((__m128) equal) == 0xf;
     }
 
-    // The values from cutoff pitch and k: all but x and vcaGain.
     LANE_STEP void prepareCutoff (const VoiceLaneJob& job, F cutoffPitch, F k, Prepared& r) const
     {
         const F lowest = splat (-36.0f);
@@ -404,32 +403,13 @@ struct VoiceFilterLanes
 
     // Held notes under a settled envelope keep their cutoff, k and VCA level for
     // long stretches: their values are worked out again only when the inputs change.
-    Prepared current {};
-    F preparedCutoffPitch {}, preparedK {}, preparedVca {};
+    Prepared carried {};
+    F preparedCutoffPitch {}, preparedK {}, preparedVca {}, preparedVcaGain {};
     bool cutoffPrepared = false, vcaPrepared = false;
 
-    LANE_STEP void prepare (const VoiceLaneJob& job, F mix, F cutoffPitch, F k, F vca, Prepared& r)
+    LANE_STEP F normalStep (const VoiceLaneJob& job, const Prepared& pr, F x, F k, F cutoffPitch)
     {
-        if (! (cutoffPrepared && sameBits (cutoffPitch, preparedCutoffPitch) && sameBits (k, preparedK)))
-        {
-            prepareCutoff (job, cutoffPitch, k, current);
-            preparedCutoffPitch = cutoffPitch;
-            preparedK = k;
-            cutoffPrepared = true;
-        }
-        if (! (vcaPrepared && sameBits (vca, preparedVca)))
-        {
-            current.vcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
-            preparedVca = vca;
-            vcaPrepared = true;
-        }
-        r = current;
-        r.x = job.normalQuality ? mix * current.inputScale * 0.5f + 0.016f : current.inputScale * mix * 0.5f + 0.016f;
-    }
-
-    LANE_STEP F normalStep (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch)
-    {
-        const F x = pr.x, c = pr.c;
+        const F c = pr.c;
         const F k3 = 3.88f * k;
         const F s = ladderStep (job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
         F y;
@@ -446,9 +426,9 @@ struct VoiceFilterLanes
         return y;
     }
 
-    LANE_STEP F highStep (const VoiceLaneJob& job, const Prepared& pr)
+    LANE_STEP F highStep (const VoiceLaneJob& job, const Prepared& pr, F x)
     {
-        const F x4 = 0.25f * pr.x;
+        const F x4 = 0.25f * x;
         const F kh = pr.kh, g = pr.g, hp = pr.hp;
         const F oneMinusG = 1.0f - g;
 
@@ -475,15 +455,19 @@ struct VoiceFilterLanes
     }
 
     // One sample's filter and output stage from its prepared values; returns the output.
-    LANE_STEP F output (const VoiceLaneJob& job, const Prepared& pr, F k, F cutoffPitch, F outputGain)
+    LANE_STEP F output (const VoiceLaneJob& job, const Prepared& pr, F vcaGain, F mix, F k, F cutoffPitch, F outputGain)
     {
-        const F y = job.normalQuality ? normalStep (job, pr, k, cutoffPitch) : highStep (job, pr);
+        F y;
+        if (job.normalQuality)
+            y = normalStep (job, pr, mix * pr.inputScale * 0.5f + 0.016f, k, cutoffPitch);
+        else
+            y = highStep (job, pr, pr.inputScale * mix * 0.5f + 0.016f);
 
         const F o = y * outputGain * 2.0f * outputGainScale - 0.056f;
         const F h = o - dcIn + dcOut * dcPole + guard;
         dcIn = o;
         dcOut = h;
-        const F s = pr.vcaGain * h + guard;
+        const F s = vcaGain * h + guard;
 
         // A released voice stops once its output has decayed below hearing.
         F decayed = (activityDecay + guard) * activity;
@@ -516,9 +500,32 @@ struct VoiceFilterLanes
             std::memcpy (&v, inputs + ((size_t) field * (size_t) n + (size_t) i) * W, W * sizeof (float));
             return v;
         };
-        Prepared prepared[maxChunk];
+        // prepared[slots[i]] holds sample i's values; prepared[0] those carried over.
+        Prepared prepared[maxChunk + 1];
+        uint8_t slots[maxChunk];
+        F vcaGains[maxChunk];
+        prepared[0] = carried;
+        int last = 0;
         for (int i = 0; i < n; ++i)
-            prepare (job, input (0, i), input (1, i), input (2, i), input (4, i), prepared[i]);
+        {
+            const F cutoffPitch = input (1, i), k = input (2, i), vca = input (4, i);
+            if (! (cutoffPrepared && sameBits (cutoffPitch, preparedCutoffPitch) && sameBits (k, preparedK)))
+            {
+                prepareCutoff (job, cutoffPitch, k, prepared[++last]);
+                preparedCutoffPitch = cutoffPitch;
+                preparedK = k;
+                cutoffPrepared = true;
+            }
+            slots[i] = (uint8_t) last;
+            if (! (vcaPrepared && sameBits (vca, preparedVca)))
+            {
+                preparedVcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
+                preparedVca = vca;
+                vcaPrepared = true;
+            }
+            vcaGains[i] = preparedVcaGain;
+        }
+        carried = prepared[last];
 
         // Outputs go to the voices' buffers after the loop: a store there might
         // alias the filter state and force it out of registers every sample.
@@ -526,7 +533,7 @@ struct VoiceFilterLanes
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            results[i] = output (job, prepared[i], input (2, i), input (1, i), input (3, i));
+            results[i] = output (job, prepared[slots[i]], vcaGains[i], input (0, i), input (2, i), input (1, i), input (3, i));
             nonFinite += results[i] - results[i]; // stays 0 unless an output is NaN or infinite
         }
         for (int l = 0; l < W; ++l)

@@ -16,7 +16,8 @@ enum Extras
     superSaw = 1,
     inserts = 2,
     sends = 4,
-    hardSync = 8
+    hardSync = 8,
+    cutoffLfo = 16
 };
 
 struct Scenario
@@ -57,6 +58,8 @@ void setUp (EngineHarness& h, const Scenario& s)
             h.setLayer (l, ParameterId::vcoSyncMode, 1.0f);
             h.setLayer (l, ParameterId::vcoSyncOffset, 0.3f);
         }
+        if (s.extras & cutoffLfo)
+            h.setLayer (l, ParameterId::vcfLfo1, 0.7f); // the cutoff moves every sample
         if (s.extras & inserts)
             h.setLayer (l, ParameterId::insertEffect, (float) (1 + l % 8) / 8.0f); // every insert type in turn
         if (s.extras & sends)
@@ -99,6 +102,7 @@ BENCHMARK_CAPTURE (renderEngine, idle_8_layers_32_voices_44k, Scenario { 44100.0
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 8, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_normal_44k, Scenario { 44100.0, 1, 32, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_normal_cutoff_lfo_44k, Scenario { 44100.0, 1, 32, false, cutoffLfo })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_high_44k, Scenario { 44100.0, 1, 32, true, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_supersaw_44k, Scenario { 44100.0, 1, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_sync_44k, Scenario { 44100.0, 1, 32, false, hardSync })->Unit (benchmark::kMicrosecond);
