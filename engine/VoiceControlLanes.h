@@ -50,12 +50,27 @@ struct VoiceControlLanes
         else
             return (unsigned) _mm_movemask_ps ((__m128) m);
     }
-    static unsigned bits (L m)
+    // One bit per lane whose x is above limit. Compared half by half: GCC takes a
+    // compare of eight doubles apart lane by lane.
+    static unsigned above (D x, double limit)
     {
         if constexpr (W == 1)
-            return m[0] != 0 ? 1u : 0u;
+            return x[0] > limit ? 1u : 0u;
+        else if constexpr (W == 8)
+        {
+            const __m256d l = _mm256_set1_pd (limit);
+            const __m256d lo = (__m256d) __builtin_shufflevector (x, x, 0, 1, 2, 3);
+            const __m256d hi = (__m256d) __builtin_shufflevector (x, x, 4, 5, 6, 7);
+            return (unsigned) _mm256_movemask_pd (_mm256_cmp_pd (lo, l, _CMP_GT_OQ))
+                   | (unsigned) _mm256_movemask_pd (_mm256_cmp_pd (hi, l, _CMP_GT_OQ)) << 4;
+        }
         else
-            return bits (__builtin_convertvector (m, I));
+        {
+            const __m128d l = _mm_set1_pd (limit);
+            const __m128d lo = (__m128d) __builtin_shufflevector (x, x, 0, 1);
+            const __m128d hi = (__m128d) __builtin_shufflevector (x, x, 2, 3);
+            return (unsigned) _mm_movemask_pd (_mm_cmpgt_pd (lo, l)) | (unsigned) _mm_movemask_pd (_mm_cmpgt_pd (hi, l)) << 2;
+        }
     }
 
     template <typename Body>
@@ -764,47 +779,55 @@ struct VoiceControlLanes
             {
                 masterPhase += masterOmega;
                 masterSquarePhase += masterOmega;
-                if (const unsigned edges = bits (masterSquarePhase + w > twoPi))
+                if (const unsigned edges = above (masterSquarePhase + w, twoPi))
                     forEachLane (edges, [&] (int l) {
                         masterSquarePhase[l] -= twoPi;
                         edge (l, SynthVoice::masterPulseRing, w[l] + masterSquarePhase[l], masterPeriod (l));
                         masterSquareRamp[l] -= 1.0f;
                     });
-                if (const unsigned resets = bits (masterPhase > twoPi))
+                if (const unsigned resets = above (masterPhase, twoPi))
                     forEachLane (resets, [&] (int l) { syncReset (l, s0[l], p0[l], m0[l], w[l], frequency[l], masterFrequency[l]); });
             }
 
-            if (const unsigned edges = bits (w + squarePhase > twoPi))
-                forEachLane (edges, [&] (int l) {
-                    squarePhase[l] = sawPhase[l] - twoPi;
-                    edge (l, SynthVoice::pulseRing, w[l] + squarePhase[l], period (l));
-                    squareRamp[l] -= 1.0f;
-                });
-            if (const unsigned edges = bits (subEdgePhase + subEdgeOffset > twoPi))
-                forEachLane (edges, [&] (int l) {
-                    subEdgePhase[l] -= twoPi;
-                    edge (l, SynthVoice::subEdgeRing, subEdgePhase[l] + subEdgeOffset[l], subPeriod (l));
-                    subEdgeRamp[l] -= 1.0f;
-                });
-            if (const unsigned edges = bits (subQuarterPhase + 1.5 * pi > twoPi))
-                forEachLane (edges, [&] (int l) {
-                    subQuarterPhase[l] -= twoPi;
-                    edge (l, SynthVoice::subQuarterRing, subQuarterPhase[l] + 1.5 * pi, subPeriod (l));
-                    subQuarterRamp[l] -= 1.0f;
-                });
-            if (const unsigned edges = bits (subPhase > twoPi))
-                forEachLane (edges, [&] (int l) {
-                    subPhase[l] -= twoPi;
-                    subEdgePhase[l] = subQuarterPhase[l] = subPhase[l];
-                    edge (l, SynthVoice::subRing, subPhase[l], subPeriod (l));
-                    subRamp[l] -= 1.0f;
-                });
-            if (const unsigned edges = bits (sawPhase > twoPi))
-                forEachLane (edges, [&] (int l) {
-                    sawPhase[l] -= twoPi;
-                    edge (l, SynthVoice::sawRing, sawPhase[l], period (l));
-                    sawRamp[l] -= 1.0f;
-                });
+            // No handler below changes a later test's phase (sync resets come first), so
+            // the five tests can be made at once, and most samples pass with one mask.
+            const unsigned pulseEdges = above (w + squarePhase, twoPi), subEdgeEdges = above (subEdgePhase + subEdgeOffset, twoPi),
+                           quarterEdges = above (subQuarterPhase + 1.5 * pi, twoPi), subEdges = above (subPhase, twoPi),
+                           sawEdges = above (sawPhase, twoPi);
+            if ((pulseEdges | subEdgeEdges | quarterEdges | subEdges | sawEdges) != 0)
+            {
+                if (const unsigned edges = pulseEdges)
+                    forEachLane (edges, [&] (int l) {
+                        squarePhase[l] = sawPhase[l] - twoPi;
+                        edge (l, SynthVoice::pulseRing, w[l] + squarePhase[l], period (l));
+                        squareRamp[l] -= 1.0f;
+                    });
+                if (const unsigned edges = subEdgeEdges)
+                    forEachLane (edges, [&] (int l) {
+                        subEdgePhase[l] -= twoPi;
+                        edge (l, SynthVoice::subEdgeRing, subEdgePhase[l] + subEdgeOffset[l], subPeriod (l));
+                        subEdgeRamp[l] -= 1.0f;
+                    });
+                if (const unsigned edges = quarterEdges)
+                    forEachLane (edges, [&] (int l) {
+                        subQuarterPhase[l] -= twoPi;
+                        edge (l, SynthVoice::subQuarterRing, subQuarterPhase[l] + 1.5 * pi, subPeriod (l));
+                        subQuarterRamp[l] -= 1.0f;
+                    });
+                if (const unsigned edges = subEdges)
+                    forEachLane (edges, [&] (int l) {
+                        subPhase[l] -= twoPi;
+                        subEdgePhase[l] = subQuarterPhase[l] = subPhase[l];
+                        edge (l, SynthVoice::subRing, subPhase[l], subPeriod (l));
+                        subRamp[l] -= 1.0f;
+                    });
+                if (const unsigned edges = sawEdges)
+                    forEachLane (edges, [&] (int l) {
+                        sawPhase[l] -= twoPi;
+                        edge (l, SynthVoice::sawRing, sawPhase[l], period (l));
+                        sawRamp[l] -= 1.0f;
+                    });
+            }
 
             sawRamp += inc;
             squareRamp += inc;
