@@ -454,15 +454,9 @@ struct VoiceFilterLanes
         return job.filterType == 1 ? z * pr.r137 + guard : z;
     }
 
-    // One sample's filter and output stage from its prepared values; returns the output.
-    LANE_STEP F output (const VoiceLaneJob& job, const Prepared& pr, F vcaGain, F mix, F k, F cutoffPitch, F outputGain)
+    // One sample's output stage from the filter's output y; returns the voice's output.
+    LANE_STEP F output (F y, F vcaGain, F outputGain)
     {
-        F y;
-        if (job.normalQuality)
-            y = normalStep (job, pr, mix * pr.inputScale * 0.5f + 0.016f, k, cutoffPitch);
-        else
-            y = highStep (job, pr, pr.inputScale * mix * 0.5f + 0.016f);
-
         const F o = y * outputGain * 2.0f * outputGainScale - 0.056f;
         const F h = o - dcIn + dcOut * dcPole + guard;
         dcIn = o;
@@ -527,13 +521,26 @@ struct VoiceFilterLanes
         }
         carried = prepared[last];
 
-        // Outputs go to the voices' buffers after the loop: a store there might
-        // alias the filter state and force it out of registers every sample.
+        // The filter's feedback is the chunk's one long dependency chain: its loop
+        // carries nothing else, so its state stays in registers. Outputs go to the
+        // voices' buffers after the loops: a store there might alias the state.
         F results[maxChunk];
+        if (job.normalQuality)
+            for (int i = 0; i < n; ++i)
+            {
+                const Prepared& pr = prepared[slots[i]];
+                results[i] = normalStep (job, pr, input (0, i) * pr.inputScale * 0.5f + 0.016f, input (2, i), input (1, i));
+            }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const Prepared& pr = prepared[slots[i]];
+                results[i] = highStep (job, pr, pr.inputScale * input (0, i) * 0.5f + 0.016f);
+            }
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            results[i] = output (job, prepared[slots[i]], vcaGains[i], input (0, i), input (2, i), input (1, i), input (3, i));
+            results[i] = output (results[i], vcaGains[i], input (3, i));
             nonFinite += results[i] - results[i]; // stays 0 unless an output is NaN or infinite
         }
         for (int l = 0; l < W; ++l)
