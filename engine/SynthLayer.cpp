@@ -684,7 +684,7 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     const auto scratchSize = (size_t) std::max (blockSize, (int32_t) maxRenderBlock);
     scratchLeft.reset (scratchSize);
     scratchRight.reset (scratchSize);
-    laneScratch.reset (scratchSize * 8);
+    laneScratch.reset (scratchSize * 16);
 
     modulatedDelay->setSampleRate (context.sampleRateF);
     phaser->setSampleRate (context.sampleRateF);
@@ -927,9 +927,9 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     // Playing voices go in groups through the vector lanes; the rest alone.
     // Each voice is mixed in its own order, so the sums stay as they were.
     const int lanes = VoiceGroup::width();
-    const size_t laneLength = laneScratch.size() / 8;
-    int groupEnd = 0;                // voices before this one are taken
-    std::array<int, 8> groupVoices {}; // voice index of each lane of the current group
+    const size_t laneLength = laneScratch.size() / 16;
+    int groupEnd = 0;                 // voices before this one are taken
+    std::array<int, 16> groupVoices {}; // voice index of each lane of the current group (or two)
     int groupSize = 0, groupNext = 0;
 
     for (int i = 0; i < voiceCount; ++i)
@@ -950,15 +950,26 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
             {
                 const int width = groupSize == lanes ? lanes : 4;
                 groupSize = width;
-                groupEnd = groupVoices[(size_t) width - 1] + 1;
-                std::array<SynthVoice*, 8> members {};
-                std::array<float*, 8> outs {};
-                for (int l = 0; l < width; ++l)
+                // The next group too where both are eight wide: the two render together.
+                int pairSize = width;
+                if (width == 8)
+                    for (; j < voiceCount && pairSize < 16; ++j)
+                        if (VoiceGroup::canJoin (*voices[(size_t) j]))
+                            groupVoices[(size_t) pairSize++] = j;
+                if (pairSize == 16)
+                    groupSize = 16;
+                groupEnd = groupVoices[(size_t) groupSize - 1] + 1;
+                std::array<SynthVoice*, 16> members {};
+                std::array<float*, 16> outs {};
+                for (int l = 0; l < groupSize; ++l)
                 {
                     members[(size_t) l] = voices[(size_t) groupVoices[(size_t) l]].get();
                     outs[(size_t) l] = laneScratch.data() + (size_t) l * laneLength;
                 }
-                VoiceGroup::render (members.data(), outs.data(), width, count, sync);
+                if (groupSize == 16)
+                    VoiceGroup::renderPair (members.data(), outs.data(), count, sync);
+                else
+                    VoiceGroup::render (members.data(), outs.data(), width, count, sync);
                 groupNext = 1;
                 source = outs[0];
             }

@@ -175,7 +175,7 @@ public:
     Clock lfo1Clock { "Layer Clock1" };
     Clock lfo2Clock { "Layer Clock2" };
     ZeroPageBuffer scratchLeft, scratchRight;
-    ZeroPageBuffer laneScratch; // a voice group's outputs, one scratch length per lane
+    ZeroPageBuffer laneScratch; // one or two voice groups' outputs, one scratch length per lane
     int32_t blockSize = maxRenderBlock;
     const EngineTables& tables;
     LayerVoiceParams& params;

@@ -994,4 +994,35 @@ void renderVoiceLanes (const VoiceLaneJob& job)
     else
         renderVoiceLanes<W, false> (job);
 }
+
+// Two blocks of W voices (two groups of one layer, neither samplewise): chunk
+// by chunk each group's controls, then both filters side by side.
+template <int W, bool withSync>
+void renderVoiceLanePair (const VoiceLaneJob& a, const VoiceLaneJob& b)
+{
+    constexpr int maxChunk = VoiceFilterLanes<W>::maxChunk;
+    float inputsA[(size_t) (5 * maxChunk * W)], inputsB[(size_t) (5 * maxChunk * W)];
+    VoiceFilterLanes<W> filtersA (a.voices), filtersB (b.voices);
+    VoiceControlLanes<W, withSync> controlsA (a.voices, filtersA.active), controlsB (b.voices, filtersB.active);
+    for (int start = 0, length = 0; start < a.n; start += length)
+    {
+        length = a.n - start < maxChunk ? a.n - start : maxChunk;
+        controlsA.run (inputsA, length);
+        controlsB.run (inputsB, length);
+        VoiceFilterLanes<W>::runPair (filtersA, a, inputsA, filtersB, b, inputsB, start, length);
+    }
+    controlsA.store();
+    filtersA.store (a.voices);
+    controlsB.store();
+    filtersB.store (b.voices);
+}
+
+template <int W>
+void renderVoiceLanePair (const VoiceLaneJob& a, const VoiceLaneJob& b)
+{
+    if (a.sync)
+        renderVoiceLanePair<W, true> (a, b);
+    else
+        renderVoiceLanePair<W, false> (a, b);
+}
 } // namespace

@@ -37,11 +37,10 @@ bool VoiceGroup::canJoin (const SynthVoice& voice)
     return voice.held != 0 || (p.env1TriggerSource < 2 && p.env2TriggerSource < 2);
 }
 
-void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync)
+namespace
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    float nonFinite[8] {};
+VoiceLaneJob jobFor (SynthVoice* const* voices, float* const* outs, float* nonFinite, int lanes, int n, bool sync)
+{
     VoiceLaneJob job {};
     job.voices = voices;
     job.outs = outs;
@@ -49,15 +48,45 @@ void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lane
     job.describeFilter (*voices[0]);
     job.n = n;
     job.sync = sync;
-
     for (int l = 0; l < lanes; ++l)
         voices[l]->beginBlock();
+    return job;
+}
+
+void recover (SynthVoice* const* voices, float* const* outs, const float* nonFinite, int lanes, int n)
+{
+    for (int l = 0; l < lanes; ++l)
+        if (! (nonFinite[l] == 0.0f))
+            voices[l]->recoverFromNonFiniteOutput (outs[l], n);
+}
+} // namespace
+
+void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    float nonFinite[8] {};
+    const VoiceLaneJob job = jobFor (voices, outs, nonFinite, lanes, n, sync);
     if (lanes == 8)
         runVoiceLanes8 (job);
     else
         runVoiceLanes4 (job);
+    recover (voices, outs, nonFinite, lanes, n);
+}
 
-    for (int l = 0; l < lanes; ++l)
-        if (! (nonFinite[l] == 0.0f))
-            voices[l]->recoverFromNonFiniteOutput (outs[l], n);
+void VoiceGroup::renderPair (SynthVoice* const* voices, float* const* outs, int n, bool sync)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    float nonFinite[16] {};
+    const VoiceLaneJob a = jobFor (voices, outs, nonFinite, 8, n, sync);
+    const VoiceLaneJob b = jobFor (voices + 8, outs + 8, nonFinite + 8, 8, n, sync);
+    if (a.normalQuality == b.normalQuality)
+        runVoiceLanes8Pair (a, b);
+    else
+    {
+        runVoiceLanes8 (a);
+        runVoiceLanes8 (b);
+    }
+    recover (voices, outs, nonFinite, 16, n);
 }

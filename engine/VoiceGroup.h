@@ -18,4 +18,8 @@ struct VoiceGroup
 
     // Renders `lanes` (4 or 8) joinable voices into outs[l][0 .. n-1].
     static void render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync);
+
+    // Two groups of eight (only where groups are eight wide) at once: the same
+    // outputs as one after the other, in less time.
+    static void renderPair (SynthVoice* const* voices, float* const* outs, int n, bool sync);
 };

@@ -35,3 +35,5 @@ struct VoiceLaneJob
 void runVoiceLanes1 (const VoiceLaneJob& job);
 void runVoiceLanes4 (const VoiceLaneJob& job);
 void runVoiceLanes8 (const VoiceLaneJob& job);
+// Two groups of one layer at once (same n, sync and quality; neither samplewise).
+void runVoiceLanes8Pair (const VoiceLaneJob& a, const VoiceLaneJob& b);

@@ -488,65 +488,112 @@ struct VoiceFilterLanes
     static constexpr int maxChunk = 64;
     void run (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n)
     {
-        const auto input = [&] (int field, int i)
-        {
-            F v {};
-            std::memcpy (&v, inputs + ((size_t) field * (size_t) n + (size_t) i) * W, W * sizeof (float));
-            return v;
-        };
-        // prepared[slots[i]] holds sample i's values; prepared[0] those carried over.
+        Chunk c;
+        prepareChunk (job, inputs, n, c);
+        if (job.normalQuality)
+            for (int i = 0; i < n; ++i)
+                c.results[i] = filterStep<true> (job, inputs, n, c, i);
+        else
+            for (int i = 0; i < n; ++i)
+                c.results[i] = filterStep<false> (job, inputs, n, c, i);
+        finishChunk (job, inputs, offset, n, c);
+    }
+
+    // The same for two groups at once (of one layer, so of one quality): their
+    // feedback chains are independent, so one's waits are filled with the other's work.
+    static void runPair (VoiceFilterLanes& a, const VoiceLaneJob& jobA, const float* __restrict inputsA, VoiceFilterLanes& b,
+                         const VoiceLaneJob& jobB, const float* __restrict inputsB, int offset, int n)
+    {
+        Chunk ca, cb;
+        a.prepareChunk (jobA, inputsA, n, ca);
+        b.prepareChunk (jobB, inputsB, n, cb);
+        if (jobA.normalQuality)
+            for (int i = 0; i < n; ++i)
+            {
+                ca.results[i] = a.template filterStep<true> (jobA, inputsA, n, ca, i);
+                cb.results[i] = b.template filterStep<true> (jobB, inputsB, n, cb, i);
+            }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                ca.results[i] = a.template filterStep<false> (jobA, inputsA, n, ca, i);
+                cb.results[i] = b.template filterStep<false> (jobB, inputsB, n, cb, i);
+            }
+        a.finishChunk (jobA, inputsA, offset, n, ca);
+        b.finishChunk (jobB, inputsB, offset, n, cb);
+    }
+
+private:
+    // A chunk's prepared values (prepared[slots[i]] holds sample i's, prepared[0]
+    // those carried over), its VCA gains and its outputs.
+    struct Chunk
+    {
         Prepared prepared[maxChunk + 1];
         uint8_t slots[maxChunk];
         F vcaGains[maxChunk];
-        prepared[0] = carried;
+        F results[maxChunk];
+    };
+
+    LANE_STEP static F input (const float* __restrict inputs, int n, int field, int i)
+    {
+        F v {};
+        std::memcpy (&v, inputs + ((size_t) field * (size_t) n + (size_t) i) * W, W * sizeof (float));
+        return v;
+    }
+
+    void prepareChunk (const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
+    {
+        c.prepared[0] = carried;
         int last = 0;
         for (int i = 0; i < n; ++i)
         {
-            const F cutoffPitch = input (1, i), k = input (2, i), vca = input (4, i);
+            const F cutoffPitch = input (inputs, n, 1, i), k = input (inputs, n, 2, i), vca = input (inputs, n, 4, i);
             if (! (cutoffPrepared && sameBits (cutoffPitch, preparedCutoffPitch) && sameBits (k, preparedK)))
             {
-                prepareCutoff (job, cutoffPitch, k, prepared[++last]);
+                prepareCutoff (job, cutoffPitch, k, c.prepared[++last]);
                 preparedCutoffPitch = cutoffPitch;
                 preparedK = k;
                 cutoffPrepared = true;
             }
-            slots[i] = (uint8_t) last;
+            c.slots[i] = (uint8_t) last;
             if (! (vcaPrepared && sameBits (vca, preparedVca)))
             {
                 preparedVcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
                 preparedVca = vca;
                 vcaPrepared = true;
             }
-            vcaGains[i] = preparedVcaGain;
+            c.vcaGains[i] = preparedVcaGain;
         }
-        carried = prepared[last];
+        carried = c.prepared[last];
+    }
 
-        // The filter's feedback is the chunk's one long dependency chain: its loop
-        // carries nothing else, so its state stays in registers. Outputs go to the
-        // voices' buffers after the loops: a store there might alias the state.
-        F results[maxChunk];
-        if (job.normalQuality)
-            for (int i = 0; i < n; ++i)
-            {
-                const Prepared& pr = prepared[slots[i]];
-                results[i] = normalStep (job, pr, input (0, i) * pr.inputScale * 0.5f + 0.016f, input (2, i), input (1, i));
-            }
+    // Sample i through the filter. The feedback is the chunk's one long
+    // dependency chain: its loop carries nothing else.
+    template <bool normal>
+    LANE_STEP F filterStep (const VoiceLaneJob& job, const float* __restrict inputs, int n, const Chunk& c, int i)
+    {
+        const Prepared& pr = c.prepared[c.slots[i]];
+        const F mix = input (inputs, n, 0, i);
+        if constexpr (normal)
+            return normalStep (job, pr, mix * pr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i), input (inputs, n, 1, i));
         else
-            for (int i = 0; i < n; ++i)
-            {
-                const Prepared& pr = prepared[slots[i]];
-                results[i] = highStep (job, pr, pr.inputScale * input (0, i) * 0.5f + 0.016f);
-            }
+            return highStep (job, pr, pr.inputScale * mix * 0.5f + 0.016f);
+    }
+
+    // The output stage, then the outputs to the voices' buffers: after the
+    // loops, as a store there might alias the filter state.
+    void finishChunk (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n, Chunk& c)
+    {
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            results[i] = output (results[i], vcaGains[i], input (3, i));
-            nonFinite += results[i] - results[i]; // stays 0 unless an output is NaN or infinite
+            c.results[i] = output (c.results[i], c.vcaGains[i], input (inputs, n, 3, i));
+            nonFinite += c.results[i] - c.results[i]; // stays 0 unless an output is NaN or infinite
         }
         for (int l = 0; l < W; ++l)
         {
             for (int i = 0; i < n; ++i)
-                job.outs[l][offset + i] = results[i][l];
+                job.outs[l][offset + i] = c.results[i][l];
             job.nonFinite[l] += nonFinite[l];
         }
     }

@@ -5,3 +5,8 @@ void runVoiceLanes8 (const VoiceLaneJob& job)
 {
     renderVoiceLanes<8> (job);
 }
+
+void runVoiceLanes8Pair (const VoiceLaneJob& a, const VoiceLaneJob& b)
+{
+    renderVoiceLanePair<8> (a, b);
+}
