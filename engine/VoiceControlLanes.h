@@ -595,6 +595,26 @@ struct VoiceControlLanes
         return settled;
     }
 
+    // Held notes without vibrato or glide keep their pitch for long stretches:
+    // its table reads are made again only when it changes.
+    struct PitchLookup
+    {
+        F pitch, hz;
+        bool known = false;
+
+        LANE_STEP F operator() (const float* coarse, const float* fine, F p)
+        {
+            if (! (known && Filter::sameBits (p, pitch)))
+            {
+                hz = Filter::pitchToHz (coarse, fine, p);
+                pitch = p;
+                known = true;
+            }
+            return hz;
+        }
+    };
+    PitchLookup pitchHz, masterPitchHz;
+
     // Renders n samples of filter inputs into `inputs`: five fields (mix,
     // cutoff pitch, k, output gain, VCA level) of n samples of W floats.
     void run (float* __restrict inputs, int n)
@@ -711,7 +731,7 @@ struct VoiceControlLanes
             }
 
             const F maxHz = splat (VoiceStages::maxOscillatorHz);
-            const F hz = Filter::pitchToHz (coarsePitch, finePitch, pitch);
+            const F hz = pitchHz (coarsePitch, finePitch, pitch);
             const F frequency = Filter::lesser (maxHz, hz);
             const F inc = frequency * samplePeriod;
             const D omega = toDouble (inc) * twoPi;
@@ -720,7 +740,7 @@ struct VoiceControlLanes
             if constexpr (withSync)
             {
                 const F masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
-                const F masterHz = Filter::pitchToHz (coarsePitch, finePitch, masterPitch);
+                const F masterHz = masterPitchHz (coarsePitch, finePitch, masterPitch);
                 masterFrequency = Filter::lesser (maxHz, masterHz);
                 masterInc = masterFrequency * samplePeriod;
                 masterOmega = toDouble (masterInc) * twoPi;

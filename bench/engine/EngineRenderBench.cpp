@@ -17,7 +17,8 @@ enum Extras
     inserts = 2,
     sends = 4,
     hardSync = 8,
-    cutoffLfo = 16
+    cutoffLfo = 16,
+    vibrato = 32
 };
 
 struct Scenario
@@ -60,6 +61,8 @@ void setUp (EngineHarness& h, const Scenario& s)
         }
         if (s.extras & cutoffLfo)
             h.setLayer (l, ParameterId::vcfLfo1, 0.7f); // the cutoff moves every sample
+        if (s.extras & vibrato)
+            h.setLayer (l, ParameterId::vcoModulation, 0.2f); // LFO 1 moves the pitch every sample
         if (s.extras & inserts)
             h.setLayer (l, ParameterId::insertEffect, (float) (1 + l % 8) / 8.0f); // every insert type in turn
         if (s.extras & sends)
@@ -103,6 +106,7 @@ BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_normal_44k, Scenario { 44100.0, 1, 32, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_normal_cutoff_lfo_44k, Scenario { 44100.0, 1, 32, false, cutoffLfo })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_normal_vibrato_44k, Scenario { 44100.0, 1, 32, false, vibrato })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_high_44k, Scenario { 44100.0, 1, 32, true, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_supersaw_44k, Scenario { 44100.0, 1, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_sync_44k, Scenario { 44100.0, 1, 32, false, hardSync })->Unit (benchmark::kMicrosecond);
