@@ -207,8 +207,15 @@ struct VoiceFilterLanes
         }
     };
 
+    // The ladder's stages and feedback, taken out of the lanes for a chunk: as
+    // members they would go through memory every sample, on the feedback's path.
+    struct LadderState
+    {
+        F s1, s2, s3, s4, feedback, previousS4;
+    };
+
     // Lane state, copied from the voices and back.
-    F s1 {}, s2 {}, s3 {}, s4 {}, feedback {}, previousS4 {};
+    LadderState ladderState {};
     F highPassIn[4] {}, highPassOut[4] {};
     HalfBand halfBand[4] {};
     F dcIn {}, dcOut {}, dcPole {}, activity {}, activityDecay {}, inputGain {}, outputGainScale {};
@@ -219,12 +226,12 @@ struct VoiceFilterLanes
         for (int l = 0; l < W; ++l)
         {
             const SynthVoice& voice = *v[l];
-            s1[l] = voice.ladder[0];
-            s2[l] = voice.ladder[1];
-            s3[l] = voice.ladder[2];
-            s4[l] = voice.ladder[3];
-            feedback[l] = voice.feedbackSignal;
-            previousS4[l] = voice.previousStage4;
+            ladderState.s1[l] = voice.ladder[0];
+            ladderState.s2[l] = voice.ladder[1];
+            ladderState.s3[l] = voice.ladder[2];
+            ladderState.s4[l] = voice.ladder[3];
+            ladderState.feedback[l] = voice.feedbackSignal;
+            ladderState.previousS4[l] = voice.previousStage4;
             for (int i = 0; i < 4; ++i)
             {
                 highPassIn[i][l] = voice.highPassIn[i];
@@ -256,12 +263,12 @@ struct VoiceFilterLanes
         for (int l = 0; l < W; ++l)
         {
             SynthVoice& voice = *v[l];
-            voice.ladder[0] = s1[l];
-            voice.ladder[1] = s2[l];
-            voice.ladder[2] = s3[l];
-            voice.ladder[3] = s4[l];
-            voice.feedbackSignal = feedback[l];
-            voice.previousStage4 = previousS4[l];
+            voice.ladder[0] = ladderState.s1[l];
+            voice.ladder[1] = ladderState.s2[l];
+            voice.ladder[2] = ladderState.s3[l];
+            voice.ladder[3] = ladderState.s4[l];
+            voice.feedbackSignal = ladderState.feedback[l];
+            voice.previousStage4 = ladderState.previousS4[l];
             for (int i = 0; i < 4; ++i)
             {
                 voice.highPassIn[i] = highPassIn[i][l];
@@ -283,15 +290,15 @@ struct VoiceFilterLanes
         }
     }
 
-    LANE_STEP F ladderStep (const float* softClip, F v, F feedbackScale, F g, F oneMinusG)
+    LANE_STEP static F ladderStep (LadderState& st, const float* softClip, F v, F feedbackScale, F g, F oneMinusG)
     {
-        const F position = feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
+        const F position = st.feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
         const F u = v - gather (softClip, index (position, EngineTables::curveSize - 1));
-        s1 = u * oneMinusG + (s1 * g + guard);
-        s2 = s1 * oneMinusG + (s2 * g + guard);
-        s3 = s2 * oneMinusG + (s3 * g + guard);
-        s4 = s3 * oneMinusG + (s4 * g + guard);
-        return s4;
+        st.s1 = u * oneMinusG + (st.s1 * g + guard);
+        st.s2 = st.s1 * oneMinusG + (st.s2 * g + guard);
+        st.s3 = st.s2 * oneMinusG + (st.s3 * g + guard);
+        st.s4 = st.s3 * oneMinusG + (st.s4 * g + guard);
+        return st.s4;
     }
 
     LANE_STEP F highPassStep (F x, F p)
@@ -407,26 +414,26 @@ struct VoiceFilterLanes
     F preparedCutoffPitch {}, preparedK {}, preparedVca {}, preparedVcaGain {};
     bool cutoffPrepared = false, vcaPrepared = false;
 
-    LANE_STEP F normalStep (const VoiceLaneJob& job, const Prepared& pr, F x, F k, F cutoffPitch)
+    LANE_STEP F normalStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, F x, F k, F cutoffPitch)
     {
         const F c = pr.c;
         const F k3 = 3.88f * k;
-        const F s = ladderStep (job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
+        const F s = ladderStep (st, job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
         F y;
         if (job.filterType == 1)
             y = highPassStep (4.0f * c * s, pr.hp) * pr.r137 + guard;
         else if (job.filterType == 2)
-            y = highPassStep ((x - feedback * k3 * c * 0.666f - s) * 1.7f, pr.hp) * (cutoffPitch > 137.0f ? pr.r137 * 0.2f : splat (1.0f))
+            y = highPassStep ((x - st.feedback * k3 * c * 0.666f - s) * 1.7f, pr.hp) * (cutoffPitch > 137.0f ? pr.r137 * 0.2f : splat (1.0f))
                 + guard;
         else
             y = 4.0f * c * s + guard;
 
-        feedback = previousS4 + pr.e * (s - previousS4);
-        previousS4 = s;
+        st.feedback = st.previousS4 + pr.e * (s - st.previousS4);
+        st.previousS4 = s;
         return y;
     }
 
-    LANE_STEP F highStep (const VoiceLaneJob& job, const Prepared& pr, F x)
+    LANE_STEP F highStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, F x)
     {
         const F x4 = 0.25f * x;
         const F kh = pr.kh, g = pr.g, hp = pr.hp;
@@ -437,37 +444,45 @@ struct VoiceFilterLanes
         {
             const F w1 = (j & 1) == 0 ? halfBand[0].step (x4) : F {};
             const F v = halfBand[1].step (w1);
-            const F s = ladderStep (job.softClip, v, kh, g, oneMinusG);
+            const F s = ladderStep (st, job.softClip, v, kh, g, oneMinusG);
             F yj;
             if (job.filterType == 1)
                 yj = highPassStep (s, hp);
             else if (job.filterType == 2)
-                yj = highPassStep ((v - kh * feedback * 0.333f - s) * 0.85f, hp);
+                yj = highPassStep ((v - kh * st.feedback * 0.333f - s) * 0.85f, hp);
             else
                 yj = s;
             z = halfBand[2].step (yj);
-            feedback = s + previousS4;
-            previousS4 = s;
+            st.feedback = s + st.previousS4;
+            st.previousS4 = s;
             if ((j & 1) == 1)
                 z = halfBand[3].step (z);
         }
         return job.filterType == 1 ? z * pr.r137 + guard : z;
     }
 
+    // The output stage's changing state, taken out of the lanes for a chunk: as
+    // members it would go through memory every sample.
+    struct OutputState
+    {
+        F dcIn, dcOut, activity;
+        I active;
+    };
+
     // One sample's output stage from the filter's output y; returns the voice's output.
-    LANE_STEP F output (F y, F vcaGain, F outputGain)
+    LANE_STEP F output (OutputState& st, F y, F vcaGain, F outputGain) const
     {
         const F o = y * outputGain * 2.0f * outputGainScale - 0.056f;
-        const F h = o - dcIn + dcOut * dcPole + guard;
-        dcIn = o;
-        dcOut = h;
+        const F h = o - st.dcIn + st.dcOut * dcPole + guard;
+        st.dcIn = o;
+        st.dcOut = h;
         const F s = vcaGain * h + guard;
 
         // A released voice stops once its output has decayed below hearing.
-        F decayed = (activityDecay + guard) * activity;
+        F decayed = (activityDecay + guard) * st.activity;
         decayed = s > decayed ? s : decayed;
-        activity = notHeld != 0 ? decayed : activity;
-        active = active & ~(notHeld & (decayed < silence));
+        st.activity = notHeld != 0 ? decayed : st.activity;
+        st.active = st.active & ~(notHeld & (decayed < silence));
         return s;
     }
 
@@ -490,12 +505,15 @@ struct VoiceFilterLanes
     {
         Chunk c;
         prepareChunk (job, inputs, n, c);
-        if (job.normalQuality)
-            for (int i = 0; i < n; ++i)
-                c.results[i] = filterStep<true> (job, inputs, n, c, i);
+        // One lane in Normal quality keeps its state in place: there the copy measured slower.
+        if (W == 1 && job.normalQuality)
+            filterChunk (ladderState, job, inputs, n, c);
         else
-            for (int i = 0; i < n; ++i)
-                c.results[i] = filterStep<false> (job, inputs, n, c, i);
+        {
+            LadderState st = ladderState;
+            filterChunk (st, job, inputs, n, c);
+            ladderState = st;
+        }
         finishChunk (job, inputs, offset, n, c);
     }
 
@@ -507,18 +525,21 @@ struct VoiceFilterLanes
         Chunk ca, cb;
         a.prepareChunk (jobA, inputsA, n, ca);
         b.prepareChunk (jobB, inputsB, n, cb);
+        LadderState sa = a.ladderState, sb = b.ladderState;
         if (jobA.normalQuality)
             for (int i = 0; i < n; ++i)
             {
-                ca.results[i] = a.template filterStep<true> (jobA, inputsA, n, ca, i);
-                cb.results[i] = b.template filterStep<true> (jobB, inputsB, n, cb, i);
+                ca.results[i] = a.template filterStep<true> (sa, jobA, inputsA, n, ca, i);
+                cb.results[i] = b.template filterStep<true> (sb, jobB, inputsB, n, cb, i);
             }
         else
             for (int i = 0; i < n; ++i)
             {
-                ca.results[i] = a.template filterStep<false> (jobA, inputsA, n, ca, i);
-                cb.results[i] = b.template filterStep<false> (jobB, inputsB, n, cb, i);
+                ca.results[i] = a.template filterStep<false> (sa, jobA, inputsA, n, ca, i);
+                cb.results[i] = b.template filterStep<false> (sb, jobB, inputsB, n, cb, i);
             }
+        a.ladderState = sa;
+        b.ladderState = sb;
         a.finishChunk (jobA, inputsA, offset, n, ca);
         b.finishChunk (jobB, inputsB, offset, n, cb);
     }
@@ -567,32 +588,57 @@ private:
         carried = c.prepared[last];
     }
 
+    LANE_STEP void filterChunk (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
+    {
+        if (job.normalQuality)
+            for (int i = 0; i < n; ++i)
+                c.results[i] = filterStep<true> (st, job, inputs, n, c, i);
+        else
+            for (int i = 0; i < n; ++i)
+                c.results[i] = filterStep<false> (st, job, inputs, n, c, i);
+    }
+
     // Sample i through the filter. The feedback is the chunk's one long
     // dependency chain: its loop carries nothing else.
     template <bool normal>
-    LANE_STEP F filterStep (const VoiceLaneJob& job, const float* __restrict inputs, int n, const Chunk& c, int i)
+    LANE_STEP F filterStep (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, const Chunk& c, int i)
     {
         const Prepared& pr = c.prepared[c.slots[i]];
         const F mix = input (inputs, n, 0, i);
         if constexpr (normal)
-            return normalStep (job, pr, mix * pr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i), input (inputs, n, 1, i));
+            return normalStep (st, job, pr, mix * pr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i), input (inputs, n, 1, i));
         else
-            return highStep (job, pr, pr.inputScale * mix * 0.5f + 0.016f);
+            return highStep (st, job, pr, pr.inputScale * mix * 0.5f + 0.016f);
     }
 
     // The output stage, then the outputs to the voices' buffers: after the
     // loops, as a store there might alias the filter state.
     void finishChunk (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n, Chunk& c)
     {
+        OutputState st { dcIn, dcOut, activity, active };
         F nonFinite = F {};
         for (int i = 0; i < n; ++i)
         {
-            c.results[i] = output (c.results[i], c.vcaGains[i], input (inputs, n, 3, i));
+            c.results[i] = output (st, c.results[i], c.vcaGains[i], input (inputs, n, 3, i));
             nonFinite += c.results[i] - c.results[i]; // stays 0 unless an output is NaN or infinite
         }
+        dcIn = st.dcIn;
+        dcOut = st.dcOut;
+        activity = st.activity;
+        active = st.active;
+        // W samples at a time turned into W lanes' runs (W > 1), the rest one by one.
+        int whole = 0;
+        if constexpr (W > 1)
+            for (; whole + W <= n; whole += W)
+            {
+                F runs[(size_t) W];
+                lanesToSamples<W> (&c.results[whole], runs);
+                for (int l = 0; l < W; ++l)
+                    std::memcpy (job.outs[l] + offset + whole, &runs[l], W * sizeof (float));
+            }
         for (int l = 0; l < W; ++l)
         {
-            for (int i = 0; i < n; ++i)
+            for (int i = whole; i < n; ++i)
                 job.outs[l][offset + i] = c.results[i][l];
             job.nonFinite[l] += nonFinite[l];
         }
