@@ -941,22 +941,21 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
         else if (lanes > 1 && i >= groupEnd && VoiceGroup::canJoin (v))
         {
             // Gather the next group from here on; too few left for a group, alone.
-            groupSize = 0;
             int j = i;
-            for (; j < voiceCount && groupSize < lanes; ++j)
-                if (VoiceGroup::canJoin (*voices[(size_t) j]))
-                    groupVoices[(size_t) groupSize++] = j;
+            const auto gather = [&] (int size, int upTo)
+            {
+                for (; j < voiceCount && size < upTo; ++j)
+                    if (VoiceGroup::canJoin (*voices[(size_t) j]))
+                        groupVoices[(size_t) size++] = j;
+                return size;
+            };
+            groupSize = gather (0, lanes);
             if (groupSize == lanes || (groupSize >= 4 && lanes == 8))
             {
                 const int width = groupSize == lanes ? lanes : 4;
                 groupSize = width;
                 // The next group too where both are eight wide: the two render together.
-                int pairSize = width;
-                if (width == 8)
-                    for (; j < voiceCount && pairSize < 16; ++j)
-                        if (VoiceGroup::canJoin (*voices[(size_t) j]))
-                            groupVoices[(size_t) pairSize++] = j;
-                if (pairSize == 16)
+                if (width == 8 && gather (8, 16) == 16)
                     groupSize = 16;
                 groupEnd = groupVoices[(size_t) groupSize - 1] + 1;
                 std::array<SynthVoice*, 16> members {};
