@@ -23,10 +23,14 @@ struct SuperSawLanes
     using I = typename LaneTypes<W>::I;
     static constexpr int oscillators = 8;
     static constexpr int slotCount = StepCorrectionRing::slotCount;
-    // Samples per sweep: a lane's block is one vector, and so are a sample's lanes
-    // (one lane keeps four samples in its vector).
-    static constexpr int block = W == 1 ? 4 : W;
+    // Samples per sweep: a lane's block is two vectors (one for a voice alone,
+    // whose vector keeps four samples), and a sample's lanes are one.
+    static constexpr int perVector = (int) (sizeof (F) / sizeof (float));
+    static constexpr int blockVectors = W == 1 ? 1 : 2;
+    static constexpr int block = perVector * blockVectors;
+    static_assert (block < StepCorrectionRing::slotCount); // a block's edges never push each other out
     static constexpr size_t lanes = (size_t) W, blockSamples = (size_t) block; // array bounds
+    using Run = F[blockVectors]; // a lane's samples of the block
     static constexpr int32_t idle = EngineTables::stepIdlePosition;
     static constexpr int32_t lastLive = EngineTables::stepLastLivePosition;
     static constexpr int32_t pointsPerSample = EngineTables::stepPointsPerSample;
@@ -156,7 +160,7 @@ struct SuperSawLanes
             swept[k] = edgeLanes[k] != 0 || bits (rings[k].live > 0) != 0;
             if (! swept[k])
                 continue;
-            F byLane[lanes];
+            Run byLane[lanes];
             sweep (k, byLane);
             transpose (byLane, corrections[k]);
             edgeCounts[k] = I {};
@@ -190,25 +194,28 @@ struct SuperSawLanes
     }
 
     // c[t] -= readings[t] for the block's samples from..end-1 (time in lanes).
-    LANE_STEP static void subtractReadings (F& c, const float* readings, int from, int end)
+    LANE_STEP static void subtractReadings (Run& c, const float* readings, int from, int end)
     {
         if constexpr (W == 8)
         {
 #if defined(__AVX2__)
-            const I sample = { 0, 1, 2, 3, 4, 5, 6, 7 };
-            const I inRun = (sample >= from) & (sample < end);
-            c -= (F) _mm256_maskload_ps (readings, (__m256i) inRun);
+            for (int v = 0; v < blockVectors; ++v)
+            {
+                const I sample = I { 0, 1, 2, 3, 4, 5, 6, 7 } + v * perVector;
+                const I inRun = (sample >= from) & (sample < end);
+                c[v] -= (F) _mm256_maskload_ps (readings + v * perVector, (__m256i) inRun);
+            }
             return;
 #endif
         }
         for (int t = from; t < end; ++t)
-            c[t] -= readings[t];
+            c[t / perVector][t % perVector] -= readings[t];
     }
 
     // Subtracts from c, at the block's samples from..to-1, the readings of a slot
     // standing at `position` at sample `from`, while it runs; returns the
     // slot's position after them (idle once it has retired).
-    LANE_STEP int32_t read (F& c, int32_t position, int from, int to) const
+    LANE_STEP int32_t read (Run& c, int32_t position, int from, int to) const
     {
         if (position > lastLive)
             return idle;
@@ -221,7 +228,7 @@ struct SuperSawLanes
     // Ring k over the block, as the voice's sweep does it per sample: in each
     // lane the block's edges enter newest first, older slots run until they
     // retire or twenty newer edges push them out. c: each lane's corrections.
-    LANE_STEP void sweep (int k, F (&c)[lanes])
+    LANE_STEP void sweep (int k, Run (&c)[lanes])
     {
         Rings& r = rings[k];
         const I counts = edgeCounts[k];
@@ -229,7 +236,8 @@ struct SuperSawLanes
         I freshLive {};
         const F zero = opaqueZero();
         for (int l = 0; l < W; ++l)
-            c[l] = zero;
+            for (int v = 0; v < blockVectors; ++v)
+                c[l][v] = zero;
         for (unsigned laneBits = edgeLanes[k]; laneBits != 0; laneBits &= laneBits - 1)
         {
             const int l = __builtin_ctz (laneBits);
@@ -283,7 +291,7 @@ struct SuperSawLanes
     }
 
     // c[l][t] to out[t][l]: a lane's samples to a sample's lanes.
-    LANE_STEP static void transpose (const F (&c)[lanes], F (&out)[blockSamples])
+    LANE_STEP static void transpose (const Run (&c)[lanes], F (&out)[blockSamples])
     {
         if constexpr (W == 1)
         {
@@ -291,12 +299,18 @@ struct SuperSawLanes
             for (int t = 0; t < block; ++t)
             {
                 F v {};
-                v[0] = c[0][t];
+                v[0] = c[0][0][t];
                 out[t] = v;
             }
         }
         else
-            lanesToSamples<W> (c, out);
+            for (int v = 0; v < blockVectors; ++v)
+            {
+                F part[lanes];
+                for (int l = 0; l < W; ++l)
+                    part[l] = c[l][v];
+                lanesToSamples<W> (part, out + v * perVector);
+            }
     }
 };
 } // namespace
