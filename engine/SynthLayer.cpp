@@ -918,6 +918,40 @@ void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
     }
 }
 
+namespace
+{
+// One voice's output panned into the layer's pair (set on the first, added
+// after), four samples at a time: each gets the same operations as alone.
+void mixVoice (float* l, float* r, const float* source, int32_t count, float p, float q, bool first)
+{
+    typedef float Four __attribute__ ((vector_size (16)));
+    int32_t s = 0;
+    for (; s + 4 <= count; s += 4)
+    {
+        Four x, a, b;
+        std::memcpy (&x, source + s, sizeof (x));
+        a = x * p + guard;
+        b = x * q + guard;
+        if (! first)
+        {
+            Four oldL, oldR;
+            std::memcpy (&oldL, l + s, sizeof (oldL));
+            std::memcpy (&oldR, r + s, sizeof (oldR));
+            a = oldL + a;
+            b = oldR + b;
+        }
+        std::memcpy (l + s, &a, sizeof (a));
+        std::memcpy (r + s, &b, sizeof (b));
+    }
+    for (; s < count; ++s)
+    {
+        const float a = source[s] * p + guard, b = source[s] * q + guard;
+        l[s] = first ? a : l[s] + a;
+        r[s] = first ? b : r[s] + b;
+    }
+}
+} // namespace
+
 void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)
 {
     layerActive = false;
@@ -989,26 +1023,8 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
             continue;
 
         const float p = voicePan[(size_t) i];
-        const float q = 1.0f - p;
-        float* l = left + start;
-        float* r = right + start;
-        if (! layerActive)
-        {
-            for (int32_t s = 0; s < count; ++s)
-            {
-                l[s] = source[s] * p + guard;
-                r[s] = source[s] * q + guard;
-            }
-            layerActive = true;
-        }
-        else
-        {
-            for (int32_t s = 0; s < count; ++s)
-            {
-                l[s] += source[s] * p + guard;
-                r[s] += source[s] * q + guard;
-            }
-        }
+        mixVoice (left + start, right + start, source, count, p, 1.0f - p, ! layerActive);
+        layerActive = true;
     }
 }
 
