@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 // The running band-limited step corrections of one edge source: the 20 most
 // recent edges, each reading the step residual at 1024 points per sample.
 // Only the newest `live` slots can be running; older ones are parked, so a
@@ -79,6 +83,7 @@ struct StepCorrectionRing
     // (out holds 0 for the sweep's sum). An edge reads along one row for as long as it
     // runs, so the block takes one edge at a time, newest first, which keeps every
     // sample's readings in the sweep's order; at most 20 edges stay, as addEdge keeps.
+    // out has room for n rounded up to a multiple of 8 (the AVX2 build works in eights).
     inline __attribute__ ((always_inline)) void sweepBlock (const Edge* edges, int count, int n, const float* stepByPhase, float* out)
     {
         if (count == 0 && live == 0)
@@ -112,6 +117,20 @@ struct StepCorrectionRing
             if (start < stop)
             {
                 const float* row = stepByPhase + EngineTables::stepByPhaseIndex (position) - start;
+#if defined(__AVX2__)
+                // Whole eights of out from a multiple of 8, the row's readings masked to
+                // [start, stop) (x - 0 is x): each load of out then meets the store of the
+                // previous edge whole instead of straddling it and waiting for it.
+                const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+                const __m256i first = _mm256_set1_epi32 (start - 1), end = _mm256_set1_epi32 (stop);
+                for (int32_t i = start & ~7; i < stop; i += 8)
+                {
+                    const __m256i at = _mm256_add_epi32 (lane, _mm256_set1_epi32 (i));
+                    const __m256i inRun = _mm256_and_si256 (_mm256_cmpgt_epi32 (at, first), _mm256_cmpgt_epi32 (end, at));
+                    const __m256 r = _mm256_maskload_ps (row + i, inRun);
+                    _mm256_storeu_ps (out + i, _mm256_sub_ps (_mm256_loadu_ps (out + i), r));
+                }
+#else
                 int32_t i = start;
                 typedef float Eight __attribute__ ((vector_size (32)));
                 for (; i + 8 <= stop; i += 8)
@@ -124,6 +143,7 @@ struct StepCorrectionRing
                 }
                 for (; i < stop; ++i)
                     out[i] -= row[i];
+#endif
             }
             if (rank < slotCount)
             {

@@ -137,7 +137,7 @@ struct VoiceControlLanes
     int sample = 0; // within the chunk
     int blockEdgeCounts[blockRings][lanes];
     StepCorrectionRing::Edge blockEdges[blockRings][lanes][chunk]; // one per ring and sample at most
-    float blockCorrections[blockRings][lanes][chunk];
+    alignas (32) float blockCorrections[blockRings][lanes][chunk];
     // The mix's terms before the corrections, per sample of the chunk.
     struct MixParts
     {

@@ -100,7 +100,7 @@ TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
                         position = -5;
                     edges.push_back ({ i, position });
                 }
-            std::vector<float> out ((size_t) n, 0.0f);
+            std::vector<float> out ((size_t) (n + 7) / 8 * 8, 0.0f);
             blockwise.sweepBlock (edges.data(), (int) edges.size(), n, byPhase, out.data());
             size_t e = 0;
             for (int i = 0; i < n; ++i)
