@@ -80,10 +80,17 @@ struct SuperSawLanes
             phases[k] = F {};
             ramps[k] = F {};
         }
-        if constexpr (W == 1)
-            for (auto& r : rings) // the vectors' unused lanes
-                r = Rings {};
-        for (int l = 0; on && l < W; ++l)
+        if (! on)
+            return;
+        // Only the newest `live` slots can run; the others are idle, in the
+        // voice's ring as here, so only those are copied.
+        for (auto& r : rings)
+        {
+            for (auto& slot : r.slots)
+                slot = splat (idle);
+            r.live = I {};
+        }
+        for (int l = 0; l < W; ++l)
         {
             const SynthVoice& s = *voices[l];
             for (int k = 0; k < oscillators; ++k)
@@ -92,8 +99,11 @@ struct SuperSawLanes
                 ramps[k][l] = s.superSawRamps[k];
                 const StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
                 Rings& r = rings[k];
-                for (int j = 0; j < slotCount; ++j)
-                    r.slots[j][l] = ring.slots[(ring.next + 2 * slotCount - 1 - j) % slotCount];
+                for (int j = 0, slot = ring.next; j < ring.live; ++j)
+                {
+                    slot = slot == 0 ? slotCount - 1 : slot - 1;
+                    r.slots[j][l] = ring.slots[slot];
+                }
                 r.live[l] = ring.live;
             }
         }
@@ -113,6 +123,8 @@ struct SuperSawLanes
                 const Rings& r = rings[k];
                 ring.next = 0;
                 for (int j = 0; j < slotCount; ++j)
+                    ring.slots[j] = idle;
+                for (int j = 0; j < r.live[l]; ++j)
                     ring.slots[slotCount - 1 - j] = r.slots[j][l];
                 ring.live = r.live[l];
             }
