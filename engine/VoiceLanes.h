@@ -174,12 +174,34 @@ struct VoiceFilterLanes
             return cond ? whenTrue() : whenFalse();
     }
 
+    // As pick, but wider lanes compute a side only where some lane takes it:
+    // a table read that no lane needs is skipped.
+    template <typename True, typename False>
+    LANE_STEP static F pickTaken (I cond, True&& whenTrue, False&& whenFalse)
+    {
+        if constexpr (W == 1)
+            return pick (cond, whenTrue, whenFalse);
+        else
+        {
+            unsigned taken;
+            if constexpr (W == 8)
+                taken = (unsigned) _mm256_movemask_ps ((__m256) cond);
+            else
+                taken = (unsigned) _mm_movemask_ps ((__m128) cond);
+            if (taken == (1u << W) - 1u)
+                return whenTrue();
+            if (taken == 0)
+                return whenFalse();
+            return cond ? whenTrue() : whenFalse();
+        }
+    }
+
     LANE_STEP static F lookup (const VoiceLaneJob::Corrections& c, const float* table, F fl)
     {
-        return pick (
+        return pickTaken (
             fl > c.f0,
             [&] {
-                return pick (fl >= c.f1, [&] { return splat (c.high); },
+                return pickTaken (fl >= c.f1, [&] { return splat (c.high); },
                              [&] { return gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1)); });
             },
             [&] { return splat (c.low); });
@@ -352,7 +374,7 @@ struct VoiceFilterLanes
             const F u = cutoffLaw * 0.01f + guard;
             const F top = splat (3900.0f);
             r.hp = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, lesser (top, u));
-            r.r137 = pick (
+            r.r137 = pickTaken (
                 cutoffPitch > 137.0f,
                 [&] { return gather (job.rollOff, index ((cutoffPitch - 137.0f) * 65.536f, EngineTables::curveSize - 1)); },
                 [&] { return r.r137; });
@@ -366,7 +388,7 @@ struct VoiceFilterLanes
             const F one = splat (1.0f);
             if (job.rateClass == 0)
             {
-                r.c = pick (fl < 18000.0f, [&] { return one; },
+                r.c = pickTaken (fl < 18000.0f, [&] { return one; },
                             [&] {
                                 const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
                                 const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
@@ -384,18 +406,18 @@ struct VoiceFilterLanes
         }
         else
         {
-            const F amount = pick (
+            const F amount = pickTaken (
                 k < 0.792f, [&] { return gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1)); },
                 [&] { return splat (1.0f); });
             const I top = cutoffPitch >= 152.0f, middle = cutoffPitch > 133.62756f;
-            const F tComp = pick (top, [&] { return splat (1.6402048f); },
+            const F tComp = pickTaken (top, [&] { return splat (1.6402048f); },
                                   [&] {
-                                      return pick (middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
+                                      return pickTaken (middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
                                                    [&] { return splat (3.88f); });
                                   });
-            const F q = pick (top, [&] { return 0.43435022f * amount; },
+            const F q = pickTaken (top, [&] { return 0.43435022f * amount; },
                               [&] {
-                                  return pick (
+                                  return pickTaken (
                                       middle,
                                       [&] {
                                           return gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
