@@ -57,6 +57,13 @@ struct SuperSawLanes
     I edgeCounts[oscillators] {};
     unsigned edgeLanes[oscillators] {}; // lanes with an edge in the block
     F terms[blockSamples][oscillators]; // ramp - 0.5 - main DC, the ring's correction still to add
+    // Where the oscillators wrapped: the samples (a bit each), the lanes per
+    // sample, the phase after the wrap and the pitch step; the edges' positions
+    // are worked out when the block is swept.
+    unsigned wrapSamples[oscillators] {};
+    uint8_t wrapLanes[oscillators][blockSamples];
+    F wrappedPhases[blockSamples][oscillators];
+    F incs[blockSamples];
     int filled = 0;              // samples of the block so far
 
     LANE_STEP static unsigned bits (I m)
@@ -133,30 +140,64 @@ struct SuperSawLanes
 
     // One sample: the oscillators' phases and ramps, their edges noted for the
     // block's sweep. inc in cycles per sample.
+    // In lanes the wraps are selected, not branched on: an edge in one of
+    // several lanes comes at no sample the processor could foresee. A voice
+    // alone wraps seldom enough for a branch.
     LANE_STEP void step (F inc, F mainDc)
     {
+        incs[filled] = inc;
         for (int k = 0; k < oscillators; ++k)
         {
             const F incK = ratios[k] * inc;
             F& phase = phases[k];
             phase += incK * twoPiF;
             const I wrapped = phase > twoPiF;
-            if (unsigned laneBits = bits (wrapped))
+            if constexpr (W == 1)
+            {
+                if (wrapped[0] != 0)
+                {
+                    phase[0] -= twoPiF;
+                    ramps[k][0] -= 1.0f;
+                    const int32_t position = (int32_t) (phase[0] / incK[0] * 162.97466f);
+                    edges[k][0][edgeCounts[k][0]++] = { filled, position < 0 ? 0 : position };
+                    edgeLanes[k] = 1;
+                }
+            }
+            else
             {
                 phase = wrapped ? phase - twoPiF : phase;
                 ramps[k] = wrapped ? ramps[k] - 1.0f : ramps[k];
-                for (; laneBits != 0; laneBits &= laneBits - 1)
-                {
-                    const int l = __builtin_ctz (laneBits);
-                    const int32_t position = (int32_t) (phase[l] / incK[l] * 162.97466f);
-                    edges[k][l][edgeCounts[k][l]++] = { filled, position < 0 ? 0 : position };
-                    edgeLanes[k] |= 1u << l;
-                }
+                wrappedPhases[filled][k] = phase;
+                const unsigned laneBits = bits (wrapped);
+                wrapLanes[k][filled] = (uint8_t) laneBits;
+                wrapSamples[k] |= (laneBits != 0 ? 1u : 0u) << filled;
             }
             ramps[k] += incK;
             terms[filled][k] = ramps[k] - 0.5f - mainDc;
         }
         ++filled;
+    }
+
+    // Oscillator k's edges of the block, lane by lane in time order; their
+    // positions (phase past the wrap over the step, in 1024ths of a sample) for
+    // every lane of a sample at once.
+    LANE_STEP void noteEdges (int k)
+    {
+        for (unsigned samples = wrapSamples[k]; samples != 0; samples &= samples - 1)
+        {
+            const int t = __builtin_ctz (samples);
+            const F incK = ratios[k] * incs[t];
+            const I positions = __builtin_convertvector (wrappedPhases[t][k] / incK * 162.97466f, I);
+            const unsigned laneBits = wrapLanes[k][t];
+            edgeLanes[k] |= laneBits;
+            for (unsigned lanesLeft = laneBits; lanesLeft != 0; lanesLeft &= lanesLeft - 1)
+            {
+                const int l = __builtin_ctz (lanesLeft);
+                const int32_t position = positions[l];
+                edges[k][l][edgeCounts[k][l]++] = { t, position < 0 ? 0 : position };
+            }
+        }
+        wrapSamples[k] = 0;
     }
 
     bool blockFull() const { return filled == block; }
@@ -169,6 +210,7 @@ struct SuperSawLanes
         bool swept[oscillators];
         for (int k = 0; k < oscillators; ++k)
         {
+            noteEdges (k);
             swept[k] = edgeLanes[k] != 0 || bits (rings[k].live > 0) != 0;
             if (! swept[k])
                 continue;
