@@ -30,7 +30,7 @@ struct SuperSawLanes
     static constexpr int block = perVector * blockVectors;
     static_assert (block < StepCorrectionRing::slotCount); // a block's edges never push each other out
     static constexpr size_t lanes = (size_t) W, blockSamples = (size_t) block; // array bounds
-    using Run = F[blockVectors]; // a lane's samples of the block
+    using Run = F[(size_t) blockVectors]; // a lane's samples of the block
     static constexpr int32_t idle = EngineTables::stepIdlePosition;
     static constexpr int32_t lastLive = EngineTables::stepLastLivePosition;
     static constexpr int32_t pointsPerSample = EngineTables::stepPointsPerSample;
