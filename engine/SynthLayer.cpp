@@ -63,7 +63,7 @@ SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voic
     auto detune = makeDetuneRandom();
     for (size_t i = 0; i < voices.size(); ++i)
     {
-        voices[i] = std::make_unique<SynthVoice> (tables, params, (uint32_t) i + 1);
+        voices[i] = std::make_unique<SynthVoice> (tables, params, (uint32_t) i + 1, laneWorkspace);
         voices[i]->randomDetune = (float) detune.nextBelow (100) * 0.001f;
     }
 
@@ -1000,9 +1000,9 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
                     outs[(size_t) l] = laneScratch.data() + (size_t) l * laneLength;
                 }
                 if (groupSize == 16)
-                    VoiceGroup::renderPair (members.data(), outs.data(), count, sync);
+                    VoiceGroup::renderPair (members.data(), outs.data(), count, sync, *laneWorkspace);
                 else
-                    VoiceGroup::render (members.data(), outs.data(), width, count, sync);
+                    VoiceGroup::render (members.data(), outs.data(), width, count, sync, *laneWorkspace);
                 groupNext = 1;
                 source = outs[0];
             }

@@ -15,6 +15,7 @@
 #include "engine/NoteList.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
+#include "engine/VoiceLaneWorkspace.h"
 
 #include <array>
 #include <cstdint>
@@ -176,6 +177,8 @@ public:
     Clock lfo2Clock { "Layer Clock2" };
     ZeroPageBuffer scratchLeft, scratchRight;
     ZeroPageBuffer laneScratch; // one or two voice groups' outputs, one scratch length per lane
+    // The lanes' state while a group or a voice renders, shared by the voices.
+    std::shared_ptr<VoiceLaneWorkspace> laneWorkspace = std::make_shared<VoiceLaneWorkspace> (VoiceLaneWorkspace::groupBytes);
     int32_t blockSize = maxRenderBlock;
     const EngineTables& tables;
     LayerVoiceParams& params;

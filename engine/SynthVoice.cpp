@@ -12,12 +12,14 @@
 
 using namespace VoiceStages;
 
-SynthVoice::SynthVoice (const EngineTables& engineTables, LayerVoiceParams& layerParams, uint32_t randomSeed)
+SynthVoice::SynthVoice (const EngineTables& engineTables, LayerVoiceParams& layerParams, uint32_t randomSeed,
+                        std::shared_ptr<VoiceLaneWorkspace> workspace)
     : params (layerParams),
       tables (engineTables),
       stepTable (engineTables.stepTableByPhase.data()),
       stepDcTerm (engineTables.stepDcTerm),
-      setupRandom (AudioRandom::initialA ^ (randomSeed * 0x9E3779B9u), AudioRandom::initialB + randomSeed)
+      setupRandom (AudioRandom::initialA ^ (randomSeed * 0x9E3779B9u), AudioRandom::initialB + randomSeed),
+      laneWorkspace (workspace != nullptr ? std::move (workspace) : std::make_shared<VoiceLaneWorkspace> (VoiceLaneWorkspace::aloneBytes))
 {
     context.setSampleRate (44100.0);
 }
@@ -242,6 +244,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     job.voices = voice;
     job.outs = outs;
     job.nonFinite = nonFinite;
+    job.workspace = laneWorkspace->data();
     job.describeFilter (*this);
     job.n = n;
     job.sync = withSync;

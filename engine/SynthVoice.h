@@ -5,8 +5,10 @@
 #include "engine/LayerVoiceParams.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/StepCorrectionRing.h"
+#include "engine/VoiceLaneWorkspace.h"
 
 #include <cstdint>
+#include <memory>
 
 // One monophonic voice of a layer: band-limited saw, pulse and sub oscillator
 // with an optional eight-oscillator super saw or a hard-synced master/slave
@@ -37,8 +39,11 @@ public:
     };
 
     // randomSeed seeds the voice's set-up randomness (noise seeds, start
-    // phases); give each voice of a layer its own so they differ.
-    SynthVoice (const EngineTables& tables, LayerVoiceParams& params, uint32_t randomSeed = 1);
+    // phases); give each voice of a layer its own so they differ. The voice
+    // renders in `workspace` (the layer's, shared by its voices, which render
+    // one after the other); without one it makes its own.
+    SynthVoice (const EngineTables& tables, LayerVoiceParams& params, uint32_t randomSeed = 1,
+                std::shared_ptr<VoiceLaneWorkspace> workspace = nullptr);
 
     void setSampleRate (float sampleRate);
     void randomizePhases();
@@ -195,4 +200,5 @@ private:
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
 
     AudioRandom setupRandom;
+    std::shared_ptr<VoiceLaneWorkspace> laneWorkspace;
 };

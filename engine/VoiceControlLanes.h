@@ -10,9 +10,12 @@
 
 #include "engine/SuperSawLanes.h"
 #include "engine/VoiceLanes.h"
+#include "engine/VoiceLaneWorkspace.h"
 #include "engine/VoiceStages.h"
 
 #include <immintrin.h>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -984,26 +987,50 @@ struct VoiceControlLanes
 
 namespace
 {
+// A group's lane objects and its filter inputs, built in the job's workspace:
+// together they are far too large for an audio thread's stack.
+template <int W, bool withSync>
+struct VoiceLaneGroup
+{
+    static constexpr int maxChunk = VoiceFilterLanes<W>::maxChunk;
+    VoiceFilterLanes<W> filters;
+    VoiceControlLanes<W, withSync> controls;
+    alignas (32) float inputs[(size_t) (5 * maxChunk * W)];
+
+    explicit VoiceLaneGroup (SynthVoice* const* voices) : filters (voices), controls (voices, filters.active) {}
+};
+
+template <int W, bool withSync>
+struct VoiceLaneGroupPair
+{
+    VoiceLaneGroup<W, withSync> a, b;
+
+    VoiceLaneGroupPair (SynthVoice* const* voicesA, SynthVoice* const* voicesB) : a (voicesA), b (voicesB) {}
+};
+
 // A block of W voices: chunk by chunk the controls, then the filters. Sample
 // by sample where an LFO restart depends on when the filter's output decays
 // and that may happen within the chunk.
 template <int W, bool withSync>
 void renderVoiceLanes (const VoiceLaneJob& job)
 {
-    constexpr int maxChunk = VoiceFilterLanes<W>::maxChunk;
-    float inputs[(size_t) (5 * maxChunk * W)];
-    VoiceFilterLanes<W> filters (job.voices);
-    VoiceControlLanes<W, withSync> controls (job.voices, filters.active);
+    using Group = VoiceLaneGroup<W, withSync>;
+    static_assert (sizeof (Group) <= (W == 1 ? VoiceLaneWorkspace::aloneBytes : VoiceLaneWorkspace::groupBytes));
+    static_assert (alignof (Group) <= VoiceLaneWorkspace::alignment);
+    Group& group = *new (job.workspace) Group (job.voices);
+    auto& filters = group.filters;
+    auto& controls = group.controls;
     for (int start = 0, length = 0; start < job.n; start += length)
     {
-        length = job.n - start < maxChunk ? job.n - start : maxChunk;
+        length = job.n - start < Group::maxChunk ? job.n - start : Group::maxChunk;
         if (job.samplewise && ! filters.activeHoldsFor (length))
             length = 1;
-        controls.run (inputs, length);
-        filters.run (job, inputs, start, length);
+        controls.run (group.inputs, length);
+        filters.run (job, group.inputs, start, length);
     }
     controls.store();
     filters.store (job.voices);
+    std::destroy_at (&group);
 }
 
 template <int W>
@@ -1016,25 +1043,28 @@ void renderVoiceLanes (const VoiceLaneJob& job)
 }
 
 // Two blocks of W voices (two groups of one layer, neither samplewise): chunk
-// by chunk each group's controls, then both filters side by side.
+// by chunk each group's controls, then both filters side by side. Built in
+// the first job's workspace.
 template <int W, bool withSync>
 void renderVoiceLanePair (const VoiceLaneJob& a, const VoiceLaneJob& b)
 {
-    constexpr int maxChunk = VoiceFilterLanes<W>::maxChunk;
-    float inputsA[(size_t) (5 * maxChunk * W)], inputsB[(size_t) (5 * maxChunk * W)];
-    VoiceFilterLanes<W> filtersA (a.voices), filtersB (b.voices);
-    VoiceControlLanes<W, withSync> controlsA (a.voices, filtersA.active), controlsB (b.voices, filtersB.active);
+    using Pair = VoiceLaneGroupPair<W, withSync>;
+    static_assert (sizeof (Pair) <= VoiceLaneWorkspace::groupBytes);
+    static_assert (alignof (Pair) <= VoiceLaneWorkspace::alignment);
+    Pair& pair = *new (a.workspace) Pair (a.voices, b.voices);
+    auto &groupA = pair.a, &groupB = pair.b;
     for (int start = 0, length = 0; start < a.n; start += length)
     {
-        length = a.n - start < maxChunk ? a.n - start : maxChunk;
-        controlsA.run (inputsA, length);
-        controlsB.run (inputsB, length);
-        VoiceFilterLanes<W>::runPair (filtersA, a, inputsA, filtersB, b, inputsB, start, length);
+        length = a.n - start < VoiceFilterLanes<W>::maxChunk ? a.n - start : VoiceFilterLanes<W>::maxChunk;
+        groupA.controls.run (groupA.inputs, length);
+        groupB.controls.run (groupB.inputs, length);
+        VoiceFilterLanes<W>::runPair (groupA.filters, a, groupA.inputs, groupB.filters, b, groupB.inputs, start, length);
     }
-    controlsA.store();
-    filtersA.store (a.voices);
-    controlsB.store();
-    filtersB.store (b.voices);
+    groupA.controls.store();
+    groupA.filters.store (a.voices);
+    groupB.controls.store();
+    groupB.filters.store (b.voices);
+    std::destroy_at (&pair);
 }
 
 template <int W>

@@ -39,12 +39,13 @@ bool VoiceGroup::canJoin (const SynthVoice& voice)
 
 namespace
 {
-VoiceLaneJob jobFor (SynthVoice* const* voices, float* const* outs, float* nonFinite, int lanes, int n, bool sync)
+VoiceLaneJob jobFor (SynthVoice* const* voices, float* const* outs, float* nonFinite, int lanes, int n, bool sync, VoiceLaneWorkspace& workspace)
 {
     VoiceLaneJob job {};
     job.voices = voices;
     job.outs = outs;
     job.nonFinite = nonFinite;
+    job.workspace = workspace.data();
     job.describeFilter (*voices[0]);
     job.n = n;
     job.sync = sync;
@@ -61,12 +62,12 @@ void recover (SynthVoice* const* voices, float* const* outs, const float* nonFin
 }
 } // namespace
 
-void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync)
+void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync, VoiceLaneWorkspace& workspace)
 {
     juce::ScopedNoDenormals noDenormals;
 
     float nonFinite[8] {};
-    const VoiceLaneJob job = jobFor (voices, outs, nonFinite, lanes, n, sync);
+    const VoiceLaneJob job = jobFor (voices, outs, nonFinite, lanes, n, sync, workspace);
     if (lanes == 8)
         runVoiceLanes8 (job);
     else
@@ -74,13 +75,13 @@ void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lane
     recover (voices, outs, nonFinite, lanes, n);
 }
 
-void VoiceGroup::renderPair (SynthVoice* const* voices, float* const* outs, int n, bool sync)
+void VoiceGroup::renderPair (SynthVoice* const* voices, float* const* outs, int n, bool sync, VoiceLaneWorkspace& workspace)
 {
     juce::ScopedNoDenormals noDenormals;
 
     float nonFinite[16] {};
-    const VoiceLaneJob a = jobFor (voices, outs, nonFinite, 8, n, sync);
-    const VoiceLaneJob b = jobFor (voices + 8, outs + 8, nonFinite + 8, 8, n, sync);
+    const VoiceLaneJob a = jobFor (voices, outs, nonFinite, 8, n, sync, workspace);
+    const VoiceLaneJob b = jobFor (voices + 8, outs + 8, nonFinite + 8, 8, n, sync, workspace);
     if (a.normalQuality == b.normalQuality)
         runVoiceLanes8Pair (a, b);
     else

@@ -525,7 +525,7 @@ struct VoiceFilterLanes
     static constexpr int maxChunk = 64;
     void run (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n)
     {
-        Chunk c;
+        Chunk& c = chunk;
         prepareChunk (job, inputs, n, c);
         // One lane in Normal quality keeps its state in place: there the copy measured slower.
         if (W == 1 && job.normalQuality)
@@ -544,7 +544,7 @@ struct VoiceFilterLanes
     static void runPair (VoiceFilterLanes& a, const VoiceLaneJob& jobA, const float* __restrict inputsA, VoiceFilterLanes& b,
                          const VoiceLaneJob& jobB, const float* __restrict inputsB, int offset, int n)
     {
-        Chunk ca, cb;
+        Chunk &ca = a.chunk, &cb = b.chunk;
         a.prepareChunk (jobA, inputsA, n, ca);
         b.prepareChunk (jobB, inputsB, n, cb);
         LadderState sa = a.ladderState, sb = b.ladderState;
@@ -576,6 +576,7 @@ private:
         F vcaGains[maxChunk];
         F results[maxChunk];
     };
+    Chunk chunk; // a member, not a local: too large for the audio thread's stack
 
     LANE_STEP static F input (const float* __restrict inputs, int n, int field, int i)
     {

@@ -1,0 +1,13 @@
+#include "engine/VoiceLaneWorkspace.h"
+
+#include <new>
+
+VoiceLaneWorkspace::VoiceLaneWorkspace (size_t bytes)
+    : memory (::operator new (bytes, std::align_val_t (alignment))), length (bytes)
+{
+}
+
+VoiceLaneWorkspace::~VoiceLaneWorkspace()
+{
+    ::operator delete (memory, std::align_val_t (alignment));
+}
