@@ -3,7 +3,7 @@
 #include <new>
 
 VoiceLaneWorkspace::VoiceLaneWorkspace (size_t bytes)
-    : memory (::operator new (bytes, std::align_val_t (alignment))), length (bytes)
+    : memory (::operator new (bytes, std::align_val_t (alignment)))
 {
 }
 

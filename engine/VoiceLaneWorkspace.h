@@ -20,9 +20,7 @@ public:
     VoiceLaneWorkspace& operator= (const VoiceLaneWorkspace&) = delete;
 
     void* data() const { return memory; }
-    size_t size() const { return length; }
 
 private:
     void* memory;
-    size_t length;
 };
