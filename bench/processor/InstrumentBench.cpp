@@ -287,7 +287,10 @@ void IdleBlock (benchmark::State& state)
 
 BENCHMARK (LoadInstances)->Arg (1)->Arg (8)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (IdleCpu)->Arg (1)->Arg (8)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (IdleBlock)->ArgsProduct ({ { 1, 8 }, { 0, 1 } })->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (IdleBlock)->ArgsProduct ({ { 1, 8 }, { 0 } })->UseManualTime()->Unit (benchmark::kMicrosecond);
+// Cold blocks by a fixed count: each one costs a 64 MB write that the timer does
+// not see, so running to the usual timed minimum would take minutes.
+BENCHMARK (IdleBlock)->ArgsProduct ({ { 1, 8 }, { 1 } })->UseManualTime()->Iterations (3000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (DemoSong)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (StressPatch)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK_MAIN();
