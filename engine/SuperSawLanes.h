@@ -66,15 +66,7 @@ struct SuperSawLanes
     F incs[blockSamples];
     int filled = 0;              // samples of the block so far
 
-    LANE_STEP static unsigned bits (I m)
-    {
-        if constexpr (W == 8)
-            return (unsigned) _mm256_movemask_ps ((__m256) m);
-        else if constexpr (W == 4)
-            return (unsigned) _mm_movemask_ps ((__m128) m);
-        else
-            return m[0] != 0 ? 1u : 0u;
-    }
+    LANE_STEP static unsigned bits (I m) { return laneBits<W> (m); }
 
     // Reads the voices' super saw state only when it runs (`on`).
     SuperSawLanes (SynthVoice* const* voices, const LayerVoiceParams& p, bool on)

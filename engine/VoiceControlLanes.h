@@ -43,16 +43,7 @@ struct VoiceControlLanes
             return __builtin_convertvector (x, D);
     }
 
-    // One bit per lane whose mask is set (one lane: lane 0, the others unused).
-    static unsigned bits (I m)
-    {
-        if constexpr (W == 1)
-            return m[0] != 0 ? 1u : 0u;
-        else if constexpr (W == 8)
-            return (unsigned) _mm256_movemask_ps ((__m256) m);
-        else
-            return (unsigned) _mm_movemask_ps ((__m128) m);
-    }
+    static unsigned bits (I m) { return laneBits<W> (m); }
     // One bit per lane whose x is above limit. Compared half by half: GCC takes a
     // compare of eight doubles apart lane by lane.
     static unsigned above (D x, double limit)

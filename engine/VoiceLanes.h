@@ -56,6 +56,18 @@ struct LaneTypes<8>
     typedef int64_t L __attribute__ ((vector_size (64)));
 };
 
+// One bit per lane whose mask is set (one lane: lane 0, the others unused).
+template <int W, typename I>
+LANE_STEP unsigned laneBits (I m)
+{
+    if constexpr (W == 8)
+        return (unsigned) _mm256_movemask_ps ((__m256) m);
+    else if constexpr (W == 4)
+        return (unsigned) _mm_movemask_ps ((__m128) m);
+    else
+        return m[0] != 0 ? 1u : 0u;
+}
+
 // in[l] holds lane l's next W samples; out[t] gets sample t of every lane.
 // Shuffles only, so every value keeps its bits (lanes of out beyond W are left).
 template <int W, typename F>
@@ -183,11 +195,7 @@ struct VoiceFilterLanes
             return pick (cond, whenTrue, whenFalse);
         else
         {
-            unsigned taken;
-            if constexpr (W == 8)
-                taken = (unsigned) _mm256_movemask_ps ((__m256) cond);
-            else
-                taken = (unsigned) _mm_movemask_ps ((__m128) cond);
+            const unsigned taken = laneBits<W> (cond);
             if (taken == (1u << W) - 1u)
                 return whenTrue();
             if (taken == 0)
@@ -350,13 +358,7 @@ struct VoiceFilterLanes
     // and a NaN equals itself): then every value computed from them is the same too.
     LANE_STEP static bool sameBits (F a, F b)
     {
-        const I equal = (I) a == (I) b;
-        if constexpr (W == 1)
-            return equal[0] != 0;
-        else if constexpr (W == 8)
-            return _mm256_movemask_ps ((__m256) equal) == 0xff;
-        else
-            return _mm_movemask_ps ((__m128) equal) == 0xf;
+        return laneBits<W> ((I) a == (I) b) == (1u << W) - 1u;
     }
 
     LANE_STEP void prepareCutoff (const VoiceLaneJob& job, F cutoffPitch, F k, Prepared& r) const
