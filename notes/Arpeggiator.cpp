@@ -997,19 +997,38 @@ bool Arpeggiator::processSample()
     return pendingRead < pendingEvents.size() || restarted || stepStarted;
 }
 
-bool Arpeggiator::isIdle() const noexcept
+int Arpeggiator::getQuietSamples (int limit) const noexcept
 {
-    return ! releaseRequested && activeMode == mode && heldCount <= 0 && ! running && ! groupStopped
-        && ! clock.isRunning() && pendingRead >= pendingEvents.size() && ! restarted && ! stepStarted;
+    if (releaseRequested || activeMode != mode || groupStopped || pendingRead < pendingEvents.size()
+        || restarted || stepStarted)
+        return 0;
+    // On its own it starts at the first held key and stops once nothing is held or latched.
+    if (syncGroup == nullptr && (heldCount > 0 ? ! running : running && notes.empty()))
+        return 0;
+    return clock.getSamplesWithoutEdge (limit);
 }
 
-void Arpeggiator::skipIdleSamples (int n) noexcept
+int Arpeggiator::getQuietSamples (std::span<const Arpeggiator> arpeggiators,
+                                  std::span<const ArpeggiatorSyncGroup> groups, int limit) noexcept
 {
-    skipIdleSamples (std::span<Arpeggiator> (this, 1), n);
+    for (const auto& group : groups)
+        if (! group.isQuiet())
+            return 0;
+    for (const auto& a : arpeggiators)
+        limit = a.getQuietSamples (limit);
+    return limit;
 }
 
-void Arpeggiator::skipIdleSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept
+void Arpeggiator::skipQuietSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept
 {
+    if (n <= 0)
+        return;
+    for (auto& a : arpeggiators)
+    {
+        a.clock.skipSamples (n);
+        a.clearSampleFlags();
+    }
+
     // Added one sample at a time, as processSample() does, so each position
     // keeps every bit; the independent sums interleave instead of each waiting
     // on its own latency. When one addition leaves every position as it is

@@ -100,13 +100,17 @@ public:
 
     void clearSampleFlags(); // with getLock() held by the caller
 
-    // True when processSample() would do nothing but move the position on: no
-    // key held, nothing queued or requested, stopped and its clock stopped.
-    // skipIdleSamples (n) then stands for n such calls. With getLock() held.
-    bool isIdle() const noexcept;
-    void skipIdleSamples (int n) noexcept;
-    // skipIdleSamples (n) on each of them, their sums run side by side.
-    static void skipIdleSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept;
+    // How many of the next samples (at most limit) processSample() would spend
+    // only moving the position on and counting its clock down to the next edge:
+    // nothing queued, requested or about to start or stop. skipQuietSamples (n)
+    // then stands for n such calls with their clearSampleFlags(). With getLock() held.
+    int getQuietSamples (int limit) const noexcept;
+    // The same for a whole sample walk: the arpeggiators and the groups whose
+    // steps run between their samples, which must have nothing to do either.
+    static int getQuietSamples (std::span<const Arpeggiator> arpeggiators,
+                                std::span<const ArpeggiatorSyncGroup> groups, int limit) noexcept;
+    // skipQuietSamples (n) on each of them, their position sums run side by side.
+    static void skipQuietSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept;
 
     // Forgets keys, latched notes and queued events without sending anything
     // (the owner resets the layer's voices alongside).

@@ -92,6 +92,22 @@ void ArpeggiatorSyncGroup::electMaster()
     }
 }
 
+bool ArpeggiatorSyncGroup::isQuiet() const noexcept
+{
+    bool holding = false, holdingKeys = false, running = false;
+    for (const auto* member : members)
+    {
+        holdingKeys = holdingKeys || member->heldCount >= 1;
+        holding = holding || member->heldCount > 0 || ! member->notes.empty();
+        running = running || member->running;
+    }
+    // A master is elected as soon as a member holds a key; a group holding
+    // nothing stops its running members.
+    if (masterIndex == -1 && holdingKeys)
+        return false;
+    return holding || (masterIndex == -1 && ! running);
+}
+
 void ArpeggiatorSyncGroup::alignToMaster()
 {
     if (Arpeggiator* master = getMaster())

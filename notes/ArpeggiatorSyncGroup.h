@@ -33,6 +33,10 @@ public:
     // the master's grid, or stops the whole group once nothing is held.
     void alignToMaster();
 
+    // True when electMaster() and alignToMaster() have nothing to do on a
+    // sample where no member's clock fires an edge and no note comes in.
+    bool isQuiet() const noexcept;
+
     // Asks every member to release its latched notes; returns the member count.
     int releaseLatchedNotes();
 

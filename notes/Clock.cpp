@@ -1,5 +1,6 @@
 #include "notes/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -196,6 +197,30 @@ bool Clock::process()
         dirty = true;
 
     return edge;
+}
+
+int32_t Clock::getSamplesWithoutEdge (int32_t limit) const noexcept
+{
+    if (! running)
+        return limit;
+    // A stalled clock stays as it is; any other new grid is worked out by process().
+    if (dirty)
+        return canCount() ? 0 : limit;
+    return std::clamp (countdown, 0, limit);
+}
+
+void Clock::skipSamples (int32_t n) noexcept
+{
+    if (! running || n <= 0)
+        return;
+    edgeFlag = false;
+    if (dirty)
+        return;
+    // The position is the base plus a count times the increment, so n samples
+    // at once land exactly where n single ones do.
+    countdown -= n;
+    samplesSinceBase += n;
+    position = basePosition + (double) samplesSinceBase * increment;
 }
 
 bool Clock::isGateOn() const

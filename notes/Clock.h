@@ -50,6 +50,12 @@ public:
     // isGateOn() / isGateOff(), isFirstEdge() and getLastEdgePosition().
     bool process();
 
+    // How many of the next process() calls (at most limit) would neither fire
+    // an edge nor work out a new grid: they only count down and move the
+    // position. skipSamples (n) then stands for n of those calls, bit for bit.
+    int32_t getSamplesWithoutEdge (int32_t limit) const noexcept;
+    void skipSamples (int32_t n) noexcept;
+
     virtual bool isGateOn() const;
     virtual bool isGateOff() const;
 

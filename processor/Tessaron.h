@@ -273,8 +273,6 @@ private:
     float getModulatedValue (int layer, int local) const;
     int getEditedLayerChannel() const;
     void processArpeggiatorActivity (int layer);
-    // True when no arpeggiator and no sync group has anything to do this sample.
-    bool arpeggiatorsIdle (bool groupsInUse) const noexcept;
 
     template <typename Function>
     void withEngine (Function&& f)

@@ -95,16 +95,14 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             while (midiQueue.getEventAt (s, queuedMessage));
         }
 
-        // Idle arpeggiators only move their positions on, so the samples up to
-        // the next event go to the engine in one piece.
-        if (arpeggiatorsIdle (groupsInUse))
+        // Up to the next event or clock edge the arpeggiators only move their
+        // positions on, so those samples go to the engine in one piece.
+        const auto groups = groupsInUse ? std::span<const ArpeggiatorSyncGroup> (syncGroups) : std::span<const ArpeggiatorSyncGroup>();
+        if (const int quiet = Arpeggiator::getQuietSamples (arpeggiators, groups, midiQueue.getNextEventPosition (n) - s); quiet > 0)
         {
-            const int end = midiQueue.getNextEventPosition (n);
-            Arpeggiator::skipIdleSamples (arpeggiators, end - s);
-            for (auto& arpeggiator : arpeggiators)
-                arpeggiator.clearSampleFlags();
-            pendingSamples += end - s;
-            s = end - 1;
+            Arpeggiator::skipQuietSamples (arpeggiators, quiet);
+            pendingSamples += quiet;
+            s += quiet - 1;
             continue;
         }
 
@@ -133,18 +131,6 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     renderPendingSamples();
     midiQueue.advance (n);
-}
-
-bool Tessaron::arpeggiatorsIdle (bool groupsInUse) const noexcept
-{
-    if (groupsInUse)
-        for (auto& group : syncGroups)
-            if (group.getMaster() != nullptr || group.getNumMembers() > 0)
-                return false;
-    for (auto& arpeggiator : arpeggiators)
-        if (! arpeggiator.isIdle())
-            return false;
-    return true;
 }
 
 void Tessaron::processArpeggiatorActivity (int L)

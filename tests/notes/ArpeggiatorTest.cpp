@@ -544,8 +544,8 @@ TEST (ArpeggiatorIdle, SkippedSamplesMoveEachPositionAsSingleSamplesDo)
     for (const int n : { 1, 512, 4097, 37 })
     {
         for (auto& a : skipped)
-            ASSERT_TRUE (a.isIdle());
-        Arpeggiator::skipIdleSamples (skipped, n);
+            ASSERT_EQ (a.getQuietSamples (n), n);
+        Arpeggiator::skipQuietSamples (skipped, n);
         for (auto& a : stepped)
         {
             const juce::ScopedLock sl (a.getLock());

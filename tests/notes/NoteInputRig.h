@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 // Drives the note input of up to eight layers the way the audio callback does:
@@ -130,6 +131,20 @@ public:
             while (queue.getEventAt (s, message))
                 dispatch (message);
 
+            if (skipQuietSamples)
+            {
+                // As the audio callback does: quiet stretches in one step each.
+                const auto quietGroups = groups != nullptr ? std::span<const ArpeggiatorSyncGroup> (*groups) : std::span<const ArpeggiatorSyncGroup>();
+                const int quiet = Arpeggiator::getQuietSamples (arps, quietGroups, queue.getNextEventPosition (n) - s);
+                skippedSamples += quiet;
+                if (quiet > 0)
+                {
+                    Arpeggiator::skipQuietSamples (arps, quiet);
+                    s += quiet - 1;
+                    continue;
+                }
+            }
+
             if (groups != nullptr)
                 for (auto& g : *groups)
                     g.electMaster();
@@ -207,6 +222,9 @@ public:
     double tempo = 120.0;
     double songPosition = 0.0;
     int64_t now = 0;
+    // Quiet samples are skipped as the audio callback skips them; the count of those skipped.
+    bool skipQuietSamples = false;
+    int64_t skippedSamples = 0;
 
     std::vector<Note> notes;
     std::vector<Reset> layerResets;
