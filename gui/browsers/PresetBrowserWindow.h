@@ -40,6 +40,7 @@ public:
     TextButtonEx& getRestoreDefaultButton() noexcept { return restoreDefaultButton; }
     TextButtonEx& getOkButton() noexcept { return okButton; }
 
+    bool isBackgroundDimmed() override { return true; }
     void lookAndFeelChanged() override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;

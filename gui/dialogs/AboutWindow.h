@@ -18,6 +18,7 @@ public:
     CreditsText& getCredits() noexcept { return credits; }
     juce::HyperlinkButton& getLink() noexcept { return link; }
 
+    bool isBackgroundDimmed() override { return true; }
     void lookAndFeelChanged() override;
     void resized() override;
     void paint (juce::Graphics& g) override;

@@ -30,6 +30,7 @@ public:
     // The progress after `unpacked` of `total` entries, 0..100, truncated.
     static int getPercent (int unpacked, int total);
 
+    bool isBackgroundDimmed() override { return true; }
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
     void resized() override;

@@ -38,6 +38,7 @@ public:
         const juce::Label& getProgressLine() const noexcept { return progressLine; }
         const juce::Label& getFileLine() const noexcept { return fileLine; }
 
+        bool isBackgroundDimmed() override { return true; }
         void timerCallback() override;
         void buttonClicked (juce::Button* button) override;
         void resized() override;

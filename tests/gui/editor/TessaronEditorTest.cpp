@@ -6,7 +6,9 @@
 #include "gui/dialogs/GlobalPresetSettingsComponent.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
 #include "gui/dialogs/TimbrePresetSettingsComponent.h"
+#include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
+#include "gui/dialogs/TessaronPresetsSettingsComponent.h"
 #include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/browsers/HostParametersComponent.h"
@@ -127,6 +129,61 @@ TEST_F (TessaronEditorTest, PresetSettingsEventsShowTheirWindowsAndTheOptionsHol
 
     auto& tabs = editor->getOptionsWindow().getTabbedComponent();
     EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Parameters", "Synthesis", "Presets", "Midi Control", "In/Out", "GUI" }));
+}
+
+// Every window of the editor darkens what lies behind it while it is shown, so
+// the user sees that the editor underneath does not take clicks.
+TEST_F (TessaronEditorTest, EveryWindowDimsTheEditorBehindIt)
+{
+    editor->getInstallFactoryPresetsWindow()->hide();
+    auto& options = editor->getOptionsWindow();
+    auto& tabs = options.getTabbedComponent();
+    auto* presetsPage = dynamic_cast<TessaronPresetsSettingsComponent*> (tabs.getTabContentComponent (tabs.getTabNames().indexOf ("Presets")));
+    ASSERT_NE (presetsPage, nullptr);
+
+    // The corner stays outside every window; it darkens by black at alpha 84 per dimming window.
+    const auto corner = [this] { return editor->createComponentSnapshot ({ 0, 0, 4, 4 }).getPixelAt (1, 1); };
+    const auto bright = corner();
+    const auto expectDimmed = [&] (int times, const juce::String& name)
+    {
+        const auto pixel = corner();
+        double factor = 1.0;
+        for (int i = 0; i < times; ++i)
+            factor *= (255.0 - ModalComponent::CoveringWindow::dimmingAlpha) / 255.0;
+        EXPECT_NEAR (pixel.getRed(), bright.getRed() * factor, 2.0) << name;
+        EXPECT_NEAR (pixel.getGreen(), bright.getGreen() * factor, 2.0) << name;
+        EXPECT_NEAR (pixel.getBlue(), bright.getBlue() * factor, 2.0) << name;
+    };
+    ASSERT_GT (bright.getBrightness(), 0.1f);
+
+    std::vector<std::pair<juce::String, ModalComponent*>> windows {
+        { "About", editor->getAboutWindow() },
+        { "Factory presets", editor->getInstallFactoryPresetsWindow() },
+        { "Global settings", editor->getGlobalPresetSettingsWindow() },
+        { "Timbre settings", editor->getTimbrePresetSettingsWindow() },
+        { "Options", &options },
+    };
+    for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+        windows.emplace_back (kind, editor->getBrowserWindow (kind));
+    for (auto& [name, window] : windows)
+    {
+        ASSERT_NE (window, nullptr) << name;
+        window->show();
+        expectDimmed (1, name);
+        window->hide();
+        EXPECT_EQ (corner(), bright) << name;
+    }
+
+    // The author update window opens over the options: twice as dark.
+    options.show();
+    tabs.setCurrentTabIndex (tabs.getTabNames().indexOf ("Presets"));
+    presetsPage->buttonClicked (&presetsPage->getUpdateButton());
+    auto& update = presetsPage->getUpdateWindow();
+    ASSERT_TRUE (update.isVisible());
+    expectDimmed (2, "Author update");
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return update.getOkButton().isEnabled(); }, 5000));
+    update.hide();
+    options.hide();
 }
 
 TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
