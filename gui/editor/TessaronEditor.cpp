@@ -1,4 +1,5 @@
 #include "gui/editor/TessaronEditor.h"
+#include "dsp/EngineUnits.h"
 #include "engine/SynthEngine.h"
 #include "gui/browsers/ArpePresetBrowserComponent.h"
 #include "gui/browsers/GlobalPresetBrowserComponent.h"
@@ -95,6 +96,14 @@ void setLampFrame (GFXAnimation* a, int frame)
 {
     if (a != nullptr && a->getFrame() != frame)
         a->setFrame (frame);
+}
+
+// The engine's display law gives silence a small positive level; the meters
+// count from there, so a silent layer lights no segment.
+float meterPosition (float level)
+{
+    const float silence = EngineUnits::meterDisplay (0.0f);
+    return (level - silence) / (1.0f - silence);
 }
 } // namespace
 
@@ -702,9 +711,9 @@ void TessaronEditor::refresh()
         for (size_t i = 0; i < numLayers; ++i)
         {
             if (leftMeters[i] != nullptr)
-                leftMeters[i]->setNormalisedValue (layerLevels[i]);
+                leftMeters[i]->setNormalisedValue (meterPosition (layerLevels[i]));
             if (rightMeters[i] != nullptr)
-                rightMeters[i]->setNormalisedValue (layerLevels[numLayers + i]);
+                rightMeters[i]->setNormalisedValue (meterPosition (layerLevels[numLayers + i]));
             setLampFrame (leftClips[i], layerClips[i] != 0 ? 1 : 0);
             setLampFrame (rightClips[i], layerClips[numLayers + i] != 0 ? 1 : 0);
         }

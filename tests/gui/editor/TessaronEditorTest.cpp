@@ -408,3 +408,41 @@ TEST_F (TessaronEditorTest, MetersFollowTheSoundInTheMixerViewAndTheBenderFollow
     auto* bender = widget<PitchBender> ("PitchBender");
     EXPECT_GT (bender->getValue(), 0.9 * bender->getMaximum());
 }
+
+// Silence lights no segment: every meter of the mixer view shows its strip's
+// first frame, pixel for pixel, while the layers play nothing.
+TEST_F (TessaronEditorTest, SilentLayersLightNoMeterSegment)
+{
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> out (22, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        out.clear();
+        processor->processBlock (out, midi);
+    }
+    fire (2);
+    editor->refresh();
+
+    for (int n = 1; n <= 8; ++n)
+        for (const char* side : { "Left", "Right" })
+        {
+            const auto name = "Layer" + juce::String (n) + side + "VUMeter";
+            auto* meter = widget<GFXAnimation> (name);
+            ASSERT_NE (meter, nullptr);
+            EXPECT_EQ (meter->getFrame(), 0) << name;
+
+            const int w = meter->getFrameWidth(), h = meter->getFrameHeight();
+            juce::Image unlit (juce::Image::ARGB, w, h, true);
+            {
+                juce::Graphics g (unlit);
+                g.drawImage (meter->getImage(), 0, 0, w, h, 0, 0, w, h);
+            }
+            const auto shown = meter->createComponentSnapshot (meter->getLocalBounds());
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    differing += shown.getPixelAt (x, y) != unlit.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << name;
+        }
+}
