@@ -46,11 +46,13 @@ juce::Image drawnBox (bool round, bool marked)
         }
         return image;
     }
+    if (! marked)
+        return image;
     juce::Path tick;
     tick.startNewSubPath (4.5f, 7.0f);
     tick.lineTo (6.5f, 9.5f);
     tick.lineTo (11.0f, 3.5f);
-    g.setColour (marked ? juce::Colours::black : juce::Colour (0xFFC8C8C8));
+    g.setColour (juce::Colours::black);
     g.strokePath (tick, juce::PathStrokeType (2.0f));
     return image;
 }

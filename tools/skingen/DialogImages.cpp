@@ -289,8 +289,12 @@ void DialogImages::addBoxesAndRadios (ImageSet& out)
         g.fillRoundedRectangle (box, 2.0f);
         g.setColour (Colour (0xff6a6a6a));
         g.drawRoundedRectangle (box, 2.0f, 1.0f);
-        g.setColour (ticked ? Colour (0xff000000) : Colour (0x38000000));
-        g.strokePath (tick(), juce::PathStrokeType (ticked ? 2.0f : 1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        // No faint tick in the empty box: it would read as ticked.
+        if (ticked)
+        {
+            g.setColour (Colour (0xff000000));
+            g.strokePath (tick(), juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
         out.add (ticked ? "CheckBoxTicked.png" : "CheckBox.png", image);
     }
 

@@ -157,4 +157,28 @@ TEST_F (PanelTest, CheckBoxSizesToImageGapAndText)
     EXPECT_EQ (box.getWidth(), 20 + juce::roundToInt (font.getStringWidthFloat ("Show keyboard")));
     EXPECT_EQ (box.getHeight(), juce::jmax (14, (int) font.getHeight()));
 }
+
+// An unticked box is an empty box: inside its frame every row is one colour
+// (the face runs top to bottom), while the ticked box shows its tick there.
+TEST_F (PanelTest, OnlyATickedBoxShowsATick)
+{
+    CheckBox box;
+    attach (box);
+    const auto rowsCrossed = [&box]
+    {
+        const auto picture = box.createComponentSnapshot ({ 0, 0, 15, 14 });
+        int crossed = 0;
+        for (int y = 4; y <= 10; ++y)
+            for (int x = 4; x <= 11; ++x)
+                if (picture.getPixelAt (x, y) != picture.getPixelAt (3, y))
+                {
+                    ++crossed;
+                    break;
+                }
+        return crossed;
+    };
+    EXPECT_EQ (rowsCrossed(), 0);
+    box.setTicked (true);
+    EXPECT_GE (rowsCrossed(), 5);
+}
 } // namespace
