@@ -537,7 +537,36 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
         busesSilent = busesSilent && ! sendOn[0] && ! sendOn[1] && ! sendOn[2];
         float peakLeft = 0.0f, peakRight = 0.0f;
-        for (int32_t s = 0; s < n; ++s)
+        bool gainsSettled = true;
+        for (size_t j = 0; j < gains.size(); ++j)
+            gainsSettled = gainsSettled && floatBits (gains[j] - ((gains[j] - target[j]) * glide + guard)) == floatBits (gains[j]);
+        if (gainsSettled)
+        {
+            // Gains at rest: the sends and the fader take the same factor on
+            // every sample, so they run a send at a time with nothing carried over.
+            for (int e = 0; e < numSendEffects; ++e)
+            {
+                if (! sendOn[e])
+                    continue;
+                const float g = gains[(size_t) e];
+                float* bl = busLeft (e);
+                float* br = busRight (e);
+                for (int32_t s = 0; s < n; ++s)
+                {
+                    bl[s] += left[s] * g + guard;
+                    br[s] += right[s] * g + guard;
+                }
+            }
+            const float fader = gains[3];
+            for (int32_t s = 0; s < n; ++s)
+            {
+                left[s] = left[s] * fader + guard;
+                right[s] = right[s] * fader + guard;
+                peakLeft = std::max (peakLeft, std::abs (left[s]));
+                peakRight = std::max (peakRight, std::abs (right[s]));
+            }
+        }
+        for (int32_t s = 0; ! gainsSettled && s < n; ++s)
         {
             for (size_t j = 0; j < gains.size(); ++j)
                 gains[j] = gains[j] - ((gains[j] - target[j]) * glide + guard);
@@ -658,6 +687,62 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     }
 }
 
+void SynthEngine::stepMeters (int32_t n) noexcept
+{
+    // Each meter and its clip lamp decay sample by sample until they settle.
+    // The ones still moving run four side by side; a lane that has settled
+    // stays as it is, so stepping it on with the others changes nothing.
+    static_assert (std::tuple_size_v<decltype (meterPeak)> == std::tuple_size_v<decltype (layerClip)>);
+    typedef float Four __attribute__ ((vector_size (16)));
+    typedef int32_t FourBits __attribute__ ((vector_size (16)));
+    const float decay = context.slowSmoothingF;
+    const float step = clipDecayStep;
+    const auto next = [decay, step] (float& p, float& clip)
+    {
+        const float nextPeak = p - p * decay + guard;
+        float nextClip = nextPeak > 1.5f ? 1.0f : clip;
+        nextClip = std::max (nextClip, 0.0f) - step;
+        const bool moved = floatBits (nextPeak) != floatBits (p) || floatBits (nextClip) != floatBits (clip);
+        p = nextPeak;
+        clip = nextClip;
+        return moved;
+    };
+
+    std::array<size_t, 16> moving {};
+    size_t count = 0;
+    for (size_t j = 0; j < meterPeak.size(); ++j)
+    {
+        float p = meterPeak[j], clip = layerClip[j];
+        if (n > 0 && next (p, clip))
+            moving[count++] = j;
+    }
+    for (size_t first = 0; first < count; first += 4)
+    {
+        // Lanes past the last moving meter repeat it.
+        size_t lane[4];
+        for (size_t l = 0; l < 4; ++l)
+            lane[l] = moving[std::min (first + l, count - 1)];
+        Four p { meterPeak[lane[0]], meterPeak[lane[1]], meterPeak[lane[2]], meterPeak[lane[3]] };
+        Four clip { layerClip[lane[0]], layerClip[lane[1]], layerClip[lane[2]], layerClip[lane[3]] };
+        for (int32_t s = 0; s < n; ++s)
+        {
+            const Four nextPeak = p - p * decay + guard;
+            Four nextClip = nextPeak > 1.5f ? Four { 1.0f, 1.0f, 1.0f, 1.0f } : clip;
+            nextClip = (nextClip < 0.0f ? Four {} : nextClip) - step;
+            FourBits same = ((FourBits) nextPeak == (FourBits) p) & ((FourBits) nextClip == (FourBits) clip);
+            if ((same[0] & same[1] & same[2] & same[3]) != 0)
+                break;
+            p = nextPeak;
+            clip = nextClip;
+        }
+        for (size_t l = 0; l < 4; ++l)
+        {
+            meterPeak[lane[l]] = p[l];
+            layerClip[lane[l]] = clip[l];
+        }
+    }
+}
+
 bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
                                       bool anyLayerActive, bool masterSteady) noexcept
 {
@@ -698,28 +783,10 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
         }
     }
 
-    const float decay = context.slowSmoothingF;
     const float step = clipDecayStep;
     for (size_t j = 0; j < returnClip.size(); ++j)
         returnClip[j] = stepUntilSettled (returnClip[j], n, [step] (float c) { return std::max (c, 0.0f) - step; });
-    for (size_t j = 0; j < meterPeak.size(); ++j)
-    {
-        float p = meterPeak[j];
-        float clip = j < layerClip.size() ? layerClip[j] : 0.0f;
-        for (int32_t s = 0; s < n; ++s)
-        {
-            const float nextPeak = p - p * decay + guard;
-            float nextClip = nextPeak > 1.5f ? 1.0f : clip;
-            nextClip = std::max (nextClip, 0.0f) - step;
-            if (floatBits (nextPeak) == floatBits (p) && floatBits (nextClip) == floatBits (clip))
-                break;
-            p = nextPeak;
-            clip = nextClip;
-        }
-        meterPeak[j] = p;
-        if (j < layerClip.size())
-            layerClip[j] = clip;
-    }
+    stepMeters (n);
     return true;
 }
 

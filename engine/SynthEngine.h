@@ -130,6 +130,8 @@ private:
     // false (nothing done) while a return fader still glides.
     bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
                              bool anyLayerActive, bool masterSteady) noexcept;
+    // The meters' and their clip lamps' decay over n samples.
+    void stepMeters (int32_t n) noexcept;
 
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};

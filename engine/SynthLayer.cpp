@@ -1057,14 +1057,19 @@ void SynthLayer::processInsert (float* left, float* right, int32_t n)
         currentInsert->process ({ left, right, scratchLeft.data(), scratchRight.data(), n });
 }
 
-bool SynthLayer::quietStripSettled (float targetGain) const
+bool SynthLayer::stripGainsSettled (float targetGain) const
 {
     if (testToneOn || compressor.isEnabled() || ! std::isfinite (smoothedGain) || ! std::isfinite (smoothedBalance))
         return false;
     const float k = context.smoothingF;
     const float nextGain = smoothedGain - ((smoothedGain - targetGain) * k + guard);
     const float nextBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
-    if (std::memcmp (&nextGain, &smoothedGain, sizeof (float)) != 0 || std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) != 0)
+    return std::memcmp (&nextGain, &smoothedGain, sizeof (float)) == 0 && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
+}
+
+bool SynthLayer::quietStripSettled (float targetGain) const
+{
+    if (! stripGainsSettled (targetGain))
         return false;
     auto silent = [] (const std::vector<float>& line) { return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; }); };
     return stripDelayZeroed || (silent (stripDelayLeft) && silent (stripDelayRight));
@@ -1081,6 +1086,31 @@ void SynthLayer::processStrip (float* left, float* right, int32_t n)
     float* delayLeft = stripDelayLeft.data();
     float* delayRight = stripDelayRight.data();
     stripDelayZeroed = false;
+
+    if (length > 1 && stripGainsSettled (targetGain))
+    {
+        // Gains at rest, no compressor, no test tone: the same factors for every
+        // sample, so no sum runs from one sample to the next.
+        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
+        const float gR = std::min (smoothedBalance, 1.0f);
+        const float crossL = 1.0f - gR, crossR = 1.0f - gL;
+        const float g = 1.0f * smoothedGain;
+        int32_t index = stripDelayIndex;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float xl = left[i], xr = right[i];
+            delayLeft[index] = delayLeft[index + length] = xl;
+            delayRight[index] = delayRight[index + length] = xr;
+            const float dl = delayLeft[index + length - 1];
+            const float dr = delayRight[index + length - 1];
+            left[i] = (gL * dl + crossL * dr) * g + guard;
+            right[i] = (crossR * dl + gR * dr) * g + guard;
+            if (++index >= length)
+                index = 0;
+        }
+        stripDelayIndex = index;
+        return;
+    }
 
     for (int32_t i = 0; i < n; ++i)
     {

@@ -165,6 +165,8 @@ public:
     // The channel strip alone (balance, compressor, volume and mute, test tone)
     // over a block in place; render() runs it on every block.
     void processStrip (float* left, float* right, int32_t n);
+    // The strip's gain and balance glides have settled, with no compressor or test tone.
+    bool stripGainsSettled (float targetGain) const;
     // True when the strip, fed silence, would only put out the guard value.
     bool quietStripSettled (float targetGain) const;
 

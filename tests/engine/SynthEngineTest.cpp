@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -489,6 +490,48 @@ TEST (SynthEngineRender, MetersHoldThePeakMagnitudeOfEachBlock)
         EXPECT_GE (levels[0], EngineUnits::meterDisplay (peakLeft * decayed * 0.999f)) << b;
         EXPECT_GE (levels[8], EngineUnits::meterDisplay (peakRight * decayed * 0.999f)) << b;
     }
+}
+
+// Without a send effect the meters decay a block at a time; with one running
+// (nothing sent to it) sample by sample with the returns. Layers that start and
+// stop at different times, some past full scale, read the same either way.
+TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
+{
+    const auto run = [] (bool sendEffectOn)
+    {
+        EngineHarness h;
+        if (sendEffectOn)
+            h.setGlobal (ParameterId::fx1State, 1.0f);
+        for (int layer = 0; layer < 5; ++layer)
+        {
+            steadyPatch (h, layer);
+            h.setLayer (layer, ParameterId::fader, layer == 2 ? 1.0f : 0.6f); // layer 3 clips
+        }
+        // Notes start a block apart and end some seconds apart, so the
+        // meters settle one after another while others still move.
+        std::vector<float> readings;
+        for (int block = 0; block < 90; ++block)
+        {
+            if (block < 5)
+                h.noteOn (block, 40 + 7 * block, 1.0f);
+            if (block >= 10 && block % 10 == 0 && block / 10 <= 5)
+                h.noteOff (block / 10 - 1, 40 + 7 * (block / 10 - 1));
+            h.render (block % 3 == 0 ? 4096 : 2500);
+            float levels[16];
+            uint8_t clips[16];
+            h.get().getLayerLevels (levels);
+            h.get().getLayerClipFlags (clips);
+            readings.insert (readings.end(), std::begin (levels), std::end (levels));
+            for (auto c : clips)
+                readings.push_back ((float) c);
+        }
+        return readings;
+    };
+    const auto withEffect = run (true);
+    const auto without = run (false);
+    ASSERT_EQ (withEffect.size(), without.size());
+    for (size_t i = 0; i < without.size(); ++i)
+        ASSERT_EQ (std::bit_cast<uint32_t> (without[i]), std::bit_cast<uint32_t> (withEffect[i])) << "reading " << i;
 }
 
 TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
