@@ -18,7 +18,8 @@ enum Extras
     sends = 4,
     hardSync = 8,
     cutoffLfo = 16,
-    vibrato = 32
+    vibrato = 32,
+    layerDefaults = 64 // the layer's own sound, only the polyphony raised to the notes played
 };
 
 struct Scenario
@@ -40,6 +41,14 @@ void setUp (EngineHarness& h, const Scenario& s)
     {
         if (s.voicesPerLayer < 0)
             continue; // the resource defaults: one voice per layer
+        if (s.extras & layerDefaults)
+        {
+            if (s.voicesPerLayer > 1)
+                h.setPolyphony (l, s.voicesPerLayer, 1);
+            for (int v = 0; v < s.voicesPerLayer; ++v)
+                h.noteOn (l, 48 + v * 3, 0.8f);
+            continue;
+        }
         h.setPolyphony (l, 32, 1);
         h.setLayer (l, ParameterId::mixerSawVolume, 1.0f);         // saw
         h.setLayer (l, ParameterId::mixerSqrVolume, 0.7f);         // square
@@ -78,7 +87,9 @@ void renderEngine (benchmark::State& state, Scenario s)
     constexpr int block = 256;
     EngineHarness h (s.sampleRate, block);
     setUp (h, s);
-    h.render (block * 16); // past the attacks
+    // Past the attacks; the plain sound's cases also past the strip's and the
+    // meters' glides, which take a few seconds to settle.
+    h.render ((s.extras & layerDefaults) != 0 ? (int) (3.0 * s.sampleRate) : block * 16);
 
     std::vector<std::vector<float>> buffers (SynthEngine::numOutputChannels, std::vector<float> (block));
     float* outputs[SynthEngine::numOutputChannels];
@@ -102,6 +113,11 @@ void renderEngine (benchmark::State& state, Scenario s)
 
 BENCHMARK_CAPTURE (renderEngine, idle_8_layers_defaults_44k, Scenario { 44100.0, 8, -1, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, idle_8_layers_32_voices_44k, Scenario { 44100.0, 8, 0, false, plain })->Unit (benchmark::kMicrosecond);
+// A few notes of the plain sound, the everyday case: what one voice costs with
+// its layer's fixed share, and eight voices of it in Normal and High quality.
+BENCHMARK_CAPTURE (renderEngine, one_voice_defaults_44k, Scenario { 44100.0, 1, 1, false, layerDefaults })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_8_defaults_44k, Scenario { 44100.0, 1, 8, false, layerDefaults })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_8_defaults_high_44k, Scenario { 44100.0, 1, 8, true, layerDefaults })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 8, false, plain })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_normal_44k, Scenario { 44100.0, 1, 32, false, plain })->Unit (benchmark::kMicrosecond);
