@@ -1,6 +1,6 @@
 #include "presets/FactoryPresetArchive.h"
 #include "platform/RegularFile.h"
-#include "presets/PresetPaths.h"
+#include "presets/PresetFileName.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -41,7 +41,7 @@ juce::String FactoryPresetArchive::getSafeRelativePath (const juce::String& entr
     if (parts.size() < 2)
         return {};
     for (auto& part : parts)
-        if (part != part.trim() || ! PresetPaths::isAcceptableItemName (part) || part.containsAnyOf ("\r\n\t"))
+        if (! PresetFileName::isLegal (part))
             return {};
 
     // Kind folder names are compared exactly, as the collections name them.
@@ -70,13 +70,15 @@ FactoryPresetArchive::Outcome FactoryPresetArchive::unpackEntry (int index, cons
     auto folder = settingsFolder;
     for (int i = 0; i < parts.size() - 1; ++i)
     {
-        folder = folder.getChildFile (parts[i]);
-        if (folder.isSymbolicLink())
+        folder = PresetFileName::childOf (folder, parts[i]);
+        if (folder == juce::File() || folder.isSymbolicLink())
             return Outcome::refused;
         if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
             return Outcome::failed;
     }
-    const auto target = folder.getChildFile (parts[parts.size() - 1]);
+    const auto target = PresetFileName::childOf (folder, parts[parts.size() - 1]);
+    if (target == juce::File())
+        return Outcome::refused;
     if (target.exists() || target.isSymbolicLink())
         return Outcome::kept;
 

@@ -1,4 +1,5 @@
 #include "presets/PresetCollection.h"
+#include "presets/PresetFileName.h"
 #include "presets/PresetPaths.h"
 #include "platform/FolderListing.h"
 #include <cerrno>
@@ -251,7 +252,13 @@ void PresetCollection::addFile (const juce::File& file)
 juce::String PresetCollection::findUniqueName (const juce::File& folder, const juce::String& baseName,
                                                const juce::String& fileExtension)
 {
-    if (! folder.getChildFile (baseName + fileExtension).exists())
+    // A candidate whose name breaks the naming rule counts as taken.
+    const auto isFree = [&] (const juce::String& name)
+    {
+        const auto candidate = PresetFileName::childOf (folder, name + fileExtension);
+        return candidate != juce::File() && ! candidate.exists() && ! candidate.isSymbolicLink();
+    };
+    if (isFree (baseName))
         return baseName;
 
     auto stem = baseName;
@@ -272,7 +279,7 @@ juce::String PresetCollection::findUniqueName (const juce::File& folder, const j
     for (; number <= maxNameNumber; ++number)
     {
         const auto candidate = stem + "(" + juce::String (number) + ")";
-        if (! folder.getChildFile (candidate + fileExtension).exists())
+        if (isFree (candidate))
             return candidate;
     }
     return {};
@@ -289,8 +296,8 @@ juce::String PresetCollection::createFolder (const juce::File& folder)
     const auto newName = findUniqueName (folder, "New folder", {});
     if (newName.isEmpty())
         return {};
-    const auto newFolder = folder.getChildFile (newName);
-    if (! newFolder.createDirectory().wasOk() || ! newFolder.isDirectory())
+    const auto newFolder = PresetFileName::childOf (folder, newName);
+    if (newFolder == juce::File() || ! newFolder.createDirectory().wasOk() || ! newFolder.isDirectory())
         return {};
 
     node->addChild (new PresetFolderNode (newFolder.getFullPathName()), true);
@@ -306,12 +313,15 @@ juce::String PresetCollection::duplicatePreset (const juce::File& file)
     if (node == nullptr || ! node->containsFile (file.getFullPathName()))
         return {};
 
+    // The copy's name follows the naming rule even where the original's
+    // does not (a file named "~shared" is copied as "_shared").
     const auto folder = file.getParentDirectory();
-    const auto newName = findUniqueName (folder, file.getFileNameWithoutExtension(), file.getFileExtension());
+    const auto newName = findUniqueName (folder, PresetFileName::makeLegal (file.getFileNameWithoutExtension()),
+                                         file.getFileExtension());
     if (newName.isEmpty())
         return {};
-    const auto target = folder.getChildFile (newName + file.getFileExtension());
-    if (node->containsFile (target.getFullPathName()))
+    const auto target = PresetFileName::childOf (folder, newName + file.getFileExtension());
+    if (target == juce::File() || node->containsFile (target.getFullPathName()))
         return {};
     if (! file.copyFileTo (target))
         return {};
@@ -329,7 +339,7 @@ juce::String PresetCollection::duplicatePreset (const juce::File& file)
 
 juce::String PresetCollection::renamePreset (const juce::File& file, const juce::String& newName)
 {
-    if (! PresetPaths::isAcceptableItemName (newName) || ! isFileBelowRoot (file))
+    if (! PresetFileName::isLegal (newName) || ! isFileBelowRoot (file))
         return {};
 
     const auto targetName = newName + extension;
@@ -337,8 +347,8 @@ juce::String PresetCollection::renamePreset (const juce::File& file, const juce:
     if (targetName.equalsIgnoreCase (file.getFileName()))
         return {};
 
-    const auto target = file.getSiblingFile (targetName);
-    if (target.isDirectory() || target.exists() || target.getParentDirectory() != file.getParentDirectory())
+    const auto target = PresetFileName::childOf (file.getParentDirectory(), targetName);
+    if (target == juce::File() || target.isDirectory() || target.exists() || target.getParentDirectory() != file.getParentDirectory())
         return {};
 
     auto* node = findFolder (file.getParentDirectory().getFullPathName());
@@ -355,13 +365,13 @@ juce::String PresetCollection::renamePreset (const juce::File& file, const juce:
 
 juce::String PresetCollection::renameFolder (const juce::File& folder, const juce::String& newName)
 {
-    if (! PresetPaths::isAcceptableItemName (newName) || ! isFolderBelowRoot (folder))
+    if (! PresetFileName::isLegal (newName) || ! isFolderBelowRoot (folder))
         return {};
     if (newName.equalsIgnoreCase (folder.getFileName()))
         return {};
 
-    const auto target = folder.getSiblingFile (newName);
-    if (target.exists() || target.getParentDirectory() != folder.getParentDirectory())
+    const auto target = PresetFileName::childOf (folder.getParentDirectory(), newName);
+    if (target == juce::File() || target.exists() || target.getParentDirectory() != folder.getParentDirectory())
         return {};
 
     auto* node = findFolder (folder.getFullPathName());
@@ -412,8 +422,8 @@ bool PresetCollection::moveFile (const juce::File& file, const juce::File& targe
         || ! isInsideRoot (targetFolder.getFullPathName()) || file.getParentDirectory() == targetFolder)
         return false;
 
-    const auto target = targetFolder.getChildFile (file.getFileName());
-    if (! liesBelow (target.getFullPathName(), root.getPath()) || target.isDirectory())
+    const auto target = PresetFileName::childOf (targetFolder, file.getFileName());
+    if (target == juce::File() || ! liesBelow (target.getFullPathName(), root.getPath()) || target.isDirectory())
         return false;
 
     auto* node = findFolder (file.getParentDirectory().getFullPathName());
@@ -437,8 +447,8 @@ bool PresetCollection::moveFolder (const juce::File& folder, const juce::File& t
         return false;
 
     // Anything already of that name stays; a plain move would delete a file there.
-    const auto target = targetFolder.getChildFile (folder.getFileName());
-    if (target.exists())
+    const auto target = PresetFileName::childOf (targetFolder, folder.getFileName());
+    if (target == juce::File() || target.exists())
         return false;
 
     return folder.moveFileTo (target);

@@ -2,7 +2,13 @@
 
 namespace
 {
-constexpr size_t maxNameBytes = 200;
+const juce::String forbidden ("*?\"<>|");
+const juce::String separators ("/\\:");
+
+bool isControl (juce::juce_wchar c) noexcept
+{
+    return c < 32 || c == 127;
+}
 
 bool isEdgeJunk (juce::juce_wchar c) noexcept
 {
@@ -12,9 +18,53 @@ bool isEdgeJunk (juce::juce_wchar c) noexcept
 
 namespace PresetFileName
 {
+Refusal check (const juce::String& name)
+{
+    if (name.trim().isEmpty())
+        return Refusal::empty;
+    if (name.startsWithChar ('.'))
+        return Refusal::dotName;
+    if (name.startsWithChar ('~'))
+        return Refusal::homeName;
+    if (name.containsAnyOf (separators))
+        return Refusal::separator;
+    for (auto c : name)
+        if (isControl (c) || forbidden.containsChar (c))
+            return Refusal::character;
+    if (juce::CharacterFunctions::isWhitespace (name[0]) || isEdgeJunk (name.getLastCharacter()))
+        return Refusal::edge;
+    if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        return Refusal::tooLong;
+    return Refusal::none;
+}
+
+bool isLegal (const juce::String& name)
+{
+    return check (name) == Refusal::none;
+}
+
+juce::String describe (Refusal refusal, const juce::String& name)
+{
+    const auto quoted = "'" + name + "'";
+    switch (refusal)
+    {
+        case Refusal::none: return {};
+        case Refusal::empty: return "A preset name can not be empty.";
+        case Refusal::dotName: return "The name " + quoted + " can not be used: a name can not begin with a dot.";
+        case Refusal::homeName: return "The name " + quoted + " can not be used: a name can not begin with '~'.";
+        case Refusal::separator: return "The name " + quoted + " can not be used: a name can not hold / \\ or :.";
+        case Refusal::character:
+            return "The name " + quoted + " can not be used: a name can not hold * ? \" < > | or control characters.";
+        case Refusal::edge:
+            return "The name " + quoted + " can not be used: a name can not begin or end with a blank, nor end with a dot.";
+        case Refusal::tooLong:
+            return "The name " + quoted + " can not be used: it is longer than " + juce::String (maxNameBytes) + " bytes.";
+    }
+    return {};
+}
+
 juce::String makeLegal (const juce::String& presetName)
 {
-    const juce::String forbidden ("/\\:*?\"<>|");
     juce::String name;
     // File systems count a name's length in bytes (255 at most), not in
     // characters: 200 bytes of UTF-8 leave room for the extension.
@@ -22,9 +72,9 @@ juce::String makeLegal (const juce::String& presetName)
     for (auto c : presetName)
     {
         bytes += juce::CharPointer_UTF8::getBytesRequiredFor (c);
-        if (bytes > maxNameBytes)
+        if (bytes > (size_t) maxNameBytes)
             break;
-        name += (c < 32 || c == 127 || forbidden.containsChar (c)) ? juce::juce_wchar ('_') : c;
+        name += (isControl (c) || forbidden.containsChar (c) || separators.containsChar (c)) ? juce::juce_wchar ('_') : c;
     }
 
     // No leading dot (a hidden file, or "..") and no trailing dot or blank,
@@ -37,11 +87,28 @@ juce::String makeLegal (const juce::String& presetName)
         --end;
 
     name = name.substring (start, end);
+    if (name.startsWithChar ('~'))
+        name = "_" + name.substring (1);
     return name.isEmpty() ? juce::String ("Untitled") : name;
+}
+
+juce::File childOf (const juce::File& folder, const juce::String& fileName)
+{
+    // A file name may be longer than a preset name by its extension; file
+    // systems take 255 bytes.
+    const auto refusal = check (fileName);
+    const auto folderPath = folder.getFullPathName();
+    if ((refusal != Refusal::none && refusal != Refusal::tooLong) || fileName.getNumBytesAsUTF8() > 255
+        || ! folderPath.startsWithChar ('/'))
+        return {};
+    const auto child = juce::File (juce::File::addTrailingSeparator (folderPath) + fileName);
+    if (child.getParentDirectory() != folder || child.getFileName() != fileName)
+        return {};
+    return child;
 }
 
 juce::File fileInFolder (const juce::File& folder, const juce::String& presetName, const juce::String& extension)
 {
-    return folder.getChildFile (makeLegal (presetName) + extension);
+    return childOf (folder, makeLegal (presetName) + extension);
 }
 } // namespace PresetFileName

@@ -2,17 +2,45 @@
 
 #include <juce_core/juce_core.h>
 
-// Preset names come from the user, from preset files and from host state, so
-// they are data, never paths. This is the one place where such a name becomes
-// a file name.
+// Preset names come from the user, from preset files, from host state and
+// from the factory archive, so they are data, never paths. This is the one
+// place that decides which names are legal and where such a name becomes a
+// file: saving, renaming, duplicating and unpacking all go through it.
 namespace PresetFileName
 {
-// The name made into one legal file name: path separators, characters no
-// file system accepts and control characters become "_", blanks and dots at
-// either end go, and a name left empty (or made only of dots) becomes
-// "Untitled". At most 200 bytes of UTF-8, cut at a character boundary.
+enum class Refusal
+{
+    none,
+    empty,           // nothing but blanks
+    dotName,         // "." or "..", or beginning with "." (a hidden file)
+    homeName,        // beginning with "~", which names a home folder
+    separator,       // "/", "\\" or ":" (a drive or stream)
+    character,       // * ? " < > | or a control character
+    edge,            // blanks at either end, or a dot at the end
+    tooLong          // more than maxNameBytes of UTF-8
+};
+
+constexpr int maxNameBytes = 200;
+
+// Why the name cannot be the name of one file or folder in its folder, the
+// same on every file system a preset may be copied to.
+Refusal check (const juce::String& name);
+bool isLegal (const juce::String& name);
+// The text that tells the user why the name was refused (empty for none).
+juce::String describe (Refusal refusal, const juce::String& name);
+
+// The name made into a legal one: path separators, characters no file
+// system accepts and control characters become "_", as does a leading "~";
+// blanks and dots at either end go, and a name left empty becomes
+// "Untitled". At most maxNameBytes of UTF-8, cut at a character boundary.
+// Only for proposing a name; isLegal decides.
 juce::String makeLegal (const juce::String& presetName);
 
-// The file of that name plus the extension directly inside the folder.
+// The file of that name directly inside the folder, or File() when the name
+// is not legal or the folder is no absolute path. Built without the
+// framework's path parsing, and checked after resolution.
+juce::File childOf (const juce::File& folder, const juce::String& fileName);
+
+// childOf for the legal form of a preset name plus its extension.
 juce::File fileInFolder (const juce::File& folder, const juce::String& presetName, const juce::String& extension);
 } // namespace PresetFileName

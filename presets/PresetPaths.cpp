@@ -21,13 +21,4 @@ bool liesBelow (const juce::String& path, const juce::String& folder)
     return samePath (path.substring (0, prefix.length()), prefix);
 }
 
-bool isAcceptableItemName (const juce::String& name)
-{
-    // A trailing dot or blank is dropped or refused by some file systems, and
-    // ":" separates streams or drives on others, so such names never reach the disk.
-    const auto trimmed = name.trim();
-    return trimmed.isNotEmpty()
-        && ! name.containsAnyOf ("/\\:") && ! name.contains ("..")
-        && ! name.endsWithChar ('.') && ! juce::CharacterFunctions::isWhitespace (name.getLastCharacter());
-}
 } // namespace PresetPaths

@@ -11,9 +11,4 @@ bool samePath (const juce::String& a, const juce::String& b);
 
 // Whether the path lies strictly below the folder (the folder itself does not).
 bool liesBelow (const juce::String& path, const juce::String& folder);
-
-// Whether a name typed by the user can become a file or folder name inside
-// its folder: not empty after trimming, no "/", "\\", ":" or "..", and not
-// ending in a dot or a blank.
-bool isAcceptableItemName (const juce::String& name);
 } // namespace PresetPaths

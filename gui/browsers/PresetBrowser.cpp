@@ -3,6 +3,7 @@
 #include "gui/browsers/PresetDirectoryColumn.h"
 #include "gui/browsers/PresetInfoColumn.h"
 #include "presets/PresetCollection.h"
+#include "presets/PresetFileName.h"
 #include "presets/PresetPaths.h"
 #include "processor/BasePlugin.h"
 
@@ -171,6 +172,11 @@ void PresetBrowser::copySelected()
     refreshColumns();
 }
 
+void PresetBrowser::showError (const juce::String& message)
+{
+    showAlert (errorAlert, Trelvik::AlertWindow::createOkAlert (collection->getName(), message, this));
+}
+
 void PresetBrowser::showAlert (std::unique_ptr<Trelvik::AlertWindow>& slot, std::unique_ptr<Trelvik::AlertWindow> alert)
 {
     // The alert replaced here may be the one whose answer is being handled;
@@ -231,10 +237,10 @@ void PresetBrowser::confirmMove()
         {
             if (moveTarget.equalsIgnoreCase (path) || PresetPaths::liesBelow (moveTarget, path))
                 intoItself = true;
-            else if (target.getChildFile (item.getFileName()).exists())
+            else if (PresetFileName::childOf (target, item.getFileName()).exists())
                 sameName = true;
         }
-        else if (path.isNotEmpty() && target.getChildFile (item.getFileName()).existsAsFile())
+        else if (path.isNotEmpty() && PresetFileName::childOf (target, item.getFileName()).existsAsFile())
         {
             existingPresets = true;
         }
@@ -287,14 +293,15 @@ void PresetBrowser::performMove()
         if (juce::File (path).isDirectory() && PresetPaths::liesBelow (current, path))
         {
             const juce::File folder (path);
-            current = target.getChildFile (folder.getFileName())
-                          .getChildFile (juce::File (current).getRelativePathFrom (folder))
-                          .getFullPathName();
+            // Joined as text: the names are on disk already, and no part of
+            // them may be read as a home folder or a parent.
+            current = juce::File::addTrailingSeparator (target.getFullPathName()) + folder.getFileName()
+                      + current.substring (path.length());
             break;
         }
         if (current.equalsIgnoreCase (path))
         {
-            current = target.getChildFile (juce::File (current).getFileName()).getFullPathName();
+            current = PresetFileName::childOf (target, juce::File (current).getFileName()).getFullPathName();
             movedCurrent = true;
             break;
         }

@@ -43,6 +43,8 @@ public:
     void copySelected();
     void deleteSelected();
     void dropItems (ColumnBrowser::ListColumn* source, const juce::String& targetFolder);
+    // Tells the user why an operation was refused, in the error alert.
+    void showError (const juce::String& message);
 
     // The alerts last asked (null when none of that kind was).
     Trelvik::AlertWindow* getDeleteAlert() const noexcept { return deleteAlert.get(); }

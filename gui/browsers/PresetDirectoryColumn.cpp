@@ -2,6 +2,7 @@
 #include "gui/browsers/PresetInfoColumn.h"
 #include "gui/widgets/InterfaceImages.h"
 #include "presets/PresetCollection.h"
+#include "presets/PresetFileName.h"
 #include "presets/PresetPaths.h"
 #include "processor/BasePlugin.h"
 
@@ -163,6 +164,12 @@ void PresetBrowser::PresetDirectoryColumn::renameItem (int row, const juce::Stri
     {
         return;
     }
+
+    // A name the naming rule refuses is explained; an unchanged one is not.
+    const auto refusal = PresetFileName::check (newName);
+    if (newPath.isEmpty() && refusal != PresetFileName::Refusal::none
+        && newName != juce::File (oldPath).getFileNameWithoutExtension() && newName != juce::File (oldPath).getFileName())
+        browser.showError (PresetFileName::describe (refusal, newName));
 
     browser.setPathToReveal (newPath.isNotEmpty() ? newPath : oldPath, true);
 

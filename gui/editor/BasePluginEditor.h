@@ -170,6 +170,8 @@ private:
     juce::File getExistingSaveTarget (PresetCollection* collection);
     // Writes the file; an alert tells the user when it could not be written.
     void writePresetFile (PresetCollection* collection, const juce::File& file);
+    // The save-failed alert, saying why the naming rule refuses the name.
+    void showNameRefused (PresetCollection* collection, const juce::String& name);
     // Shows an alert of the editor and keeps it in its slot.
     void showAlert (std::unique_ptr<Trelvik::AlertWindow>& slot, std::unique_ptr<Trelvik::AlertWindow> alert);
 

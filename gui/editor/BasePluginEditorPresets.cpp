@@ -37,11 +37,10 @@ juce::File BasePluginEditor::getPresetSavePath (PresetCollection* c)
 
 juce::File BasePluginEditor::getExistingSaveTarget (PresetCollection* c)
 {
-    // A name that is not already one legal file name (a separator, "..", an
-    // empty name) is never turned into a file silently: the user sees it first.
+    // Only a legal name is saved under its own name without a dialog.
     const auto name = processor->getPresetName (c);
     const auto path = getPresetSavePath (c);
-    if (PresetFileName::makeLegal (name) == name && path.existsAsFile())
+    if (PresetFileName::isLegal (name) && path.existsAsFile())
         return path;
     return {};
 }
@@ -84,6 +83,15 @@ void BasePluginEditor::savePreset (const juce::String& kind)
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
         return;
+    // A name the naming rule refuses is explained, not changed behind the
+    // user's back; an empty one asks for a name in the dialog.
+    const auto name = processor->getPresetName (c);
+    const auto refusal = PresetFileName::check (name);
+    if (refusal != PresetFileName::Refusal::none && refusal != PresetFileName::Refusal::empty)
+    {
+        showNameRefused (c, name);
+        return;
+    }
     const auto path = getExistingSaveTarget (c);
     if (path != juce::File())
         confirmOverwritePreset (kind, path);
@@ -129,7 +137,9 @@ void BasePluginEditor::savePresetAs (const juce::String& kind)
         if (collection == nullptr)
             return;
         const auto target = FileChooserLauncher::withRequiredExtension (chosen, collection->getExtension());
-        if (target.needsOverwriteQuestion())
+        if (! PresetFileName::isLegal (target.file.getFileNameWithoutExtension()))
+            self->showNameRefused (collection, target.file.getFileNameWithoutExtension());
+        else if (target.needsOverwriteQuestion())
             self->confirmOverwritePreset (kind, target.file);
         else
             self->writePresetFile (collection, target.file);
@@ -143,6 +153,12 @@ void BasePluginEditor::writePresetFile (PresetCollection* c, const juce::File& f
     // The preset stays modified; the user must learn that nothing was kept.
     showAlert (saveFailedAlert, Trelvik::AlertWindow::createOkAlert (
                                     c->getName(), "The preset could not be saved to '" + file.getFullPathName() + "'.", this));
+}
+
+void BasePluginEditor::showNameRefused (PresetCollection* c, const juce::String& name)
+{
+    showAlert (saveFailedAlert, Trelvik::AlertWindow::createOkAlert (
+                                    c->getName(), PresetFileName::describe (PresetFileName::check (name), name), this));
 }
 
 void BasePluginEditor::showAlert (std::unique_ptr<Trelvik::AlertWindow>& slot, std::unique_ptr<Trelvik::AlertWindow> alert)

@@ -303,12 +303,13 @@ TEST_F (PresetCollectionTest, RefusedRenamesChangeNothing)
     collection.addListener (&listener);
 
     const auto bass = root().getChildFile ("Bass" + ext);
-    for (auto name : { "Lead", "a\\b", "a/b", "..", "../Bass", "   ", "", "bass", "a:b", "a..b", "Acid.", "Acid " })
+    for (auto name : { "Lead", "a\\b", "a/b", "..", "../Bass", "   ", "", "bass", "a:b", "Acid.", "Acid ", "~", "~root",
+                       "Is it?", ".hidden" })
         EXPECT_EQ (collection.renamePreset (bass, name), juce::String()) << name;
 
     const auto sub = root().getChildFile ("Sub");
     for (auto name : { "Bass" + ext, juce::String ("x/y"), juce::String ("x\\y"), juce::String (".."),
-                       juce::String ("."), juce::String (" "), juce::String ("sub") })
+                       juce::String ("."), juce::String (" "), juce::String ("sub"), juce::String ("~") })
         EXPECT_EQ (collection.renameFolder (sub, name), juce::String()) << name;
     EXPECT_EQ (collection.renameFolder (root(), "Other"), juce::String());
 
@@ -334,6 +335,22 @@ TEST_F (PresetCollectionTest, RenamesMoveTheItemAndKeepTheTree)
     EXPECT_EQ (collection.renameFolder (root().getChildFile ("Folder"), "Renamed"), path ("Renamed"));
     EXPECT_EQ (flatList(), names ({ "Acid" + ext, "Renamed/inner" + ext }));
     EXPECT_EQ (folderList(), names ({ "Renamed" }));
+}
+
+TEST_F (PresetCollectionTest, NamesThatReadAsPathsStayInTheirFolder)
+{
+    // "~shared" is another user's home folder to the framework's path parsing.
+    const auto shared = makePreset ("Dup/~shared" + ext);
+    collection.setRootDirectory (root());
+
+    EXPECT_EQ (collection.duplicatePreset (shared), path ("Dup/_shared" + ext));
+    EXPECT_EQ (collection.duplicatePreset (shared), path ("Dup/_shared(2)" + ext));
+    for (const auto& place : { juce::File::getCurrentWorkingDirectory(), testsupport::testHome() })
+        EXPECT_EQ (place.findChildFiles (juce::File::findFiles, false, "*" + ext).size(), 0) << place.getFullPathName();
+    EXPECT_EQ (root().getChildFile ("Dup").getNumberOfChildFiles (juce::File::findFiles), 3);
+
+    // Dots inside a name are no path: the rule that renames also saves.
+    EXPECT_EQ (collection.renamePreset (shared, "Pad..Warm"), path ("Dup/Pad..Warm" + ext));
 }
 
 TEST_F (PresetCollectionTest, MoveItemsReplacesFilesAndRefusesFoldersIntoThemselves)

@@ -1,5 +1,6 @@
-// Preset names from any source become one legal file name inside the
-// kind's folder, never a path.
+// One naming rule for every preset and folder name, whatever its source:
+// what it refuses and why, the legal form it proposes, and the file it makes,
+// always one file inside the folder, never a path.
 #include "presets/PresetFileName.h"
 #include <gtest/gtest.h>
 
@@ -15,6 +16,10 @@ TEST (PresetFileName, NamesBecomeOneFileInsideTheFolder)
         { "", "Untitled" },
         { "  . hidden .  ", "hidden" },
         { "C:\\Windows", "C__Windows" },
+        { "~", "_" },
+        { "~root", "_root" },
+        { " ~/x", "__x" },
+        { "Pad..Warm", "Pad..Warm" },
         { "what?*<>|\"", "what______" },
         { "tab\there", "tab_here" },
     };
@@ -36,4 +41,40 @@ TEST (PresetFileName, NamesBecomeOneFileInsideTheFolder)
         EXPECT_TRUE (legal.endsWith (juce::String::fromUTF8 (character))) << character;
     }
     EXPECT_EQ (PresetFileName::makeLegal (juce::String::fromUTF8 ("Grüße")), juce::String::fromUTF8 ("Grüße"));
+}
+
+TEST (PresetFileName, OneRuleDecidesAndSaysWhatItRefused)
+{
+    using R = PresetFileName::Refusal;
+    const struct { const char* name; R refusal; } cases[] = {
+        { "Warm Pad", R::none }, { "Pad..Warm", R::none }, { "Lead #2, soft", R::none }, { "a~b", R::none },
+        { "", R::empty }, { "   ", R::empty },
+        { ".", R::dotName }, { "..", R::dotName }, { ".hidden", R::dotName },
+        { "~", R::homeName }, { "~root", R::homeName }, { "~shared", R::homeName },
+        { "a/b", R::separator }, { "a\\b", R::separator }, { "C:", R::separator },
+        { "Is it?", R::character }, { "a*b", R::character }, { "tab\there", R::character },
+        { " Pad", R::edge }, { "Pad ", R::edge }, { "Pad.", R::edge },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (PresetFileName::check (c.name), c.refusal) << c.name;
+        EXPECT_EQ (PresetFileName::describe (c.refusal, c.name).isEmpty(), c.refusal == R::none) << c.name;
+        // The proposed form is always legal, and a legal name is its own proposal.
+        EXPECT_TRUE (PresetFileName::isLegal (PresetFileName::makeLegal (c.name))) << c.name;
+        if (c.refusal == R::none)
+            EXPECT_EQ (PresetFileName::makeLegal (c.name), c.name);
+    }
+    EXPECT_EQ (PresetFileName::check (juce::String::repeatedString ("x", 201)), R::tooLong);
+    EXPECT_EQ (PresetFileName::describe (R::character, "Is it?"),
+               "The name 'Is it?' can not be used: a name can not hold * ? \" < > | or control characters.");
+
+    // A file is made only from a legal name, directly inside an absolute folder.
+    const juce::File folder ("/tmp/kind");
+    EXPECT_EQ (PresetFileName::childOf (folder, "Pad..Warm.vkprst"), juce::File ("/tmp/kind/Pad..Warm.vkprst"));
+    for (auto* name : { "~", "~shared.vkprst", "..", "a/b.vkprst", "" })
+        EXPECT_EQ (PresetFileName::childOf (folder, name), juce::File()) << name;
+    EXPECT_EQ (PresetFileName::childOf (juce::File(), "x.vkprst"), juce::File());
+    // A preset name of the longest legal length still takes its extension.
+    const auto longest = juce::String::repeatedString ("x", PresetFileName::maxNameBytes);
+    EXPECT_EQ (PresetFileName::fileInFolder (folder, longest, ".vkprst").getFileName(), longest + ".vkprst");
 }

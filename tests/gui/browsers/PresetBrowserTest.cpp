@@ -1,4 +1,5 @@
 #include "BrowserTestRig.h"
+#include "presets/PresetFileName.h"
 
 using browsertest::names;
 
@@ -180,6 +181,17 @@ TEST (PresetBrowser, RenamingRefusesUnsafeNamesAndFollowsAGoodOne)
         a->renameItem (1, bad);
         EXPECT_TRUE (juce::File (rig.presetPath ("A/a1")).existsAsFile()) << bad;
         EXPECT_EQ (rig.browser().getPathToReveal(), rig.presetPath ("A/a1")) << bad;
+    }
+    EXPECT_EQ (rig.root.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 7);
+
+    // The naming rule that saving follows says what it refused.
+    for (auto bad : { "Is it?", "~", "~root" })
+    {
+        a->renameItem (1, bad);
+        ASSERT_NE (rig.browser().getErrorAlert(), nullptr) << bad;
+        EXPECT_EQ (rig.browser().getErrorAlert()->getMessageLabel().getText(),
+                   PresetFileName::describe (PresetFileName::check (bad), bad));
+        EXPECT_TRUE (juce::File (rig.presetPath ("A/a1")).existsAsFile()) << bad;
     }
     EXPECT_EQ (rig.root.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 7);
 

@@ -3,6 +3,7 @@
 // folder.
 #include "EditorTestSupport.h"
 #include "gui/dialogs/AlertWindow.h"
+#include "presets/PresetFileName.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -81,21 +82,40 @@ TEST (PresetPrompts, SaveAsPutsTheKindsExtensionInPlaceOfAnyOther)
     EXPECT_EQ (rig.root.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
-TEST (PresetPrompts, NamesThatAreNoLegalFileNameOpenTheDialogInsideTheKindsFolder)
+TEST (PresetPrompts, NamesTheNamingRuleRefusesAreExplainedAndNeverSaved)
 {
     PromptRig rig;
     rig.saved ("Escape", rig.root); // so a plain save would find a file to overwrite
-    const juce::String names[] = { "../Escape", "Sub/Escape", "/tmp/Escape", "", "Escape." };
+    const juce::String names[] = { "../Escape", "Sub/Escape", "/tmp/Escape", "Escape.", "Is it?", "~Escape", ".Escape" };
     for (const auto& name : names)
     {
         rig.chooser.requests.clear();
         rig.setName (name);
         rig.editor.savePreset ("Timbres");
-        ASSERT_EQ (rig.chooser.requests.size(), 1u) << name;
-        EXPECT_EQ (rig.chooser.requests[0].initialFile.getParentDirectory(), rig.root) << name;
+        EXPECT_TRUE (rig.chooser.requests.empty()) << name;
         EXPECT_EQ (rig.editor.getOverwriteAlert(), nullptr) << name;
+        auto* alert = rig.editor.getSaveFailedAlert();
+        ASSERT_NE (alert, nullptr) << name;
+        EXPECT_EQ (alert->getMessageLabel().getText(), PresetFileName::describe (PresetFileName::check (name), name));
+        EXPECT_TRUE (alert->getMessageLabel().getText().contains ("'" + name + "'")) << name;
     }
+    EXPECT_EQ (rig.root.getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_FALSE (rig.root.getParentDirectory().getChildFile ("Escape.vktmbr").exists());
+
+    // The same rule judges a name typed into the dialog.
+    rig.chooser.answer = rig.root.getChildFile ("Is it?.vktmbr");
+    rig.editor.savePresetAs ("Timbres");
+    EXPECT_FALSE (rig.chooser.answer.exists());
+
+    // An empty name asks for one in the dialog, inside the kind's folder; dots
+    // inside a name are no path and are saved as they are.
+    rig.chooser.requests.clear();
+    rig.setName ({});
+    rig.chooser.answer = rig.root.getChildFile ("Pad..Warm.vktmbr");
+    rig.editor.savePreset ("Timbres");
+    ASSERT_EQ (rig.chooser.requests.size(), 1u);
+    EXPECT_EQ (rig.chooser.requests[0].initialFile, rig.root.getChildFile ("Untitled.vktmbr"));
+    EXPECT_TRUE (rig.chooser.answer.existsAsFile());
 }
 
 TEST (PresetPrompts, SavingOverAFileAsksNamingTheFolderAndOnlyYesWrites)
