@@ -7,7 +7,8 @@
 
 namespace RegularFile
 {
-Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit)
+Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit,
+             const std::function<bool()>& shouldStop)
 {
     destination.reset();
     if (! juce::File::isAbsolutePath (file.getFullPathName()))
@@ -32,9 +33,15 @@ Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64
         size_t done = 0;
         bool failed = false;
 
+        const size_t piece = shouldStop ? (size_t) 1 << 20 : expected + 1;
         while (done < expected + 1)
         {
-            const auto n = ::read (fd, bytes + done, expected + 1 - done);
+            if (shouldStop && shouldStop())
+            {
+                failed = true;
+                break;
+            }
+            const auto n = ::read (fd, bytes + done, juce::jmin (piece, expected + 1 - done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 
 // Reading a whole file that a user or another program may have put anywhere:
 // only a regular file below a size bound is read, and the checks are made on
@@ -18,5 +19,8 @@ enum class Status
 // Bigger than anything the plug-in writes by a wide margin.
 constexpr juce::int64 maxBytes = 16 * 1024 * 1024;
 
-Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit = maxBytes);
+// With shouldStop, the file is read in pieces and the read given up (refused)
+// as soon as it answers true, so a thread asked to end is not held up.
+Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit = maxBytes,
+             const std::function<bool()>& shouldStop = {});
 } // namespace RegularFile

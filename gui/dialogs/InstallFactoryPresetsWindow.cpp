@@ -32,8 +32,10 @@ InstallFactoryPresetsWindow::InstallFactoryPresetsWindow (Tessaron& p)
 
 InstallFactoryPresetsWindow::~InstallFactoryPresetsWindow()
 {
+    // The worker ends by itself soon after the request; a thread killed from
+    // outside would take the host down with it.
     signalThreadShouldExit();
-    stopThread (5000);
+    waitForThreadToExit (-1);
     stopTimer();
     startButton.removeListener (this);
     okButton.removeListener (this);
@@ -85,7 +87,7 @@ void InstallFactoryPresetsWindow::run()
 {
     done = 0;
     percent = 0;
-    archiveMissing = archiveEmpty = false;
+    archiveMissing = archiveEmpty = archiveDamaged = false;
     failedEntries = 0;
 
     if (! archive.existsAsFile() || ! settingsFolder.isDirectory())
@@ -94,23 +96,51 @@ void InstallFactoryPresetsWindow::run()
         return;
     }
 
-    FactoryPresetArchive zip (archive, kindExtensions);
+    FactoryPresetArchive zip (archive, kindExtensions, [this] { return threadShouldExit(); });
+    if (threadShouldExit())
+        return;
+    if (zip.getStatus() == FactoryPresetArchive::Status::missing)
+    {
+        archiveMissing = true;
+        return;
+    }
     const int n = zip.getNumEntries();
     archiveEmpty = n == 0;
+    archiveDamaged = zip.getStatus() != FactoryPresetArchive::Status::ok;
+    const auto staging = archiveDamaged ? juce::File() : FactoryPresetArchive::beginStaging (settingsFolder);
+    if (! archiveDamaged && staging == juce::File())
+        failedEntries = n;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && staging != juce::File(); ++i)
     {
         {
             const juce::ScopedLock sl (lock);
             currentEntry = FactoryPresetArchive::getDisplayName (zip.getEntryName (i));
         }
-        if (zip.unpackEntry (i, settingsFolder) == FactoryPresetArchive::Outcome::failed)
+        const auto outcome = zip.unpackEntry (i, staging);
+        if (outcome == FactoryPresetArchive::Outcome::failed)
             ++failedEntries;
+        // A damaged entry is left out and the archive reported damaged; an
+        // archive that unpacks to more than the bound installs nothing.
+        archiveDamaged = archiveDamaged || outcome == FactoryPresetArchive::Outcome::damaged;
+        if (outcome == FactoryPresetArchive::Outcome::overLimit)
+        {
+            archiveDamaged = true;
+            FactoryPresetArchive::discardStaging (settingsFolder);
+            done = 1;
+            return;
+        }
         percent = getPercent (i + 1, n);
+        entryFinished (i);
 
         if (threadShouldExit())
+        {
+            FactoryPresetArchive::discardStaging (settingsFolder);
             return;
+        }
     }
+    if (staging != juce::File())
+        failedEntries += zip.finishStaging (settingsFolder);
     done = 1;
 }
 
@@ -123,10 +153,10 @@ juce::String InstallFactoryPresetsWindow::getOutcomeText() const
 {
     if (archiveMissing)
         return "Error: Factory presets bank installation file not found.\n" + archive.getFullPathName();
-    if (done.load() == 0)
+    if (done.load() == 0 && ! archiveDamaged)
         return "Operation has been interrupted.";
     // An archive that holds nothing installed nothing: no success to report.
-    if (archiveEmpty)
+    if (archiveEmpty || archiveDamaged)
         return "Error: Factory presets bank installation file is damaged.\n" + archive.getFullPathName();
     if (failedEntries > 0)
         return "Error: " + juce::String (failedEntries) + " factory presets could not be written.";

@@ -7,10 +7,13 @@
 class Tessaron;
 
 // Offers to unpack the factory preset archive into the empty preset folders
-// on the first start. A worker thread unpacks entry by entry; a 50 ms timer
-// shows its progress and, once it has ended, rescans the collections on the
-// message thread and shows the outcome. The editor owns one and shows it
-// when Tessaron::hasPresetFiles answers false.
+// on the first start. A worker thread unpacks entry by entry into a hidden
+// staging folder and moves the files in at the end, so an interrupted run
+// leaves the first start as it was; a 50 ms timer shows its progress and,
+// once it has ended, rescans the collections on the message thread and shows
+// the outcome. The editor owns one and shows it when Tessaron::hasPresetFiles
+// answers false. Closing it asks the worker to end and waits for it: every
+// step of the worker is bounded and looks at the request, no thread is killed.
 class InstallFactoryPresetsWindow : public WindowComponent,
                                     public juce::Timer,
                                     private juce::Thread
@@ -35,6 +38,11 @@ public:
     void timerCallback() override;
     void resized() override;
 
+protected:
+    // Called by the worker after each entry, once the percent is published.
+    virtual void entryFinished (int /*index*/) {}
+    bool isStopRequested() const { return threadShouldExit(); }
+
 private:
     void run() override;
     juce::String getOutcomeText() const;
@@ -55,6 +63,7 @@ private:
     // Written by the worker before it ends, read once it has ended.
     bool archiveMissing = false;
     bool archiveEmpty = false;
+    bool archiveDamaged = false;
     int failedEntries = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallFactoryPresetsWindow)

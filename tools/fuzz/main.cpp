@@ -1,10 +1,15 @@
 // morvanta-chunk-fuzz <plugin.so> [--iterations N] [--seed S]
+// morvanta-chunk-fuzz --archives [--iterations N] [--seed S]
+//
+// The second form fuzzes the factory preset archive's unpack instead (see
+// ArchiveFuzz.cpp).
 //
 // Loads the plug-in through VSTPluginMain, takes its own state chunk and a
 // richer one as seeds, and hands it damaged copies (thirteen kinds of
 // damage) through opSetChunk, playing a short block after each. A crash, a
 // non-finite sample or a plug-in that no longer gives its chunk back ends the
 // run with the seed and iteration that reproduce it.
+#include "tools/fuzz/ArchiveFuzz.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
@@ -128,7 +133,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: morvanta-chunk-fuzz <plugin.so> [--iterations N] [--seed S]\n");
+        std::fprintf (stderr, "usage: morvanta-chunk-fuzz <plugin.so>|--archives [--iterations N] [--seed S]\n");
         return 2;
     }
     long iterations = 3000;
@@ -140,6 +145,9 @@ int main (int argc, char** argv)
         else if (std::strcmp (argv[i], "--seed") == 0)
             seed = (unsigned) std::strtoul (argv[i + 1], nullptr, 10);
     }
+
+    if (std::strcmp (argv[1], "--archives") == 0)
+        return runArchiveFuzz (iterations, seed);
 
     // The plug-in reads and writes its settings folder: keep it out of the home.
     const auto home = juce::File::createTempFile ("morvanta-fuzz");

@@ -4,7 +4,9 @@
 #include "DialogTestSupport.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
 #include "processor/Tessaron.h"
+#include "platform/RegularFile.h"
 #include "support/TestSupport.h"
+#include <sys/stat.h>
 
 namespace
 {
@@ -125,4 +127,124 @@ TEST (InstallFactoryPresets, CompletedRunFillsThePresetListsWithoutAManualRescan
     EXPECT_EQ (timbres->getNumPresets(), 1);
     EXPECT_TRUE (rig.processor.hasPresetFiles());
     EXPECT_FALSE (rig.home.temp.get().getChildFile ("Trelvik/Outside.vkprst").exists());
+}
+
+namespace
+{
+// A window whose worker waits after each entry until the test lets it go on
+// (or the window is closed), so the progress can be read at every step.
+struct Steps
+{
+    juce::WaitableEvent reached, proceed;
+};
+
+class SteppedWindow : public InstallFactoryPresetsWindow
+{
+public:
+    SteppedWindow (Tessaron& p, Steps& s) : InstallFactoryPresetsWindow (p), steps (s) {}
+
+private:
+    void entryFinished (int) override
+    {
+        steps.reached.signal();
+        while (! steps.proceed.wait (5) && ! isStopRequested())
+        {
+        }
+    }
+
+    Steps& steps;
+};
+
+juce::File stagingOf (Tessaron& processor)
+{
+    return processor.getSettingsDirectory().getChildFile (".factory-presets-unpacking");
+}
+
+// Three entries, Start clicked on a stepped window.
+struct SteppedRig
+{
+    SteppedRig()
+    {
+        processor.archive = home.temp.get().getChildFile ("factory.zip");
+        writeZip (processor.archive, { "Presets/A.vkprst", "Presets/Bass/Fat.vkprst", "Timbres/C.vktmbr" });
+        window = std::make_unique<SteppedWindow> (processor, steps);
+        desktop.addAndMakeVisible (*window);
+        window->show();
+        window->buttonClicked (&window->getStartButton());
+    }
+
+    testsupport::ScopedConfigHome home;
+    TestProcessor processor;
+    dialogtest::StyledDesktop desktop;
+    Steps steps;
+    std::unique_ptr<SteppedWindow> window;
+};
+} // namespace
+
+TEST (InstallFactoryPresets, ProgressReadsAThirdPerEntryOfThree)
+{
+    SteppedRig rig;
+    auto& window = *rig.window;
+    const char* const expected[][2] = { { "Progress: 33%", "Presets/A" }, { "Progress: 66%", "Presets/Bass/Fat" },
+                                        { "Progress: 100%", "Timbres/C" } };
+    for (auto& [progress, entry] : expected)
+    {
+        ASSERT_TRUE (rig.steps.reached.wait (5000));
+        window.timerCallback();
+        EXPECT_EQ (window.getProgressLabel().getText(), progress);
+        EXPECT_EQ (window.getStatusLabel().getText(), entry);
+        // Nothing reaches the preset folders before the last entry is unpacked.
+        EXPECT_FALSE (rig.processor.hasPresetFiles());
+        rig.steps.proceed.signal();
+    }
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }, 5000));
+    EXPECT_EQ (window.getStatusLabel().getText(), "Operation completed.");
+    EXPECT_EQ (rig.processor.getPresetCollection ("Presets")->getNumPresets(), 2);
+    EXPECT_FALSE (stagingOf (rig.processor).exists());
+}
+
+TEST (InstallFactoryPresets, ClosedDuringTheUnpackLeavesTheFirstStartAsItWas)
+{
+    SteppedRig rig;
+    ASSERT_TRUE (rig.steps.reached.wait (5000));
+    ASSERT_TRUE (stagingOf (rig.processor).getChildFile ("Presets/A.vkprst").existsAsFile());
+    // Destroyed with the editor while the worker is busy: it ends by itself.
+    rig.window.reset();
+    EXPECT_FALSE (rig.processor.hasPresetFiles());
+    EXPECT_FALSE (stagingOf (rig.processor).exists());
+
+    // So the window is offered again, and a second run completes.
+    InstallFactoryPresetsWindow again (rig.processor);
+    rig.desktop.addAndMakeVisible (again);
+    again.show();
+    again.buttonClicked (&again.getStartButton());
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return again.getOkButton().isVisible(); }, 5000));
+    EXPECT_EQ (again.getStatusLabel().getText(), "Operation completed.");
+    EXPECT_EQ (rig.processor.getPresetCollection ("Presets")->getNumPresets(), 2);
+}
+
+TEST (InstallFactoryPresets, HostileArchivesEndPromptlyAsDamagedWithoutInstallingAnything)
+{
+    Rig rig;
+    const auto damaged = [&rig] { return "Error: Factory presets bank installation file is damaged.\n" + rig.processor.archive.getFullPathName(); };
+
+    // A FIFO in the archive's place would block a plain read for ever.
+    rig.processor.archive = rig.home.temp.get().getChildFile ("fifo.zip");
+    ASSERT_EQ (::mkfifo (rig.processor.archive.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (rig.install(), damaged());
+
+    // Entries that share one record of 16 MiB of zeros: more than one unpack may
+    // produce, so nothing of it is kept.
+    rig.processor.archive = rig.home.temp.get().getChildFile ("bomb.zip");
+    {
+        juce::ZipFile::Builder builder;
+        juce::MemoryBlock zeros ((size_t) RegularFile::maxBytes, true);
+        for (int i = 0; i < 5; ++i)
+            builder.addEntry (new juce::MemoryInputStream (zeros, false), 9, "Presets/" + juce::String (i) + ".vkprst", {});
+        juce::FileOutputStream out (rig.processor.archive);
+        builder.writeToStream (out, nullptr);
+    }
+    EXPECT_EQ (rig.install(), damaged());
+    EXPECT_FALSE (rig.processor.hasPresetFiles());
+    EXPECT_FALSE (stagingOf (rig.processor).exists());
 }

@@ -3,88 +3,13 @@
 // the skin's buttons, and screenshots are held against frames cut from the
 // skin's own image strips. Runs under a bare virtual X server (no window
 // manager), where the session must cause no X protocol error at all.
+#include "HostSession.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
-// The host tool's editor session, spoken to through its stdin and stdout.
-class HostSession
-{
-public:
-    bool start()
-    {
-        int in[2], out[2];
-        if (pipe (in) != 0 || pipe (out) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0)
-        {
-            dup2 (in[0], STDIN_FILENO);
-            dup2 (out[1], STDOUT_FILENO);
-            close (in[1]);
-            close (out[0]);
-            execl (MORVANTA_HOST_TOOL, MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN, (char*) nullptr);
-            _exit (127);
-        }
-        close (in[0]);
-        close (out[1]);
-        toHost = fdopen (in[1], "w");
-        fromHost = fdopen (out[0], "r");
-        return pid > 0 && toHost != nullptr && fromHost != nullptr;
-    }
-
-    juce::String readLine()
-    {
-        char buffer[512];
-        if (fromHost == nullptr || fgets (buffer, sizeof (buffer), fromHost) == nullptr)
-            return {};
-        return juce::String (buffer).trim();
-    }
-
-    juce::String send (const juce::String& command)
-    {
-        fprintf (toHost, "%s\n", command.toRawUTF8());
-        fflush (toHost);
-        return readLine();
-    }
-
-    // Quits and gives the exit status (3: X errors happened).
-    int finish()
-    {
-        if (toHost != nullptr)
-        {
-            fprintf (toHost, "quit\n");
-            fclose (toHost);
-            toHost = nullptr;
-        }
-        int status = -1;
-        if (pid > 0)
-            waitpid (pid, &status, 0);
-        pid = -1;
-        if (fromHost != nullptr)
-            fclose (fromHost);
-        fromHost = nullptr;
-        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    }
-
-    ~HostSession()
-    {
-        if (pid > 0)
-            kill (pid, SIGKILL);
-        finish();
-    }
-
-private:
-    pid_t pid = -1;
-    FILE* toHost = nullptr;
-    FILE* fromHost = nullptr;
-};
-
 juce::Image loadPng (const juce::File& file)
 {
     return juce::ImageFileFormat::loadFrom (file);
@@ -185,7 +110,7 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
     juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
 
     HostSession host;
-    ASSERT_TRUE (host.start());
+    ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
     const auto window = windowOf (host.readLine());
     ASSERT_TRUE (window.isNotEmpty()) << "the host tool did not open its window";
 
