@@ -61,8 +61,8 @@ bool existsOnDisk (const juce::File& file)
 } // namespace
 
 FactoryPresetArchive::FactoryPresetArchive (const juce::File& archive, const juce::StringPairArray& extensions,
-                                            const std::function<bool()>& shouldStop)
-    : kindExtensions (extensions)
+                                            const std::function<bool()>& shouldStop, juce::int64 bound)
+    : kindExtensions (extensions), unpackBound (juce::jmin (bound, maxUnpackedBytes))
 {
     const auto read = RegularFile::read (archive, bytes, maxArchiveBytes, shouldStop);
     if (read != RegularFile::Status::read)
@@ -226,7 +226,7 @@ FactoryPresetArchive::Outcome FactoryPresetArchive::unpackEntry (int index, cons
         return Outcome::kept;
     // Every entry unpacked counts, the damaged ones too: the bound holds the
     // work as well as the bytes written.
-    if (unpackedBytes + entry.size > maxUnpackedBytes)
+    if (unpackedBytes + entry.size > unpackBound)
         return Outcome::overLimit;
     unpackedBytes += entry.size;
 

@@ -45,9 +45,10 @@ public:
     };
 
     // Preset folder name -> the extension of its files (".vkprst", ...).
-    // shouldStop, when given, is asked while the archive is read.
+    // shouldStop, when given, is asked while the archive is read; a smaller
+    // unpack bound lets tests reach it with small archives.
     FactoryPresetArchive (const juce::File& archive, const juce::StringPairArray& kindExtensions,
-                          const std::function<bool()>& shouldStop = {});
+                          const std::function<bool()>& shouldStop = {}, juce::int64 unpackBound = maxUnpackedBytes);
     ~FactoryPresetArchive();
 
     Status getStatus() const noexcept { return status; }
@@ -102,6 +103,7 @@ private:
     std::vector<Entry> entries;
     Status status = Status::missing;
     juce::int64 unpackedBytes = 0;
+    const juce::int64 unpackBound;
     juce::StringArray installed;   // relative paths, in the order written
 
     JUCE_DECLARE_NON_COPYABLE (FactoryPresetArchive)

@@ -1,7 +1,6 @@
 // Unpacking the factory archive: only preset files of a kind's folder land,
 // below the settings folder, never through links or over the user's files.
 #include "presets/FactoryPresetArchive.h"
-#include "platform/RegularFile.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -308,29 +307,30 @@ TEST (FactoryPresetArchive, OneUnpackStopsAtItsBoundsOfBytesAndEntries)
     const auto settings = temp / "settings";
     settings.createDirectory();
 
-    // Five directory entries share one record of 16 MiB of zeros, a few
-    // kilobytes packed: four fill the bound, the fifth is not unpacked.
-    const std::string zeros ((size_t) RegularFile::maxBytes, '\0');
-    std::vector<RawEntry> bomb { { "Presets/0.vkprst", zeros, true } };
-    for (int i = 1; i < 5; ++i)
-        bomb.push_back ({ "Presets/" + std::to_string (i) + ".vkprst", zeros, true, 0 });
-    FactoryPresetArchive archive (writeZip (temp / "bomb.zip", bomb), kinds());
-    ASSERT_LT ((temp / "bomb.zip").getSize(), 100000);
-    for (int i = 0; i < 4; ++i)
+    // Three directory entries share one record: two fill the bound, the
+    // third is not unpacked.
+    constexpr juce::int64 bound = 1000;
+    const std::string data (400, 'x');
+    std::vector<RawEntry> bomb { { "Presets/0.vkprst", data, true } };
+    for (int i = 1; i < 3; ++i)
+        bomb.push_back ({ "Presets/" + std::to_string (i) + ".vkprst", data, true, 0 });
+    FactoryPresetArchive archive (writeZip (temp / "bomb.zip", bomb), kinds(), {}, bound);
+    for (int i = 0; i < 2; ++i)
         EXPECT_EQ (archive.unpackEntry (i, settings), Outcome::installed) << i;
-    EXPECT_EQ (archive.unpackEntry (4, settings), Outcome::overLimit);
-    EXPECT_EQ (archive.getUnpackedBytes(), FactoryPresetArchive::maxUnpackedBytes);
-    EXPECT_EQ (filesBelow (settings).size(), 4);
+    EXPECT_EQ (archive.unpackEntry (2, settings), Outcome::overLimit);
+    EXPECT_EQ (archive.getUnpackedBytes(), 800);
+    EXPECT_EQ (filesBelow (settings).size(), 2);
 
     // The bound counts entries that turn out damaged too: their work is done all the same.
     settings.deleteRecursively();
     settings.createDirectory();
     for (auto& e : bomb)
         e.crcXor = 1;
-    FactoryPresetArchive spoilt (writeZip (temp / "spoilt.zip", bomb), kinds());
-    for (int i = 0; i < 4; ++i)
+    FactoryPresetArchive spoilt (writeZip (temp / "spoilt.zip", bomb), kinds(), {}, bound);
+    for (int i = 0; i < 2; ++i)
         EXPECT_EQ (spoilt.unpackEntry (i, settings), Outcome::damaged) << i;
-    EXPECT_EQ (spoilt.unpackEntry (4, settings), Outcome::overLimit);
+    EXPECT_EQ (spoilt.unpackEntry (2, settings), Outcome::overLimit);
+    EXPECT_TRUE (filesBelow (settings).isEmpty());
 
     // As many entries as the bound allows are read; one more, and none is.
     for (const int count : { FactoryPresetArchive::maxEntries, FactoryPresetArchive::maxEntries + 1 })

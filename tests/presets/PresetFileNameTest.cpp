@@ -62,7 +62,9 @@ TEST (PresetFileName, OneRuleDecidesAndSaysWhatItRefused)
         // The proposed form is always legal, and a legal name is its own proposal.
         EXPECT_TRUE (PresetFileName::isLegal (PresetFileName::makeLegal (c.name))) << c.name;
         if (c.refusal == R::none)
+        {
             EXPECT_EQ (PresetFileName::makeLegal (c.name), c.name);
+        }
     }
     EXPECT_EQ (PresetFileName::check (juce::String::repeatedString ("x", 201)), R::tooLong);
     EXPECT_EQ (PresetFileName::describe (R::character, "Is it?"),

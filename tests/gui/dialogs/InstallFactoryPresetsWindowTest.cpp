@@ -240,7 +240,7 @@ TEST (InstallFactoryPresets, HostileArchivesEndPromptlyAsDamagedWithoutInstallin
         juce::ZipFile::Builder builder;
         juce::MemoryBlock zeros ((size_t) RegularFile::maxBytes, true);
         for (int i = 0; i < 5; ++i)
-            builder.addEntry (new juce::MemoryInputStream (zeros, false), 9, "Presets/" + juce::String (i) + ".vkprst", {});
+            builder.addEntry (new juce::MemoryInputStream (zeros, false), 1, "Presets/" + juce::String (i) + ".vkprst", {});
         juce::FileOutputStream out (rig.processor.archive);
         builder.writeToStream (out, nullptr);
     }
