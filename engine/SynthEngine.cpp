@@ -56,6 +56,76 @@ float stepUntilSettled (float x, int32_t count, Step&& step) noexcept
     }
     return x;
 }
+
+// Four samples at a time, each with the same operations as alone (the
+// compiler keeps these loops scalar, not knowing the buffers apart).
+typedef float Four __attribute__ ((vector_size (16)));
+
+Four load4 (const float* p) noexcept
+{
+    Four x;
+    std::memcpy (&x, p, sizeof (x));
+    return x;
+}
+
+void store4 (float* p, Four x) noexcept
+{
+    std::memcpy (p, &x, sizeof (x));
+}
+
+// out[s] += x[s] * y[s]
+void addProducts (float* out, const float* x, const float* y, int32_t n) noexcept
+{
+    int32_t s = 0;
+    for (; s + 4 <= n; s += 4)
+        store4 (out + s, load4 (out + s) + load4 (x + s) * load4 (y + s));
+    for (; s < n; ++s)
+        out[s] += x[s] * y[s];
+}
+
+// out[s] += k * y[s]
+void addScaled (float* out, float k, const float* y, int32_t n) noexcept
+{
+    int32_t s = 0;
+    for (; s + 4 <= n; s += 4)
+        store4 (out + s, load4 (out + s) + k * load4 (y + s));
+    for (; s < n; ++s)
+        out[s] += k * y[s];
+}
+
+// out[s] += x[s] * g + guard
+void addSend (float* out, const float* x, float g, int32_t n) noexcept
+{
+    int32_t s = 0;
+    for (; s + 4 <= n; s += 4)
+        store4 (out + s, load4 (out + s) + (load4 (x + s) * g + guard));
+    for (; s < n; ++s)
+        out[s] += x[s] * g + guard;
+}
+
+// x[s] = x[s] * g + guard in place; returns the largest magnitude of the
+// results, at least `peak` (a NaN never wins, as with std::max).
+float scaleAndPeak (float* x, float g, float peak, int32_t n) noexcept
+{
+    Four peaks { peak, peak, peak, peak };
+    int32_t s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        const Four y = load4 (x + s) * g + guard;
+        store4 (x + s, y);
+        typedef int32_t FourBits __attribute__ ((vector_size (16)));
+        const Four a = (Four) ((FourBits) y & 0x7fffffff);
+        peaks = peaks < a ? a : peaks;
+    }
+    for (int l = 0; l < 4; ++l)
+        peak = std::max (peak, peaks[l]);
+    for (; s < n; ++s)
+    {
+        x[s] = x[s] * g + guard;
+        peak = std::max (peak, std::abs (x[s]));
+    }
+    return peak;
+}
 } // namespace
 
 //==============================================================================
@@ -548,23 +618,11 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             {
                 if (! sendOn[e])
                     continue;
-                const float g = gains[(size_t) e];
-                float* bl = busLeft (e);
-                float* br = busRight (e);
-                for (int32_t s = 0; s < n; ++s)
-                {
-                    bl[s] += left[s] * g + guard;
-                    br[s] += right[s] * g + guard;
-                }
+                addSend (busLeft (e), left, gains[(size_t) e], n);
+                addSend (busRight (e), right, gains[(size_t) e], n);
             }
-            const float fader = gains[3];
-            for (int32_t s = 0; s < n; ++s)
-            {
-                left[s] = left[s] * fader + guard;
-                right[s] = right[s] * fader + guard;
-                peakLeft = std::max (peakLeft, std::abs (left[s]));
-                peakRight = std::max (peakRight, std::abs (right[s]));
-            }
+            peakLeft = scaleAndPeak (left, gains[3], peakLeft, n);
+            peakRight = scaleAndPeak (right, gains[3], peakRight, n);
         }
         for (int32_t s = 0; ! gainsSettled && s < n; ++s)
         {
@@ -610,11 +668,8 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         const float* right = layerRight (i);
         float* outLeft = outputs[2 * i];
         float* outRight = outputs[2 * i + 1];
-        for (int32_t s = 0; s < n; ++s)
-        {
-            outLeft[s] += left[s] * master[s];
-            outRight[s] += right[s] * master[s];
-        }
+        addProducts (outLeft, left, master, n);
+        addProducts (outRight, right, master, n);
     }
 
     // Returns, meters and clip lamps.
@@ -776,11 +831,8 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
         float* returnRight = outputs[17 + 2 * k];
         if (outputsUntouched)
             continue;
-        for (int32_t s = 0; s < n; ++s)
-        {
-            returnLeft[s] += outL * master[s];
-            returnRight[s] += outR * master[s];
-        }
+        addScaled (returnLeft, outL, master, n);
+        addScaled (returnRight, outR, master, n);
     }
 
     const float step = clipDecayStep;

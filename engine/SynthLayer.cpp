@@ -1032,23 +1032,27 @@ void SynthLayer::processHighPass (float* left, float* right, int32_t n)
 {
     const float k = context.smoothingF;
     const float rs = context.rateScaleF;
-    auto step = [] (std::array<float, 4>& s, float x, float c) {
-        s[0] = s[0] - ((s[0] - x) * c) + guard;
-        s[1] = s[1] - ((s[1] - (x - s[0])) * c) + guard;
-        s[2] = s[2] - ((s[2] - s[1]) * c) + guard;
-        s[3] = s[3] - ((s[3] - s[2]) * c) + guard;
-        return ((x - s[0]) * 0.7f - s[1] - s[2] + s[3] + guard);
-    };
+    // Left and right run side by side in the first two lanes of one vector,
+    // each lane with the operations the channel has alone.
+    typedef float Four __attribute__ ((vector_size (16)));
+    Four s0 { hpfLeft[0], hpfRight[0] }, s1 { hpfLeft[1], hpfRight[1] };
+    Four s2 { hpfLeft[2], hpfRight[2] }, s3 { hpfLeft[3], hpfRight[3] };
     for (int32_t i = 0; i < n; ++i)
     {
         hpfCoefficient = hpfCoefficient - ((hpfCoefficient - hpfTarget) * k + guard);
         const float c = hpfCoefficient * rs;
         const float gain = 1.0f + 2.0f * hpfCoefficient;
-        const float yl = step (hpfLeft, left[i], c) * gain;
-        const float yr = step (hpfRight, right[i], c) * gain;
-        left[i] = scratchLeft[(size_t) i] = yl;
-        right[i] = scratchRight[(size_t) i] = yr;
+        const Four x { left[i], right[i] };
+        s0 = s0 - ((s0 - x) * c) + guard;
+        s1 = s1 - ((s1 - (x - s0)) * c) + guard;
+        s2 = s2 - ((s2 - s1) * c) + guard;
+        s3 = s3 - ((s3 - s2) * c) + guard;
+        const Four y = ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
+        left[i] = scratchLeft[(size_t) i] = y[0];
+        right[i] = scratchRight[(size_t) i] = y[1];
     }
+    hpfLeft = { s0[0], s1[0], s2[0], s3[0] };
+    hpfRight = { s0[1], s1[1], s2[1], s3[1] };
 }
 
 void SynthLayer::processInsert (float* left, float* right, int32_t n)
