@@ -32,6 +32,7 @@ public:
     // The tip shown beside the mouse over the graph ("C-5 : 50"), empty outside it.
     juce::String getTipText() const;
     juce::Rectangle<int> getTipBox() const;
+    ImageMidiKeyboard& getKeyboard() noexcept { return keyboard; }
 
     // Sets every note the line from a to b crosses, each to the value at the
     // first x that falls on it.

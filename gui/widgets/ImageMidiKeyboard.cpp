@@ -112,9 +112,39 @@ void ImageMidiKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectan
                                        juce::Colour lineColour, juce::Colour textColour)
 {
     if (note >= 0 && note <= 127 && records[(size_t) note].image.isValid())
+    {
         drawKey (records[(size_t) note], g);
-    else
+        return;
+    }
+    if (getOrientation() != horizontalKeyboard)
+    {
         juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, isDown, isOver, lineColour, textColour);
+        return;
+    }
+    // The framework drops the glyphs that do not fit the key ("C-"); its label
+    // goes unseen here and is drawn again in a font that fits.
+    juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, isDown, isOver, lineColour, juce::Colours::transparentBlack);
+    const auto label = getWhiteNoteText (note);
+    if (label.isEmpty())
+        return;
+    g.setColour (textColour);
+    g.setFont (getKeyLabelFont (label));
+    g.drawText (label, area.withTrimmedLeft (1.0f).withTrimmedBottom (2.0f), juce::Justification::centredBottom, false);
+}
+
+juce::String ImageMidiKeyboard::getWhiteNoteText (int note)
+{
+    return note % 12 == 0 ? noteNumberToName (note) : juce::String();
+}
+
+juce::Font ImageMidiKeyboard::getKeyLabelFont (const juce::String& label) const
+{
+    juce::Font font (juce::jmin (12.0f, getKeyWidth() * 0.9f));
+    font.setHorizontalScale (0.8f);
+    const float room = getKeyWidth() - 2.0f;
+    while (font.getHeight() > 4.0f && font.getStringWidthFloat (label) > room)
+        font.setHeight (font.getHeight() - 0.25f);
+    return font;
 }
 
 void ImageMidiKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,

@@ -37,6 +37,10 @@ public:
                         juce::Colour lineColour, juce::Colour textColour) override;
     void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour noteFillColour) override;
+    // Keys drawn by the framework label each C with its note name ("C-5").
+    juce::String getWhiteNoteText (int note) override;
+    // The framework's label font, made smaller until the label fits its key.
+    juce::Font getKeyLabelFont (const juce::String& label) const;
     bool mouseDownOnKey (int note, const juce::MouseEvent& e) override;
     bool mouseDraggedToKey (int note, const juce::MouseEvent& e) override;
     void timerCallback() override;

@@ -108,7 +108,7 @@ void NoteDisplay::paint (juce::Graphics& g)
 {
     paintCell (g, notes, getNotesFrame(), blinking ? "-" : noteLetter (note));
     paintCell (g, tones, getTonesFrame(), (blinking || isWhiteKey (note)) ? "-" : "#");
-    paintCell (g, octaves, getOctavesFrame(), blinking ? juce::String ("-") : juce::String (note / 12));
+    paintCell (g, octaves, getOctavesFrame(), blinking ? juce::String ("-") : noteOctave (note));
 }
 
 void NoteDisplay::mouseDown (const juce::MouseEvent&)

@@ -192,6 +192,63 @@ TEST (TimbrePresetSettingsWindow, FollowsTheSelectedLayerAndEditsItsTimbre)
     EXPECT_EQ (rig.parameters.getTextValue (1127), "Linear");
 }
 
+// The key row names its C keys as every note display names notes, and each
+// name stands whole inside its key: "C-0", never a cut "C-".
+TEST (PitchTrackingView, KeyLabelsAreNoteNamesThatFitTheirKeys)
+{
+    juce::MidiKeyboardState state;
+    PitchTrackingComponent view (state);
+    auto& keys = view.getKeyboard();
+    const struct { int note; const char* label; } labels[] = {
+        { 0, "C-0" }, { 12, "C-1" }, { 60, "C-5" }, { 108, "C-9" }, { 120, "C-H" }, { 61, "" }, { 62, "" }, { 127, "" },
+    };
+    for (const auto& l : labels)
+        EXPECT_EQ (keys.getWhiteNoteText (l.note), l.label) << l.note;
+
+    // The labels' ink: what a picture with unseen labels lacks.
+    const auto picture = keys.createComponentSnapshot (keys.getLocalBounds());
+    keys.setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colours::transparentBlack);
+    const auto unlabelled = keys.createComponentSnapshot (keys.getLocalBounds());
+    for (int note = 0; note <= 120; note += 12)
+    {
+        const auto label = keys.getWhiteNoteText (note);
+        const auto key = keys.getRectangleForKey (note);
+        const auto font = keys.getKeyLabelFont (label);
+        EXPECT_LE (font.getStringWidthFloat (label), key.getWidth() - 1.0f) << label;
+
+        // The whole name in that font, drawn where nothing can cut it.
+        juce::Image whole (juce::Image::ARGB, 60, 30, true);
+        {
+            juce::Graphics g (whole);
+            g.setColour (juce::Colours::black);
+            g.setFont (font);
+            g.drawSingleLineText (label, 10, 20);
+        }
+        int wholeLeft = whole.getWidth(), wholeRight = -1;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (whole.getPixelAt (x, y).getAlpha() != 0)
+                {
+                    wholeLeft = juce::jmin (wholeLeft, x);
+                    wholeRight = juce::jmax (wholeRight, x);
+                }
+
+        // Inside its key and as wide as the whole name.
+        int left = picture.getWidth(), right = -1;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = juce::jmax (0, (int) key.getX() - 8); x < juce::jmin (picture.getWidth(), (int) key.getRight() + 8); ++x)
+                if (picture.getPixelAt (x, y) != unlabelled.getPixelAt (x, y))
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+        ASSERT_GE (right, left) << label;
+        EXPECT_GE (left, (int) key.getX()) << label;
+        EXPECT_LT (right, (int) std::ceil (key.getRight())) << label;
+        EXPECT_NEAR (right - left, wholeRight - wholeLeft, 1) << label;
+    }
+}
+
 TEST (PitchTrackingView, ClicksLinesAndDragsSetTheScaleOfTheAttachedMatrix)
 {
     juce::MidiKeyboardState keyboard;
