@@ -58,3 +58,9 @@ void DefaultResourceCheckBox::resized()
     pathComponent.setBounds (checkBox.getWidth() + 5, (height - pathComponent.getHeight()) / 2,
                              getWidth() - checkBox.getWidth() - 5, pathComponent.getHeight());
 }
+
+void DefaultResourceCheckBox::childBoundsChanged (juce::Component* child)
+{
+    if (child == &checkBox || child == &pathComponent)
+        resized();
+}

@@ -34,6 +34,9 @@ public:
     void checkBoxChanged (CheckBox* box) override;
     void pathChanged (PathComponent* path) override;
     void resized() override;
+    // The box and the path measure themselves again when the look-and-feel
+    // reaches them, after this component was laid out.
+    void childBoundsChanged (juce::Component* child) override;
 
 private:
     void tellListeners();

@@ -104,13 +104,8 @@ void BasePluginEditor::confirmOverwritePreset (const juce::String& kind, const j
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
         return;
-    // The title names the folder: presets of one name may sit in several.
-    const auto folder = file.getParentDirectory();
-    const auto where = c->isInsideRoot (folder.getFullPathName()) && folder != juce::File (c->getRootFolder().getPath())
-                         ? c->getDisplayPath (folder)
-                         : folder.getFullPathName();
     auto alert = Trelvik::AlertWindow::createYesCancelAlert (
-        c->getName() + " - " + where, "Do you want to overwrite preset '" + file.getFileNameWithoutExtension() + "' ?", this);
+        c->getName(), "Do you want to overwrite preset '" + file.getFileNameWithoutExtension() + "' ?", this);
     alert->addValue (kind);
     alert->addValue (file.getFullPathName());
     showAlert (overwriteAlert, std::move (alert));

@@ -118,7 +118,7 @@ TEST (PresetPrompts, NamesTheNamingRuleRefusesAreExplainedAndNeverSaved)
     EXPECT_TRUE (rig.chooser.answer.existsAsFile());
 }
 
-TEST (PresetPrompts, SavingOverAFileAsksNamingTheFolderAndOnlyYesWrites)
+TEST (PresetPrompts, SavingOverAFileAsksUnderTheKindsNameAndOnlyYesWrites)
 {
     PromptRig rig;
     const auto file = rig.saved ("Pad", rig.root.getChildFile ("Warm"));
@@ -132,8 +132,7 @@ TEST (PresetPrompts, SavingOverAFileAsksNamingTheFolderAndOnlyYesWrites)
     auto* alert = rig.editor.getOverwriteAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getMessageLabel().getText(), "Do you want to overwrite preset 'Pad' ?");
-    EXPECT_TRUE (alert->getTitle().contains ("Warm")) << alert->getTitle();
-    EXPECT_TRUE (alert->getTitle().startsWith ("Timbres")) << alert->getTitle();
+    EXPECT_EQ (alert->getTitle(), rig.timbres->getName());
 
     rig.editor.alertWindowResult (alert, Trelvik::AlertWindow::cancel);
     EXPECT_EQ (file.loadFileAsString(), "old");

@@ -6,6 +6,7 @@
 #include "gui/dialogs/GlobalPresetSettingsComponent.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
 #include "gui/dialogs/TimbrePresetSettingsComponent.h"
+#include "gui/browsers/MidiControlComponent.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/TessaronPresetsSettingsComponent.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/GFXToggleButton.h"
 #include "gui/widgets/ImageMidiKeyboard.h"
+#include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/NumericDisplayCells.h"
 #include "gui/widgets/PitchBender.h"
@@ -183,6 +185,38 @@ TEST_F (TessaronEditorTest, EveryWindowDimsTheEditorBehindIt)
     expectDimmed (2, "Author update");
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return update.getOkButton().isEnabled(); }, 5000));
     update.hide();
+    options.hide();
+}
+
+// The option pages with a default-file row show it whole: the row lies inside
+// its page, its box and path field inside the row, and the field starts after
+// the whole "Default map" label.
+TEST_F (TessaronEditorTest, DefaultFileRowsStayWholeInsideTheirPages)
+{
+    auto& options = editor->getOptionsWindow();
+    auto& tabs = options.getTabbedComponent();
+    options.show();
+    const std::pair<const char*, DefaultResourceCheckBox*> rows[] = {
+        { "Midi Control", &editor->getMidiControlPage()->getDefaultBox() },
+        { "Parameters", &editor->getHostParametersPage()->getDefaultBox() },
+    };
+    for (auto& [tab, row] : rows)
+    {
+        tabs.setCurrentTabIndex (tabs.getTabNames().indexOf (tab));
+        auto* page = tabs.getCurrentContentComponent();
+        ASSERT_TRUE (page != nullptr && page->isParentOf (row)) << tab;
+        const auto inPage = page->getLocalArea (row, row->getLocalBounds());
+        EXPECT_TRUE (page->getLocalBounds().contains (inPage)) << tab << " " << inPage.toString();
+        EXPECT_TRUE (tabs.getLocalBounds().contains (tabs.getLocalArea (page, page->getLocalBounds()))) << tab;
+
+        auto& box = row->getCheckBox();
+        auto& path = row->getPathComponent();
+        EXPECT_TRUE (row->getLocalBounds().contains (box.getBounds())) << tab;
+        EXPECT_TRUE (row->getLocalBounds().contains (path.getBounds())) << tab << " " << path.getBounds().toString();
+        const int labelEnd = box.getX() + 15 + 5 + juce::roundToInt (InterfaceFonts::text().getStringWidthFloat (box.getText()));
+        EXPECT_GE (box.getRight(), labelEnd) << tab;
+        EXPECT_GE (path.getX(), labelEnd + 5) << tab;
+    }
     options.hide();
 }
 
