@@ -5,7 +5,7 @@ function(morvanta_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC morvanta_juce ${ARG_DEPENDS})
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
 # morvanta_test_program(<name> SOURCES <files...> LIBS <libs...>)

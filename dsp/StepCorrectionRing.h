@@ -122,11 +122,11 @@ struct StepCorrectionRing
                 // [start, stop) (x - 0 is x): each load of out then meets the store of the
                 // previous edge whole instead of straddling it and waiting for it.
                 const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-                const __m256i first = _mm256_set1_epi32 (start - 1), end = _mm256_set1_epi32 (stop);
+                const __m256i first = _mm256_set1_epi32 (start - 1), pastRun = _mm256_set1_epi32 (stop);
                 for (int32_t i = start & ~7; i < stop; i += 8)
                 {
                     const __m256i at = _mm256_add_epi32 (lane, _mm256_set1_epi32 (i));
-                    const __m256i inRun = _mm256_and_si256 (_mm256_cmpgt_epi32 (at, first), _mm256_cmpgt_epi32 (end, at));
+                    const __m256i inRun = _mm256_and_si256 (_mm256_cmpgt_epi32 (at, first), _mm256_cmpgt_epi32 (pastRun, at));
                     const __m256 r = _mm256_maskload_ps (row + i, inRun);
                     _mm256_storeu_ps (out + i, _mm256_sub_ps (_mm256_loadu_ps (out + i), r));
                 }

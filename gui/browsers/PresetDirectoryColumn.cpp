@@ -63,16 +63,16 @@ void PresetBrowser::PresetDirectoryColumn::refresh()
     ListColumn::refresh();
 
     auto* node = getNode();
-    auto* next = getNextColumn();
-    if (node == nullptr || next == nullptr)
+    auto* following = getNextColumn();
+    if (node == nullptr || following == nullptr)
         return;
 
     int row = -1;
-    if (auto* folder = dynamic_cast<PresetDirectoryColumn*> (next))
+    if (auto* folder = dynamic_cast<PresetDirectoryColumn*> (following))
     {
         row = node->indexOfChild (folder->folderPath);
     }
-    else if (auto* info = dynamic_cast<PresetInfoColumn*> (next))
+    else if (auto* info = dynamic_cast<PresetInfoColumn*> (following))
     {
         const auto& files = node->getFiles();
         for (int i = 0; i < files.size(); ++i)

@@ -47,9 +47,9 @@ private:
 
         PanelComponent panel;
         PopupMenuEx menu;
-        std::array<ComboBoxEx, numCells> boxes;
-        std::array<juce::Label, numCells> labels;
-        std::array<ComponentRow, numCells> cells;
+        std::array<ComboBoxEx, (size_t) numCells> boxes;
+        std::array<juce::Label, (size_t) numCells> labels;
+        std::array<ComponentRow, (size_t) numCells> cells;
         ComponentRow cellsRow, content;
         TextButtonEx useCurrent { "Use current", 0 };
     };

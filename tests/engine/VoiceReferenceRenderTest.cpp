@@ -136,7 +136,9 @@ TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
         if (print)
             std::printf ("    { %u, 0x%016llxull },\n", c.seed, (unsigned long long) hash);
         else if (exactBuild)
+        {
             EXPECT_EQ (hash, c.hash) << "seed " << c.seed << " at " << rates[c.seed % 5] << " Hz";
+        }
     }
     // Most random patches must actually sound, or the hashes would guard little.
     EXPECT_GE (sounding * 3, rendered * 2);

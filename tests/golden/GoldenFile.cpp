@@ -139,6 +139,8 @@ void check (const std::string& name, uint64_t hash, const std::vector<double>& m
             ADD_FAILURE() << name << ": measure " << i << " is " << measures[i] << ", stored " << stored.measures[i];
     }
     if (exactHashes())
+    {
         EXPECT_EQ (hash, stored.hash) << name << ": output differs from the stored render in some bit";
+    }
 }
 } // namespace golden

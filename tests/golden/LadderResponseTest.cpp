@@ -76,7 +76,9 @@ TEST_P (LadderResponse, MatchesStoredTable)
 
     // The law every low-pass row obeys: the top of the band lies well below the bottom.
     if (std::string (row.filterType) == "LP")
+    {
         EXPECT_LT (db.back(), db.front() - 12.0);
+    }
     golden::check (std::string ("ladder/") + row.quality + "/" + row.filterType + "/f" + row.frequency + "/r" + row.resonance, hash, db,
                    0.0, 0.05);
 }

@@ -42,7 +42,7 @@ struct Ticking
 
 struct RecordingListener : BasePlugin::Listener
 {
-    RecordingListener (std::vector<juce::String>& log, const char* name) : log (log), name (name) {}
+    RecordingListener (std::vector<juce::String>& logTo, const char* listenerName) : log (logTo), name (listenerName) {}
     void stateRestored (BasePlugin*) override { log.push_back (name + " restored"); }
     void stateSaved (BasePlugin*) override { log.push_back (name + " saved"); }
 

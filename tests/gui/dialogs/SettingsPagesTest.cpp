@@ -64,7 +64,9 @@ TEST (SynthesisSettingsPage, EachGroupEditsItsOwnParameterAndCurrentGroupsFollow
         for (const int other : { 251, 252, 259, 260 })
         {
             if (other != c.parameter)
+            {
                 EXPECT_EQ (rig.parameters.getIntValue (other), before[k]) << c.group->getTitle() << " moved " << other;
+            }
             ++k;
         }
     }

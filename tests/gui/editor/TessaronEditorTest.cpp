@@ -249,7 +249,9 @@ TEST_F (TessaronEditorTest, SelectingALayerLightsOnlyItsButtonAndFollowsItsChann
     {
         EXPECT_EQ (buttonState ("Layer" + juce::String (n) + "SelectButton"), n == 5 ? 1 : 0) << n;
         if (auto* matrix = TessaronEditor::findControllerByName (editor, "ModulationMatrixLayer" + juce::String (n)))
+        {
             EXPECT_EQ (matrix->isVisible(), n == 5) << n;
+        }
     }
     auto* keyboard = widget<ImageMidiKeyboard> ("Keyboard");
     EXPECT_EQ (keyboard->getMidiChannel(), 7);
