@@ -13,10 +13,14 @@ EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> ed)
         setSize (juce::jmax (1, editor->getWidth()), juce::jmax (1, editor->getHeight()));
         editor->addComponentListener (this);
     }
+    addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 EditorWindow::~EditorWindow()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    removeMouseListener (this);
     if (editor != nullptr)
         editor->removeComponentListener (this);
     // The editor goes first, while its peer (our window) still exists.
@@ -46,6 +50,8 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     setTopLeftPosition (0, 0);
     setVisible (true);
     attached = true;
+    hostWindow = (unsigned long) (juce::pointer_sized_uint) hostWindowHandle;
+    rememberHostFocus();
 }
 
 void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
@@ -55,4 +61,87 @@ void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasRe
     setSize (juce::jmax (1, editor->getWidth()), juce::jmax (1, editor->getHeight()));
     if (attached && onEditorResized)
         onEditorResized (getWidth(), getHeight());
+}
+
+void EditorWindow::mouseEnter (const juce::MouseEvent&)
+{
+    rememberHostFocus();
+}
+
+void EditorWindow::mouseUp (const juce::MouseEvent&)
+{
+    returnKeyboardToHost();
+}
+
+void EditorWindow::globalFocusChanged (juce::Component*)
+{
+    returnKeyboardToHost();
+}
+
+namespace
+{
+int trappedErrors = 0;
+int trapError (::Display*, XErrorEvent*)
+{
+    ++trappedErrors;
+    return 0;
+}
+
+// Whether the window still exists and can take the focus; asked with the
+// errors trapped, as the host may have destroyed it since.
+bool isViewable (::Display* display, ::Window window)
+{
+    auto* symbols = juce::X11Symbols::getInstance();
+    symbols->xSync (display, False);
+    trappedErrors = 0;
+    auto* previous = symbols->xSetErrorHandler (trapError);
+    XWindowAttributes attributes {};
+    const bool answered = symbols->xGetWindowAttributes (display, window, &attributes) != 0;
+    symbols->xSync (display, False);
+    symbols->xSetErrorHandler (previous);
+    return answered && trappedErrors == 0 && attributes.map_state == IsViewable;
+}
+} // namespace
+
+void EditorWindow::rememberHostFocus()
+{
+    auto* peer = getPeer();
+    auto* x = juce::XWindowSystem::getInstance();
+    auto* display = x->getDisplay();
+    if (peer == nullptr || display == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window focused = 0;
+    int revert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revert);
+    const auto ours = (::Window) peer->getNativeHandle();
+    if (focused != PointerRoot && focused != None && x->isParentWindowOf (ours, focused))
+        return;
+    hostFocus = focused;
+    hostFocusRevert = revert;
+    hostFocusKnown = true;
+}
+
+void EditorWindow::returnKeyboardToHost()
+{
+    auto* peer = getPeer();
+    auto* x = juce::XWindowSystem::getInstance();
+    auto* display = x->getDisplay();
+    if (peer == nullptr || display == nullptr || ! attached)
+        return;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        return;
+    const auto ours = (::Window) peer->getNativeHandle();
+    if (! x->isFocused (ours))
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto target = (::Window) hostFocus;
+    int revert = hostFocusRevert;
+    if (! hostFocusKnown || (target != PointerRoot && target != None && ! isViewable (display, target)))
+    {
+        target = (::Window) hostWindow;
+        revert = RevertToParent;
+    }
+    juce::X11Symbols::getInstance()->xSetInputFocus (display, target, revert, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush (display);
 }

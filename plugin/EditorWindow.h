@@ -9,8 +9,13 @@
 // itself is deleted with it, so a processor that wants its editor state to
 // survive keeps that state in its own component and hands out a thin
 // juce::AudioProcessorEditor around it.
+//
+// A click in the window makes the framework take the X keyboard focus; the
+// window gives it back to whoever had it before the pointer came in once a
+// gesture ends, unless a component inside (a text being edited) holds it.
 class EditorWindow : public juce::Component,
-                     private juce::ComponentListener
+                     private juce::ComponentListener,
+                     private juce::FocusChangeListener
 {
 public:
     // Takes ownership of the editor.
@@ -26,9 +31,19 @@ public:
     // to resize its window. Not called while the host is resizing us.
     std::function<void (int width, int height)> onEditorResized;
 
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void globalFocusChanged (juce::Component* focused) override;
+    void rememberHostFocus();
+    void returnKeyboardToHost();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool attached = false;
+    unsigned long hostWindow = 0;  // the X window the host gave us
+    unsigned long hostFocus = 0;   // the X focus before the pointer came in
+    int hostFocusRevert = 0;
+    bool hostFocusKnown = false;
 };

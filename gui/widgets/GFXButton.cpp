@@ -5,6 +5,8 @@
 
 GFXButton::GFXButton (const juce::String& name) : juce::Button (name)
 {
+    // A click leaves the keyboard to the host: Space or Return must not press it.
+    setWantsKeyboardFocus (false);
     setClickingTogglesState (false);
     setTriggeredOnMouseDown (false);
     if (name.isNotEmpty())

@@ -17,13 +17,17 @@ juce::Colour readColour (const juce::String& hex)
 
 GFXDisplay::GFXDisplay (const juce::String& name) : juce::Component (name)
 {
+    // Wanting the keyboard only while edited keeps the framework from handing
+    // an idle display the focus when a click on a knob or panel looks for a taker.
     setOpaque (true);
-    setWantsKeyboardFocus (true);
+    setWantsKeyboardFocus (false);
 }
 
 GFXDisplay::~GFXDisplay()
 {
     stopTimer();
+    if (editing)
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void GFXDisplay::setText (const juce::String& newText)
@@ -224,6 +228,20 @@ void GFXDisplay::focusGained (FocusChangeType cause)
     beginEdit();
 }
 
+void GFXDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    // As the desktop's listener during an edit this hears every click: one
+    // outside the display ends the edit as a loss of focus would.
+    if (e.eventComponent != this)
+    {
+        if (editing)
+            focusLost (focusChangedByMouseClick);
+        return;
+    }
+    if (isEnabled() && ! editing)
+        beginEdit();
+}
+
 void GFXDisplay::beginEdit()
 {
     firstVisible = 0;
@@ -232,17 +250,12 @@ void GFXDisplay::beginEdit()
     startTimer (editCaretMs);
     startText = text;
     editing = true;
-    // Shown in a window, the display edits on the desktop, where it gets its
-    // keys whatever the host does with its own window; off screen it edits in place.
-    if (getPeer() != nullptr && getParentComponent() != nullptr)
-    {
-        savedParent = getParentComponent();
-        savedBounds = getBounds();
-        const auto screenPos = getScreenPosition();
-        addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        setTopLeftPosition (screenPos);
+    // The display edits in place inside the editor's window, holding the
+    // keyboard only until the edit ends.
+    setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    if (isShowing())
         grabKeyboardFocus();
-    }
     repaint();
 }
 
@@ -256,17 +269,15 @@ void GFXDisplay::focusLost (FocusChangeType)
 void GFXDisplay::endEdit()
 {
     editing = false;
+    setWantsKeyboardFocus (false);
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     firstVisible = 0;
     caret = 0;
     ensureCaretVisible();
     stopTimer();
-    if (isOnDesktop() && savedParent != nullptr)
-    {
-        savedParent->addChildComponent (this, -1);
-        setVisible (true);
-        setBounds (savedBounds);
-    }
-    savedParent = nullptr;
+    // Given away before the listeners hear of the text, which may delete us.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
     if (text != startText)
     {
         // A listener may delete the display; walk a copy, last added first.
@@ -275,8 +286,6 @@ void GFXDisplay::endEdit()
         for (int i = toTell.size(); --i >= 0 && self != nullptr;)
             toTell.getUnchecked (i)->displayTextChanged (this);
     }
-    if (hasKeyboardFocus (true))
-        moveKeyboardFocusToSibling (true);
 }
 
 void GFXDisplay::timerCallback()

@@ -16,7 +16,8 @@ public:
 
 // A one-line text display drawn from a bitmap font strip (one glyph per
 // cell; the second half of the strip holds the glyphs under the caret),
-// edited in place after a mouse click.
+// edited in place after a click on it: keys reach it until Return, Escape
+// or a click elsewhere, and it holds the keyboard only during the edit.
 class GFXDisplay : public GUIController,
                    public juce::Component,
                    public juce::Timer
@@ -42,6 +43,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
+    void mouseDown (const juce::MouseEvent& e) override;
     void enablementChanged() override { repaint(); }
     void timerCallback() override;
 
@@ -74,8 +76,6 @@ private:
     int firstVisible = 0;
     juce::Array<GFXDisplayListener*> displayListeners;
     juce::String text, shownText, startText;
-    juce::Component::SafePointer<juce::Component> savedParent;
-    juce::Rectangle<int> savedBounds;
     bool editing = false;
 };
 

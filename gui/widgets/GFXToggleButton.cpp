@@ -8,6 +8,8 @@
 
 GFXToggleButton::GFXToggleButton (const juce::String& name) : juce::Button (name)
 {
+    // A click leaves the keyboard to the host: Space or Return must not press it.
+    setWantsKeyboardFocus (false);
     setClickingTogglesState (true);
     setTriggeredOnMouseDown (false);
 }

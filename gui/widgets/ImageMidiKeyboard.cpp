@@ -10,7 +10,9 @@ ImageMidiKeyboard::ImageMidiKeyboard (juce::MidiKeyboardState& stateToPlay, Orie
     setName (name);
     for (int i = 0; i < 128; ++i)
         records[(size_t) i].note = i;
+    // No computer keys play it, so it leaves the keyboard to the host.
     clearKeyMappings();
+    setWantsKeyboardFocus (false);
     keyboardState.addListener (&watcher);
 }
 

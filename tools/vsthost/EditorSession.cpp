@@ -1,6 +1,7 @@
 #include "tools/vsthost/EditorSession.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <juce_graphics/juce_graphics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <iostream>
 #include <poll.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ public:
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) w, (unsigned) h, 0, 0, 0);
         XStoreName (display, window, "morvanta-host editor");
         XMapWindow (display, window);
+        XSync (display, False);
+        // A host's window holds the keyboard while the user works in it.
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
         XSync (display, False);
         width = w;
         height = h;
@@ -111,6 +115,16 @@ public:
         }
         if (word == "shot")
             return shot (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
+        if (word == "edits")
+            return takeEdits();
+        if (word == "focus")
+            return describeFocus();
+        if (word == "toplevels")
+            return listTopLevels();
+        if (word == "state")
+            return saveState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
+        if (word == "load")
+            return loadState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
         return "error unknown command: " + word;
     }
 
@@ -121,6 +135,7 @@ private:
     void followHostNotes()
     {
         for (const auto& note : plugin.takeHostNotes())
+        {
             if (note.kind == HostedVstPlugin::HostNote::sizeWindow && note.index > 0 && note.value > 0)
             {
                 width = note.index;
@@ -128,6 +143,108 @@ private:
                 XResizeWindow (display, window, (unsigned) width, (unsigned) height);
                 XSync (display, False);
             }
+            else if (note.kind == HostedVstPlugin::HostNote::beginEdit)
+                edits.add ("begin " + juce::String (note.index));
+            else if (note.kind == HostedVstPlugin::HostNote::automate)
+                edits.add ("automate " + juce::String (note.index));
+            else if (note.kind == HostedVstPlugin::HostNote::endEdit)
+                edits.add ("end " + juce::String (note.index));
+        }
+    }
+
+    // The edit gestures and automation the plug-in reported since the last
+    // call, in order: "ok begin 1, automate 1, end 1" (slots from 0).
+    juce::String takeEdits()
+    {
+        idle (0);
+        const auto answer = "ok " + edits.joinIntoString (", ");
+        edits.clear();
+        return answer.trimEnd();
+    }
+
+    // Who holds the keyboard: our window ("host"), a window inside it
+    // ("editor"), the window under the pointer ("pointer"), nobody ("none"),
+    // or another window ("other ID NAME").
+    juce::String describeFocus()
+    {
+        XSync (display, False);
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        if (focused == window)
+            return "ok host";
+        if (focused == PointerRoot)
+            return "ok pointer";
+        if (focused == None)
+            return "ok none";
+        for (auto w = focused; w != 0;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                break;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == window)
+                return "ok editor";
+            w = parent == root ? 0 : parent;
+        }
+        return "ok other " + juce::String ((juce::int64) focused) + " " + nameOf (focused);
+    }
+
+    // The mapped top-level windows besides ours: "ok" alone when there are none.
+    juce::String listTopLevels()
+    {
+        XSync (display, False);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        juce::String answer ("ok");
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return "error no window tree";
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes a {};
+            if (children[i] != window && XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state != IsUnmapped)
+                answer << " " << (juce::int64) children[i] << ":" << nameOf (children[i]).quoted();
+        }
+        if (children != nullptr)
+            XFree (children);
+        return answer;
+    }
+
+    juce::String nameOf (::Window w)
+    {
+        char* name = nullptr;
+        juce::String result;
+        if (XFetchName (display, w, &name) != 0 && name != nullptr)
+        {
+            result = juce::String::fromUTF8 (name);
+            XFree (name);
+        }
+        return result;
+    }
+
+    // The plug-in's state chunk as its XML text.
+    juce::String saveState (const juce::File& file)
+    {
+        void* data = nullptr;
+        const auto size = call (vst::opGetChunk, 0, &data);
+        auto xml = data != nullptr && size > 0 ? juce::AudioProcessor::getXmlFromBinary (data, (int) size) : nullptr;
+        if (xml == nullptr)
+            return "error no state";
+        return xml->writeTo (file) ? juce::String ("ok") : "error cannot write " + file.getFullPathName();
+    }
+
+    juce::String loadState (const juce::File& file)
+    {
+        auto xml = juce::XmlDocument::parse (file);
+        if (xml == nullptr)
+            return "error cannot read " + file.getFullPathName();
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        plugin.dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+        idle (50);
+        return "ok";
     }
 
     void drainEvents()
@@ -172,6 +289,7 @@ private:
     ::Window window = 0;
     int width = 0, height = 0;
     bool open = false;
+    juce::StringArray edits;
 };
 
 // One line from stdin, idling the editor while none has come.

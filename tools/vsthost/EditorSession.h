@@ -10,6 +10,10 @@
 //   open | close         the editor open and close opcodes
 //   wait MS              idle for MS milliseconds
 //   shot FILE            our window's pixels into a PNG file
+//   edits                begin/end edit and automation calls since the last asking
+//   focus                who holds the X keyboard focus (host, editor, pointer, ...)
+//   toplevels            mapped top-level windows other than ours
+//   state FILE | load FILE   the state chunk's XML out of or into the plug-in
 //   quit (or the end of input)
 // The first line out is "window ID" (decimal X window id). Every X protocol
 // error is counted and written to stderr; the exit status is 3 when any

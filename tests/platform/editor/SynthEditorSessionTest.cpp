@@ -174,3 +174,116 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
 
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
+
+namespace
+{
+// The host tool with the editor open on the synthesis view.
+juce::String openEditor (HostSession& host)
+{
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    if (config.isEmpty())
+        return {};
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+    if (! host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }))
+        return {};
+    const auto window = windowOf (host.readLine());
+    if (window.isEmpty() || host.send ("open") != "ok")
+        return {};
+    host.send ("wait 300");
+    return window;
+}
+
+// xdotool commands separated by " ; " (its typing takes the rest of a command line).
+bool xdotool (const juce::String& window, const juce::String& steps)
+{
+    const auto command = "xdotool " + steps.replace ("WIN", window).replace (" ; ", " && xdotool ");
+    return std::system (command.toRawUTF8()) == 0;
+}
+
+// A press at from, moved through two steps to to, and released.
+juce::String drag (juce::Point<int> from, juce::Point<int> to)
+{
+    const auto at = [] (juce::Point<int> p) { return "mousemove --window WIN " + juce::String (p.x) + " " + juce::String (p.y) + " "; };
+    return at (from) + "mousedown 1 " + at ((from + to) / 2) + at (to) + "mouseup 1";
+}
+
+juce::String clickAt (juce::Point<int> p)
+{
+    return "mousemove --window WIN " + juce::String (p.x) + " " + juce::String (p.y) + " click 1";
+}
+
+// The value of a named parameter in the plug-in's state.
+juce::String stateValue (HostSession& host, const juce::File& file, const juce::String& name)
+{
+    if (host.send ("state " + file.getFullPathName()) != "ok")
+        return "(no state)";
+    if (auto xml = juce::XmlDocument::parse (file))
+        for (auto* preset : xml->getChildWithTagNameIterator ("Preset"))
+            for (auto* param : preset->getChildWithTagNameIterator ("param"))
+                if (param->getStringAttribute ("name") == name)
+                    return param->getStringAttribute ("value");
+    return "(missing)";
+}
+
+const juce::Point<int> oscFrequencyKnob { 25, 44 };
+const juce::Point<int> timbreName { 760, 25 };
+const juce::Point<int> emptySpot { 560, 200 };
+const juce::Point<int> mixerViewButton { 758, 396 };
+const juce::Point<int> layer1Fader { 19, 330 };
+const juce::Point<int> fx1Name { 860, 25 };
+} // namespace
+
+TEST (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBack)
+{
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    const auto folder = testsupport::testHome().getChildFile ("editor-keyboard");
+    folder.createDirectory();
+    const auto stateFile = folder.getChildFile ("state.xml");
+    HostSession host;
+    const auto window = openEditor (host);
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_EQ (host.send ("focus"), "ok host");
+    const juce::String nameParam ("Layer 1 Timbre Preset Name");
+    ASSERT_EQ (stateValue (host, stateFile, nameParam), "Default");
+
+    // Each step ends where the host keeps its keyboard and the editor has no
+    // window but the one inside the host's.
+    struct Step
+    {
+        const char* what;
+        juce::String input;
+        const char* nameAfter;
+    };
+    const Step steps[] = {
+        { "a knob drag", drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20)), "Default" },
+        { "a click on an empty spot", clickAt (emptySpot), "Default" },
+        { "typing into the name, then Escape", clickAt (timbreName) + " ; type --delay 20 xy ; key Escape", "Default" },
+        { "typing into the name, then Return", clickAt (timbreName) + " key --repeat 7 BackSpace ; type --delay 20 Round ; key Return",
+          "Round" },
+        { "typing into the name, then a click elsewhere", clickAt (timbreName) + " ; type --delay 20 ed ; sleep 0.2 " + clickAt (emptySpot),
+          "Rounded" },
+        { "a fader drag on the mixer", clickAt (mixerViewButton) + " sleep 0.3 " + drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)),
+          "Rounded" },
+        { "a click into an effect's name, then Escape", clickAt (fx1Name) + " key Escape", "Rounded" },
+    };
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (xdotool (window, step.input)) << step.what;
+        host.send ("wait 200");
+        EXPECT_EQ (host.send ("toplevels"), "ok") << step.what;
+        EXPECT_EQ (host.send ("focus"), "ok host") << step.what;
+        EXPECT_EQ (stateValue (host, stateFile, nameParam), step.nameAfter) << step.what;
+    }
+
+    // While a name is edited the keys go to the editor, still inside the host's window.
+    ASSERT_TRUE (xdotool (window, clickAt (fx1Name)));
+    host.send ("wait 200");
+    EXPECT_EQ (host.send ("focus"), "ok editor");
+    EXPECT_EQ (host.send ("toplevels"), "ok");
+    ASSERT_TRUE (xdotool (window, "key Escape"));
+    host.send ("wait 200");
+    EXPECT_EQ (host.send ("focus"), "ok host");
+
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}
