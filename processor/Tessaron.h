@@ -112,6 +112,8 @@ public:
     //==============================================================================
     // Parameter routing (TessaronRouting.cpp).
     void parameterChanged (Parameter* parameter) override;
+    void parameterChangeGestureBegin (Parameter* parameter) override;
+    void parameterChangeGestureEnd (Parameter* parameter) override;
     void selectLayer (int layer);
     void setZoneLearnMode (int mode);
     void learnZoneNote (int key);
@@ -257,6 +259,9 @@ private:
     static const PresetKindInfo presetKinds[numPresetKinds];
 
     void createLayerParameters();
+    // The parameter whose host slot hears a gesture on p: for a template
+    // parameter, the edited layer's copy.
+    Parameter* gestureTarget (Parameter* p);
     // The kind of a collection by identity, or of a kind name (exact); -1 for none.
     int kindOfCollection (const PresetCollection* collection) const noexcept;
     int kindOfName (const juce::String& kindName) const noexcept;

@@ -96,6 +96,27 @@ void Tessaron::parameterChanged (Parameter* p)
     BasePlugin::parameterChanged (p);
 }
 
+// The editor's knobs drive the template, which sits in no host slot: their
+// gestures are the edited layer's copy's, so a host records touch automation.
+Parameter* Tessaron::gestureTarget (Parameter* p)
+{
+    const int i = p->getIndex();
+    if (i >= firstTemplateIndex && i <= lastTemplateIndex)
+        if (auto* copy = parameterManager.getParameter (layerParameterIndex (editedLayer.load(), i)))
+            return copy;
+    return p;
+}
+
+void Tessaron::parameterChangeGestureBegin (Parameter* p)
+{
+    BasePlugin::parameterChangeGestureBegin (gestureTarget (p));
+}
+
+void Tessaron::parameterChangeGestureEnd (Parameter* p)
+{
+    BasePlugin::parameterChangeGestureEnd (gestureTarget (p));
+}
+
 void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
 {
     auto& filter = noteFilters[(size_t) L];

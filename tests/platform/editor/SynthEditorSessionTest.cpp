@@ -225,6 +225,20 @@ juce::String stateValue (HostSession& host, const juce::File& file, const juce::
     return "(missing)";
 }
 
+// A loaded machine may deliver the input late: asks again for a while until
+// the answer is the expected one, and gives the last answer.
+template <typename Ask>
+juce::String awaitAnswer (HostSession& host, Ask&& ask, const juce::String& expected)
+{
+    auto answer = ask();
+    for (int tries = 0; tries < 40 && answer != expected; ++tries)
+    {
+        host.send ("wait 100");
+        answer = ask();
+    }
+    return answer;
+}
+
 const juce::Point<int> oscFrequencyKnob { 25, 44 };
 const juce::Point<int> timbreName { 760, 25 };
 const juce::Point<int> emptySpot { 560, 200 };
@@ -233,16 +247,28 @@ const juce::Point<int> layer1Fader { 19, 330 };
 const juce::Point<int> fx1Name { 860, 25 };
 } // namespace
 
-TEST (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBack)
+// The editor open in the host tool, with a file for the plug-in's state.
+class SynthEditorInHost : public ::testing::Test
 {
-    if (std::system ("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
-    const auto folder = testsupport::testHome().getChildFile ("editor-keyboard");
-    folder.createDirectory();
-    const auto stateFile = folder.getChildFile ("state.xml");
+protected:
+    void SetUp() override
+    {
+        if (std::system ("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+        const auto folder = testsupport::testHome().getChildFile ("editor-in-host");
+        folder.createDirectory();
+        stateFile = folder.getChildFile ("state.xml");
+        window = openEditor (host);
+        ASSERT_TRUE (window.isNotEmpty());
+    }
+
     HostSession host;
-    const auto window = openEditor (host);
-    ASSERT_TRUE (window.isNotEmpty());
+    juce::String window;
+    juce::File stateFile;
+};
+
+TEST_F (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBack)
+{
     ASSERT_EQ (host.send ("focus"), "ok host");
     const juce::String nameParam ("Layer 1 Timbre Preset Name");
     ASSERT_EQ (stateValue (host, stateFile, nameParam), "Default");
@@ -271,19 +297,70 @@ TEST (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBack
     {
         ASSERT_TRUE (xdotool (window, step.input)) << step.what;
         host.send ("wait 200");
+        EXPECT_EQ (awaitAnswer (host, [&] { return host.send ("focus"); }, "ok host"), "ok host") << step.what;
+        EXPECT_EQ (awaitAnswer (host, [&] { return stateValue (host, stateFile, nameParam); }, step.nameAfter), step.nameAfter)
+            << step.what;
         EXPECT_EQ (host.send ("toplevels"), "ok") << step.what;
-        EXPECT_EQ (host.send ("focus"), "ok host") << step.what;
-        EXPECT_EQ (stateValue (host, stateFile, nameParam), step.nameAfter) << step.what;
     }
 
     // While a name is edited the keys go to the editor, still inside the host's window.
     ASSERT_TRUE (xdotool (window, clickAt (fx1Name)));
-    host.send ("wait 200");
-    EXPECT_EQ (host.send ("focus"), "ok editor");
+    EXPECT_EQ (awaitAnswer (host, [&] { return host.send ("focus"); }, "ok editor"), "ok editor");
     EXPECT_EQ (host.send ("toplevels"), "ok");
     ASSERT_TRUE (xdotool (window, "key Escape"));
     host.send ("wait 200");
-    EXPECT_EQ (host.send ("focus"), "ok host");
+    EXPECT_EQ (awaitAnswer (host, [&] { return host.send ("focus"); }, "ok host"), "ok host");
+
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}
+
+TEST_F (SynthEditorInHost, LayerKnobInAHostSlotReportsItsGestureToTheHost)
+{
+
+    // Layer 1's oscillator frequency into host slot 2 (slot 1 inside the plug-in).
+    ASSERT_EQ (host.send ("state " + stateFile.getFullPathName()), "ok");
+    auto state = juce::XmlDocument::parse (stateFile);
+    ASSERT_NE (state, nullptr);
+    auto* map = state->getChildByName ("HostParametersMap");
+    ASSERT_NE (map, nullptr);
+    auto* assign = map->createNewChildElement ("assign");
+    assign->setAttribute ("hostParam", 2);
+    assign->setAttribute ("pluginParam", "Layer 1 VCO Frequency");
+    ASSERT_TRUE (state->writeTo (stateFile));
+    ASSERT_EQ (host.send ("load " + stateFile.getFullPathName()), "ok");
+    // The plug-in may apply a state late on a loaded machine: the drag waits for the slot.
+    const auto slotTaken = [&]
+    {
+        host.send ("state " + stateFile.getFullPathName());
+        auto now = juce::XmlDocument::parse (stateFile);
+        auto* nowMap = now != nullptr ? now->getChildByName ("HostParametersMap") : nullptr;
+        return juce::String (nowMap != nullptr && nowMap->getNumChildElements() == 1 ? "yes" : "no");
+    };
+    ASSERT_EQ (awaitAnswer (host, slotTaken, "yes"), "yes");
+    host.send ("wait 300");
+    host.send ("edits");
+
+    const auto knobDrag = drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20));
+    ASSERT_TRUE (xdotool (window, knobDrag));
+    juce::String edits ("ok");
+    awaitAnswer (host, [&]
+                 {
+                     const auto more = host.send ("edits").substring (2).trim();
+                     if (more.isNotEmpty())
+                         edits << (edits == "ok" ? " " : ", ") << more;
+                     return edits.endsWith ("end 1") ? juce::String ("done") : edits;
+                 }, "done");
+    EXPECT_TRUE (edits.startsWith ("ok begin 1, automate 1")) << edits;
+    EXPECT_TRUE (edits.endsWith ("automate 1, end 1")) << edits;
+    EXPECT_FALSE (edits.containsAnyOf ("023456789")) << "another slot heard of it: " << edits;
+
+    // Editing layer 2, the same knob moves a parameter in no slot.
+    ASSERT_TRUE (xdotool (window, clickAt ({ 141 + 10, 416 + 8 })));
+    host.send ("wait 300");
+    host.send ("edits");
+    ASSERT_TRUE (xdotool (window, knobDrag));
+    host.send ("wait 500");
+    EXPECT_EQ (host.send ("edits"), "ok");
 
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
