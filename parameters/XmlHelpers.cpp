@@ -15,43 +15,51 @@ bool hasTagName (const juce::XmlElement* element, juce::StringRef tagName)
 
 namespace
 {
-int findAttribute (const juce::XmlElement& element, juce::StringRef attributeName)
+// The framework keeps attributes in a list that it walks from the head for
+// every index, so a loop over indices is quadratic in their number. The name
+// as spelled here is found in one walk; another spelling costs that loop, which
+// the reader bounds by refusing elements of more than XmlReader::maxAttributes.
+const juce::String* findAttribute (const juce::XmlElement& element, juce::StringRef attributeName)
 {
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (element.getAttributeName (i).equalsIgnoreCase (attributeName))
-            return i;
+    if (element.hasAttribute (attributeName))
+        return &element.getStringAttribute (attributeName);
 
-    return -1;
+    const int count = element.getNumAttributes();
+    for (int i = 0; i < count; ++i)
+        if (element.getAttributeName (i).equalsIgnoreCase (attributeName))
+            return &element.getAttributeValue (i);
+
+    return nullptr;
 }
 } // namespace
 
 bool hasAttribute (const juce::XmlElement& element, juce::StringRef attributeName)
 {
-    return findAttribute (element, attributeName) >= 0;
+    return findAttribute (element, attributeName) != nullptr;
 }
 
 juce::String getAttribute (const juce::XmlElement& element, juce::StringRef attributeName, const juce::String& defaultValue)
 {
-    const int i = findAttribute (element, attributeName);
-    return i >= 0 ? element.getAttributeValue (i) : defaultValue;
+    const auto* value = findAttribute (element, attributeName);
+    return value != nullptr ? *value : defaultValue;
 }
 
 int getIntAttribute (const juce::XmlElement& element, juce::StringRef attributeName, int defaultValue)
 {
-    const int i = findAttribute (element, attributeName);
-    return i >= 0 ? NumberText::readInt (element.getAttributeValue (i)) : defaultValue;
+    const auto* value = findAttribute (element, attributeName);
+    return value != nullptr ? NumberText::readInt (*value) : defaultValue;
 }
 
 double getDoubleAttribute (const juce::XmlElement& element, juce::StringRef attributeName, double defaultValue)
 {
-    const int i = findAttribute (element, attributeName);
-    return i >= 0 ? NumberText::readDouble (element.getAttributeValue (i)) : defaultValue;
+    const auto* value = findAttribute (element, attributeName);
+    return value != nullptr ? NumberText::readDouble (*value) : defaultValue;
 }
 
 bool getBoolAttribute (const juce::XmlElement& element, juce::StringRef attributeName, bool defaultValue)
 {
-    const int i = findAttribute (element, attributeName);
-    return i >= 0 ? isTrueText (element.getAttributeValue (i)) : defaultValue;
+    const auto* value = findAttribute (element, attributeName);
+    return value != nullptr ? isTrueText (*value) : defaultValue;
 }
 
 bool isTrueText (const juce::String& text)

@@ -12,7 +12,8 @@ bool hasTagName (const juce::XmlElement& element, juce::StringRef tagName);
 bool hasTagName (const juce::XmlElement* element, juce::StringRef tagName);   // false for null
 
 bool hasAttribute (const juce::XmlElement& element, juce::StringRef attributeName);
-// The value of the first attribute whose name matches, or the default.
+// The value of the attribute spelled as asked, else of the first whose name
+// matches ignoring case; the default when none does.
 juce::String getAttribute (const juce::XmlElement& element, juce::StringRef attributeName,
                            const juce::String& defaultValue = {});
 // The attribute read with NumberText::readInt / readDouble; the default when absent.

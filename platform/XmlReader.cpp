@@ -169,7 +169,7 @@ private:
         while (p < end && isNameChar (*p))
             ++p;
 
-        for (;;)
+        for (int attributes = 0;; ++attributes)
         {
             skipBlanks();
             if (p >= end)
@@ -187,7 +187,7 @@ private:
                 closed = true;
                 return true;
             }
-            if (! isNameChar (*p))
+            if (! isNameChar (*p) || attributes == XmlReader::maxAttributes)
                 return false;
             while (p < end && isNameChar (*p))
                 ++p;

@@ -8,11 +8,14 @@
 // map files, the settings file, embedded resources). The framework's parser
 // recurses once per nesting level and expands DTD entities, so a document is
 // first checked by a flat scan and refused, like any damaged input, when it
-// is nested deeper than maxDepth, larger than maxBytes, declares a DOCTYPE or
-// an entity, or holds markup the scan cannot follow exactly as the parser would.
+// is nested deeper than maxDepth, larger than maxBytes, gives one element more
+// than maxAttributes attributes (the framework fetches them by index from a
+// list), declares a DOCTYPE or an entity, or holds markup the scan cannot
+// follow exactly as the parser would.
 namespace XmlReader
 {
 constexpr int maxDepth = 64;
+constexpr int maxAttributes = 64;
 constexpr juce::int64 maxBytes = RegularFile::maxBytes;
 
 // True when the text (UTF-8) passes the checks above.

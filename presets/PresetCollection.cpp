@@ -3,6 +3,9 @@
 #include "presets/PresetPaths.h"
 #include "platform/FolderListing.h"
 #include <cerrno>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -100,39 +103,69 @@ void PresetCollection::rescan()
     rebuild();
 }
 
-void PresetCollection::scanNode (PresetFolderNode& node) const
+void PresetCollection::scanNode (PresetFolderNode& start) const
 {
-    std::unordered_set<juce::String> visited;
-    scanNode (node, realPathOf (asFile (root.getPath())), visited);
-}
-
-void PresetCollection::scanNode (PresetFolderNode& node, const juce::String& realRoot,
-                                 std::unordered_set<juce::String>& visited) const
-{
-    const auto folder = asFile (node.getPath());
-    if (! folder.isDirectory())
-        return;
-
-    // Links may lead out of the root (up to "/") or make a folder reachable
-    // along countless paths: each real folder inside the root is read once.
-    const auto realPath = realPathOf (folder);
-    if (! (samePath (realPath, realRoot) || liesBelow (realPath, realRoot)) || ! visited.insert (realPath).second)
-        return;
-
-    // The lister gives every name once; letter case counts where the file
-    // system tells names apart, so nothing that exists is left out.
-    auto entries = FolderListing::list (folder, extension);
-    node.addFiles (entries.files);
-
-    for (auto& path : entries.folders)
+    const auto rootFolder = asFile (root.getPath());
+    const auto realRoot = realPathOf (rootFolder);
+    const auto isInsideRoot = [&realRoot] (const juce::String& realPath)
     {
-        auto child = std::make_unique<PresetFolderNode> (path);
-        scanNode (*child, realRoot, visited);
-        node.addChild (std::move (child), false);
+        return samePath (realPath, realRoot) || liesBelow (realPath, realRoot);
+    };
+
+    // A folder scanned again after a rename may itself be a link.
+    int startDepth = 0;
+    if (&start != &root)
+    {
+        if (! isInsideRoot (realPathOf (asFile (start.getPath()))))
+            return;
+        const auto relative = asFile (start.getPath()).getRelativePathFrom (rootFolder);
+        startDepth = 1 + relative.length() - relative.removeCharacters ("/").length();
     }
 
-    node.sortFiles();
-    node.sortChildren();
+    // Depth first with a list of pending folders, in directory order, so a
+    // chain of folders costs neither stack nor time beyond its length; each
+    // real folder (device and inode) is read once, whatever links lead to it.
+    std::set<std::pair<dev_t, ino_t>> visited;
+    std::vector<std::pair<PresetFolderNode*, int>> pending { { &start, startDepth } };
+
+    while (! pending.empty())
+    {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+
+        const auto folder = asFile (node->getPath());
+        struct stat info {};
+        if (folder == juce::File() || ::stat (folder.getFullPathName().toRawUTF8(), &info) != 0
+            || ! S_ISDIR (info.st_mode) || ! visited.insert ({ info.st_dev, info.st_ino }).second)
+            continue;
+
+        // The lister gives every name once; letter case counts where the file
+        // system tells names apart, so nothing that exists is left out.
+        auto entries = FolderListing::list (folder, extension);
+        node->addFiles (entries.files);
+        node->sortFiles();
+
+        if (depth >= maxFolderDepth)
+            continue;
+
+        std::vector<PresetFolderNode*> toRead;
+        for (auto& path : entries.folders)
+        {
+            auto* child = new PresetFolderNode (path);
+            node->addChild (child, false);
+
+            // Only a link can lead out of the root (up to "/"): it stays
+            // listed, but is read only when its target lies inside.
+            struct stat entry {};
+            if (::lstat (path.toRawUTF8(), &entry) != 0
+                || ! S_ISLNK (entry.st_mode) || isInsideRoot (realPathOf (juce::File (path))))
+                toRead.push_back (child);
+        }
+        for (auto i = toRead.rbegin(); i != toRead.rend(); ++i)
+            pending.push_back ({ *i, depth + 1 });
+
+        node->sortChildren();
+    }
 }
 
 void PresetCollection::rebuild()

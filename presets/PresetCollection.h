@@ -5,7 +5,6 @@
 #include "presets/PresetFolderNode.h"
 #include <juce_events/juce_events.h>
 #include <map>
-#include <unordered_set>
 #include <memory>
 
 class ParameterManager;
@@ -31,6 +30,10 @@ public:
         virtual ~Listener() = default;
         virtual void presetCollectionChanged (PresetCollection*) {}
     };
+
+    // Folders nested deeper below the root are left out of the tree: every
+    // walk of it stays short, and a chain of folders made to stall it fails.
+    static constexpr int maxFolderDepth = 32;
 
     PresetCollection (const juce::String& kindName, const juce::String& fileExtension);
     ~PresetCollection() override;
@@ -99,8 +102,8 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    // Reads the node's folder tree from disk, at most maxFolderDepth levels below the root.
     void scanNode (PresetFolderNode& node) const;
-    void scanNode (PresetFolderNode& node, const juce::String& realRoot, std::unordered_set<juce::String>& visited) const;
     void rebuild();
     void collect (PresetFolderNode& node);
     bool isFileBelowRoot (const juce::File& file) const;

@@ -1,10 +1,9 @@
 #include "engine/EngineHarness.h"
 #include "engine/VoiceGroup.h"
 #include "parameters/ParameterIds.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <cstring>
 #include <functional>
@@ -19,23 +18,6 @@ namespace
 // The stack of the host's thread: rendering needs under half of it, in the
 // sanitized Debug build too, and a voice alone used to need more.
 constexpr size_t hostStackBytes = 32 * 1024;
-
-// Runs work on a thread of the given stack size and waits for it.
-void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ (pthread_attr_init (&attributes), 0);
-    ASSERT_EQ (pthread_attr_setstacksize (&attributes, stackBytes), 0);
-    pthread_t thread;
-    auto body = [] (void* arg) -> void*
-    {
-        (*static_cast<const std::function<void()>*> (arg))();
-        return nullptr;
-    };
-    ASSERT_EQ (pthread_create (&thread, &attributes, body, const_cast<std::function<void()>*> (&work)), 0);
-    pthread_join (thread, nullptr);
-    pthread_attr_destroy (&attributes);
-}
 
 struct StackCase
 {
@@ -89,7 +71,7 @@ TEST (VoiceLaneStack, VoicesRenderOnAHostThreadWithASmallStackAsOnTheMainThread)
         setUp (onHost, c);
         const std::vector<float> expected = render (onMain, c);
         std::vector<float> got;
-        runOnThreadWithStack (hostStackBytes, [&] { got = render (onHost, c); });
+        testsupport::runOnThreadWithStack (hostStackBytes, [&] { got = render (onHost, c); });
         VoiceGroup::setWidthLimit (8);
 
         ASSERT_EQ (got.size(), expected.size()) << c.name;

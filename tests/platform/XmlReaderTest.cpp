@@ -19,6 +19,16 @@ juce::String repeated (const juce::String& text, int times)
     return juce::String::repeatedString (text, times);
 }
 
+// An element with the given number of attributes a0="0" a1="1" ...
+juce::String withAttributes (int count, const juce::String& tag = "r")
+{
+    juce::String text ("<" + tag);
+    text.preallocateBytes ((size_t) count * 16);
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"" << i << "\"";
+    return text + "/>";
+}
+
 // Ten levels of ten references each: 10^10 characters once expanded.
 juce::String entityBomb()
 {
@@ -36,9 +46,10 @@ TEST (XmlReader, AcceptsWhatThePlugInWritesAndParsesItAsTheFrameworkDoes)
         "    <param name=\"Layer 1 Name\" value=\"&lt;&#65;&#x42;&gt;&quot;&apos;\"/>\n  </Preset>\n</PluginState>\n",
         "<!-- a comment --><Root><?pi data?><a><![CDATA[ <not> <markup> ]]></a>text &amp; more<b/></Root> trailing",
         nested (XmlReader::maxDepth - 1),
+        "<Root>" + withAttributes (XmlReader::maxAttributes, "a") + withAttributes (XmlReader::maxAttributes, "b") + "</Root>",
         "<R \xc3\xa9=\"x\"/>",   // the parser's rule for names past ASCII is its own
     };
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
     {
         auto ours = XmlReader::parse (documents[i]);
         auto theirs = juce::XmlDocument::parse (documents[i]);
@@ -46,7 +57,7 @@ TEST (XmlReader, AcceptsWhatThePlugInWritesAndParsesItAsTheFrameworkDoes)
         ASSERT_NE (theirs, nullptr) << i;
         EXPECT_TRUE (ours->isEquivalentTo (theirs.get(), false)) << i;
     }
-    EXPECT_EQ (XmlReader::parse (documents[3]), nullptr);
+    EXPECT_EQ (XmlReader::parse (documents[4]), nullptr);
 }
 
 TEST (XmlReader, RefusesDeepNestingDeclarationsAndMarkupItCannotFollow)
@@ -56,6 +67,9 @@ TEST (XmlReader, RefusesDeepNestingDeclarationsAndMarkupItCannotFollow)
         nested (100000),
         "<PluginState application=\"Morvanta\">" + repeated ("<a>", 30000),
         entityBomb(),
+        withAttributes (XmlReader::maxAttributes + 1),
+        "<Root><a/>" + withAttributes (XmlReader::maxAttributes + 1, "b") + "</Root>",
+        withAttributes (40000),
         "<!DOCTYPE r SYSTEM \"/etc/passwd\"><r>&x;</r>",
         "<r><!ENTITY x \"y\"></r>",
         "<r a=\"&unknown;\"/>",

@@ -3,6 +3,9 @@
 #include "parameters/StringParameter.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -127,6 +130,58 @@ TEST_F (PresetCollectionTest, LinkBackToAnAncestorDoesNotRecurseForever)
     ASSERT_TRUE (root().createSymbolicLink (root().getChildFile ("A/loop"), false));
     collection.setRootDirectory (root());
     EXPECT_EQ (flatList(), names ({ "A/a1" + ext }));
+
+    // Two folders linked to each other: each is read once, under one of its names.
+    makePreset ("B/b1" + ext);
+    ASSERT_TRUE (root().getChildFile ("B").createSymbolicLink (root().getChildFile ("A/toB"), false));
+    ASSERT_TRUE (root().getChildFile ("A").createSymbolicLink (root().getChildFile ("B/toA"), false));
+    collection.rescan();
+    juce::StringArray fileNames;
+    for (auto& path : flatList())
+        fileNames.add (path.fromLastOccurrenceOf ("/", false, false));
+    fileNames.sort (false);
+    EXPECT_EQ (fileNames, names ({ "a1" + ext, "b1" + ext }));
+}
+
+TEST_F (PresetCollectionTest, DeepFolderChainIsReadToTheDepthLimitWithoutRecursion)
+{
+    // 2,000 nested folders, made through directory handles as a hostile
+    // archive would leave them, with a preset at a few depths.
+    constexpr int levels = 2000;
+    constexpr int deepest = PresetCollection::maxFolderDepth;
+    int fd = ::open (root().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (fd, 0);
+    for (int level = 1; level <= levels; ++level)
+    {
+        ASSERT_EQ (::mkdirat (fd, "d", 0700), 0);
+        const int next = ::openat (fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close (fd);
+        ASSERT_GE (next, 0);
+        fd = next;
+        if (level == 3 || level == deepest || level == deepest + 1)
+            ::close (::openat (fd, ("p" + juce::String (level) + ext).toRawUTF8(), O_WRONLY | O_CREAT, 0600));
+    }
+    ::close (fd);
+
+    // On a thread with a small stack: a walk that recursed per folder would overflow it.
+    testsupport::runOnThreadWithStack (128 * 1024, [this] { collection.setRootDirectory (root()); });
+
+    EXPECT_EQ (collection.getNumFolders(), deepest);
+    const auto chain = [] (int depth) { return juce::String::repeatedString ("d/", depth); };
+    EXPECT_EQ (flatList(), names ({ chain (3) + "p3" + ext, chain (deepest) + "p" + juce::String (deepest) + ext }));
+
+    // Taken down from the top, lifting the second level up each time, as
+    // removing it by its full paths would take many seconds.
+    for (int level : { 3, deepest, deepest + 1 })
+        ASSERT_TRUE (root().getChildFile (chain (level) + "p" + juce::String (level) + ext).deleteFile());
+    fd = ::open (root().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (fd, 0);
+    while (::renameat (fd, "d/d", fd, "next") == 0)
+    {
+        ASSERT_EQ (::unlinkat (fd, "d", AT_REMOVEDIR), 0);
+        ASSERT_EQ (::renameat (fd, "next", fd, "d"), 0);
+    }
+    ::close (fd);
 }
 
 TEST_F (PresetCollectionTest, PresetsAreCachedUntilTheNextRebuild)
@@ -153,6 +208,25 @@ TEST_F (PresetCollectionTest, PresetsAreCachedUntilTheNextRebuild)
     auto* reloaded = collection.getPreset (1, &parameters);
     ASSERT_NE (reloaded, nullptr);
     EXPECT_EQ (reloaded->getAuthor(), "Ann");
+}
+
+TEST_F (PresetCollectionTest, PresetWithTooManyAttributesIsReadAsEmpty)
+{
+    ParameterManager parameters;
+    parameters.addParameter (new StringParameter (2, "Preset Name", {}));
+    juce::String attributes;
+    attributes.preallocateBytes (40000 * 12);
+    for (int i = 0; i < 40000; ++i)
+        attributes << " x" << i << "=\"1\"";
+    root().getChildFile ("Wide" + ext).replaceWithText ("<Preset author=\"Ann\"" + attributes
+                                                        + "><param name=\"Preset Name\" value=\"x\"/></Preset>");
+    collection.setRootDirectory (root());
+
+    auto* preset = collection.getPreset (0, &parameters);
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->getName(), "Wide");
+    EXPECT_EQ (preset->getAuthor(), juce::String());
+    EXPECT_EQ (preset->getNumValues(), 0);
 }
 
 TEST_F (PresetCollectionTest, FilePresetSavesWithoutNameAndTakesTheFileName)

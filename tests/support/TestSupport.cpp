@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <pthread.h>
 #include <csignal>
 #include <cstdlib>
 
@@ -8,6 +10,22 @@ namespace testsupport
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ (pthread_attr_init (&attributes), 0);
+    ASSERT_EQ (pthread_attr_setstacksize (&attributes, stackBytes), 0);
+    pthread_t thread;
+    auto body = [] (void* arg) -> void*
+    {
+        (*static_cast<const std::function<void()>*> (arg))();
+        return nullptr;
+    };
+    ASSERT_EQ (pthread_create (&thread, &attributes, body, const_cast<std::function<void()>*> (&work)), 0);
+    pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attributes);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)

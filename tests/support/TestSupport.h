@@ -14,6 +14,10 @@ void pumpMessages (int milliseconds = 50);
 // Runs the message loop until the condition holds or the time runs out.
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
 
+// Runs the work on a new thread with a stack of the given size and waits for
+// it, as on a host's thread with a small stack.
+void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work);
+
 // A fresh temporary folder, removed when the object goes.
 class TempFolder
 {

@@ -69,6 +69,16 @@ juce::String deeplyNested (const juce::String& head, int levels)
     return head + juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels);
 }
 
+// An element that the framework would hold as a list of many attributes.
+juce::String manyAttributes (int count)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) count * 12);
+    for (int i = 0; i < count; ++i)
+        text << " x" << i << "=\"1\"";
+    return text;
+}
+
 juce::String entityBomb()
 {
     juce::String dtd = "<?xml version=\"1.0\"?><!DOCTYPE PluginState [<!ENTITY e0 \"xxxxxxxxxx\">";
@@ -116,7 +126,9 @@ TEST_F (HostileInput, DeepAndEntityChunksAreRefusedAndChangeNothing)
 
     for (auto& text : { deeplyNested ("<PluginState application=\"Morvanta\">", 100000),
                         "<PluginState application=\"Morvanta\">" + juce::String::repeatedString ("<a>", 30000),
-                        entityBomb() })
+                        entityBomb(),
+                        "<PluginState application=\"Morvanta\"><Preset name=\"OtherParameters\"" + manyAttributes (20000)
+                            + "><param name=\"Layer 1 Midi Channel\" value=\"5\"/></Preset></PluginState>" })
     {
         setChunkText (*p, text);
         EXPECT_TRUE (getChunk (*p) == before);
@@ -167,6 +179,8 @@ TEST_F (HostileInput, DamagedSettingsFilesAreNeverReplacedWithDefaults)
         "<UserSettings application=\"Morvanta\"><Presets><Author name=\"Ann\"/></Presets>",   // cut off
         "<UserSettings application=\"Morvanta\"><Presets><Author name=\"&unknown;\"/></Presets></UserSettings>",
         "\x01\x02 not xml at all",
+        "<UserSettings application=\"Morvanta\"><Presets><Author name=\"Ann\"" + manyAttributes (20000)
+            + "/></Presets></UserSettings>",
     };
     for (auto& text : damaged)
     {
