@@ -135,10 +135,17 @@ void BasePlugin::createEditorEarly()
     editor->editorCreated();
     editor->sendLookAndFeelChange();
     editor->updateTimersForVisibility();
+
+    // The widgets take values from the asynchronous notifications, which for
+    // the values set before the editor existed have long been delivered.
+    for (int i = 0; i < parameterManager.getNumParameters(); ++i)
+        if (auto* parameter = parameterManager.getParameter (i))
+            parameter->triggerAsyncUpdate();
 }
 
-BasePluginEditor* BasePlugin::getEditorComponent() const noexcept
+BasePluginEditor* BasePlugin::getEditorComponent()
 {
+    createEditorEarly();
     return editor.get();
 }
 
@@ -152,6 +159,7 @@ void BasePlugin::deleteEditor()
 
 juce::AudioProcessorEditor* BasePlugin::createEditor()
 {
+    createEditorEarly();
     if (editor == nullptr)
         return nullptr;
     return new AudioProcessorEditorWrapper (*this, *editor);

@@ -108,9 +108,12 @@ public:
     virtual juce::String getMidiKeyName (int key) const;
 
     //==============================================================================
-    // The editor, made once and kept for the processor's whole life.
+    // The editor, made once when first asked for and kept for the processor's
+    // whole life. Its widgets measure text through the framework's desktop,
+    // which starts a child process (the theme probe) when it is made, so a
+    // host that never shows the editor never pays for it.
     void createEditorEarly();
-    BasePluginEditor* getEditorComponent() const noexcept;
+    BasePluginEditor* getEditorComponent();
 
     static bool isOwnXml (const juce::XmlElement& element, const juce::String& tag, const juce::String& application);
     bool isOwnXml (const juce::XmlElement& element, const juce::String& tag) const;

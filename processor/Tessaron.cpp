@@ -119,7 +119,6 @@ Tessaron::Tessaron()
     delayDefaultCurrent = true;
 
     initialise();
-    createEditorEarly();
     parameterManager.notifyAll();
 
     globalPresetModified = false;

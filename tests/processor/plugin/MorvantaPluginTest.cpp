@@ -4,7 +4,10 @@
 #include "support/TestSupport.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 
 namespace
 {
@@ -251,4 +254,50 @@ TEST (MorvantaPlugin, EmptiedHostSlotsTellTheHostToRefresh)
     restoreState (*p, empty);
     EXPECT_TRUE (sawUpdate());
     EXPECT_EQ (p->getText (vst::opGetParamName, 0), "Parameter 1");
+}
+
+namespace
+{
+std::atomic<int> childrenEnded { 0 };
+void countChildEnd (int) { ++childrenEnded; }
+
+// Every file and folder below the folder, as paths relative to it.
+juce::StringArray everythingBelow (const juce::File& folder)
+{
+    juce::StringArray paths;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (folder));
+    paths.sort (false);
+    return paths;
+}
+} // namespace
+
+TEST (MorvantaPlugin, LoadingAndRenderingWithoutTheEditorStartsNoProcessAndWritesOnlyItsOwnFolders)
+{
+    // A scratch home as a scanner or a headless render would give it; every
+    // process started in this one ends with a SIGCHLD that is counted.
+    testsupport::TempFolder home;
+    const std::string savedHome = std::getenv ("HOME"), savedConfig = std::getenv ("XDG_CONFIG_HOME");
+    ::setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home / ".config").getFullPathName().toRawUTF8(), 1);
+    struct sigaction counting {}, previous {};
+    counting.sa_handler = countChildEnd;
+    ::sigaction (SIGCHLD, &counting, &previous);
+    childrenEnded = 0;
+
+    {
+        auto p = loadMorvanta();
+        ASSERT_NE (p, nullptr);
+        p->prepare (rate, 256);
+        EXPECT_GT (peak (run (*p, 4096, note (0, 60)), 0, 0, 4096), 1.0e-4f);
+    }
+    juce::Thread::sleep (300);   // a process started late would have ended by now
+
+    ::sigaction (SIGCHLD, &previous, nullptr);
+    ::setenv ("HOME", savedHome.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+
+    EXPECT_EQ (childrenEnded.load(), 0);
+    for (auto& path : everythingBelow (home.get()))
+        EXPECT_TRUE (path == ".config" || path.startsWith (".config/Trelvik")) << path;
 }
