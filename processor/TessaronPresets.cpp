@@ -271,9 +271,11 @@ bool Tessaron::updatePresetAuthor (const juce::String& path)
     FilePreset header;
     header.load (file, &parameterManager, true);
 
-    // Only our own files are claimed; a file without an id may be anyone's.
+    // A file without an id belongs to no one yet and becomes ours; a file of
+    // another owner (the factory's "0" included) keeps its author.
     const auto ownerId = getPresetOwnerId();
-    if (header.getId() != ownerId || header.getAuthor() == presetAuthor)
+    const bool unclaimed = header.getId().isEmpty();
+    if (! unclaimed && (header.getId() != ownerId || header.getAuthor() == presetAuthor))
         return false;
 
     header.setAuthor (presetAuthor);

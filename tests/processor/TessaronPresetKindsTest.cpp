@@ -371,7 +371,7 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
     EXPECT_EQ (counter.loads, 1);
 }
 
-TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndOnlyOwnFilesAreClaimed)
+TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndTheUpdateClaimsOwnAndUnownedFiles)
 {
     auto* reverb = plugin.getPresetCollection ("Reverb");
     reverb->setRootDirectory (folder.get());
@@ -398,20 +398,31 @@ TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndOnlyOwnFilesAreClaimed)
     EXPECT_EQ (headerOf (own), std::make_pair (juce::String ("Me Then"), owner));
     EXPECT_EQ (headerOf (foreign), std::make_pair (juce::String ("Me Now"), owner));
 
-    // The author update claims only files with our id.
+    // The author update claims our own files and those without an id (an
+    // empty id or none at all); other owners' files, the factory's "0"
+    // among them, and files that do not parse stay as they are.
     plugin.presetAuthor = "Renamed";
     const auto noId = write ("NoId.vkfx1", "author=\"Someone\" id=\"\"");
-    const auto zero = write ("Zero.vkfx1", "author=\"Someone\"");
+    const auto missingId = write ("MissingId.vkfx1", "author=\"Someone\"");
+    const auto factory = write ("Factory.vkfx1", "author=\"Trelvik\" id=\"0\"");
     const auto other = write ("Other.vkfx1", "author=\"Someone\" id=\"factory-7\"");
-    const auto noIdText = noId.loadFileAsString();
-    EXPECT_TRUE (plugin.updatePresetAuthor (own.getFullPathName()));
-    EXPECT_FALSE (plugin.updatePresetAuthor (own.getFullPathName()));   // already up to date
-    EXPECT_FALSE (plugin.updatePresetAuthor (noId.getFullPathName()));
-    EXPECT_FALSE (plugin.updatePresetAuthor (zero.getFullPathName()));
-    EXPECT_FALSE (plugin.updatePresetAuthor (other.getFullPathName()));
-    EXPECT_FALSE (plugin.updatePresetAuthor ((folder / "missing.vkfx1").getFullPathName()));
-    EXPECT_EQ (headerOf (own).first, "Renamed");
-    EXPECT_EQ (noId.loadFileAsString(), noIdText);
+    const auto broken = folder / "Broken.vkfx1";
+    ASSERT_TRUE (broken.replaceWithText ("<Preset author=\"Someone\""));
+    const auto untouched = [&] { return factory.loadFileAsString() + other.loadFileAsString() + broken.loadFileAsString(); };
+    const auto before = untouched();
+    for (const auto& file : { own, noId, missingId })
+    {
+        EXPECT_TRUE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName();
+        EXPECT_EQ (headerOf (file), std::make_pair (juce::String ("Renamed"), owner)) << file.getFileName();
+        EXPECT_FALSE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName();   // already up to date
+    }
+    for (const auto& file : { factory, other, broken, folder / "missing.vkfx1" })
+        EXPECT_FALSE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName();
+    EXPECT_EQ (untouched(), before);
+    // The rewrite touches the header only.
+    FilePreset claimed;
+    claimed.load (noId, &plugin.parameterManager, false);
+    EXPECT_EQ (claimed.getNumValues(), 1);
     EXPECT_NE (owner, "0");
     EXPECT_NE (owner, "");
 }
