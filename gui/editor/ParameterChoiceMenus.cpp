@@ -64,6 +64,12 @@ std::vector<int> range (int first, int last, std::initializer_list<int> more = {
     return v;
 }
 
+std::vector<int> join (std::vector<int> first, const std::vector<int>& rest)
+{
+    first.insert (first.end(), rest.begin(), rest.end());
+    return first;
+}
+
 struct CaptionedGroup
 {
     const char* name;
@@ -103,7 +109,7 @@ std::vector<CaptionedGroup> layerGroups()
         { "Pitch/Sync", uncaptioned (range (vcoModulation, vcoSyncMix)) },
         { "Pulse", uncaptioned (range (vcoPulseWidth, vcoPulseModulationSource)) },
         { "Source Mixer", uncaptioned (range (mixerSqrVolume, superSawAmount, { vcaSource })) },
-        { "Filters", uncaptioned (range (vcfFrequency, hpfFrequency, { filterType })) },
+        { "Filters", uncaptioned (join ({ filterType }, range (vcfFrequency, hpfFrequency))) },
         { "Bender/Wheel", uncaptioned (range (benderVco, modulationVcf)) },
         { "Envelopes", uncaptioned (range (env1Polarity, env2Release)) },
         { "LFOs", uncaptioned (range (lfo1Waveform, lfo2NoteRate)) },

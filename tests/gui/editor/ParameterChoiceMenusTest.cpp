@@ -99,6 +99,9 @@ TEST_F (ParameterChoiceMenusTest, HostMenuNamesLayerAndMixerItems)
                "Pitch/Sync|Pulse|Source Mixer|Filters|Bender/Wheel|Envelopes|LFOs|Arpeggiator");
     EXPECT_EQ (entryNames (*subMenu (*subMenu (menu, "Layer 5"), "Master")).joinIntoString ("|"),
                "Enabled|Mute|Fine Tune|Paning|Volume");
+    EXPECT_EQ (entryNames (*subMenu (*subMenu (menu, "Layer 5"), "Filters")).joinIntoString ("|"),
+               "Filter Type|VCF Frequency|VCF ENV1|VCF ENV2|VCF LFO1|VCF LFO2|VCF Keyboard|VCF Resonance|"
+               "VCF Resonance ENV2|VCF Resonance LFO2|HPF Frequency");
     EXPECT_EQ (entryNames (*subMenu (menu, "Mixer")).joinIntoString ("|"),
                "Layer 1 Strip|Layer 2 Strip|Layer 3 Strip|Layer 4 Strip|Layer 5 Strip|Layer 6 Strip|Layer 7 Strip|"
                "Layer 8 Strip|FX 1 Reverb|FX 2 Delay|FX 3 Chorus");
