@@ -267,6 +267,9 @@ private:
     int kindOfName (const juce::String& kindName) const noexcept;
     // Whether a locked layer or arpeggiator padlock holds the index.
     bool isInLockedPadlock (int index) const;
+    // A timbre (or its arpeggiator part) loaded into a layer changes the
+    // global preset, unless a locked padlock keeps that part out of it.
+    void markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart);
     void fillPresetIndexSets();
     void createPresetCollections();
     std::unique_ptr<PresetCollection>& collectionOfKind (int kind);

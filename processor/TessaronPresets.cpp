@@ -172,6 +172,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     timbreModified[(size_t) layer] = false;
     if (! arpeLock.isLocked())
         arpeModified[(size_t) layer].exchange (0);
+    markGlobalPresetChangedByLayer (layer, false);
 }
 
 std::unique_ptr<Preset> Tessaron::createArpePreset (int layer)
@@ -198,6 +199,7 @@ void Tessaron::applyArpePreset (int layer, const Preset& preset)
             parameterManager.setTextValue (layerParameterIndex (layer, i), preset.getValueText (v));
     }
     arpeModified[(size_t) layer].exchange (0);
+    markGlobalPresetChangedByLayer (layer, true);
 }
 
 std::unique_ptr<Preset> Tessaron::createReverbPreset()
@@ -212,6 +214,7 @@ void Tessaron::applyReverbPreset (const Preset& preset)
     applyValuesInRange (parameterManager, preset, reverbFirst, reverbLast);
     withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     reverbModified = false;
+    globalPresetModified = true;   // the global preset holds the reverb's settings
 }
 
 std::unique_ptr<Preset> Tessaron::createDelayPreset()
@@ -226,6 +229,7 @@ void Tessaron::applyDelayPreset (const Preset& preset)
     applyValuesInRange (parameterManager, preset, delayFirst, delayLast);
     withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     delayModified = false;
+    globalPresetModified = true;   // the global preset holds the delay's settings
 }
 
 std::unique_ptr<Preset> Tessaron::createOtherParametersPreset()
@@ -244,6 +248,17 @@ void Tessaron::applyOtherParametersPreset (const Preset& preset)
         if (otherParameterIndices.contains (index))
             parameterManager.setTextValue (index, preset.getValueText (v));
     }
+}
+
+void Tessaron::markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart)
+{
+    // Clearing the kind's own flag must not hide the change from the global
+    // preset; a part a padlock keeps out of the global preset does not count,
+    // as with a single knob edit.
+    const bool keptOut = layerPadlocks[(size_t) layer].isLocked()
+                      || (arpeggiatorPart && arpePadlocks[(size_t) layer].isLocked());
+    if (! keptOut)
+        globalPresetModified = true;
 }
 
 bool Tessaron::isGlobalPresetModified() const

@@ -223,6 +223,61 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
     }
 }
 
+// A timbre, arpeggiator, reverb or delay preset loaded into the sound is a
+// change of the global preset, even though its own kind is then unmodified;
+// a part that a locked padlock keeps out of the global preset is not.
+TEST_F (PresetKinds, LoadingAPartOfTheSoundChangesTheGlobalPreset)
+{
+    auto* global = plugin.getPresetCollection ("Presets");
+    struct Case { const char* kind; bool lockLayer, lockArpe, globalChanged; };
+    const Case cases[] = {
+        { "Timbres", false, false, true },
+        { "Arpe", false, false, true },
+        { "Reverb", false, false, true },
+        { "Delay", false, false, true },
+        { "Timbres", true, false, false },
+        { "Arpe", true, false, false },
+        { "Arpe", false, true, false },
+        { "Timbres", false, true, true },
+        { "Reverb", true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.kind) + (c.lockLayer ? " layer locked" : "") + (c.lockArpe ? " arpe locked" : "");
+        auto* kind = plugin.getPresetCollection (c.kind);
+        (folder / c.kind).createDirectory();
+        kind->setRootDirectory (folder / c.kind);
+        const auto file = (folder / c.kind).getChildFile ("Part" + kind->getExtension());
+        if (! file.existsAsFile())
+            ASSERT_TRUE (plugin.savePresetFile (kind, file.getFullPathName())) << where;
+
+        plugin.getLayerPadlock (0).setLocked (c.lockLayer);
+        plugin.getArpePadlock (0).setLocked (c.lockArpe);
+        plugin.setPresetModified (global, false);
+        plugin.setPresetFile (kind, {});
+        ASSERT_FALSE (plugin.isPresetModified (global)) << where;
+
+        plugin.selectPresetFile (kind, file.getFullPathName());
+        EXPECT_EQ (plugin.getPresetFile (kind), file.getFullPathName()) << where;
+        EXPECT_FALSE (plugin.isPresetModified (kind)) << where;
+        EXPECT_EQ (plugin.isPresetModified (global), c.globalChanged) << where;
+    }
+    plugin.getLayerPadlock (0).setLocked (false);
+    plugin.getArpePadlock (0).setLocked (false);
+
+    // Saving or loading a global preset is a fresh start.
+    plugin.applyReverbPreset (*plugin.createReverbPreset());
+    ASSERT_TRUE (plugin.isPresetModified (global));
+    (folder / "Presets").createDirectory();
+    global->setRootDirectory (folder / "Presets");
+    ASSERT_TRUE (plugin.savePresetFile (global, (folder / "Presets").getChildFile ("Whole.vkprst").getFullPathName()));
+    EXPECT_FALSE (plugin.isPresetModified (global));
+    plugin.applyDelayPreset (*plugin.createDelayPreset());
+    plugin.setPresetFile (global, {});
+    plugin.selectPresetFile (global, (folder / "Presets").getChildFile ("Whole.vkprst").getFullPathName());
+    EXPECT_FALSE (plugin.isPresetModified (global));
+}
+
 TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
 {
     auto* reverb = plugin.getPresetCollection ("Reverb");

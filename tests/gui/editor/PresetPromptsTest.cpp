@@ -195,6 +195,31 @@ TEST (PresetPrompts, SteppingAsksOnlyWhenModifiedAndTheAnswersActAsTheyName)
     EXPECT_EQ (rig.chooser.requests.size(), 1u);
 }
 
+TEST (PresetPrompts, ATimbreLoadedIntoTheGlobalPresetIsAskedAboutBeforeStepping)
+{
+    PromptRig rig;
+    auto* global = rig.processor.getPresetCollection ("Presets");
+    const juce::File globals (global->getRootFolder().getPath());
+    const auto warm = globals.getChildFile ("Warm Pad.vkprst"), cold = globals.getChildFile ("Zero Cold.vkprst");
+    ASSERT_TRUE (rig.processor.savePresetFile (global, cold.getFullPathName()));
+    ASSERT_TRUE (rig.processor.savePresetFile (global, warm.getFullPathName()));
+    const auto timbre = rig.saved ("Strings", rig.root);
+    rig.processor.setPresetFile (rig.timbres, {});
+    ASSERT_FALSE (rig.processor.isPresetModified (global));
+
+    rig.processor.selectPresetFile (rig.timbres, timbre.getFullPathName());
+    rig.editor.selectNextPreset ("Presets");
+    auto* question = rig.editor.getSaveChangesAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (rig.processor.getPresetFile (global), warm.getFullPathName());
+
+    rig.editor.alertWindowResult (question, Trelvik::AlertWindow::discard);
+    EXPECT_EQ (rig.processor.getPresetFile (global), cold.getFullPathName());
+    warm.deleteFile();
+    cold.deleteFile();
+    global->rescan();
+}
+
 TEST (PresetPrompts, FailedSaveIsToldAndKeepsThePresetModified)
 {
     PromptRig rig;
