@@ -1,6 +1,7 @@
 #include "presets/PresetCollection.h"
 #include "presets/PresetFileName.h"
 #include "presets/PresetPaths.h"
+#include "platform/DesktopTrash.h"
 #include "platform/FolderListing.h"
 #include <cerrno>
 #include <set>
@@ -434,19 +435,21 @@ void PresetCollection::moveItems (const juce::StringArray& paths, const juce::Fi
     rescan();
 }
 
-void PresetCollection::deleteItems (const juce::StringArray& paths)
+bool PresetCollection::deleteItems (const juce::StringArray& paths)
 {
     if (paths.isEmpty())
-        return;
+        return true;
+    bool all = true;
     for (auto& path : paths)
     {
         const auto item = asFile (path);
-        if (item.isDirectory())
-            deleteFolder (item);
-        else
-            deleteFile (item);
+        const bool deleted = item.isDirectory() ? deleteFolder (item) : deleteFile (item);
+        // Something already gone is not reported as kept.
+        if (! deleted && (item.exists() || item.isSymbolicLink()))
+            all = false;
     }
     rescan();
+    return all;
 }
 
 bool PresetCollection::moveFile (const juce::File& file, const juce::File& targetFolder)
@@ -494,7 +497,7 @@ bool PresetCollection::deleteFile (const juce::File& file)
     auto* node = findFolder (file.getParentDirectory().getFullPathName());
     if (node == nullptr || ! node->containsFile (file.getFullPathName()))
         return false;
-    return file.moveToTrash();
+    return DesktopTrash().moveToTrash (file);
 }
 
 bool PresetCollection::deleteFolder (const juce::File& folder)
@@ -504,5 +507,5 @@ bool PresetCollection::deleteFolder (const juce::File& folder)
     auto* parent = findFolder (folder.getParentDirectory().getFullPathName());
     if (parent == nullptr || parent->indexOfChild (folder.getFullPathName()) < 0)
         return false;
-    return folder.moveToTrash();
+    return DesktopTrash().moveToTrash (folder);
 }

@@ -85,17 +85,19 @@ public:
     juce::String renameFolder (const juce::File& folder, const juce::String& newName);
 
     // Moves or trashes each item (folders and files), skipping the ones that
-    // are refused, then rescans. Nothing for an empty list.
+    // are refused, then rescans. Nothing for an empty list. deleteItems
+    // answers false when some item stayed where it was.
     void moveItems (const juce::StringArray& paths, const juce::File& targetFolder);
-    void deleteItems (const juce::StringArray& paths);
+    bool deleteItems (const juce::StringArray& paths);
 
     // A file of the same name in the target folder is replaced in one step.
     bool moveFile (const juce::File& file, const juce::File& targetFolder);
     // Refused when anything of the folder's name exists in the target, or the
     // target lies inside the folder.
     bool moveFolder (const juce::File& folder, const juce::File& targetFolder);
-    // Moves to the user's trash; refused (false) where there is no trash, the
-    // item is never deleted for good.
+    // Moves to the desktop's trash, from where the user can restore it;
+    // refused (false) where that is impossible: the item is never deleted
+    // for good.
     bool deleteFile (const juce::File& file);
     bool deleteFolder (const juce::File& folder);
 

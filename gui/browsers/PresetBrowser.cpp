@@ -197,7 +197,8 @@ void PresetBrowser::deleteSelected()
 void PresetBrowser::performDelete()
 {
     const auto parent = pendingPaths.isEmpty() ? juce::String() : parentOf (pendingPaths[0]);
-    collection->deleteItems (pendingPaths);
+    if (! collection->deleteItems (pendingPaths))
+        showAlert (errorAlert, Trelvik::AlertWindow::createOkAlert (collection->getName(), notTrashedError, this));
     if (! pathToReveal.equalsIgnoreCase (parent))
     {
         pathToReveal = parent;

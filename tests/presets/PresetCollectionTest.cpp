@@ -509,17 +509,24 @@ TEST_F (PresetCollectionTest, DeleteGoesToTheTrashOrIsRefused)
     makePreset ("Gone/inside" + ext);
     collection.setRootDirectory (root());
 
-    // No trash: refused, never deleted for good.
+    // A trash that cannot be made: refused, never deleted for good.
+    ASSERT_TRUE (trash.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (trash.replaceWithText ("not a folder"));
     EXPECT_FALSE (collection.deleteFile (root().getChildFile ("Doomed" + ext)));
     EXPECT_FALSE (collection.deleteFolder (root().getChildFile ("Gone")));
+    EXPECT_FALSE (collection.deleteItems ({ path ("Doomed" + ext), path ("Gone") }));
     EXPECT_TRUE (root().getChildFile ("Doomed" + ext).existsAsFile());
+    EXPECT_TRUE (root().getChildFile ("Gone/inside" + ext).existsAsFile());
+    EXPECT_EQ (collection.getNumPresets(), 2);
 
-    ASSERT_TRUE (trash.getChildFile ("files").createDirectory().wasOk());
-    collection.deleteItems ({ path ("Doomed" + ext), path ("Gone") });
+    // No trash yet: it is made. A path that is gone already is no failure.
+    ASSERT_TRUE (trash.deleteFile());
+    EXPECT_TRUE (collection.deleteItems ({ path ("Doomed" + ext), path ("Gone"), path ("Never" + ext) }));
     EXPECT_FALSE (root().getChildFile ("Doomed" + ext).exists());
     EXPECT_FALSE (root().getChildFile ("Gone").exists());
     EXPECT_TRUE (trash.getChildFile ("files/Doomed" + ext).existsAsFile());
     EXPECT_TRUE (trash.getChildFile ("files/Gone/inside" + ext).existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("info/Gone.trashinfo").existsAsFile());
     EXPECT_EQ (collection.getNumPresets(), 0);
 
     // The root itself and things outside it are never trashed.

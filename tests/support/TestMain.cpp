@@ -1,5 +1,5 @@
-// Test entry: never lets a test touch the real home folder, and gives every
-// test binary a message manager on its main thread.
+// Test entry: never lets a test touch the real home folder (nor the real
+// trash), and gives every test binary a message manager on its main thread.
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -12,8 +12,10 @@ int main (int argc, char** argv)
     if (home == nullptr)
         return 1;
     const std::string config = std::string (home) + "/.config";
+    const std::string data = std::string (home) + "/.local/share";
     ::setenv ("HOME", home, 1);
     ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", data.c_str(), 1);   // the trash and the user's factory archive
     juce::File (config).createDirectory();
 
     int result = 0;

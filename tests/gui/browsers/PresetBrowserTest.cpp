@@ -145,8 +145,9 @@ TEST (PresetBrowser, MovingOntoExistingPresetsAsksToReplace)
 TEST (PresetBrowser, DeletingAsksFirstAndMovesToTheTrash)
 {
     TreeRig rig;
+    // No trash yet: it is made as the desktop expects it.
     const auto trash = testsupport::testHome().getChildFile (".local/share/Trash");
-    ASSERT_TRUE (trash.getChildFile ("files").createDirectory().wasOk());
+    trash.deleteRecursively();
     rig.reveal (rig.presetPath ("A/A1/p1"));
     // The first column also has a selection (A); the rightmost one counts.
     const auto p1 = juce::File (rig.presetPath ("A/A1/p1"));
@@ -164,11 +165,37 @@ TEST (PresetBrowser, DeletingAsksFirstAndMovesToTheTrash)
     EXPECT_FALSE (p1.exists());
     EXPECT_TRUE (rig.root.getChildFile ("A").isDirectory());
     EXPECT_TRUE (rig.root.getChildFile ("A/A1").isDirectory());
-    EXPECT_GE (trash.getChildFile ("files").findChildFiles (juce::File::findFiles, false, "p1*").size(), 1);
+    const auto name = p1.getFileName();
+    EXPECT_TRUE (trash.getChildFile ("files").getChildFile (name).existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("info").getChildFile (name + ".trashinfo").loadFileAsString().contains ("\nPath=/"));
+    EXPECT_EQ (rig.browser().getErrorAlert(), nullptr);
 
     testsupport::pumpMessages (20);
     EXPECT_EQ (rig.columnNames(), names ({ "Timbres", "A", "A1" }));
     trash.deleteRecursively();
+}
+
+TEST (PresetBrowser, ADeleteThatCannotReachTheTrashIsToldAndKeepsTheFiles)
+{
+    TreeRig rig;
+    const auto trash = testsupport::testHome().getChildFile (".local/share/Trash");
+    trash.deleteRecursively();
+    ASSERT_TRUE (trash.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (trash.replaceWithText ("not a folder"));
+    rig.reveal (rig.path ("A"));
+    auto* a = rig.folderColumn (1);
+    a->getList().selectRow (0, true, true);   // A1 and a1
+    a->getList().selectRow (1, true, false);
+    rig.browser().deleteSelected();
+    rig.browser().alertWindowResult (rig.browser().getDeleteAlert(), Trelvik::AlertWindow::yes);
+
+    auto* error = rig.browser().getErrorAlert();
+    ASSERT_NE (error, nullptr);
+    EXPECT_EQ (error->getMessageLabel().getText(), PresetBrowser::notTrashedError);
+    EXPECT_TRUE (juce::File (rig.presetPath ("A/a1")).existsAsFile());
+    EXPECT_TRUE (juce::File (rig.presetPath ("A/A1/p1")).existsAsFile());
+    EXPECT_EQ (rig.collection->getNumPresets(), 4);
+    trash.deleteFile();
 }
 
 TEST (PresetBrowser, RenamingRefusesUnsafeNamesAndFollowsAGoodOne)
