@@ -178,7 +178,9 @@ public:
     // anything at all (hidden items too, sub-folders not searched).
     bool hasPresetFiles();
     // Where the installer puts the factory archive: the common application
-    // data folder, "Trelvik", the plug-in's name, the archive's fixed name.
+    // data folder, "Trelvik", the plug-in's name, the archive's fixed name;
+    // when it is not there but in the user's data folder ($XDG_DATA_HOME,
+    // else ~/.local/share) under the same names, that one.
     virtual juce::File getFactoryPresetArchive();
     // Preset folder name -> its files' extension, for each of the five kinds.
     static juce::StringPairArray getPresetKindExtensions();

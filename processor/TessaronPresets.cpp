@@ -10,6 +10,7 @@
 #include "parameters/ParameterDisplayText.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/XdgFolders.h"
 #include "presets/FactoryPresetArchive.h"
 #include "presets/FilePreset.h"
 #include "processor/Tessaron.h"
@@ -314,10 +315,15 @@ bool Tessaron::hasPresetFiles()
 
 juce::File Tessaron::getFactoryPresetArchive()
 {
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-        .getChildFile (getVendorName())
-        .getChildFile (getPluginName())
-        .getChildFile (FactoryPresetArchive::fileName);
+    // An install without root leaves the archive in the user's own data
+    // folder; when it is nowhere, the common folder's path is the one told.
+    const auto inDataFolder = [this] (const juce::File& folder)
+    {
+        return folder.getChildFile (getVendorName()).getChildFile (getPluginName()).getChildFile (FactoryPresetArchive::fileName);
+    };
+    const auto common = inDataFolder (juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory));
+    const auto user = inDataFolder (XdgFolders::getDataHome());
+    return ! common.existsAsFile() && user.existsAsFile() ? user : common;
 }
 
 juce::StringPairArray Tessaron::getPresetKindExtensions()

@@ -72,3 +72,25 @@ TEST (FactoryPresets, EveryPresetOfTheArchiveLoadsThroughItsKindWithEveryValueTa
     }
     EXPECT_EQ (loaded, n);
 }
+
+TEST (FactoryPresets, TheArchiveIsLookedForInTheCommonFolderThenInTheUsersDataFolder)
+{
+    testsupport::ScopedConfigHome home;
+    Tessaron processor;
+    const auto common = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+                            .getChildFile ("Trelvik/Morvanta/Morvanta Factory Presets v1.0.zip");
+    if (common.exists())
+        GTEST_SKIP() << "installed for all users on this machine";
+
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const juce::ScopeGuard restore { [&] { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); } };
+    const auto data = home.temp / "data";
+    ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+    const auto user = data.getChildFile ("Trelvik/Morvanta/Morvanta Factory Presets v1.0.zip");
+
+    // Nowhere: the common folder's path is the one the window names.
+    EXPECT_EQ (processor.getFactoryPresetArchive(), common);
+    ASSERT_TRUE (user.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (juce::File (MORVANTA_FACTORY_ARCHIVE).copyFileTo (user));
+    EXPECT_EQ (processor.getFactoryPresetArchive(), user);
+}
