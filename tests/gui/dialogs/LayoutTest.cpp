@@ -116,11 +116,11 @@ TEST_F (PanelTest, ContentAndFixedWidth)
     EXPECT_EQ (panel.getWidth(), 150);
 }
 
-struct Recorder : CheckBox::Listener
+struct CheckBoxRecorder : CheckBox::Listener
 {
     std::vector<int>* log;
     int id;
-    Recorder (std::vector<int>* l, int i) : log (l), id (i) {}
+    CheckBoxRecorder (std::vector<int>* l, int i) : log (l), id (i) {}
     void checkBoxChanged (CheckBox* box) override { log->push_back (box->isTicked() ? id : -id); }
 };
 
@@ -129,7 +129,7 @@ TEST_F (PanelTest, CheckBoxToggledByMouseTellsListenersLastFirst)
     CheckBox box;
     attach (box);
     std::vector<int> log;
-    Recorder first (&log, 1), second (&log, 2);
+    CheckBoxRecorder first (&log, 1), second (&log, 2);
     box.addListener (&first);
     box.addListener (&second);
     box.addListener (&first);
