@@ -249,7 +249,9 @@ TEST_F (PresetKinds, LoadingAPartOfTheSoundChangesTheGlobalPreset)
         kind->setRootDirectory (folder / c.kind);
         const auto file = (folder / c.kind).getChildFile ("Part" + kind->getExtension());
         if (! file.existsAsFile())
+        {
             ASSERT_TRUE (plugin.savePresetFile (kind, file.getFullPathName())) << where;
+        }
 
         plugin.getLayerPadlock (0).setLocked (c.lockLayer);
         plugin.getArpePadlock (0).setLocked (c.lockArpe);

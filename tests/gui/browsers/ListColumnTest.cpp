@@ -212,14 +212,18 @@ TEST (ListColumn, AFolderUnderTheDragOpensAfterHalfASecondOfRest)
     target.itemDragMove (ModelBrowser::drag (source, ModelBrowser::rowPoint (1, 12)));
     testsupport::pumpMessages (100);
     if (counter() - started < 450)
+    {
         EXPECT_EQ (browser.getNumColumns(), 1);
+    }
 
     // Another folder row starts the half second again.
     target.itemDragMove (ModelBrowser::drag (source, ModelBrowser::rowPoint (3, 10)));
     started = counter();
     testsupport::pumpMessages (250);
     if (counter() - started < 450)
+    {
         EXPECT_EQ (browser.getNumColumns(), 1) << "opened before the half second";
+    }
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return browser.getNumColumns() == 2; }));
     EXPECT_GE (counter() - started, (juce::uint32) ColumnBrowser::ListColumn::hoverDelayMs - 40);
     EXPECT_EQ (browser.paths(), juce::StringArray ({ "r", "r/3" }));
