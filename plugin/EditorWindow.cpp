@@ -29,9 +29,25 @@ EditorWindow::~EditorWindow()
         removeFromDesktop();
 }
 
+namespace
+{
+// The framework paints a window's pending repaints on a timer at its display's
+// refresh rate (100 Hz where the display gives none), waking its timer thread
+// and the message thread each time even when nothing is to be painted. Our
+// editor paints from its own 25 ms refresh instead (BasePluginEditor), so the
+// windows made after this keep that timer only as a once-a-second fallback.
+void slowFrameworkPaintClock()
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        display.verticalFrequencyHz = 1.0;
+}
+} // namespace
+
 void EditorWindow::attachTo (void* hostWindowHandle)
 {
     setVisible (false);
+    slowFrameworkPaintClock();
     addToDesktop (0, hostWindowHandle);
 
     // The framework creates our window as a child of the host's; reparenting

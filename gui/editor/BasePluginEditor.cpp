@@ -28,29 +28,37 @@ constexpr int initialHeight = 800;
 constexpr int tooltipDelayMs = 850;
 const juce::Colour optionsTabColour (0xffc5c5c5);
 
-// The framework's keyboards follow their key state on a timer they start in
-// their constructor, behind a private base; only an explicit cast (one that
-// ignores access, with a defined result) reaches it. The first tick after a
+// The framework's keyboards follow their key state on a 20 Hz timer they
+// start in their constructor, and its tooltip window watches the mouse on one
+// of its own, both behind a private base; only an explicit cast (one that
+// ignores access, with a defined result) reaches them. Their timers stay
+// stopped and the editor's refresh runs their ticks, so an untouched editor
+// wakes the message thread for its refresh alone. The first tick after a
 // pause catches up with every change made meanwhile.
-void setKeyStateWatching (juce::MidiKeyboardComponent& keyboard, bool on)
+juce::Timer& frameworkTimerOf (juce::Component& c)
 {
-    constexpr int frameworkWatchHz = 20;
-    auto& timer = (juce::Timer&) keyboard;
-    if (! on)
-        timer.stopTimer();
-    else if (! timer.isTimerRunning())
-        timer.startTimerHz (frameworkWatchHz);
+    if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (&c))
+        return (juce::Timer&) *keyboard;
+    return (juce::Timer&) static_cast<juce::TooltipWindow&> (c);
 }
 
-void pauseTickingWidgets (juce::Component& parent, bool pause)
+// The tooltip window's own period is 123 ms: every fifth refresh.
+constexpr int tooltipTickRefreshes = 5;
+
+void pauseTickingWidgets (juce::Component& parent, bool pause,
+                          std::vector<juce::Component::SafePointer<juce::Component>>& keyboards)
 {
     for (auto* child : parent.getChildren())
     {
         if (auto* blinker = dynamic_cast<BlinkingComponent*> (child))
             blinker->setBlinkingPaused (pause);
         if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (child))
-            setKeyStateWatching (*keyboard, ! pause);
-        pauseTickingWidgets (*child, pause);
+        {
+            frameworkTimerOf (*keyboard).stopTimer();
+            if (! pause)
+                keyboards.emplace_back (keyboard);
+        }
+        pauseTickingWidgets (*child, pause, keyboards);
     }
 }
 
@@ -418,8 +426,20 @@ void BasePluginEditor::childBoundsChanged (juce::Component* child)
 void BasePluginEditor::timerCallback()
 {
     // The flag of this component only: a hidden host window stops the refresh.
-    if (isVisible())
-        refresh();
+    if (! isVisible())
+        return;
+    refresh();
+    for (auto& keyboard : keyboards)
+        if (keyboard != nullptr)
+            frameworkTimerOf (*keyboard).timerCallback();
+    if (tooltipWindow != nullptr && ++refreshCount % tooltipTickRefreshes == 0)
+        frameworkTimerOf (*tooltipWindow).timerCallback();
+
+    // The windows paint here what the refresh and everything since the last
+    // one asked to repaint: their own paint clock is slowed (see EditorWindow).
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            peer->performAnyPendingRepaintsNow();
 }
 
 void BasePluginEditor::visibilityChanged()
@@ -433,7 +453,8 @@ void BasePluginEditor::updateTimersForVisibility()
     // a timer of its own) exist only while the editor is shown, and blinking
     // widgets and the keyboard's state watcher pause: a loaded plug-in with
     // its window closed wakes no thread for them.
-    pauseTickingWidgets (*this, ! isVisible());
+    keyboards.clear();
+    pauseTickingWidgets (*this, ! isVisible(), keyboards);
     if (isVisible())
     {
         startTimer (refreshIntervalMs);
@@ -441,6 +462,7 @@ void BasePluginEditor::updateTimersForVisibility()
         {
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
             tooltipWindow->setOpaque (false);
+            frameworkTimerOf (*tooltipWindow).stopTimer();
         }
     }
     else

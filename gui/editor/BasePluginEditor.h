@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class AboutWindow;
 class BasePlugin;
@@ -188,6 +189,10 @@ private:
     std::unique_ptr<OptionsWindow> optionsWindow;
     std::unique_ptr<AboutWindow> aboutWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // The keyboards of the editor's tree, whose key-state watch the refresh
+    // runs instead of their own timers; gathered each time the editor shows.
+    std::vector<juce::Component::SafePointer<juce::Component>> keyboards;
+    int refreshCount = 0;
     std::unique_ptr<StatusBar> statusBar;
     std::unique_ptr<Trelvik::AlertWindow> overwriteAlert, saveChangesAlert, saveFailedAlert;
 

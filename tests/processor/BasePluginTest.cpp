@@ -119,9 +119,9 @@ TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
     Tessaron plugin;
     auto* editor = plugin.getEditorComponent();
     ASSERT_NE (editor, nullptr);
-    // Its refresh timer, its widgets' blinking (the 32 arpeggiator length
-    // steps blink from the start) and its keyboards' state timers run only
-    // while a window shows it.
+    // Its refresh timer and its widgets' blinking (the 32 arpeggiator length
+    // steps blink from the start) run only while a window shows it; its
+    // keyboards' state timers never run, the refresh watches their keys.
     EXPECT_FALSE (editor->isTimerRunning());
     const bool skin = editor->isSkinLoaded();
     {
@@ -145,7 +145,8 @@ TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
         EXPECT_EQ (editor->getTimerInterval(), 25);
         const Ticking open (*editor);
         EXPECT_EQ (open.blinkTimers, open.blinking);
-        EXPECT_EQ (open.keyboardTimers, open.keyboards);
+        EXPECT_GE (open.keyboards, skin ? 2 : 1);
+        EXPECT_EQ (open.keyboardTimers, 0);
         window.reset();
         EXPECT_EQ (plugin.getEditorComponent(), editor);
         EXPECT_EQ (editor->getParentComponent(), nullptr);

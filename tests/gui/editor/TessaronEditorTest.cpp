@@ -482,3 +482,46 @@ TEST_F (TessaronEditorTest, SilentLayersLightNoMeterSegment)
             EXPECT_EQ (differing, 0) << name;
         }
 }
+
+namespace
+{
+// Stands in for the window: records the areas the editor asks to repaint.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate ({ 0, 0, 1 << 16, 1 << 16 }); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+    juce::RectangleList<int> areas;
+};
+} // namespace
+
+TEST_F (TessaronEditorTest, AnUntouchedEditorRepaintsNothingAndItsRefreshLightsPlayedKeys)
+{
+    editor->setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    editor->setCachedComponentImage (recorder);
+    for (int view : { 0, 2 }) // the synthesis view's lamps, the mixer view's meters
+    {
+        fire (view);
+        settle();
+        for (int tick = 0; tick < 10; ++tick)
+            editor->timerCallback();
+        recorder->areas.clear();
+        for (int tick = 0; tick < 40; ++tick)
+            editor->timerCallback();
+        EXPECT_TRUE (recorder->areas.isEmpty()) << "view " << view << ": " << recorder->areas.getBounds().toString();
+    }
+
+    // The keyboard's own key watch is left to the refresh: one tick shows the key.
+    auto* keyboard = widget<ImageMidiKeyboard> ("Keyboard");
+    processor->keyboardState.noteOn (1, 60, 1.0f);
+    editor->timerCallback();
+    EXPECT_TRUE (recorder->areas.intersects (editor->getLocalArea (keyboard, keyboard->getLocalBounds())));
+    processor->keyboardState.noteOff (1, 60, 0.0f);
+    editor->setCachedComponentImage (nullptr);
+}
