@@ -2,6 +2,7 @@
 // "core_percent" counter, in percent): with the editor shown and nothing moving, and with
 // MIDI arriving and every lamp and meter of the skin changing its frame each
 // time. The window paints what the widgets asked to repaint, in one pass.
+#include "BenchHome.h"
 #include "gui/dialogs/ModalComponent.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "gui/widgets/GFXAnimation.h"
@@ -13,19 +14,7 @@
 
 namespace
 {
-struct Environment
-{
-    Environment()
-    {
-        // Keep the benchmark's settings folder out of the real home.
-        folder = juce::File::createTempFile ("morvanta-bench");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~Environment() { folder.deleteRecursively(); }
-    juce::File folder;
-};
+using Environment = BenchHome;
 
 // Stands for the host's window: gathers the areas its content asks to repaint,
 // as the window system's peer does, and paints them in one pass.

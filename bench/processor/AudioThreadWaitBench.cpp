@@ -4,6 +4,7 @@
 // a loop, and the same without that thread. The counters give the worst and
 // the 99.9th percentile block in microseconds; "worst_share" is the worst
 // block as a share of the block's own duration (2.67 ms).
+#include "BenchHome.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/StringParameter.h"
 #include "processor/Tessaron.h"
@@ -22,19 +23,7 @@ constexpr int blockSize = 128;
 constexpr int blocksPerRound = 3000;
 constexpr int numGlobalParameters = 280;
 
-struct Environment
-{
-    Environment()
-    {
-        // Keep the benchmark's settings folder out of the real home.
-        folder = juce::File::createTempFile ("morvanta-bench");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~Environment() { folder.deleteRecursively(); }
-    juce::File folder;
-};
+using Environment = BenchHome;
 
 // Two global presets that differ in every layer's sound, so applying one after
 // the other changes every value.

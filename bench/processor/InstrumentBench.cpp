@@ -3,6 +3,7 @@
 // processReplacing: the demo song with the factory sound, and a stress patch
 // with every layer at 32 super-saw voices in High quality with an insert
 // effect, all three sends and their effects on.
+#include "BenchHome.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,19 +20,7 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
-struct Environment
-{
-    Environment()
-    {
-        // Keep the benchmark's settings folder out of the real home.
-        folder = juce::File::createTempFile ("morvanta-bench");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~Environment() { folder.deleteRecursively(); }
-    juce::File folder;
-};
+using Environment = BenchHome;
 
 std::unique_ptr<HostedVstPlugin> load()
 {
