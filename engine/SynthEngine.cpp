@@ -5,6 +5,7 @@
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
+#include "engine/FourSamples.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
@@ -59,26 +60,17 @@ float stepUntilSettled (float x, int32_t count, Step&& step) noexcept
 
 // Four samples at a time, each with the same operations as alone (the
 // compiler keeps these loops scalar, not knowing the buffers apart).
-typedef float Four __attribute__ ((vector_size (16)));
-
-Four load4 (const float* p) noexcept
-{
-    Four x;
-    std::memcpy (&x, p, sizeof (x));
-    return x;
-}
-
-void store4 (float* p, Four x) noexcept
-{
-    std::memcpy (p, &x, sizeof (x));
-}
+using FourSamples::Four;
+using FourSamples::FourBits;
+using FourSamples::load;
+using FourSamples::store;
 
 // out[s] += x[s] * y[s]
 void addProducts (float* out, const float* x, const float* y, int32_t n) noexcept
 {
     int32_t s = 0;
     for (; s + 4 <= n; s += 4)
-        store4 (out + s, load4 (out + s) + load4 (x + s) * load4 (y + s));
+        store (out + s, load (out + s) + load (x + s) * load (y + s));
     for (; s < n; ++s)
         out[s] += x[s] * y[s];
 }
@@ -88,7 +80,7 @@ void addScaled (float* out, float k, const float* y, int32_t n) noexcept
 {
     int32_t s = 0;
     for (; s + 4 <= n; s += 4)
-        store4 (out + s, load4 (out + s) + k * load4 (y + s));
+        store (out + s, load (out + s) + k * load (y + s));
     for (; s < n; ++s)
         out[s] += k * y[s];
 }
@@ -98,7 +90,7 @@ void addSend (float* out, const float* x, float g, int32_t n) noexcept
 {
     int32_t s = 0;
     for (; s + 4 <= n; s += 4)
-        store4 (out + s, load4 (out + s) + (load4 (x + s) * g + guard));
+        store (out + s, load (out + s) + (load (x + s) * g + guard));
     for (; s < n; ++s)
         out[s] += x[s] * g + guard;
 }
@@ -111,9 +103,8 @@ float scaleAndPeak (float* x, float g, float peak, int32_t n) noexcept
     int32_t s = 0;
     for (; s + 4 <= n; s += 4)
     {
-        const Four y = load4 (x + s) * g + guard;
-        store4 (x + s, y);
-        typedef int32_t FourBits __attribute__ ((vector_size (16)));
+        const Four y = load (x + s) * g + guard;
+        store (x + s, y);
         const Four a = (Four) ((FourBits) y & 0x7fffffff);
         peaks = peaks < a ? a : peaks;
     }
@@ -748,8 +739,6 @@ void SynthEngine::stepMeters (int32_t n) noexcept
     // The ones still moving run four side by side; a lane that has settled
     // stays as it is, so stepping it on with the others changes nothing.
     static_assert (std::tuple_size_v<decltype (meterPeak)> == std::tuple_size_v<decltype (layerClip)>);
-    typedef float Four __attribute__ ((vector_size (16)));
-    typedef int32_t FourBits __attribute__ ((vector_size (16)));
     const float decay = context.slowSmoothingF;
     const float step = clipDecayStep;
     const auto next = [decay, step] (float& p, float& clip)

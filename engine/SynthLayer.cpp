@@ -2,6 +2,7 @@
 #include "engine/VoiceGroup.h"
 
 #include "dsp/EngineUnits.h"
+#include "engine/FourSamples.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceParameterLaw.h"
@@ -924,24 +925,20 @@ namespace
 // after), four samples at a time: each gets the same operations as alone.
 void mixVoice (float* l, float* r, const float* source, int32_t count, float p, float q, bool first)
 {
-    typedef float Four __attribute__ ((vector_size (16)));
+    using namespace FourSamples;
     int32_t s = 0;
     for (; s + 4 <= count; s += 4)
     {
-        Four x, a, b;
-        std::memcpy (&x, source + s, sizeof (x));
-        a = x * p + guard;
-        b = x * q + guard;
+        const Four x = load (source + s);
+        Four a = x * p + guard;
+        Four b = x * q + guard;
         if (! first)
         {
-            Four oldL, oldR;
-            std::memcpy (&oldL, l + s, sizeof (oldL));
-            std::memcpy (&oldR, r + s, sizeof (oldR));
-            a = oldL + a;
-            b = oldR + b;
+            a = load (l + s) + a;
+            b = load (r + s) + b;
         }
-        std::memcpy (l + s, &a, sizeof (a));
-        std::memcpy (r + s, &b, sizeof (b));
+        store (l + s, a);
+        store (r + s, b);
     }
     for (; s < count; ++s)
     {
@@ -1034,7 +1031,7 @@ void SynthLayer::processHighPass (float* left, float* right, int32_t n)
     const float rs = context.rateScaleF;
     // Left and right run side by side in the first two lanes of one vector,
     // each lane with the operations the channel has alone.
-    typedef float Four __attribute__ ((vector_size (16)));
+    using FourSamples::Four;
     Four s0 { hpfLeft[0], hpfRight[0] }, s1 { hpfLeft[1], hpfRight[1] };
     Four s2 { hpfLeft[2], hpfRight[2] }, s3 { hpfLeft[3], hpfRight[3] };
     for (int32_t i = 0; i < n; ++i)
