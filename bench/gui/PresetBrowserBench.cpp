@@ -2,11 +2,11 @@
 // revealing the current preset, two folders down, with its info column. The
 // target is under 200 ms per opening. Each round reveals another preset, so
 // every info column reads its file from disk.
+#include "BenchHome.h"
 #include "gui/browsers/PresetBrowserWindow.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "processor/Tessaron.h"
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace
 {
@@ -16,15 +16,9 @@ struct Collection
 {
     Collection()
     {
-        // Keep the benchmark's settings folder out of the real home.
-        home = juce::File::createTempFile ("morvanta-bench");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<Tessaron>();
         collection = processor->getPresetCollection ("Timbres");
-        root = home.getChildFile ("Timbres");
+        root = home.folder.getChildFile ("Timbres");
 
         juce::MemoryOutputStream text;
         processor->createPreset (collection)->createXml (&processor->parameterManager)->writeTo (text);
@@ -42,13 +36,9 @@ struct Collection
             }
         collection->setRootDirectory (root);
     }
-    ~Collection()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    juce::File home, root;
+    // The home goes last, after the processor has written its settings into it.
+    BenchHome home;
+    juce::File root;
     std::unique_ptr<Tessaron> processor;
     PresetCollection* collection = nullptr;
     juce::StringArray paths;
