@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-float AudioRandom::nextScaled (int scaleExponent)
-{
-    return std::ldexp ((float) next(), scaleExponent);
-}
+float AudioRandom::nextScaled (int scaleExponent) { return std::ldexp ((float) next(), scaleExponent); }
 
 int32_t AudioRandom::nextBelow (int32_t limit)
 {

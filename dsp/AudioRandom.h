@@ -15,8 +15,16 @@ struct AudioRandom
     AudioRandom() = default;
     AudioRandom (uint32_t seedA, uint32_t seedB) : a (seedA), b (seedB) {}
 
-    void reset() { a = initialA; b = initialB; }
-    void seed (uint32_t seedA, uint32_t seedB) { a = seedA; b = seedB; }
+    void reset()
+    {
+        a = initialA;
+        b = initialB;
+    }
+    void seed (uint32_t seedA, uint32_t seedB)
+    {
+        a = seedA;
+        b = seedB;
+    }
 
     // Returns the current b as a signed integer, then steps: a ^= b, b += a.
     // Always inlined, as it is also called from code built for a wider instruction set.

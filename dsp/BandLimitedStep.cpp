@@ -35,9 +35,9 @@ std::vector<float> BandLimitedStep::generate()
 {
     constexpr int oversampling = EngineTables::stepPointsPerSample;
     constexpr int silentPoints = oversampling + 1; // one silent output sample, then the rise
-    constexpr int settledPoint = 73730;            // exactly 1 from here on
+    constexpr int settledPoint = 73730; // exactly 1 from here on
     constexpr int kernelLength = settledPoint - silentPoints;
-    constexpr double cutoff = 0.42;        // cycles per output sample
+    constexpr double cutoff = 0.42; // cycles per output sample
     constexpr double kaiserBeta = 12.0;
     constexpr size_t fftSize = size_t (1) << 19;
 

@@ -30,8 +30,8 @@ public:
 
     double processSample (double x)
     {
-        const double y = *coefficientRefs[2] * x2 + *coefficientRefs[0] * x + *coefficientRefs[1] * x1
-                         - *coefficientRefs[3] * y1 - *coefficientRefs[4] * y2 + EngineUnits::guardDouble;
+        const double y = *coefficientRefs[2] * x2 + *coefficientRefs[0] * x + *coefficientRefs[1] * x1 - *coefficientRefs[3] * y1
+                         - *coefficientRefs[4] * y2 + EngineUnits::guardDouble;
         x2 = x1;
         x1 = x;
         y2 = y1;

@@ -22,7 +22,7 @@ public:
     static constexpr int stepPointsPerSample = 1024;
     static constexpr int stepTableSize = 77048;
     static constexpr int stepIdlePosition = stepTableSize - 1; // parked slots read 0 here
-    static constexpr int stepLastLivePosition = 76017;         // a slot beyond this is retired
+    static constexpr int stepLastLivePosition = 76017; // a slot beyond this is retired
     // A slot reads one point per sample, 1024 points apart; the residual is also
     // kept with those readings side by side (row = position % 1024, column =
     // position / 1024), so a running slot reads along a row, not across pages.
@@ -41,21 +41,21 @@ public:
 
     // Tables that do not depend on the rate: worked out by the build, compiled
     // in and read in place by every instance.
-    const std::span<const float> pitchTable;          // Hz of key i - 36
-    const std::span<const float> finePitchTable;      // 2^(i / 12288)
-    const std::span<const float> softKneeCurve;       // VCA curve
-    const std::span<const float> exponentialCurve;    // high-quality resonance vs. cutoff pitch
-    const std::span<const float> cubicCurve;          // high-quality resonance amount
-    const std::span<const float> tanhCurve;           // tanh(10u - 5) / 3, the ladder's soft clip
+    const std::span<const float> pitchTable; // Hz of key i - 36
+    const std::span<const float> finePitchTable; // 2^(i / 12288)
+    const std::span<const float> softKneeCurve; // VCA curve
+    const std::span<const float> exponentialCurve; // high-quality resonance vs. cutoff pitch
+    const std::span<const float> cubicCurve; // high-quality resonance amount
+    const std::span<const float> tanhCurve; // tanh(10u - 5) / 3, the ladder's soft clip
     const std::span<const float> decibelTable;
-    const std::span<const float> attenuationTable;    // 0 .. -40 dB
-    const std::span<const float> eqGainTable;         // -24 .. +24 dB as amplitude
+    const std::span<const float> attenuationTable; // 0 .. -40 dB
+    const std::span<const float> eqGainTable; // -24 .. +24 dB as amplitude
     const std::span<const float> eqInverseGainTable;
-    const std::span<const float> filterCurveC44k;     // resonance correction at 44.1 kHz
+    const std::span<const float> filterCurveC44k; // resonance correction at 44.1 kHz
     const std::span<const float> deepAttenuationTable; // 5 down to 5e-30, band/high-pass roll-off
-    const std::span<const float> stepTable;           // band-limited unit step minus 1
-    const std::span<const float> stepTableByPhase;    // the same points of every live position, by stepByPhaseIndex
-    const float stepDcTerm;                        // -(sum of the residual) / 1024
+    const std::span<const float> stepTable; // band-limited unit step minus 1
+    const std::span<const float> stepTableByPhase; // the same points of every live position, by stepByPhaseIndex
+    const float stepDcTerm; // -(sum of the residual) / 1024
 
     // The tables that follow from the rate: made once per rate (and rate
     // class) for the whole process and shared; prepare() picks the set.
@@ -70,7 +70,10 @@ public:
     std::span<const float> filterCurveA() const noexcept { return rate->filterCurveA; } // normal-quality ladder gain correction
     std::span<const float> filterCurveB() const noexcept { return rate->filterCurveB; } // feedback correction
     // Resonance correction; at 44.1 kHz that is filterCurveC44k.
-    std::span<const float> filterCurveC() const noexcept { return rate->filterCurveC.empty() ? filterCurveC44k : rate->filterCurveC; }
+    std::span<const float> filterCurveC() const noexcept
+    {
+        return rate->filterCurveC.empty() ? filterCurveC44k : rate->filterCurveC;
+    }
 
     // The band-limited unit step itself (before subtracting 1), generated once
     // per process: a minimum-phase windowed-sinc low-pass, integrated.
@@ -79,8 +82,8 @@ public:
 private:
     struct RateTables
     {
-        std::vector<float> eqCosine, eqAlpha, slowDecayCoarse, slowDecayFine, fastDecayCoarse, fastDecayFine,
-            attackRate, decayRate, filterCurveA, filterCurveB, filterCurveC;
+        std::vector<float> eqCosine, eqAlpha, slowDecayCoarse, slowDecayFine, fastDecayCoarse, fastDecayFine, attackRate,
+            decayRate, filterCurveA, filterCurveB, filterCurveC;
     };
     static void buildRateTables (RateTables& made, const SampleRateContext& context);
     static void buildFilterCurves (RateTables& made, int rateClass);

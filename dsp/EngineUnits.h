@@ -25,10 +25,7 @@ inline constexpr double pi = 3.141592653589793;
 inline constexpr double twoPi = 6.283185307179586;
 
 // round(z) = floor(z + 0.5), computed in single precision.
-inline int32_t roundIndex (float z) noexcept
-{
-    return (int32_t) std::floor (z + 0.5f);
-}
+inline int32_t roundIndex (float z) noexcept { return (int32_t) std::floor (z + 0.5f); }
 
 // A switch parameter is on from half way up.
 inline bool isOn (float y) noexcept { return y >= 0.5f; }
@@ -48,10 +45,7 @@ inline float midFrequency (float y) noexcept { return y / (10.0f - 9.0f * y); }
 
 // The meter display law applied to a decaying peak: 0.0510847 for silence,
 // about 0.879 for a full-scale channel.
-inline float meterDisplay (float peak) noexcept
-{
-    return (peak + 0.007472404278814793f) / (peak + 0.14627471566200256f) + guard;
-}
+inline float meterDisplay (float peak) noexcept { return (peak + 0.007472404278814793f) / (peak + 0.14627471566200256f) + guard; }
 
 // The shared exponential rate map of every LFO-style effect setting:
 // 0.01 Hz at 0, 0.5 Hz at 0.5, 20 Hz at 1.
@@ -61,10 +55,7 @@ inline double effectRate (double s) noexcept
 }
 
 // Phase increment per sample of a rate in Hz, in single precision.
-inline float phaseIncrement (double rateHz, double sampleRate) noexcept
-{
-    return (float) (twoPi * rateHz / sampleRate) + guard;
-}
+inline float phaseIncrement (double rateHz, double sampleRate) noexcept { return (float) (twoPi * rateHz / sampleRate) + guard; }
 
 // A layer LFO's free-running rate from its Rate knob: 0.1 Hz at 0, about
 // 6.64 Hz at 0.5, 40 Hz at 1.
@@ -99,8 +90,5 @@ inline float portamentoCoefficient (float x, double rateScale) noexcept
 }
 
 // Decibel gain 10^(dB / 20) of a normalised value spanning 0..range dB.
-inline float decibelGain (float y, float rangeDb) noexcept
-{
-    return (float) std::pow (10.0, (double) (y * rangeDb) * 0.05);
-}
+inline float decibelGain (float y, float rangeDb) noexcept { return (float) std::pow (10.0, (double) (y * rangeDb) * 0.05); }
 } // namespace EngineUnits

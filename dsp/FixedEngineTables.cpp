@@ -12,8 +12,8 @@ using EngineUnits::withGuard;
 
 double curveC44kValue (double x)
 {
-    return 1.0 - (x / (-0.6321429408711594 * std::exp (-std::exp (85.45793629073039 * x - 191.50253175010374)))
-                  + 3.8474572499685147);
+    return 1.0
+           - (x / (-0.6321429408711594 * std::exp (-std::exp (85.45793629073039 * x - 191.50253175010374))) + 3.8474572499685147);
 }
 } // namespace
 
@@ -25,8 +25,7 @@ std::vector<float> FixedEngineTables::generate (const float* bandLimitedStep)
                exponentialCurve = table (exponential), cubicCurve = table (cubic), tanhCurve = table (tanh),
                decibelTable = table (decibel), attenuationTable = table (attenuation), eqGainTable = table (eqGain),
                eqInverseGainTable = table (eqInverseGain), filterCurveC44k = table (curveC44k),
-               deepAttenuationTable = table (deepAttenuation), stepTable = table (step),
-               stepTableByPhase = table (stepByPhase);
+               deepAttenuationTable = table (deepAttenuation), stepTable = table (step), stepTableByPhase = table (stepByPhase);
 
     double hz = 1.02197486445;
     const double semitone = std::pow (2.0, 1.0 / 12.0);
@@ -57,8 +56,8 @@ std::vector<float> FixedEngineTables::generate (const float* bandLimitedStep)
             withGuard (1.0 - (1934.6261734925595 * std::pow (0.9419272360585701, (double) t) + 0.3482620806198061));
 
         const double e = 0.792 * x;
-        const double p = ((4.518591127014994 * e - 7.9887807549726135) * e + 4.755391075868638) * e
-                         - 3.0265503644932856e-16 + guardDouble;
+        const double p =
+            ((4.518591127014994 * e - 7.9887807549726135) * e + 4.755391075868638) * e - 3.0265503644932856e-16 + guardDouble;
         cubicCurve[(size_t) i] = withGuard (std::max (p, 0.0));
 
         const float th = 10.0f * u - 5.0f;

@@ -14,16 +14,39 @@ namespace FixedEngineTables
 {
 enum Table
 {
-    pitch, finePitch, softKnee, exponential, cubic, tanh, decibel, attenuation, eqGain, eqInverseGain,
-    curveC44k, deepAttenuation, step, stepByPhase, stepDcTerm, tableCount
+    pitch,
+    finePitch,
+    softKnee,
+    exponential,
+    cubic,
+    tanh,
+    decibel,
+    attenuation,
+    eqGain,
+    eqInverseGain,
+    curveC44k,
+    deepAttenuation,
+    step,
+    stepByPhase,
+    stepDcTerm,
+    tableCount
 };
 
-inline constexpr size_t sizes[tableCount] = {
-    EngineTables::pitchSize, EngineTables::finePitchSize, EngineTables::curveSize, EngineTables::curveSize,
-    EngineTables::curveSize, EngineTables::curveSize, EngineTables::curveSize, EngineTables::curveSize,
-    EngineTables::curveSize, EngineTables::curveSize, EngineTables::curveSize, EngineTables::curveSize,
-    EngineTables::stepTableSize, (size_t) EngineTables::stepPointsPerSample * EngineTables::stepReadingsPerPhase, 1
-};
+inline constexpr size_t sizes[tableCount] = { EngineTables::pitchSize,
+                                              EngineTables::finePitchSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::curveSize,
+                                              EngineTables::stepTableSize,
+                                              (size_t) EngineTables::stepPointsPerSample* EngineTables::stepReadingsPerPhase,
+                                              1 };
 
 constexpr size_t offset (Table table)
 {

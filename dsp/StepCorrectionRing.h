@@ -84,7 +84,8 @@ struct StepCorrectionRing
     // runs, so the block takes one edge at a time, newest first, which keeps every
     // sample's readings in the sweep's order; at most 20 edges stay, as addEdge keeps.
     // out has room for n rounded up to a multiple of 8 (the AVX2 build works in eights).
-    inline __attribute__ ((always_inline)) void sweepBlock (const Edge* edges, int count, int n, const float* stepByPhase, float* out)
+    inline __attribute__ ((always_inline)) void sweepBlock (const Edge* edges, int count, int n, const float* stepByPhase,
+                                                            float* out)
     {
         if (count == 0 && live == 0)
             return;
@@ -148,7 +149,8 @@ struct StepCorrectionRing
             if (rank < slotCount)
             {
                 const bool retired = start + runs < n; // swept once more, past its end
-                kept[rank] = retired ? EngineTables::stepIdlePosition : position + (n - start) * EngineTables::stepPointsPerSample;
+                kept[rank] =
+                    retired ? EngineTables::stepIdlePosition : position + (n - start) * EngineTables::stepPointsPerSample;
                 if (! retired)
                     oldestRunning = rank;
             }

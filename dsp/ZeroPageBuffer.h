@@ -71,9 +71,17 @@ public:
         written = false;
     }
 
-    float* data() noexcept { written = true; return values; }
+    float* data() noexcept
+    {
+        written = true;
+        return values;
+    }
     const float* data() const noexcept { return values; }
-    float& operator[] (size_t i) noexcept { written = true; return values[i]; }
+    float& operator[] (size_t i) noexcept
+    {
+        written = true;
+        return values[i];
+    }
     float operator[] (size_t i) const noexcept { return values[i]; }
     size_t size() const noexcept { return length; }
 

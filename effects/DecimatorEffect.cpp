@@ -36,7 +36,9 @@ void DecimatorEffect::clear()
 double DecimatorEffect::mapFrequency (double x)
 {
     const double p = ((((1.6276041269302368 * x - 3.2552082538604736) * x + 3.5807292461395264) * x - 1.4322916269302368) * x
-                      + 0.4791666567325592) * x + 2.704651904152642e-16;
+                      + 0.4791666567325592)
+                         * x
+                     + 2.704651904152642e-16;
     if (! (p >= 0.001))
         return 0.001;
     return std::min (p, 1.0);
@@ -58,10 +60,7 @@ void DecimatorEffect::setAntiAliasing (bool on)
     setFrequency (frequency);
 }
 
-void DecimatorEffect::setPreamp (float x)
-{
-    inputGain = (double) (float) std::pow (10.0, (double) x * 2.4);
-}
+void DecimatorEffect::setPreamp (float x) { inputGain = (double) (float) std::pow (10.0, (double) x * 2.4); }
 
 void DecimatorEffect::setQuantize (float x)
 {

@@ -59,9 +59,10 @@ std::vector<double> DecimatorHoldStep::generate()
         double value;
     };
     static constexpr Anchor anchors[] = {
-        { stepLastRising, -1.0 }, { 761, -0.5 }, { 874, 0.0 }, { 976, 0.21258325725736515 },
-        { 1152, -0.104868 }, { 1536, -0.060847 }, { 2048, 0.023677 }, { 3072, -0.003310 },
-        { 4096, 1.89e-5 }, { stepFirstSettled, 0.0 },
+        { stepLastRising, -1.0 },     { 761, -0.5 },       { 874, 0.0 },
+        { 976, 0.21258325725736515 }, { 1152, -0.104868 }, { 1536, -0.060847 },
+        { 2048, 0.023677 },           { 3072, -0.003310 }, { 4096, 1.89e-5 },
+        { stepFirstSettled, 0.0 },
     };
     constexpr int32_t peakAnchor = 3;
     constexpr int32_t anchorCount = (int32_t) (sizeof (anchors) / sizeof (anchors[0]));

@@ -14,8 +14,7 @@ using EngineUnits::pi;
 const std::shared_future<std::shared_ptr<const DecimatorTables>>& DecimatorTables::building()
 {
     using Tables = std::shared_ptr<const DecimatorTables>;
-    static const std::shared_future<Tables> tables = []
-    {
+    static const std::shared_future<Tables> tables = [] {
         auto build = [] { return Tables (new DecimatorTables()); };
         // Without a thread to spare they are built by the first get().
         try
@@ -30,15 +29,9 @@ const std::shared_future<std::shared_ptr<const DecimatorTables>>& DecimatorTable
     return tables;
 }
 
-const DecimatorTables& DecimatorTables::get()
-{
-    return *building().get();
-}
+const DecimatorTables& DecimatorTables::get() { return *building().get(); }
 
-void DecimatorTables::buildInBackground()
-{
-    building();
-}
+void DecimatorTables::buildInBackground() { building(); }
 
 DecimatorTables::DecimatorTables()
 {
@@ -55,12 +48,10 @@ void DecimatorTables::buildSinc()
         const double s = n == centre ? 1.0
                                      : std::sin (pi * (n - centre) / (double) sincPointsPerCrossing) / (pi * (n - centre))
                                            * (double) sincPointsPerCrossing;
-        const double w = 0.42 - 0.5 * std::cos (2.0 * pi * n / (double) sincSize) + 0.08 * std::cos (4.0 * pi * n / (double) sincSize);
+        const double w =
+            0.42 - 0.5 * std::cos (2.0 * pi * n / (double) sincSize) + 0.08 * std::cos (4.0 * pi * n / (double) sincSize);
         sincTable[(size_t) n] = w * s;
     }
 }
 
-void DecimatorTables::buildHoldStep()
-{
-    holdStep.assign (DecimatorHoldStep::points, DecimatorHoldStep::points + stepSize);
-}
+void DecimatorTables::buildHoldStep() { holdStep.assign (DecimatorHoldStep::points, DecimatorHoldStep::points + stepSize); }

@@ -17,7 +17,7 @@ public:
     static constexpr int32_t stepPointsPerSample = 128;
     static constexpr int32_t stepSize = 4229;
     static constexpr int32_t stepIdlePosition = 4227;
-    static constexpr int32_t stepLastRising = 134;   // -1 up to here
+    static constexpr int32_t stepLastRising = 134; // -1 up to here
     static constexpr int32_t stepFirstSettled = 4223; // 0 from here on
 
     // Waits for the tables if they are still being built.

@@ -8,16 +8,13 @@
 
 namespace
 {
-using EngineUnits::guard;
 using DistortionTables::tanhSize;
+using EngineUnits::guard;
 using EngineUnits::wakeThreshold;
 static_assert (DistortionTables::kernelTaps == DistortionEffect::kernelTaps);
 } // namespace
 
-const float* DistortionEffect::oversamplingKernel()
-{
-    return DistortionTables::points + DistortionTables::kernelOffset;
-}
+const float* DistortionEffect::oversamplingKernel() { return DistortionTables::points + DistortionTables::kernelOffset; }
 
 DistortionEffect::DistortionEffect()
 {
@@ -46,20 +43,11 @@ void DistortionEffect::clear()
     dynamicsEnvelope = 0.0f;
 }
 
-void DistortionEffect::setPreamp (float x)
-{
-    target[preampGain] = (float) std::pow (10.0, (double) x * 48.0 * 0.05);
-}
+void DistortionEffect::setPreamp (float x) { target[preampGain] = (float) std::pow (10.0, (double) x * 48.0 * 0.05); }
 
-void DistortionEffect::setThreshold (float x)
-{
-    target[clipThreshold] = (float) std::pow (10.0, (double) x * -48.0 * 0.05);
-}
+void DistortionEffect::setThreshold (float x) { target[clipThreshold] = (float) std::pow (10.0, (double) x * -48.0 * 0.05); }
 
-void DistortionEffect::setShape (float x)
-{
-    target[clipShape] = 40.0f * x * x * x + 1.0f;
-}
+void DistortionEffect::setShape (float x) { target[clipShape] = 40.0f * x * x * x + 1.0f; }
 
 void DistortionEffect::setDynamics (float x)
 {

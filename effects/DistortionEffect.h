@@ -33,7 +33,11 @@ public:
 private:
     enum Setting
     {
-        preampGain, clipThreshold, clipShape, dynamicsThreshold, settingCount
+        preampGain,
+        clipThreshold,
+        clipShape,
+        dynamicsThreshold,
+        settingCount
     };
 
     float clip (float v, float threshold, float shape) const noexcept;

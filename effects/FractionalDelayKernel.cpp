@@ -19,8 +19,7 @@ FractionalDelayKernel::FractionalDelayKernel()
         // The centre falls between two entries, so no entry is singular.
         const double u = (double) i - 8191.5;
         const auto sincValue = (float) (std::sin (u * pi / 512.0) / (u * pi) * 512.0);
-        const auto window = (float) (0.42 - 0.5 * std::cos (2.0 * pi * i / 16383.0)
-                                     + 0.08 * std::cos (4.0 * pi * i / 16383.0));
+        const auto window = (float) (0.42 - 0.5 * std::cos (2.0 * pi * i / 16383.0) + 0.08 * std::cos (4.0 * pi * i / 16383.0));
         interpolationKernel[(size_t) i] = sincValue * window;
     }
 

@@ -10,23 +10,17 @@
 
 namespace
 {
-using EngineUnits::guardDouble;
 using EngineUnits::guard;
+using EngineUnits::guardDouble;
 constexpr float twoPiF = 6.2831855f;
 constexpr float piF = 3.1415927f;
 using EngineUnits::twoPi;
 constexpr int32_t minimumRing = 6000;
 } // namespace
 
-ModulatedDelayEffect::ModulatedDelayEffect()
-{
-    initialise();
-}
+ModulatedDelayEffect::ModulatedDelayEffect() { initialise(); }
 
-ModulatedDelayEffect::ModulatedDelayEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTables)
-{
-    initialise();
-}
+ModulatedDelayEffect::ModulatedDelayEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTables) { initialise(); }
 
 void ModulatedDelayEffect::initialise()
 {
@@ -131,12 +125,36 @@ void ModulatedDelayEffect::setHighPass (float x)
     inputRight.previousInput = inputRight.highPass = 0.0;
 }
 
-void ModulatedDelayEffect::setFirstDepth (double x) { firstDepth = x; target[firstDepthValue] = (float) x; }
-void ModulatedDelayEffect::setFirstOffset (double x) { firstOffset = x; target[firstOffsetValue] = (float) x; }
-void ModulatedDelayEffect::setSecondDepth (double x) { secondDepth = x; target[secondDepthValue] = (float) x; }
-void ModulatedDelayEffect::setSecondOffset (double x) { secondOffset = x; target[secondOffsetValue] = (float) x; }
-void ModulatedDelayEffect::setFirstLevel (double x) { firstLevel = x; target[firstLevelValue] = (float) x; }
-void ModulatedDelayEffect::setSecondLevel (double x) { secondLevel = x; target[secondLevelValue] = (float) x; }
+void ModulatedDelayEffect::setFirstDepth (double x)
+{
+    firstDepth = x;
+    target[firstDepthValue] = (float) x;
+}
+void ModulatedDelayEffect::setFirstOffset (double x)
+{
+    firstOffset = x;
+    target[firstOffsetValue] = (float) x;
+}
+void ModulatedDelayEffect::setSecondDepth (double x)
+{
+    secondDepth = x;
+    target[secondDepthValue] = (float) x;
+}
+void ModulatedDelayEffect::setSecondOffset (double x)
+{
+    secondOffset = x;
+    target[secondOffsetValue] = (float) x;
+}
+void ModulatedDelayEffect::setFirstLevel (double x)
+{
+    firstLevel = x;
+    target[firstLevelValue] = (float) x;
+}
+void ModulatedDelayEffect::setSecondLevel (double x)
+{
+    secondLevel = x;
+    target[secondLevelValue] = (float) x;
+}
 
 void ModulatedDelayEffect::setWaveform (double x)
 {
@@ -174,10 +192,7 @@ void ModulatedDelayEffect::setFeedback (double x, float sign)
     target[feedbackValue] = feedbackAmount * feedbackSign;
 }
 
-void ModulatedDelayEffect::setLfoLinked (bool linked)
-{
-    lfoLinked = linked ? 1 : 0;
-}
+void ModulatedDelayEffect::setLfoLinked (bool linked) { lfoLinked = linked ? 1 : 0; }
 
 void ModulatedDelayEffect::getPhases (float phases[4]) const noexcept
 {
@@ -292,8 +307,8 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
                     *p += twoPiF;
             }
 
-            const float values[4] = { lfoValue (firstLeftPhase), lfoValue (secondLeftPhase),
-                                      lfoValue (firstRightPhase), lfoValue (secondRightPhase) };
+            const float values[4] = { lfoValue (firstLeftPhase), lfoValue (secondLeftPhase), lfoValue (firstRightPhase),
+                                      lfoValue (secondRightPhase) };
             for (int32_t i = 0; i < 4; ++i)
             {
                 lfoStage1[i] = lfoStage1[i] - (lfoStage1[i] - values[i]) * lfoSmoothing + guard;

@@ -90,9 +90,18 @@ private:
     // Targets and their smoothed values, in this order.
     enum Smoothed
     {
-        firstIncrement, firstDepthValue, firstOffsetValue, firstStereoValue,
-        secondIncrement, secondDepthValue, secondOffsetValue, secondStereoValue,
-        firstLevelValue, secondLevelValue, feedbackValue, smoothedCount
+        firstIncrement,
+        firstDepthValue,
+        firstOffsetValue,
+        firstStereoValue,
+        secondIncrement,
+        secondDepthValue,
+        secondOffsetValue,
+        secondStereoValue,
+        firstLevelValue,
+        secondLevelValue,
+        feedbackValue,
+        smoothedCount
     };
     float target[smoothedCount] {};
     float current[smoothedCount] {};

@@ -10,10 +10,10 @@ namespace
 {
 using EngineUnits::guard;
 using EngineUnits::guardDouble;
+using EngineUnits::pi;
+using EngineUnits::twoPi;
 using EngineUnits::wakeThreshold;
 using EngineUnits::wakeThresholdDouble;
-using EngineUnits::twoPi;
-using EngineUnits::pi;
 constexpr int32_t sweepSize = 16384;
 
 // Exponential sweep curve from 0 to 1, shared by every instance.
@@ -114,9 +114,21 @@ void PhaserEffect::setSecondRate (double x)
     increment[1] = twoPi * rateHz[1] / context.sampleRate + guardDouble;
 }
 
-void PhaserEffect::setSweepDepth (double x) { sweepDepth = x; target[depthValue] = (float) x; }
-void PhaserEffect::setSweepOffset (double x) { sweepOffset = x; target[offsetValue] = (float) x; }
-void PhaserEffect::setSecondDepth (double x) { secondDepth = x; target[secondDepthValue] = (float) x; }
+void PhaserEffect::setSweepDepth (double x)
+{
+    sweepDepth = x;
+    target[depthValue] = (float) x;
+}
+void PhaserEffect::setSweepOffset (double x)
+{
+    sweepOffset = x;
+    target[offsetValue] = (float) x;
+}
+void PhaserEffect::setSecondDepth (double x)
+{
+    secondDepth = x;
+    target[secondDepthValue] = (float) x;
+}
 void PhaserEffect::setOutputLevel (float x) { target[levelValue] = x; }
 
 void PhaserEffect::setFeedback (double x)
@@ -161,8 +173,7 @@ void PhaserEffect::processChannel (Channel& ch, float& sample, bool isRight) noe
     const double h = onePoleHighPass (ch.lowHighPass, (double) sample, lowGain, lowPole);
     const double b = onePoleHighPass (ch.highHighPass, h, highGain, highPole);
 
-    const double sweepTarget = std::clamp ((double) current[depthValue] * lfo[0]
-                                               + (double) current[secondDepthValue] * lfo[1]
+    const double sweepTarget = std::clamp ((double) current[depthValue] * lfo[0] + (double) current[secondDepthValue] * lfo[1]
                                                + (double) current[offsetValue],
                                            0.0, 1.0);
     ch.sweep = ch.sweep - ((ch.sweep - sweepTarget) * sweepSmoothing + guardDouble);

@@ -38,7 +38,7 @@ private:
     };
     struct Channel
     {
-        double phase[2] {};       // left: phases; right: base phases
+        double phase[2] {}; // left: phases; right: base phases
         double shiftedPhase[2] {}; // right only: base + stereo offset
         double lowHighPass[2] {}; // 50 Hz: previous input, output
         double highHighPass[2] {}; // 5000 Hz: previous input, output
@@ -68,7 +68,12 @@ private:
 
     enum Smoothed
     {
-        levelValue, offsetValue, depthValue, secondDepthValue, stereoValue, smoothedCount
+        levelValue,
+        offsetValue,
+        depthValue,
+        secondDepthValue,
+        stereoValue,
+        smoothedCount
     };
     float target[smoothedCount] {};
     float current[smoothedCount] {};

@@ -22,10 +22,7 @@ int32_t tableIndex (float x) noexcept
 }
 
 // tan (w / 2), kept finite where the band's frequency reaches half the rate.
-double halfTan (double w)
-{
-    return std::tan (std::min (w, 0.98 * pi) * 0.5);
-}
+double halfTan (double w) { return std::tan (std::min (w, 0.98 * pi) * 0.5); }
 } // namespace
 
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
@@ -113,7 +110,8 @@ void ReturnStripEq::updateBands() noexcept
         const float w = std::acos (c);
         const float sine = std::max (std::sin (w), 1.0e-6f);
         // alpha = sin (w) / 2Q, so the damping 1/Q comes from the table as well.
-        const float k = std::max (2.0f * std::abs (tables.rate->eqAlphaTable()[(size_t) fi]) / sine, 1.0e-3f) * tables.inverseGain[gi];
+        const float k =
+            std::max (2.0f * std::abs (tables.rate->eqAlphaTable()[(size_t) fi]) / sine, 1.0e-3f) * tables.inverseGain[gi];
         bands[1].set ((float) halfTan (w), k, 1.0f, k * (A * A - 1.0f), 0.0f);
     }
     {

@@ -7,7 +7,7 @@ class EngineTables;
 // The engine's equaliser tables that a return strip reads (32768 entries each).
 struct ReturnStripEqTables
 {
-    const float* gain = nullptr;        // -24 .. +24 dB as amplitude
+    const float* gain = nullptr; // -24 .. +24 dB as amplitude
     const float* inverseGain = nullptr; // 1 / gain
     // The peaking band's -2 cos(w) and alpha follow the rate: read through
     // the engine's tables whenever the bands are worked out.
@@ -46,7 +46,14 @@ public:
     void process (float& left, float& right) noexcept;
 
 private:
-    enum Setting { highBand, midGain, midBand, lowBand, numSettings };
+    enum Setting
+    {
+        highBand,
+        midGain,
+        midBand,
+        lowBand,
+        numSettings
+    };
 
     // One band: a trapezoidal state-variable filter whose output mixes the
     // input, band-pass and low-pass parts (m0, m1, m2).

@@ -6,8 +6,8 @@
 
 using EngineUnits::guard;
 
-ReverbDelayElement::ReverbDelayElement (float length, float depth, float coefficient, double maxLengthSeconds,
-                                        uint32_t seedA, uint32_t seedB)
+ReverbDelayElement::ReverbDelayElement (float length, float depth, float coefficient, double maxLengthSeconds, uint32_t seedA,
+                                        uint32_t seedB)
     : maxSeconds (maxLengthSeconds), random (seedA, seedB)
 {
     setSampleRate (44100.0f);
@@ -26,10 +26,7 @@ void ReverbDelayElement::setSampleRate (float rate)
     lengthSmoothing = 0.0001f * elementRateScale;
 }
 
-void ReverbDelayElement::clear()
-{
-    line.zero();
-}
+void ReverbDelayElement::clear() { line.zero(); }
 
 float ReverbDelayElement::clampLength (float length) const noexcept
 {
@@ -76,10 +73,7 @@ void ReverbDelayElement::write (float value) noexcept
         writeIndex = 0;
 }
 
-float ReverbDelayElement::drawRandom() noexcept
-{
-    return ((float) random.next() * 4.656612873077393e-10f + 1.0f) * 0.5f;
-}
+float ReverbDelayElement::drawRandom() noexcept { return ((float) random.next() * 4.656612873077393e-10f + 1.0f) * 0.5f; }
 
 void ReverbDelayElement::processDelay (float* block)
 {

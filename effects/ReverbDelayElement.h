@@ -20,8 +20,8 @@ public:
 
     // maxLengthSeconds: the longest length the owner will ask for; the line is
     // sized from it (plus modulation headroom) at every sample rate.
-    ReverbDelayElement (float length, float modulationDepth, float diffusion, double maxLengthSeconds,
-                        uint32_t seedA, uint32_t seedB);
+    ReverbDelayElement (float length, float modulationDepth, float diffusion, double maxLengthSeconds, uint32_t seedA,
+                        uint32_t seedB);
 
     // Sizes and empties the line for the rate; the write position returns to 0.
     void setSampleRate (float sampleRate);

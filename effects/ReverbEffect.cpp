@@ -8,28 +8,19 @@
 namespace
 {
 using EngineUnits::guard;
-constexpr double lowestNote = 8.175799;  // Hz of note 0
+constexpr double lowestNote = 8.175799; // Hz of note 0
 constexpr double elementRatio = 0.9448743126826654;
 using EngineUnits::wakeThreshold;
 constexpr double maxPreDelaySeconds = 0.3;
 
-double noteLength (double sampleRate, double note)
-{
-    return sampleRate / (lowestNote * std::pow (2.0, note / 12.0));
-}
+double noteLength (double sampleRate, double note) { return sampleRate / (lowestNote * std::pow (2.0, note / 12.0)); }
 
-float unit (float x)
-{
-    return x > 0.0f ? std::min (x, 1.0f) : 0.0f;
-}
+float unit (float x) { return x > 0.0f ? std::min (x, 1.0f) : 0.0f; }
 } // namespace
 
 // The size settings use one law at set-up and when they change, so a rate
 // change keeps the room the user dialled in.
-double ReverbEffect::earlyLength (double sampleRate, float x)
-{
-    return noteLength (sampleRate, (1.0 - (double) x) * 50.0);
-}
+double ReverbEffect::earlyLength (double sampleRate, float x) { return noteLength (sampleRate, (1.0 - (double) x) * 50.0); }
 
 double ReverbEffect::lateDelayLength (double sampleRate, float x, bool right)
 {
@@ -142,10 +133,7 @@ void ReverbEffect::applyPreDelay()
     elements[preDelayRight]->setTargetLength (samples);
 }
 
-float ReverbEffect::getPreDelaySamples() const noexcept
-{
-    return elements[preDelayLeft]->getTargetLength();
-}
+float ReverbEffect::getPreDelaySamples() const noexcept { return elements[preDelayLeft]->getTargetLength(); }
 
 void ReverbEffect::setEarlySize (float x)
 {
@@ -179,10 +167,7 @@ void ReverbEffect::setModulation (float x)
         elements[i]->setModulationDepth (0.1f * modulation);
 }
 
-void ReverbEffect::setCrossfade (float x)
-{
-    crossfadeTarget = unit (x);
-}
+void ReverbEffect::setCrossfade (float x) { crossfadeTarget = unit (x); }
 
 void ReverbEffect::setLateSize (float x)
 {
@@ -204,10 +189,7 @@ void ReverbEffect::setLateAttenuation (float x)
     lateCoefficient = dampingCoefficient (lateAttenuation, context.sampleRate);
 }
 
-void ReverbEffect::setLateFeedback (float x)
-{
-    lateFeedback = 0.99f * unit (x);
-}
+void ReverbEffect::setLateFeedback (float x) { lateFeedback = 0.99f * unit (x); }
 
 size_t ReverbEffect::getMemoryBytes() const noexcept
 {

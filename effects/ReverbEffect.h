@@ -59,7 +59,12 @@ public:
 private:
     enum ElementIndex
     {
-        preDelayLeft, preDelayRight, lateDelayLeft, lateDelayRight, earlyFirst = 4, lateFirst = 16
+        preDelayLeft,
+        preDelayRight,
+        lateDelayLeft,
+        lateDelayRight,
+        earlyFirst = 4,
+        lateFirst = 16
     };
 
     void applyEarlyLengths();

@@ -129,15 +129,51 @@ double StereoDelayEffect::scaleForIndex (int32_t index, double previous) noexcep
     }
 }
 
-void StereoDelayEffect::setDelayTime (float x) { delayTimeSetting = x; updateDelayTimes(); }
-void StereoDelayEffect::setSync (bool on) { syncEnabled = on ? 1.0f : 0.0f; updateDelayTimes(); }
-void StereoDelayEffect::setJoinChannels (bool on) { joinChannels = on ? 1.0f : 0.0f; updateDelayTimes(); }
-void StereoDelayEffect::setLeftNominator (int32_t n) { leftNominator = std::clamp (n, 1, 32); updateDelayTimes(); }
-void StereoDelayEffect::setLeftDenominator (int32_t n) { leftDenominator = std::clamp (n, 1, 32); updateDelayTimes(); }
-void StereoDelayEffect::setLeftScale (int32_t index) { leftScale = scaleForIndex (index, leftScale); updateDelayTimes(); }
-void StereoDelayEffect::setRightNominator (int32_t n) { rightNominator = std::clamp (n, 1, 32); updateDelayTimes(); }
-void StereoDelayEffect::setRightDenominator (int32_t n) { rightDenominator = std::clamp (n, 1, 32); updateDelayTimes(); }
-void StereoDelayEffect::setRightScale (int32_t index) { rightScale = scaleForIndex (index, rightScale); updateDelayTimes(); }
+void StereoDelayEffect::setDelayTime (float x)
+{
+    delayTimeSetting = x;
+    updateDelayTimes();
+}
+void StereoDelayEffect::setSync (bool on)
+{
+    syncEnabled = on ? 1.0f : 0.0f;
+    updateDelayTimes();
+}
+void StereoDelayEffect::setJoinChannels (bool on)
+{
+    joinChannels = on ? 1.0f : 0.0f;
+    updateDelayTimes();
+}
+void StereoDelayEffect::setLeftNominator (int32_t n)
+{
+    leftNominator = std::clamp (n, 1, 32);
+    updateDelayTimes();
+}
+void StereoDelayEffect::setLeftDenominator (int32_t n)
+{
+    leftDenominator = std::clamp (n, 1, 32);
+    updateDelayTimes();
+}
+void StereoDelayEffect::setLeftScale (int32_t index)
+{
+    leftScale = scaleForIndex (index, leftScale);
+    updateDelayTimes();
+}
+void StereoDelayEffect::setRightNominator (int32_t n)
+{
+    rightNominator = std::clamp (n, 1, 32);
+    updateDelayTimes();
+}
+void StereoDelayEffect::setRightDenominator (int32_t n)
+{
+    rightDenominator = std::clamp (n, 1, 32);
+    updateDelayTimes();
+}
+void StereoDelayEffect::setRightScale (int32_t index)
+{
+    rightScale = scaleForIndex (index, rightScale);
+    updateDelayTimes();
+}
 
 void StereoDelayEffect::setSpread (float x)
 {
@@ -195,9 +231,21 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
         const float a0 = 1.0f + alpha;
         switch (filterType)
         {
-            case 1: b0 = (1.0f - c) * 0.5f; b1 = 1.0f - c; b2 = b0; break;
-            case 2: b0 = alpha; b1 = 0.0f; b2 = -alpha; break;
-            default: b0 = (1.0f + c) * 0.5f; b1 = -(1.0f + c); b2 = b0; break;
+            case 1:
+                b0 = (1.0f - c) * 0.5f;
+                b1 = 1.0f - c;
+                b2 = b0;
+                break;
+            case 2:
+                b0 = alpha;
+                b1 = 0.0f;
+                b2 = -alpha;
+                break;
+            default:
+                b0 = (1.0f + c) * 0.5f;
+                b1 = -(1.0f + c);
+                b2 = b0;
+                break;
         }
         b0 = b0 / a0 + guard;
         b1 = b1 / a0 + guard;

@@ -41,10 +41,7 @@ void TremoloEffect::setRate (float x)
     targetIncrement = EngineUnits::phaseIncrement (rateHz, context.sampleRate);
 }
 
-void TremoloEffect::setDepth (float x)
-{
-    depth = x;
-}
+void TremoloEffect::setDepth (float x) { depth = x; }
 
 void TremoloEffect::setWaveform (bool triangle)
 {

@@ -189,8 +189,8 @@ void VowelFilterEffect::process (float* left, float* right, int32_t count)
         lfoPhase += lfoIncrement;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        const double tri = lfoPhase < pi ? (lfoPhase - pi * 0.5) * (2.0 / pi) + guardDouble
-                                         : (1.5 * pi - lfoPhase) * (2.0 / pi) + guardDouble;
+        const double tri =
+            lfoPhase < pi ? (lfoPhase - pi * 0.5) * (2.0 / pi) + guardDouble : (1.5 * pi - lfoPhase) * (2.0 / pi) + guardDouble;
         const auto l = (float) ((tri + 1.0) * 0.5);
 
         float rows[rowCount][formantCount];

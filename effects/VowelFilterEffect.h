@@ -14,7 +14,7 @@ class VowelFilterEffect
 {
 public:
     static constexpr int32_t vocalTypeCount = 6; // Robotic, Soprano, Alto, Countertenor, Tenor, Bass
-    static constexpr int32_t slotCount = 5;      // vowels A, E, I, O, U
+    static constexpr int32_t slotCount = 5; // vowels A, E, I, O, U
     static constexpr int32_t formantCount = 4;
     static constexpr int32_t tableSize = 32768;
 
@@ -44,7 +44,10 @@ public:
 private:
     enum Row
     {
-        frequencyRow, resonanceRow, gainRow, rowCount
+        frequencyRow,
+        resonanceRow,
+        gainRow,
+        rowCount
     };
     using VowelSet = float[rowCount][slotCount][formantCount];
 

@@ -22,10 +22,7 @@ bool ChorusInsert::setParameter (int32_t id, float y, bool)
 
 // Unselected, the right LFOs stand on the left ones, so a later selection
 // starts in phase.
-void ChorusInsert::deactivate()
-{
-    delay.alignRightPhases();
-}
+void ChorusInsert::deactivate() { delay.alignRightPhases(); }
 
 void ChorusInsert::activate()
 {
@@ -72,10 +69,7 @@ void ChorusInsert::setStereo (float x)
     delay.setSecondStereo (x);
 }
 
-void ChorusInsert::clear()
-{
-    delay.clear();
-}
+void ChorusInsert::clear() { delay.clear(); }
 
 void ChorusInsert::process (const InsertBuffers& b)
 {

@@ -54,17 +54,8 @@ void DecimatorInsert::setQuantize (float x)
     decimator.setQuantize (x);
 }
 
-void DecimatorInsert::prepare()
-{
-    setFrequency (frequency);
-}
+void DecimatorInsert::prepare() { setFrequency (frequency); }
 
-void DecimatorInsert::clear()
-{
-    decimator.clear();
-}
+void DecimatorInsert::clear() { decimator.clear(); }
 
-void DecimatorInsert::process (const InsertBuffers& b)
-{
-    decimator.process (b.left, b.right, b.n);
-}
+void DecimatorInsert::process (const InsertBuffers& b) { decimator.process (b.left, b.right, b.n); }

@@ -53,12 +53,6 @@ void DistortionInsert::setShape (float x)
         distortion.setShape (x);
 }
 
-void DistortionInsert::clear()
-{
-    distortion.clear();
-}
+void DistortionInsert::clear() { distortion.clear(); }
 
-void DistortionInsert::process (const InsertBuffers& b)
-{
-    distortion.process (b.left, b.right, b.n);
-}
+void DistortionInsert::process (const InsertBuffers& b) { distortion.process (b.left, b.right, b.n); }

@@ -62,10 +62,7 @@ void FlangerInsert::setInvert (bool on)
         delay.setFeedback (feedback, on ? -1.0f : 1.0f);
 }
 
-void FlangerInsert::clear()
-{
-    delay.clear();
-}
+void FlangerInsert::clear() { delay.clear(); }
 
 void FlangerInsert::process (const InsertBuffers& b)
 {

@@ -19,8 +19,5 @@ inline Four load (const float* p) noexcept
     return x;
 }
 
-inline void store (float* p, Four x) noexcept
-{
-    std::memcpy (p, &x, sizeof (x));
-}
+inline void store (float* p, Four x) noexcept { std::memcpy (p, &x, sizeof (x)); }
 } // namespace FourSamples

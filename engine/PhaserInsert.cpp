@@ -66,12 +66,6 @@ void PhaserInsert::prepare()
         activate();
 }
 
-void PhaserInsert::clear()
-{
-    phaser.clear();
-}
+void PhaserInsert::clear() { phaser.clear(); }
 
-void PhaserInsert::process (const InsertBuffers& b)
-{
-    phaser.process (b.left, b.right, b.n);
-}
+void PhaserInsert::process (const InsertBuffers& b) { phaser.process (b.left, b.right, b.n); }

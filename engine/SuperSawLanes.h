@@ -64,7 +64,7 @@ struct SuperSawLanes
     uint8_t wrapLanes[oscillators][blockSamples];
     F wrappedPhases[blockSamples][oscillators];
     F incs[blockSamples];
-    int filled = 0;              // samples of the block so far
+    int filled = 0; // samples of the block so far
 
     LANE_STEP static unsigned bits (I m) { return laneBits<W> (m); }
 
@@ -179,7 +179,7 @@ struct SuperSawLanes
         {
             const int t = __builtin_ctz (samples);
             const F incK = ratios[k] * incs[t];
-            const I positions = __builtin_convertvector (wrappedPhases[t][k] / incK * 162.97466f, I);
+            const I positions = __builtin_convertvector(wrappedPhases[t][k] / incK * 162.97466f, I);
             const unsigned laneBits = wrapLanes[k][t];
             edgeLanes[k] |= laneBits;
             for (unsigned lanesLeft = laneBits; lanesLeft != 0; lanesLeft &= lanesLeft - 1)
@@ -227,7 +227,7 @@ struct SuperSawLanes
     LANE_STEP static F opaqueZero()
     {
         F z {};
-        asm ("" : "+x"(z));
+        asm("" : "+x"(z));
         return z;
     }
 

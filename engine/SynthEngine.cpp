@@ -153,10 +153,7 @@ SynthEngine::SynthEngine()
 
 SynthEngine::~SynthEngine() = default;
 
-void SynthEngine::awaitSharedTables()
-{
-    DecimatorTables::get();
-}
+void SynthEngine::awaitSharedTables() { DecimatorTables::get(); }
 
 //==============================================================================
 void SynthEngine::prepare (double sampleRate, int32_t blockSize)
@@ -272,29 +269,62 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
 
         case ParameterId::fx1EarlySize: reverbEffect->setEarlySize (y); break;
         case ParameterId::fx1EarlyDiffusion: reverbEffect->setEarlyDiffusion (y); break;
-        case ParameterId::fx1EarlyAttenuation: earlyAttenuation = y; reverbEffect->setEarlyAttenuation (y); break;
+        case ParameterId::fx1EarlyAttenuation:
+            earlyAttenuation = y;
+            reverbEffect->setEarlyAttenuation (y);
+            break;
         case ParameterId::fx1PreDelay: reverbEffect->setPreDelay (y); break;
         case ParameterId::fx1Modulation: reverbEffect->setModulation (y); break;
         case ParameterId::fx1Xfader: reverbEffect->setCrossfade (y); break;
         case ParameterId::fx1LateSize: reverbEffect->setLateSize (y); break;
         case ParameterId::fx1LateDiffusion: reverbEffect->setLateDiffusion (y); break;
-        case ParameterId::fx1LateAttenuation: lateAttenuation = y; reverbEffect->setLateAttenuation (y); break;
+        case ParameterId::fx1LateAttenuation:
+            lateAttenuation = y;
+            reverbEffect->setLateAttenuation (y);
+            break;
         case ParameterId::fx1LateFeedback: reverbEffect->setLateFeedback (y); break;
 
         case ParameterId::fx2StereoSpread: delayEffect->setSpread (y); break;
         case ParameterId::fx2Feedback: delayEffect->setFeedback (y); break;
-        case ParameterId::fx2DelayTime: delayEffect->setDelayTime (y); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2Sync: delayEffect->setSync (isOn (y)); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayTime:
+            delayEffect->setDelayTime (y);
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2Sync:
+            delayEffect->setSync (isOn (y));
+            delayEffect->updateDelayTimes();
+            break;
         case ParameterId::fx2FeedbackCutoff: delayEffect->setFeedbackCutoff (y); break;
         case ParameterId::fx2FeedbackReso: delayEffect->setFeedbackResonance (y); break;
         case ParameterId::fx2FeedbackType: delayEffect->setFeedbackType (roundIndex (3.0f * y)); break;
-        case ParameterId::fx2DelayLeftScale: delayEffect->setLeftScale (roundIndex (2.0f * y)); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2DelayTimeLeftNominator: delayEffect->setLeftNominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2DelayTimeLeftDenominator: delayEffect->setLeftDenominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2DelayRightScale: delayEffect->setRightScale (roundIndex (2.0f * y)); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2DelayTimeRightNominator: delayEffect->setRightNominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2DelayTimeRightDenominator: delayEffect->setRightDenominator (roundIndex (31.0f * y) + 1); delayEffect->updateDelayTimes(); break;
-        case ParameterId::fx2DelayTimeJoinChannels: delayEffect->setJoinChannels (isOn (y)); delayEffect->updateDelayTimes(); break;
+        case ParameterId::fx2DelayLeftScale:
+            delayEffect->setLeftScale (roundIndex (2.0f * y));
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2DelayTimeLeftNominator:
+            delayEffect->setLeftNominator (roundIndex (31.0f * y) + 1);
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2DelayTimeLeftDenominator:
+            delayEffect->setLeftDenominator (roundIndex (31.0f * y) + 1);
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2DelayRightScale:
+            delayEffect->setRightScale (roundIndex (2.0f * y));
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2DelayTimeRightNominator:
+            delayEffect->setRightNominator (roundIndex (31.0f * y) + 1);
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2DelayTimeRightDenominator:
+            delayEffect->setRightDenominator (roundIndex (31.0f * y) + 1);
+            delayEffect->updateDelayTimes();
+            break;
+        case ParameterId::fx2DelayTimeJoinChannels:
+            delayEffect->setJoinChannels (isOn (y));
+            delayEffect->updateDelayTimes();
+            break;
 
         case ParameterId::fx3Offset:
             chorusEffect->setFirstOffset (0.6666 * y);
@@ -309,7 +339,10 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
             chorusEffect->setSecondLfoRate (y);
             break;
         case ParameterId::fx3Mode: chorusEffect->setSecondLevel (y); break;
-        case ParameterId::fx3HiPass: chorusHighPass = y; chorusEffect->setHighPass (y); break;
+        case ParameterId::fx3HiPass:
+            chorusHighPass = y;
+            chorusEffect->setHighPass (y);
+            break;
         case ParameterId::fx3Stereo:
             if (y == 0.0f)
                 chorusEffect->alignRightPhases();
@@ -362,10 +395,16 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
 
     switch (local)
     {
-        case ParameterId::polyphonyMonoMode: layer.monoMode = on; layer.updateUnisono(); break;
+        case ParameterId::polyphonyMonoMode:
+            layer.monoMode = on;
+            layer.updateUnisono();
+            break;
         case ParameterId::portamentoTime: layer.setPortamentoTime (y); break;
         case ParameterId::portamentoMode: params.portamentoMode = roundIndex (2.0f * y); break;
-        case ParameterId::unisonoVoices: layer.unisonCount = roundIndex (15.0f * y) + 1; layer.updateUnisono(); break;
+        case ParameterId::unisonoVoices:
+            layer.unisonCount = roundIndex (15.0f * y) + 1;
+            layer.updateUnisono();
+            break;
         case ParameterId::unisonoTuneSpread: layer.setUnisonoTuneSpread (y); break;
         case ParameterId::unisonoPanSpread: layer.setUnisonoPanSpread (y); break;
         case ParameterId::unisonoCutoffSpread: layer.setUnisonoCutoffSpread (y); break;
@@ -600,7 +639,8 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         float peakLeft = 0.0f, peakRight = 0.0f;
         bool gainsSettled = true;
         for (size_t j = 0; j < gains.size(); ++j)
-            gainsSettled = gainsSettled && floatBits (gains[j] - ((gains[j] - target[j]) * glide + guard)) == floatBits (gains[j]);
+            gainsSettled =
+                gainsSettled && floatBits (gains[j] - ((gains[j] - target[j]) * glide + guard)) == floatBits (gains[j]);
         if (gainsSettled)
         {
             // Gains at rest: the sends and the fader take the same factor on
@@ -741,8 +781,7 @@ void SynthEngine::stepMeters (int32_t n) noexcept
     static_assert (std::tuple_size_v<decltype (meterPeak)> == std::tuple_size_v<decltype (layerClip)>);
     const float decay = context.slowSmoothingF;
     const float step = clipDecayStep;
-    const auto next = [decay, step] (float& p, float& clip)
-    {
+    const auto next = [decay, step] (float& p, float& clip) {
         const float nextPeak = p - p * decay + guard;
         float nextClip = nextPeak > 1.5f ? 1.0f : clip;
         nextClip = std::max (nextClip, 0.0f) - step;

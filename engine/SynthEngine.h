@@ -119,8 +119,8 @@ private:
     int32_t testSoundLayer = 0;
     float masterGain = 0.0f;
 
-    ZeroPageBuffer layerBuffers;  // 16 x 4096: layer i left at 2i, right at 2i + 1
-    ZeroPageBuffer busBuffers;    // 6 x 4096: FX k left at 2k, right at 2k + 1
+    ZeroPageBuffer layerBuffers; // 16 x 4096: layer i left at 2i, right at 2i + 1
+    ZeroPageBuffer busBuffers; // 6 x 4096: FX k left at 2k, right at 2k + 1
     float* layerLeft (int i) noexcept { return layerBuffers.data() + (size_t) (2 * i) * maxBlockSize; }
     float* layerRight (int i) noexcept { return layerBuffers.data() + (size_t) (2 * i + 1) * maxBlockSize; }
     float* busLeft (int k) noexcept { return busBuffers.data() + (size_t) (2 * k) * maxBlockSize; }
@@ -128,8 +128,8 @@ private:
 
     // The returns, meters and lamps of a block in which no bus carries sound;
     // false (nothing done) while a return fader still glides.
-    bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
-                             bool anyLayerActive, bool masterSteady) noexcept;
+    bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight, bool anyLayerActive,
+                             bool masterSteady) noexcept;
     // The meters' and their clip lamps' decay over n samples.
     void stepMeters (int32_t n) noexcept;
 

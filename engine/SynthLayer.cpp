@@ -26,15 +26,13 @@ constexpr float pi = 3.1415927f;
 
 // The layer-local random source for the fixed per-voice detune; seeded the same
 // in every layer so that renders repeat exactly.
-AudioRandom makeDetuneRandom()
-{
-    return AudioRandom (0x2545F491u, 0x9E3779B9u);
-}
+AudioRandom makeDetuneRandom() { return AudioRandom (0x2545F491u, 0x9E3779B9u); }
 } // namespace
 
 //==============================================================================
 SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voiceParams)
-    : tables (engineTables), params (voiceParams),
+    : tables (engineTables),
+      params (voiceParams),
       modulatedDelay (std::make_unique<ModulatedDelayEffect>()),
       phaser (std::make_unique<PhaserEffect>()),
       vowelFilter (std::make_unique<VowelFilterEffect>()),
@@ -49,8 +47,9 @@ SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voic
       distortionInsert (*distortion),
       decimatorInsert (*decimator, context),
       tremoloInsert (*tremolo, context),
-      insertChoices { nullptr, &chorusInsert, &flangerInsert, &stringEnsembleInsert, &phaserInsert,
-                      &vowelFilterInsert, &distortionInsert, &decimatorInsert, &tremoloInsert }
+      insertChoices { nullptr,       &chorusInsert,      &flangerInsert,    &stringEnsembleInsert,
+                      &phaserInsert, &vowelFilterInsert, &distortionInsert, &decimatorInsert,
+                      &tremoloInsert }
 {
     context.setSampleRate (44100.0);
     lfo1Clock.setTempo (tempo);
@@ -92,10 +91,7 @@ void SynthLayer::setFilterMode (int32_t mode)
     }
 }
 
-void SynthLayer::setVoiceCount (int32_t count)
-{
-    voiceCount = std::clamp (count, 1, (int32_t) numVoices);
-}
+void SynthLayer::setVoiceCount (int32_t count) { voiceCount = std::clamp (count, 1, (int32_t) numVoices); }
 
 void SynthLayer::setPolyphonyMode (int32_t mode)
 {
@@ -151,9 +147,8 @@ void SynthLayer::setUnisonoTuneSpread (float x)
             voice->unisonDetune = 0.0f;
         return;
     }
-    forEachUnisonVoice (voiceCount, unisonCount, [&] (int i, float a, float) {
-        voices[(size_t) i]->unisonDetune = x * x * a * 0.6f;
-    });
+    forEachUnisonVoice (voiceCount, unisonCount,
+                        [&] (int i, float a, float) { voices[(size_t) i]->unisonDetune = x * x * a * 0.6f; });
 }
 
 void SynthLayer::setUnisonoPanSpread (float x)
@@ -164,9 +159,8 @@ void SynthLayer::setUnisonoPanSpread (float x)
         voicePan.fill (0.5f);
         return;
     }
-    forEachUnisonVoice (voiceCount, unisonCount, [&] (int i, float, float panPosition) {
-        voicePan[(size_t) i] = panPosition * x + 0.5f;
-    });
+    forEachUnisonVoice (voiceCount, unisonCount,
+                        [&] (int i, float, float panPosition) { voicePan[(size_t) i] = panPosition * x + 0.5f; });
 }
 
 void SynthLayer::setUnisonoCutoffSpread (float x)
@@ -178,28 +172,18 @@ void SynthLayer::setUnisonoCutoffSpread (float x)
             voice->unisonCutoffOffset = 0.0f;
         return;
     }
-    forEachUnisonVoice (voiceCount, unisonCount, [&] (int i, float a, float) {
-        voices[(size_t) i]->unisonCutoffOffset = a * x * 24.0f;
-    });
+    forEachUnisonVoice (voiceCount, unisonCount,
+                        [&] (int i, float a, float) { voices[(size_t) i]->unisonCutoffOffset = a * x * 24.0f; });
 }
 
-void SynthLayer::setPitchBend (float value)
-{
-    params.pitchBend = value;
-}
+void SynthLayer::setPitchBend (float value) { params.pitchBend = value; }
 
-void SynthLayer::setModulationWheel (float value)
-{
-    params.modulationWheel = value;
-}
+void SynthLayer::setModulationWheel (float value) { params.modulationWheel = value; }
 
 //==============================================================================
 // Voice allocation.
 
-bool SynthLayer::usesMonoPath() const noexcept
-{
-    return monoMode || voiceCount == 1 || unisonCount >= voiceCount;
-}
+bool SynthLayer::usesMonoPath() const noexcept { return monoMode || voiceCount == 1 || unisonCount >= voiceCount; }
 
 void SynthLayer::startVoice (SynthVoice& v, int32_t key, float velocity, int32_t stamp, bool jump)
 {
@@ -268,8 +252,8 @@ int SynthLayer::chooseVoice (int32_t key) const
 
     int chosen = pick (isFree, false, true);
     if (chosen < 0 && sustainDown)
-        chosen = pick ([this] (const SynthVoice& v) { return v.key < 0 || v.key > 127 || keyDown[(size_t) v.key] == 0; },
-                       false, false);
+        chosen = pick ([this] (const SynthVoice& v) { return v.key < 0 || v.key > 127 || keyDown[(size_t) v.key] == 0; }, false,
+                       false);
     if (chosen < 0)
         chosen = pick (anyVoice, false, false);
     return chosen;
@@ -315,8 +299,7 @@ void SynthLayer::noteOn (int32_t key, float velocity)
             monoLfoVoice = index;
     }
 
-    if (! stack && lastChosen >= 0
-        && (! lateNote || params.lfo1Reset == resetTrigger || params.lfo2Reset == resetTrigger))
+    if (! stack && lastChosen >= 0 && (! lateNote || params.lfo1Reset == resetTrigger || params.lfo2Reset == resetTrigger))
         monoLfoVoice = lastChosen;
 
     // One entry per key: a key pressed again while the pedal still holds its
@@ -352,17 +335,13 @@ void SynthLayer::noteOnMono (int32_t key, float velocity)
         auto& v = *voices[(size_t) i];
         startVoice (v, key, monoVelocity, noteCounter, jump);
 
-        auto envelopeTrigger = [&] (int32_t source) {
-            return source == triggerTrigger || (source == triggerGate && ! legato);
-        };
+        auto envelopeTrigger = [&] (int32_t source) { return source == triggerTrigger || (source == triggerGate && ! legato); };
         if (envelopeTrigger (params.env1TriggerSource))
             v.env1TriggerRequest = 1;
         if (envelopeTrigger (params.env2TriggerSource))
             v.env2TriggerRequest = 1;
 
-        auto lfoRestart = [&] (int32_t reset) {
-            return reset == resetTrigger || (reset == resetGate && ! legato);
-        };
+        auto lfoRestart = [&] (int32_t reset) { return reset == resetTrigger || (reset == resetGate && ! legato); };
         if (lfoRestart (params.lfo1Reset))
             v.lfo1RestartRequest = 1;
         if (lfoRestart (params.lfo2Reset))
@@ -515,9 +494,9 @@ namespace
 // share is written once.
 struct VoiceLfoState
 {
-    float SynthVoice::* phase;
-    float SynthVoice::* randomValue;
-    float SynthVoice::* increment;
+    float SynthVoice::*phase;
+    float SynthVoice::*randomValue;
+    float SynthVoice::*increment;
 };
 
 constexpr VoiceLfoState voiceLfoState[2] = {
@@ -712,9 +691,12 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     compressor.setSampleRate (context.sampleRate);
     applyLfoSync (1);
     applyLfoSync (2);
-    for (const auto& [id, x] : { std::pair { ParameterId::env1Attack, params.env1Attack }, { ParameterId::env1Decay, params.env1Decay },
-                                { ParameterId::env1Release, params.env1Release }, { ParameterId::env2Attack, params.env2Attack },
-                                { ParameterId::env2Decay, params.env2Decay }, { ParameterId::env2Release, params.env2Release } })
+    for (const auto& [id, x] : { std::pair { ParameterId::env1Attack, params.env1Attack },
+                                 { ParameterId::env1Decay, params.env1Decay },
+                                 { ParameterId::env1Release, params.env1Release },
+                                 { ParameterId::env2Attack, params.env2Attack },
+                                 { ParameterId::env2Decay, params.env2Decay },
+                                 { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
     for (auto* insert : insertChoices)
         if (insert != nullptr)
@@ -959,7 +941,7 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     // Each voice is mixed in its own order, so the sums stay as they were.
     const int lanes = VoiceGroup::width();
     const size_t laneLength = laneScratch.size() / 16;
-    int groupEnd = 0;                 // voices before this one are taken
+    int groupEnd = 0; // voices before this one are taken
     std::array<int, 16> groupVoices {}; // voice index of each lane of the current group (or two)
     int groupSize = 0, groupNext = 0;
 
@@ -973,8 +955,7 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
         {
             // Gather the next group from here on; too few left for a group, alone.
             int j = i;
-            const auto gather = [&] (int size, int upTo)
-            {
+            const auto gather = [&] (int size, int upTo) {
                 for (; j < voiceCount && size < upTo; ++j)
                     if (VoiceGroup::canJoin (*voices[(size_t) j]))
                         groupVoices[(size_t) size++] = j;
@@ -1065,14 +1046,17 @@ bool SynthLayer::stripGainsSettled (float targetGain) const
     const float k = context.smoothingF;
     const float nextGain = smoothedGain - ((smoothedGain - targetGain) * k + guard);
     const float nextBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
-    return std::memcmp (&nextGain, &smoothedGain, sizeof (float)) == 0 && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
+    return std::memcmp (&nextGain, &smoothedGain, sizeof (float)) == 0
+           && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
 }
 
 bool SynthLayer::quietStripSettled (float targetGain) const
 {
     if (! stripGainsSettled (targetGain))
         return false;
-    auto silent = [] (const std::vector<float>& line) { return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; }); };
+    auto silent = [] (const std::vector<float>& line) {
+        return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; });
+    };
     return stripDelayZeroed || (silent (stripDelayLeft) && silent (stripDelayRight));
 }
 
@@ -1248,10 +1232,7 @@ void SynthLayer::setCompressionRatio (int32_t mode) { compressor.setRatioMode (m
 void SynthLayer::setCompressionThreshold (float x) { compressor.setThreshold (x); }
 void SynthLayer::setCompressionEnabled (bool on) { compressor.setEnabled (on); }
 
-void SynthLayer::setEqEnabled (bool on)
-{
-    equaliser.setEnabled (on);
-}
+void SynthLayer::setEqEnabled (bool on) { equaliser.setEnabled (on); }
 
 void SynthLayer::setEqPreComp (bool on) { eqPreComp = on; }
 void SynthLayer::setEqLow (float x) { equaliser.setLow (x); }

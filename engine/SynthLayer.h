@@ -46,11 +46,32 @@ public:
     static constexpr int maxRenderBlock = 4096;
 
     // Voice-allocation policies.
-    enum PolyphonyMode { queueMode = 0, stackMode = 1 };
+    enum PolyphonyMode
+    {
+        queueMode = 0,
+        stackMode = 1
+    };
     // Trigger sources of the envelopes and reset modes of the LFOs.
-    enum TriggerSource { triggerTrigger = 0, triggerGate = 1, triggerLfo1 = 2, triggerLfo2 = 3 };
-    enum LfoReset { resetTrigger = 0, resetGate = 1, resetArpe = 2, resetNone = 3 };
-    enum PortamentoMode { portamentoOff = 0, portamentoOn = 1, portamentoAuto = 2 };
+    enum TriggerSource
+    {
+        triggerTrigger = 0,
+        triggerGate = 1,
+        triggerLfo1 = 2,
+        triggerLfo2 = 3
+    };
+    enum LfoReset
+    {
+        resetTrigger = 0,
+        resetGate = 1,
+        resetArpe = 2,
+        resetNone = 3
+    };
+    enum PortamentoMode
+    {
+        portamentoOff = 0,
+        portamentoOn = 1,
+        portamentoAuto = 2
+    };
 
     SynthLayer (const EngineTables& tables, LayerVoiceParams& params);
     ~SynthLayer();

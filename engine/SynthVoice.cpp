@@ -19,7 +19,8 @@ SynthVoice::SynthVoice (const EngineTables& engineTables, LayerVoiceParams& laye
       stepTable (engineTables.stepTableByPhase.data()),
       stepDcTerm (engineTables.stepDcTerm),
       setupRandom (AudioRandom::initialA ^ (randomSeed * 0x9E3779B9u), AudioRandom::initialB + randomSeed),
-      laneWorkspace (workspace != nullptr ? std::move (workspace) : std::make_shared<VoiceLaneWorkspace> (VoiceLaneWorkspace::aloneBytes))
+      laneWorkspace (workspace != nullptr ? std::move (workspace)
+                                          : std::make_shared<VoiceLaneWorkspace> (VoiceLaneWorkspace::aloneBytes))
 {
     context.setSampleRate (44100.0);
 }
@@ -189,24 +190,17 @@ void SynthVoice::applyPendingRequests()
     env1ReleaseRequest = env2ReleaseRequest = 0;
 }
 
-void SynthVoice::render (float* out, int n)
-{
-    renderBlock<false> (out, n);
-}
+void SynthVoice::render (float* out, int n) { renderBlock<false> (out, n); }
 
-void SynthVoice::renderWithSync (float* out, int n)
-{
-    renderBlock<true> (out, n);
-}
+void SynthVoice::renderWithSync (float* out, int n) { renderBlock<true> (out, n); }
 
 void SynthVoice::beginBlock()
 {
     applyPendingRequests();
 
     // Running envelopes pick up parameter changes once per block.
-    auto takeStageCoefficients = [] (int32_t stage, float& rate, float& target, float attack, float decay,
-                                     float sustain, float release)
-    {
+    auto takeStageCoefficients = [] (int32_t stage, float& rate, float& target, float attack, float decay, float sustain,
+                                     float release) {
         if (stage == stageAttack)
             rate = attack;
         else if (stage == stageDecay)
@@ -294,8 +288,7 @@ void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)
     syncJump = syncSquareJump = 0.0f;
     randomizePhases();
 
-    auto finiteOrZero = [] (float& x)
-    {
+    auto finiteOrZero = [] (float& x) {
         if (! std::isfinite (x))
             x = 0.0f;
     };
@@ -305,8 +298,7 @@ void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)
     finiteOrZero (smoothedBendWheel[0]);
     finiteOrZero (smoothedBendWheel[1]);
     for (float* x : { &smoothedSyncOffset, &lfo1Smoothed, &lfo2Smoothed, &vcaLevel, &glidePitch, &gateLevel, &env1Level,
-                      &env2Level, &resonanceLfo2Depth, &lfo1Phase, &lfo2Phase, &lfo1Output, &lfo2Output,
-                      &activityLevel })
+                      &env2Level, &resonanceLfo2Depth, &lfo1Phase, &lfo2Phase, &lfo1Output, &lfo2Output, &activityLevel })
         finiteOrZero (*x);
     for (auto& phase : superSawPhases)
         finiteOrZero (phase);

@@ -22,10 +22,32 @@ class SynthVoice
 {
 public:
     // Lanes of the smoothed groups.
-    enum VcoLane { vcoModulationLane, pulseWidthLane, pulseModulationLane, resonanceEnv2Lane };
-    enum VcfDepthLane { vcfEnv1Lane, vcfLfo1Lane, vcfEnv2Lane, vcfLfo2Lane };
-    enum BendWheelLane { bendLane, wheelLane };
-    enum TuningLane { vcfFrequencyLane, vcfResonanceLane, fineTuneLane, vcoFrequencyLane };
+    enum VcoLane
+    {
+        vcoModulationLane,
+        pulseWidthLane,
+        pulseModulationLane,
+        resonanceEnv2Lane
+    };
+    enum VcfDepthLane
+    {
+        vcfEnv1Lane,
+        vcfLfo1Lane,
+        vcfEnv2Lane,
+        vcfLfo2Lane
+    };
+    enum BendWheelLane
+    {
+        bendLane,
+        wheelLane
+    };
+    enum TuningLane
+    {
+        vcfFrequencyLane,
+        vcfResonanceLane,
+        fineTuneLane,
+        vcoFrequencyLane
+    };
 
     // Envelope stages.
     static constexpr int32_t stageIdle = 0, stageAttack = 1, stageDecay = 2, stageRelease = 4;
@@ -33,7 +55,13 @@ public:
     // The ring order of the edge sources.
     enum EdgeSource
     {
-        sawRing, pulseRing, subRing, subEdgeRing, subQuarterRing, masterSawRing, masterPulseRing,
+        sawRing,
+        pulseRing,
+        subRing,
+        subEdgeRing,
+        subQuarterRing,
+        masterSawRing,
+        masterPulseRing,
         superSawRing0,
         ringCount = superSawRing0 + 8
     };
@@ -53,7 +81,7 @@ public:
 
     // Both overwrite out[0 .. n-1] with the voice's mono output. A voice that
     // is not active may be given no buffer: it only moves its LFOs and glides on.
-    void render (float* out, int n);         // "VCO Sync Mode" off
+    void render (float* out, int n); // "VCO Sync Mode" off
     void renderWithSync (float* out, int n); // "VCO Sync Mode" on
 
     // Empties the ladder, the high-pass cascade and the oversampling histories.
@@ -161,7 +189,7 @@ public:
     float masterRamp = 0.0f, masterSquareRamp = 0.0f;
     float superSawRamps[8] {};
     float syncJump = 0.0f, syncSquareJump = 0.0f;
-    int32_t subWave = 0;        // 0 Sqr 1 Oct, 1 Saw 1 Oct, 2 Sqr 2 Oct, 3 Saw 2 Oct, 4 Pulse 2 Oct
+    int32_t subWave = 0; // 0 Sqr 1 Oct, 1 Saw 1 Oct, 2 Sqr 2 Oct, 3 Saw 2 Oct, 4 Pulse 2 Oct
     int32_t appliedSubWave = 0;
     float subRatio = 0.5f, subPeriodRatio = 2.0f;
     StepCorrectionRing stepRings[ringCount];

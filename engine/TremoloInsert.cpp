@@ -52,12 +52,6 @@ void TremoloInsert::setStereoSpread (float x)
     tremolo.setStereoSpread (x);
 }
 
-void TremoloInsert::prepare()
-{
-    setRate (rate);
-}
+void TremoloInsert::prepare() { setRate (rate); }
 
-void TremoloInsert::process (const InsertBuffers& b)
-{
-    tremolo.process (b.left, b.right, b.n);
-}
+void TremoloInsert::process (const InsertBuffers& b) { tremolo.process (b.left, b.right, b.n); }

@@ -40,7 +40,7 @@ struct VoiceControlLanes
         if constexpr (W == 1)
             return D { (double) x[0] };
         else
-            return __builtin_convertvector (x, D);
+            return __builtin_convertvector(x, D);
     }
 
     static unsigned bits (I m) { return laneBits<W> (m); }
@@ -127,7 +127,8 @@ struct VoiceControlLanes
     static constexpr int blockRingCount = withSync ? 0 : SynthVoice::masterSawRing;
     static constexpr int maxChunk = Filter::maxChunk;
     static constexpr bool sweptByBlock (int r) { return r < blockRingCount; }
-    static constexpr size_t blockRings = blockRingCount > 0 ? (size_t) blockRingCount : 1, lanes = (size_t) W, chunk = (size_t) maxChunk;
+    static constexpr size_t blockRings = blockRingCount > 0 ? (size_t) blockRingCount : 1, lanes = (size_t) W,
+                            chunk = (size_t) maxChunk;
     int sample = 0; // within the chunk
     int blockEdgeCounts[blockRings][lanes];
     StepCorrectionRing::Edge blockEdges[blockRings][lanes][chunk]; // one per ring and sample at most
@@ -277,7 +278,8 @@ struct VoiceControlLanes
                     continue;
                 const StepCorrectionRing& ring = s.stepRings[r];
                 for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-                    rings[r].slots[j][l] = ring.slots[(ring.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount];
+                    rings[r].slots[j][l] =
+                        ring.slots[(ring.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount];
                 rings[r].live[l] = ring.live;
             }
         }
@@ -452,8 +454,8 @@ struct VoiceControlLanes
             const I retired = s > EngineTables::stepLastLivePosition;
             const I reads = inWindow & ~retired;
             const I position = reads ? s : I {};
-            const I index = (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase
-                            + (position >> 10);
+            const I index =
+                (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase + (position >> 10);
             static_assert (EngineTables::stepPointsPerSample == 1 << 10);
             const F value = Filter::gather (stepByPhase, index);
             c = reads ? c - value : c;
@@ -490,7 +492,7 @@ struct VoiceControlLanes
         const I value = (I) noiseB;
         noiseA ^= noiseB;
         noiseB += noiseA;
-        F noise = __builtin_convertvector (value, F) * 9.313226e-10f;
+        F noise = __builtin_convertvector(value, F) * 9.313226e-10f;
         if (p.noiseType == 1)
         {
             const F y1 = (noise - pink[0]) * pinkGain + guard + pinkPole * pink[1] + guard;
@@ -518,8 +520,7 @@ struct VoiceControlLanes
     {
         const double ratio = (double) masterFrequency / (double) frequency;
         const double master = masterPhase[l];
-        auto isLate = [&] (double x, double x0)
-        {
+        auto isLate = [&] (double x, double x0) {
             if (! (std::abs (x - master) > 1e-12))
                 return false;
             return x < master || (x0 < m0 && (x - twoPi) * ratio < master - twoPi);
@@ -800,12 +801,14 @@ struct VoiceControlLanes
                         masterSquareRamp[l] -= 1.0f;
                     });
                 if (const unsigned resets = above (masterPhase, twoPi))
-                    forEachLane (resets, [&] (int l) { syncReset (l, s0[l], p0[l], m0[l], w[l], frequency[l], masterFrequency[l]); });
+                    forEachLane (resets,
+                                 [&] (int l) { syncReset (l, s0[l], p0[l], m0[l], w[l], frequency[l], masterFrequency[l]); });
             }
 
             // No handler below changes a later test's phase (sync resets come first), so
             // the five tests can be made at once, and most samples pass with one mask.
-            const unsigned pulseEdges = above (w + squarePhase, twoPi), subEdgeEdges = above (subEdgePhase + subEdgeOffset, twoPi),
+            const unsigned pulseEdges = above (w + squarePhase, twoPi),
+                           subEdgeEdges = above (subEdgePhase + subEdgeOffset, twoPi),
                            quarterEdges = above (subQuarterPhase + 1.5 * pi, twoPi), subEdges = above (subPhase, twoPi),
                            sawEdges = above (sawPhase, twoPi);
             if ((pulseEdges | subEdgeEdges | quarterEdges | subEdges | sawEdges) != 0)
@@ -852,8 +855,13 @@ struct VoiceControlLanes
             F mix {};
             if constexpr (! withSync)
             {
-                mixParts[i] = { sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, subRamp - 0.5f - subDc,
-                                subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noiseValue };
+                mixParts[i] = { sawRamp - 0.5f - 0.9f * mainDc,
+                                squareRamp - 0.5f - mainDc,
+                                subRamp - 0.5f - subDc,
+                                subEdgeRamp - subDc,
+                                subQuarterRamp - subDc + 0.25f,
+                                e1,
+                                noiseValue };
             }
             else
             {
@@ -872,8 +880,9 @@ struct VoiceControlLanes
                 const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
                 const F sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
                 const F pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
-                const MixParts parts { F {}, F {}, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f,
-                                       e1, noiseValue };
+                const MixParts parts {
+                    F {}, F {}, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noiseValue
+                };
                 mix = mixOf (sawChannel, pulseChannel, parts, cSub, cEdge, cQuarter);
             }
 
@@ -883,16 +892,17 @@ struct VoiceControlLanes
             const F vcfEnv2Depth = depths[2] + offVcfEnv2;
             const F vcfLfo2Depth = depths[3] + offVcfLfo2;
             const F keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
-            const F cutoffPitch = (vcfLfo2Depth * lfo2Smoothed + vcfLfo1Depth * lfo1Smoothed) * 90.0f
-                                  + vcfEnv2Depth * e2 + vcfEnv1Depth * e1 + t1 * wheelVcf + unisonCutoffOffset
-                                  + offVcfFrequency + tuning[0] + bendVcf + guard + keyboardFollow;
+            const F cutoffPitch = (vcfLfo2Depth * lfo2Smoothed + vcfLfo1Depth * lfo1Smoothed) * 90.0f + vcfEnv2Depth * e2
+                                  + vcfEnv1Depth * e1 + t1 * wheelVcf + unisonCutoffOffset + offVcfFrequency + tuning[0] + bendVcf
+                                  + guard + keyboardFollow;
 
             const F resonanceLfo2Depth = resonanceLfo2 + offResonanceLfo2;
             const F resonanceEnv2 = vco[3] + offResonanceEnv2;
             F k = (resonanceLfo2Depth * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * e2 + offResonance + tuning[1] + 2e-20f)
                   * 4.0f;
             k = Filter::lesser (Filter::greater (k, F {}), splat (4.0f)); // NaN goes to 0
-            const F outputGain = Filter::pick (sh101, [&] { return 1.0f + k / (3.9338067f - 0.30918828f * k); }, [&] { return one; });
+            const F outputGain = Filter::pick (
+                sh101, [&] { return 1.0f + k / (3.9338067f - 0.30918828f * k); }, [&] { return one; });
 
             const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
 #pragma GCC unroll 5
@@ -914,10 +924,9 @@ struct VoiceControlLanes
         const F subPulse = (0.2f * subQ - subA + 0.8f * subB) * 1.1648f + guard;
         const F subChannel = (subWave == 1) | (subWave == 3) ? subA : (quarterWave ? subPulse : subB - subA);
 
-        return sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard
-               + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one) + guard
-               + subChannel * subLevel * (p.subEnv ? e1 : one) + guard
-               + parts.noise * noiseLevel * (p.noiseEnv ? e1 : one) + guard;
+        return sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one) + guard
+               + subChannel * subLevel * (p.subEnv ? e1 : one) + guard + parts.noise * noiseLevel * (p.noiseEnv ? e1 : one)
+               + guard;
     }
 
     // The chunk's step corrections, ring by ring and voice by voice, then its mix.
@@ -934,7 +943,8 @@ struct VoiceControlLanes
             std::memset (blockCorrections[r], 0, sizeof (blockCorrections[r]));
             for (int l = 0; l < W; ++l)
             {
-                voices[l]->stepRings[r].sweepBlock (blockEdges[r][l], blockEdgeCounts[r][l], n, stepByPhase, blockCorrections[r][l]);
+                voices[l]->stepRings[r].sweepBlock (blockEdges[r][l], blockEdgeCounts[r][l], n, stepByPhase,
+                                                    blockCorrections[r][l]);
                 blockEdgeCounts[r][l] = 0;
             }
         }

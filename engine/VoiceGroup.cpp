@@ -24,10 +24,7 @@ int VoiceGroup::width()
     return limit >= lanes ? lanes : (limit >= 4 ? 4 : 1);
 }
 
-void VoiceGroup::setWidthLimit (int lanes)
-{
-    widthLimit.store (lanes, std::memory_order_relaxed);
-}
+void VoiceGroup::setWidthLimit (int lanes) { widthLimit.store (lanes, std::memory_order_relaxed); }
 
 bool VoiceGroup::canJoin (const SynthVoice& voice)
 {
@@ -39,7 +36,8 @@ bool VoiceGroup::canJoin (const SynthVoice& voice)
 
 namespace
 {
-VoiceLaneJob jobFor (SynthVoice* const* voices, float* const* outs, float* nonFinite, int lanes, int n, bool sync, VoiceLaneWorkspace& workspace)
+VoiceLaneJob jobFor (SynthVoice* const* voices, float* const* outs, float* nonFinite, int lanes, int n, bool sync,
+                     VoiceLaneWorkspace& workspace)
 {
     VoiceLaneJob job {};
     job.voices = voices;
@@ -62,7 +60,8 @@ void recover (SynthVoice* const* voices, float* const* outs, const float* nonFin
 }
 } // namespace
 
-void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync, VoiceLaneWorkspace& workspace)
+void VoiceGroup::render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync,
+                         VoiceLaneWorkspace& workspace)
 {
     juce::ScopedNoDenormals noDenormals;
 

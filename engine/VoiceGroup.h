@@ -19,7 +19,8 @@ struct VoiceGroup
 
     // Renders `lanes` (4 or 8) joinable voices into outs[l][0 .. n-1]; the
     // lanes' state is built in the workspace (of at least groupBytes).
-    static void render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync, VoiceLaneWorkspace& workspace);
+    static void render (SynthVoice* const* voices, float* const* outs, int lanes, int n, bool sync,
+                        VoiceLaneWorkspace& workspace);
 
     // Two groups of eight (only where groups are eight wide) at once: the same
     // outputs as one after the other, in less time.

@@ -4,10 +4,7 @@
 
 namespace
 {
-VoiceLaneJob::Corrections copy (const VoiceStages::CorrectionRange& r)
-{
-    return { r.low, r.f0, r.slope, r.f1, r.high };
-}
+VoiceLaneJob::Corrections copy (const VoiceStages::CorrectionRange& r) { return { r.low, r.f0, r.slope, r.f1, r.high }; }
 } // namespace
 
 void VoiceLaneJob::describeFilter (const SynthVoice& voice)

@@ -18,7 +18,7 @@ struct VoiceLaneJob
     bool sync;
     bool samplewise; // controls one sample ahead of the filter, not one chunk
     float* nonFinite; // one per lane, accumulated
-    void* workspace;  // where the lanes' state is built: VoiceLaneWorkspace::groupBytes (aloneBytes for one lane)
+    void* workspace; // where the lanes' state is built: VoiceLaneWorkspace::groupBytes (aloneBytes for one lane)
 
     const float *coarsePitch, *finePitch, *vcaCurve, *rollOff, *cutoffCoarse, *cutoffFine, *softClip;
     const float *gainCurve, *feedbackCurve, *resonanceCurve, *resonancePitchCurve, *resonanceAmountCurve;

@@ -2,12 +2,6 @@
 
 #include <new>
 
-VoiceLaneWorkspace::VoiceLaneWorkspace (size_t bytes)
-    : memory (::operator new (bytes, std::align_val_t (alignment)))
-{
-}
+VoiceLaneWorkspace::VoiceLaneWorkspace (size_t bytes) : memory (::operator new (bytes, std::align_val_t (alignment))) {}
 
-VoiceLaneWorkspace::~VoiceLaneWorkspace()
-{
-    ::operator delete (memory, std::align_val_t (alignment));
-}
+VoiceLaneWorkspace::~VoiceLaneWorkspace() { ::operator delete (memory, std::align_val_t (alignment)); }

@@ -10,9 +10,9 @@
 class VoiceLaneWorkspace
 {
 public:
-    static constexpr size_t alignment = 64;     // the widest lane vectors
+    static constexpr size_t alignment = 64; // the widest lane vectors
     static constexpr size_t groupBytes = 256 * 1024; // two groups of eight lanes (about 221 KB)
-    static constexpr size_t aloneBytes = 40 * 1024;  // one voice alone (about 34 KB)
+    static constexpr size_t aloneBytes = 40 * 1024; // one voice alone (about 34 KB)
 
     explicit VoiceLaneWorkspace (size_t bytes);
     ~VoiceLaneWorkspace();

@@ -143,7 +143,7 @@ struct VoiceFilterLanes
     // Float to table index: NaN and values below the table map to 0, values beyond it to last.
     LANE_STEP static I index (F x, int last)
     {
-        return __builtin_convertvector (lesser (splat ((float) last), greater (x, F {})), I);
+        return __builtin_convertvector(lesser (splat ((float) last), greater (x, F {})), I);
     }
 
     LANE_STEP static F gather (const float* table, I i)
@@ -161,7 +161,7 @@ struct VoiceFilterLanes
     LANE_STEP static F pitchToHz (const float* coarse, const float* fine, F pitch)
     {
         const I i = index (pitch, EngineTables::pitchSize - 1);
-        const F fraction = pitch > F {} ? pitch - __builtin_convertvector (i, F) : F {};
+        const F fraction = pitch > F {} ? pitch - __builtin_convertvector(i, F) : F {};
         const I j = index (fraction * 1024.0f, EngineTables::finePitchSize - 1);
         return gather (fine, j) * gather (coarse, i);
     }
@@ -170,7 +170,7 @@ struct VoiceFilterLanes
     {
         const I i = index (u, EngineTables::decayCoarseSize - 1);
         const F top = splat (8388608.0f);
-        const F whole = __builtin_convertvector (__builtin_convertvector (lesser (top, u), I), F);
+        const F whole = __builtin_convertvector(__builtin_convertvector(lesser (top, u), I), F);
         const F fraction = u > F {} ? u - whole : F {};
         const I j = index (fraction * 4096.0f, EngineTables::decayFineSize - 1);
         return gather (coarse, i) * gather (fine, j);
@@ -209,8 +209,9 @@ struct VoiceFilterLanes
         return pickTaken (
             fl > c.f0,
             [&] {
-                return pickTaken (fl >= c.f1, [&] { return splat (c.high); },
-                             [&] { return gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1)); });
+                return pickTaken (
+                    fl >= c.f1, [&] { return splat (c.high); },
+                    [&] { return gather (table, index ((fl - c.f0) * c.slope, EngineTables::curveSize - 1)); });
             },
             [&] { return splat (c.low); });
     }
@@ -356,10 +357,7 @@ struct VoiceFilterLanes
 
     // True when a and b hold the same bits in every lane (so -0.0 differs from 0.0
     // and a NaN equals itself): then every value computed from them is the same too.
-    LANE_STEP static bool sameBits (F a, F b)
-    {
-        return laneBits<W> ((I) a == (I) b) == (1u << W) - 1u;
-    }
+    LANE_STEP static bool sameBits (F a, F b) { return laneBits<W> ((I) a == (I) b) == (1u << W) - 1u; }
 
     LANE_STEP void prepareCutoff (const VoiceLaneJob& job, F cutoffPitch, F k, Prepared& r) const
     {
@@ -390,13 +388,15 @@ struct VoiceFilterLanes
             const F one = splat (1.0f);
             if (job.rateClass == 0)
             {
-                r.c = pickTaken (fl < 18000.0f, [&] { return one; },
-                            [&] {
-                                const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
-                                const F inRange = 1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
-                                const F above = 1.0f - 0.74f * a;
-                                return fl < 22000.0f ? inRange : above;
-                            });
+                r.c = pickTaken (
+                    fl < 18000.0f, [&] { return one; },
+                    [&] {
+                        const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
+                        const F inRange =
+                            1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
+                        const F above = 1.0f - 0.74f * a;
+                        return fl < 22000.0f ? inRange : above;
+                    });
             }
             else
             {
@@ -412,21 +412,25 @@ struct VoiceFilterLanes
                 k < 0.792f, [&] { return gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1)); },
                 [&] { return splat (1.0f); });
             const I top = cutoffPitch >= 152.0f, middle = cutoffPitch > 133.62756f;
-            const F tComp = pickTaken (top, [&] { return splat (1.6402048f); },
-                                  [&] {
-                                      return pickTaken (middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
-                                                   [&] { return splat (3.88f); });
-                                  });
-            const F q = pickTaken (top, [&] { return 0.43435022f * amount; },
-                              [&] {
-                                  return pickTaken (
-                                      middle,
-                                      [&] {
-                                          return gather (job.resonancePitchCurve, index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
-                                                 * amount;
-                                      },
-                                      [&] { return F {}; });
-                              });
+            const F tComp = pickTaken (
+                top, [&] { return splat (1.6402048f); },
+                [&] {
+                    return pickTaken (
+                        middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
+                        [&] { return splat (3.88f); });
+                });
+            const F q = pickTaken (
+                top, [&] { return 0.43435022f * amount; },
+                [&] {
+                    return pickTaken (
+                        middle,
+                        [&] {
+                            return gather (job.resonancePitchCurve,
+                                           index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
+                                   * amount;
+                        },
+                        [&] { return F {}; });
+                });
             r.inputScale = (1.0f - q) * inputGain;
             r.kh = k * (tComp + guard) * 0.5f;
         }
@@ -447,7 +451,8 @@ struct VoiceFilterLanes
         if (job.filterType == 1)
             y = highPassStep (4.0f * c * s, pr.hp) * pr.r137 + guard;
         else if (job.filterType == 2)
-            y = highPassStep ((x - st.feedback * k3 * c * 0.666f - s) * 1.7f, pr.hp) * (cutoffPitch > 137.0f ? pr.r137 * 0.2f : splat (1.0f))
+            y = highPassStep ((x - st.feedback * k3 * c * 0.666f - s) * 1.7f, pr.hp)
+                    * (cutoffPitch > 137.0f ? pr.r137 * 0.2f : splat (1.0f))
                 + guard;
         else
             y = 4.0f * c * s + guard;
@@ -626,12 +631,14 @@ private:
     // Sample i through the filter. The feedback is the chunk's one long
     // dependency chain: its loop carries nothing else.
     template <bool normal>
-    LANE_STEP F filterStep (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, const Chunk& c, int i)
+    LANE_STEP F filterStep (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, const Chunk& c,
+                            int i)
     {
         const Prepared& pr = c.prepared[c.slots[i]];
         const F mix = input (inputs, n, 0, i);
         if constexpr (normal)
-            return normalStep (st, job, pr, mix * pr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i), input (inputs, n, 1, i));
+            return normalStep (st, job, pr, mix * pr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i),
+                               input (inputs, n, 1, i));
         else
             return highStep (st, job, pr, pr.inputScale * mix * 0.5f + 0.016f);
     }

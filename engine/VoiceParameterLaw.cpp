@@ -10,10 +10,10 @@
 namespace
 {
 // Ranges shared by a parameter's plain law and its per-note offset.
-constexpr float syncOffsetRange = 48.0f;            // semitones
+constexpr float syncOffsetRange = 48.0f; // semitones
 constexpr float pulseModulationRange = 0.936745f;
-constexpr float vcfFrequencyRange = 130.549f;       // key units
-constexpr double vcfEnvelopeRange = 88.6855;        // semitones
+constexpr float vcfFrequencyRange = 130.549f; // key units
+constexpr double vcfEnvelopeRange = 88.6855; // semitones
 static_assert ((float) vcfEnvelopeRange == 88.6855f, "the offset scale is the envelope range in single precision");
 
 // Level factors: the pulse width stops short of a silent full width, and the
@@ -56,18 +56,18 @@ using P = LayerVoiceParams;
 using O = SynthVoice::NoteOffsets;
 
 constexpr VoiceField none {};
-constexpr VoiceField member (float V::* m) { return VoiceField::member (m); }
-constexpr VoiceField lane (float (V::* a)[4], int i) { return VoiceField::lane (a, i); }
-constexpr VoiceField offset (float O::* m) { return VoiceField::offset (m); }
+constexpr VoiceField member (float V::*m) { return VoiceField::member (m); }
+constexpr VoiceField lane (float (V::*a)[4], int i) { return VoiceField::lane (a, i); }
+constexpr VoiceField offset (float O::*m) { return VoiceField::offset (m); }
 
 // A parameter whose voices glide a copy of the record value and add the offset themselves.
-constexpr Law copied (int32_t id, float P::* record, float (*plain) (float), VoiceField noteOffset, float scale, VoiceField jump)
+constexpr Law copied (int32_t id, float P::*record, float (*plain) (float), VoiceField noteOffset, float scale, VoiceField jump)
 {
     return { id, record, plain, noteOffset, scale, 0.0f, E::none, 1.0f, none, jump, nullptr };
 }
 
 // A parameter whose voices hold the effective value min(x + m, ceiling) x f or a table look-up.
-constexpr Law effective (int32_t id, float P::* record, VoiceField noteOffset, E law, float factor, VoiceField target)
+constexpr Law effective (int32_t id, float P::*record, VoiceField noteOffset, E law, float factor, VoiceField target)
 {
     return { id, record, same, noteOffset, 1.0f, 0.0f, law, factor, target, none, nullptr };
 }
@@ -86,19 +86,25 @@ constexpr Law pulseWidthLaw()
 using namespace ParameterId;
 
 constexpr Law table[] = {
-    copied (vcoModulation, &P::vcoModulation, same, offset (&O::vcoModulation), 1.0f, lane (&V::smoothedVco, V::vcoModulationLane)),
+    copied (vcoModulation, &P::vcoModulation, same, offset (&O::vcoModulation), 1.0f,
+            lane (&V::smoothedVco, V::vcoModulationLane)),
     copied (vcoFrequency, &P::vcoFrequency, vcoFrequencyKeys, none, 1.0f, lane (&V::smoothedTuning, V::vcoFrequencyLane)),
-    copied (vcoSyncOffset, &P::vcoSyncOffset, syncOffsetSemitones, offset (&O::vcoSyncOffset), syncOffsetRange, member (&V::smoothedSyncOffset)),
-    copied (vcoPulseModulation, &P::vcoPulseModulation, pulseModulationDepth, offset (&O::vcoPulseModulation), pulseModulationRange,
-            lane (&V::smoothedVco, V::pulseModulationLane)),
+    copied (vcoSyncOffset, &P::vcoSyncOffset, syncOffsetSemitones, offset (&O::vcoSyncOffset), syncOffsetRange,
+            member (&V::smoothedSyncOffset)),
+    copied (vcoPulseModulation, &P::vcoPulseModulation, pulseModulationDepth, offset (&O::vcoPulseModulation),
+            pulseModulationRange, lane (&V::smoothedVco, V::pulseModulationLane)),
     copied (vcfFrequency, &P::vcfFrequency, vcfFrequencyKeys, offset (&O::vcfFrequency), vcfFrequencyRange,
             lane (&V::smoothedTuning, V::vcfFrequencyLane)),
-    copied (vcfEnv1, &P::vcfEnv1, vcfEnvelopeSemitones, offset (&O::vcfEnv1), (float) vcfEnvelopeRange, lane (&V::smoothedVcfDepths, V::vcfEnv1Lane)),
-    copied (vcfEnv2, &P::vcfEnv2, vcfEnvelopeSemitones, offset (&O::vcfEnv2), (float) vcfEnvelopeRange, lane (&V::smoothedVcfDepths, V::vcfEnv2Lane)),
+    copied (vcfEnv1, &P::vcfEnv1, vcfEnvelopeSemitones, offset (&O::vcfEnv1), (float) vcfEnvelopeRange,
+            lane (&V::smoothedVcfDepths, V::vcfEnv1Lane)),
+    copied (vcfEnv2, &P::vcfEnv2, vcfEnvelopeSemitones, offset (&O::vcfEnv2), (float) vcfEnvelopeRange,
+            lane (&V::smoothedVcfDepths, V::vcfEnv2Lane)),
     copied (vcfLfo1, &P::vcfLfo1, same, offset (&O::vcfLfo1), 1.0f, lane (&V::smoothedVcfDepths, V::vcfLfo1Lane)),
     copied (vcfLfo2, &P::vcfLfo2, same, offset (&O::vcfLfo2), 1.0f, lane (&V::smoothedVcfDepths, V::vcfLfo2Lane)),
-    copied (vcfResonance, &P::vcfResonance, same, offset (&O::vcfResonance), 1.0f, lane (&V::smoothedTuning, V::vcfResonanceLane)),
-    copied (vcfResonanceEnv2, &P::vcfResonanceEnv2, same, offset (&O::vcfResonanceEnv2), 1.0f, lane (&V::smoothedVco, V::resonanceEnv2Lane)),
+    copied (vcfResonance, &P::vcfResonance, same, offset (&O::vcfResonance), 1.0f,
+            lane (&V::smoothedTuning, V::vcfResonanceLane)),
+    copied (vcfResonanceEnv2, &P::vcfResonanceEnv2, same, offset (&O::vcfResonanceEnv2), 1.0f,
+            lane (&V::smoothedVco, V::resonanceEnv2Lane)),
     copied (vcfResonanceLfo2, &P::vcfResonanceLfo2, same, offset (&O::vcfResonanceLfo2), 1.0f, member (&V::resonanceLfo2Depth)),
 
     effective (vcoSyncMix, &P::vcoSyncMix, offset (&O::vcoSyncMix), E::level, syncMixFactor, member (&V::syncMix)),

@@ -13,9 +13,25 @@ class VoiceField
 {
 public:
     constexpr VoiceField() = default;
-    static constexpr VoiceField member (float SynthVoice::* m) { VoiceField f; f.scalar = m; return f; }
-    static constexpr VoiceField lane (float (SynthVoice::* a)[4], int index) { VoiceField f; f.lanes = a; f.laneIndex = index; return f; }
-    static constexpr VoiceField offset (float SynthVoice::NoteOffsets::* m) { VoiceField f; f.noteOffset = m; return f; }
+    static constexpr VoiceField member (float SynthVoice::*m)
+    {
+        VoiceField f;
+        f.scalar = m;
+        return f;
+    }
+    static constexpr VoiceField lane (float (SynthVoice::*a)[4], int index)
+    {
+        VoiceField f;
+        f.lanes = a;
+        f.laneIndex = index;
+        return f;
+    }
+    static constexpr VoiceField offset (float SynthVoice::NoteOffsets::*m)
+    {
+        VoiceField f;
+        f.noteOffset = m;
+        return f;
+    }
 
     constexpr bool exists() const noexcept { return scalar != nullptr || lanes != nullptr || noteOffset != nullptr; }
     float& in (SynthVoice& v) const noexcept
@@ -28,10 +44,10 @@ public:
     }
 
 private:
-    float SynthVoice::* scalar = nullptr;
-    float (SynthVoice::* lanes)[4] = nullptr;
+    float SynthVoice::*scalar = nullptr;
+    float (SynthVoice::*lanes)[4] = nullptr;
     int laneIndex = 0;
-    float SynthVoice::NoteOffsets::* noteOffset = nullptr;
+    float SynthVoice::NoteOffsets::*noteOffset = nullptr;
 };
 
 // One row per voice parameter of a layer: how the plain value 0..1 is
@@ -42,19 +58,25 @@ struct VoiceParameterLaw
 {
     // How the voice's effective value follows from plain value x and offset m:
     // min(x + m, ceiling) x factor, or an envelope-time table look-up.
-    enum class Effective { none, level, attackTime, decayTime };
+    enum class Effective
+    {
+        none,
+        level,
+        attackTime,
+        decayTime
+    };
 
     int32_t id;
-    float LayerVoiceParams::* record;  // the converted plain value; nullptr: not stored
-    float (*plain) (float x);          // plain value -> record
-    VoiceField noteOffset;             // the voice's per-note offset
-    float offsetScale;                 // per-note value -> offset
-    float neutralOffset;               // offset with no modulation
+    float LayerVoiceParams::*record; // the converted plain value; nullptr: not stored
+    float (*plain) (float x); // plain value -> record
+    VoiceField noteOffset; // the voice's per-note offset
+    float offsetScale; // per-note value -> offset
+    float neutralOffset; // offset with no modulation
     Effective effective;
-    float factor;                      // level factor of Effective::level
-    VoiceField effectiveValue;         // where the effective value lands
-    VoiceField jump;                   // the smoothed copy the apply-to-voices flag makes jump
-    float (*afterRefresh) (float x);   // a refresh's own effective law, or nullptr for the row's law
+    float factor; // level factor of Effective::level
+    VoiceField effectiveValue; // where the effective value lands
+    VoiceField jump; // the smoothed copy the apply-to-voices flag makes jump
+    float (*afterRefresh) (float x); // a refresh's own effective law, or nullptr for the row's law
 
     // The row of a layer parameter, or nullptr when it is not a voice parameter.
     static const VoiceParameterLaw* find (int32_t id) noexcept;

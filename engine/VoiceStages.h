@@ -33,10 +33,7 @@ inline Float4 load4 (const float* p)
     return v;
 }
 
-inline void store4 (float* p, Float4 v)
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+inline void store4 (float* p, Float4 v) { std::memcpy (p, &v, sizeof (v)); }
 
 template <typename Rate>
 inline Float4 glide4 (Float4 value, Float4 target, Rate rate)
@@ -64,8 +61,7 @@ struct SettingGlides
           tuningTargets { p.vcfFrequency, p.vcfResonance, v.fineTune, p.vcoFrequency },
           wheelTargets { p.pitchBend, p.modulationWheel, p.vcoSyncOffset, 0.0f },
           rate (v.context.fastSmoothingF)
-    {
-    }
+    {}
 
     VOICE_STEP void step()
     {

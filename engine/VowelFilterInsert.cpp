@@ -74,17 +74,8 @@ void VowelFilterInsert::setVocalType (int32_t type)
         filter.setVocalType (type);
 }
 
-void VowelFilterInsert::prepare()
-{
-    setLfoRate (lfoRate);
-}
+void VowelFilterInsert::prepare() { setLfoRate (lfoRate); }
 
-void VowelFilterInsert::clear()
-{
-    filter.clear();
-}
+void VowelFilterInsert::clear() { filter.clear(); }
 
-void VowelFilterInsert::process (const InsertBuffers& b)
-{
-    filter.process (b.left, b.right, b.n);
-}
+void VowelFilterInsert::process (const InsertBuffers& b) { filter.process (b.left, b.right, b.n); }

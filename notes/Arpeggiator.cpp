@@ -20,10 +20,7 @@ float clampVelocity (float velocity)
     return std::clamp (velocity, 0.0f, 1.0f);
 }
 
-bool validKey (int key)
-{
-    return key >= 0 && key < Arpeggiator::numKeys;
-}
+bool validKey (int key) { return key >= 0 && key < Arpeggiator::numKeys; }
 } // namespace
 
 //==============================================================================
@@ -162,8 +159,7 @@ void Arpeggiator::noteOn (int key, float velocity)
                 latchNote (key, velocity);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -214,8 +210,7 @@ void Arpeggiator::insertNote (int key, float velocity)
     latched[(size_t) key] = true;
     notes.push_back ({ key, velocity });
 
-    const auto at = std::find_if (sortedNotes.begin(), sortedNotes.end(),
-                                  [key] (const NoteEntry& e) { return e.key > key; });
+    const auto at = std::find_if (sortedNotes.begin(), sortedNotes.end(), [key] (const NoteEntry& e) { return e.key > key; });
     sortedNotes.insert (at, { key, velocity });
 }
 
@@ -225,8 +220,7 @@ void Arpeggiator::unlatchNote (int key)
         return;
 
     const int current = currentSortedKey();
-    const bool descending = (activeMode == down)
-                         || ((activeMode == upAndDown || activeMode == downAndUp) && noteDown);
+    const bool descending = (activeMode == down) || ((activeMode == upAndDown || activeMode == downAndUp) && noteDown);
 
     switch (activeMode)
     {
@@ -240,16 +234,14 @@ void Arpeggiator::unlatchNote (int key)
 
         case manual:
         {
-            const auto found = std::find_if (notes.begin(), notes.end(),
-                                             [key] (const NoteEntry& e) { return e.key == key; });
+            const auto found = std::find_if (notes.begin(), notes.end(), [key] (const NoteEntry& e) { return e.key == key; });
             const int at = (int) (found - notes.begin());
             if (noteIndex >= 0 && noteIndex < (int) notes.size() && at <= noteIndex)
                 --noteIndex;
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
 
     removeNote (key);
@@ -579,12 +571,9 @@ void Arpeggiator::resetSequence()
             octave = range - 1;
             break;
 
-        case random:
-            repeatCount = 0;
-            break;
+        case random: repeatCount = 0; break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -628,8 +617,7 @@ void Arpeggiator::walkOctave()
             }
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -653,8 +641,7 @@ void Arpeggiator::advanceNote()
 
     const int n = (int) notes.size();
 
-    const auto completePass = [this]
-    {
+    const auto completePass = [this] {
         if (++repeatCount >= repeat)
         {
             repeatCount = 0;
@@ -739,8 +726,7 @@ void Arpeggiator::advanceNote()
                 noteIndex = 0;
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -791,18 +777,14 @@ void Arpeggiator::collectStepNotes()
                 addStepNote (notes[(size_t) noteIndex].key, notes[(size_t) noteIndex].velocity);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
 //==============================================================================
 // Events
 
-void Arpeggiator::queueEvent (bool isNoteOn, int key, float velocity)
-{
-    pendingEvents.push_back ({ isNoteOn, key, velocity });
-}
+void Arpeggiator::queueEvent (bool isNoteOn, int key, float velocity) { pendingEvents.push_back ({ isNoteOn, key, velocity }); }
 
 void Arpeggiator::emitNoteOns()
 {
@@ -932,7 +914,6 @@ void Arpeggiator::handleGateOff()
 
 bool Arpeggiator::processSample()
 {
-
     if (releaseRequested)
     {
         releaseRequested = false;
@@ -999,8 +980,7 @@ bool Arpeggiator::processSample()
 
 int Arpeggiator::getQuietSamples (int limit) const noexcept
 {
-    if (releaseRequested || activeMode != mode || groupStopped || pendingRead < pendingEvents.size()
-        || restarted || stepStarted)
+    if (releaseRequested || activeMode != mode || groupStopped || pendingRead < pendingEvents.size() || restarted || stepStarted)
         return 0;
     // On its own it starts at the first held key and stops once nothing is held or latched.
     if (syncGroup == nullptr && (heldCount > 0 ? ! running : running && notes.empty()))
@@ -1008,8 +988,8 @@ int Arpeggiator::getQuietSamples (int limit) const noexcept
     return clock.getSamplesWithoutEdge (limit);
 }
 
-int Arpeggiator::getQuietSamples (std::span<const Arpeggiator> arpeggiators,
-                                  std::span<const ArpeggiatorSyncGroup> groups, int limit) noexcept
+int Arpeggiator::getQuietSamples (std::span<const Arpeggiator> arpeggiators, std::span<const ArpeggiatorSyncGroup> groups,
+                                  int limit) noexcept
 {
     for (const auto& group : groups)
         if (! group.isQuiet())
@@ -1068,10 +1048,7 @@ void Arpeggiator::skipQuietSamples (std::span<Arpeggiator> arpeggiators, int n) 
     }
 }
 
-void Arpeggiator::clearSampleFlags()
-{
-    stepStarted = firstStep = stopped = wrapped = restarted = realigned = false;
-}
+void Arpeggiator::clearSampleFlags() { stepStarted = firstStep = stopped = wrapped = restarted = realigned = false; }
 
 //==============================================================================
 // Accessors
@@ -1082,19 +1059,83 @@ int Arpeggiator::getCurrentStep() const
     return running ? step : -1;
 }
 
-bool Arpeggiator::isStepStarted() const { const juce::ScopedLock sl (lock); return stepStarted; }
-bool Arpeggiator::isFirstStep() const { const juce::ScopedLock sl (lock); return firstStep; }
-bool Arpeggiator::isStopped() const { const juce::ScopedLock sl (lock); return stopped; }
-bool Arpeggiator::hasWrapped() const { const juce::ScopedLock sl (lock); return wrapped; }
-bool Arpeggiator::isRestarted() const { const juce::ScopedLock sl (lock); return restarted; }
-bool Arpeggiator::isRealigned() const { const juce::ScopedLock sl (lock); return realigned; }
-bool Arpeggiator::getCurrentGate() const { const juce::ScopedLock sl (lock); return currentGate; }
-bool Arpeggiator::getCurrentTie() const { const juce::ScopedLock sl (lock); return currentTie; }
-double Arpeggiator::getOrigin() const { const juce::ScopedLock sl (lock); return origin; }
-double Arpeggiator::getFirstStepPosition() const { const juce::ScopedLock sl (lock); return firstStepPosition; }
-double Arpeggiator::getPosition() const { const juce::ScopedLock sl (lock); return position; }
-int Arpeggiator::getHeldCount() const { const juce::ScopedLock sl (lock); return heldCount; }
-int Arpeggiator::getNumNotes() const { const juce::ScopedLock sl (lock); return (int) notes.size(); }
-bool Arpeggiator::isRunning() const { const juce::ScopedLock sl (lock); return running; }
-int Arpeggiator::getActiveMode() const { const juce::ScopedLock sl (lock); return activeMode; }
-ArpeggiatorSyncGroup* Arpeggiator::getSyncGroup() const { const juce::ScopedLock sl (lock); return syncGroup; }
+bool Arpeggiator::isStepStarted() const
+{
+    const juce::ScopedLock sl (lock);
+    return stepStarted;
+}
+bool Arpeggiator::isFirstStep() const
+{
+    const juce::ScopedLock sl (lock);
+    return firstStep;
+}
+bool Arpeggiator::isStopped() const
+{
+    const juce::ScopedLock sl (lock);
+    return stopped;
+}
+bool Arpeggiator::hasWrapped() const
+{
+    const juce::ScopedLock sl (lock);
+    return wrapped;
+}
+bool Arpeggiator::isRestarted() const
+{
+    const juce::ScopedLock sl (lock);
+    return restarted;
+}
+bool Arpeggiator::isRealigned() const
+{
+    const juce::ScopedLock sl (lock);
+    return realigned;
+}
+bool Arpeggiator::getCurrentGate() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentGate;
+}
+bool Arpeggiator::getCurrentTie() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentTie;
+}
+double Arpeggiator::getOrigin() const
+{
+    const juce::ScopedLock sl (lock);
+    return origin;
+}
+double Arpeggiator::getFirstStepPosition() const
+{
+    const juce::ScopedLock sl (lock);
+    return firstStepPosition;
+}
+double Arpeggiator::getPosition() const
+{
+    const juce::ScopedLock sl (lock);
+    return position;
+}
+int Arpeggiator::getHeldCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return heldCount;
+}
+int Arpeggiator::getNumNotes() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) notes.size();
+}
+bool Arpeggiator::isRunning() const
+{
+    const juce::ScopedLock sl (lock);
+    return running;
+}
+int Arpeggiator::getActiveMode() const
+{
+    const juce::ScopedLock sl (lock);
+    return activeMode;
+}
+ArpeggiatorSyncGroup* Arpeggiator::getSyncGroup() const
+{
+    const juce::ScopedLock sl (lock);
+    return syncGroup;
+}

@@ -29,9 +29,29 @@ class ArpeggiatorSyncGroup;
 class Arpeggiator : public NoteFilterOutput
 {
 public:
-    enum Mode { off = 0, up, down, upAndDown, downAndUp, random, manual };
-    enum HoldMode { holdOff = 0, holdNormal, holdTrigger, holdToggle };
-    enum RateScale { triplet = 0, dotted, full };
+    enum Mode
+    {
+        off = 0,
+        up,
+        down,
+        upAndDown,
+        downAndUp,
+        random,
+        manual
+    };
+    enum HoldMode
+    {
+        holdOff = 0,
+        holdNormal,
+        holdTrigger,
+        holdToggle
+    };
+    enum RateScale
+    {
+        triplet = 0,
+        dotted,
+        full
+    };
 
     static constexpr int numKeys = 128;
     static constexpr int maxSteps = 16;
@@ -61,14 +81,14 @@ public:
     void noteOff (int key, float velocity) override;
 
     // Settings, from the layer's arpeggiator parameters.
-    void setMode (int newMode);         // applied at the next sample
-    void setRange (int octaves);        // 1..4
-    void setRepeat (int repeats);       // 1..4
-    void setRate (int rateIndex);       // 0..6: 1/64 .. 1
-    void setRateScale (int scale);      // RateScale
+    void setMode (int newMode); // applied at the next sample
+    void setRange (int octaves); // 1..4
+    void setRepeat (int repeats); // 1..4
+    void setRate (int rateIndex); // 0..6: 1/64 .. 1
+    void setRateScale (int scale); // RateScale
     void setChordMode (bool shouldPlayChords);
     void setHoldMode (int newHoldMode); // HoldMode
-    void setLength (int steps);         // 1..16
+    void setLength (int steps); // 1..16
     void setStepGate (int stepIndex, bool on);
     void setStepTie (int stepIndex, bool on);
     void setGateLength (double fractionOfStep);
@@ -107,8 +127,8 @@ public:
     int getQuietSamples (int limit) const noexcept;
     // The same for a whole sample walk: the arpeggiators and the groups whose
     // steps run between their samples, which must have nothing to do either.
-    static int getQuietSamples (std::span<const Arpeggiator> arpeggiators,
-                                std::span<const ArpeggiatorSyncGroup> groups, int limit) noexcept;
+    static int getQuietSamples (std::span<const Arpeggiator> arpeggiators, std::span<const ArpeggiatorSyncGroup> groups,
+                                int limit) noexcept;
     // skipQuietSamples (n) on each of them, their position sums run side by side.
     static void skipQuietSamples (std::span<Arpeggiator> arpeggiators, int n) noexcept;
 

@@ -3,10 +3,7 @@
 
 #include <algorithm>
 
-ArpeggiatorSyncGroup::ArpeggiatorSyncGroup()
-{
-    members.reserve (16);
-}
+ArpeggiatorSyncGroup::ArpeggiatorSyncGroup() { members.reserve (16); }
 
 ArpeggiatorSyncGroup::~ArpeggiatorSyncGroup()
 {
@@ -24,10 +21,7 @@ Arpeggiator* ArpeggiatorSyncGroup::getMember (int index) const noexcept
     return index >= 0 && index < (int) members.size() ? members[(size_t) index] : nullptr;
 }
 
-Arpeggiator* ArpeggiatorSyncGroup::getMaster() const noexcept
-{
-    return getMember (masterIndex);
-}
+Arpeggiator* ArpeggiatorSyncGroup::getMaster() const noexcept { return getMember (masterIndex); }
 
 void ArpeggiatorSyncGroup::addMember (Arpeggiator* member)
 {

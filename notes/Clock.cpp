@@ -4,11 +4,7 @@
 #include <cmath>
 #include <limits>
 
-Clock::Clock (const juce::String& clockName)
-    : name (clockName)
-{
-    increment = canCount() ? tempo / (sampleRate * 60.0) : 0.0;
-}
+Clock::Clock (const juce::String& clockName) : name (clockName) { increment = canCount() ? tempo / (sampleRate * 60.0) : 0.0; }
 
 void Clock::setGate (double newGate)
 {
@@ -85,9 +81,8 @@ void Clock::stop()
 
 bool Clock::canCount() const
 {
-    return std::isfinite (tempo) && tempo > 0.0
-        && std::isfinite (sampleRate) && sampleRate > 0.0
-        && std::isfinite (stepsPerBeat) && stepsPerBeat > 0.0;
+    return std::isfinite (tempo) && tempo > 0.0 && std::isfinite (sampleRate) && sampleRate > 0.0 && std::isfinite (stepsPerBeat)
+           && stepsPerBeat > 0.0;
 }
 
 int32_t Clock::samplesUntil (double target, double p) const
@@ -223,15 +218,9 @@ void Clock::skipSamples (int32_t n) noexcept
     position = basePosition + (double) samplesSinceBase * increment;
 }
 
-bool Clock::isGateOn() const
-{
-    return state == gateOn;
-}
+bool Clock::isGateOn() const { return state == gateOn; }
 
-bool Clock::isGateOff() const
-{
-    return state == gateOff;
-}
+bool Clock::isGateOff() const { return state == gateOff; }
 
 bool Clock::isInFirstHalfOfStep() const
 {

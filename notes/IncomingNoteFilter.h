@@ -59,8 +59,8 @@ public:
     void setMidiChannel (int channel); // 0 = every channel, 1..16
     void setEnabled (bool shouldBeEnabled);
     void setTranspose (int semitones); // -24..24
-    void setZoneLow (int key);         // 0..128, inclusive
-    void setZoneHigh (int key);        // 0..128, inclusive
+    void setZoneLow (int key); // 0..128, inclusive
+    void setZoneHigh (int key); // 0..128, inclusive
 
     int getMidiChannel() const;
     bool isEnabled() const;

@@ -7,8 +7,7 @@ namespace
 constexpr size_t reservedBytes = 8192;
 } // namespace
 
-MidiEventQueue::MidiEventQueue()
-    : iterator (bufferA.cbegin())
+MidiEventQueue::MidiEventQueue() : iterator (bufferA.cbegin())
 {
     bufferA.ensureSize (reservedBytes);
     bufferB.ensureSize (reservedBytes);

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-ShuffledClock::ShuffledClock (const juce::String& clockName)
-    : Clock (clockName)
-{
-}
+ShuffledClock::ShuffledClock (const juce::String& clockName) : Clock (clockName) {}
 
 void ShuffledClock::setShuffle (double newShuffle)
 {
@@ -16,15 +13,9 @@ void ShuffledClock::setShuffle (double newShuffle)
     }
 }
 
-bool ShuffledClock::isGateOn() const
-{
-    return state == firstOn || state == secondOn;
-}
+bool ShuffledClock::isGateOn() const { return state == firstOn || state == secondOn; }
 
-bool ShuffledClock::isGateOff() const
-{
-    return state == firstOff || state == secondOff;
-}
+bool ShuffledClock::isGateOff() const { return state == firstOff || state == secondOff; }
 
 bool ShuffledClock::isInFirstHalfOfStep() const
 {
@@ -46,12 +37,12 @@ void ShuffledClock::scheduleNextEdge (double p)
     const double t = 0.005 * L;
     const double P = 2.0 * L;
     const double F = std::ceil (p / P) * P; // end of the current pair
-    const double B = F - P;                 // its start
-    const double T = F - L + L * shuffle;   // start of its second step
-    const double O = B + (T - B) * gate;    // gate end of the first step
-    const double M = T + (F - T) * gate;    // gate end of the second step
-    const double N = F + (T - B) * gate;    // first gate end of the next pair
-    const bool near = p <= B + t;           // the pair began less than 0.5 % of a step ago
+    const double B = F - P; // its start
+    const double T = F - L + L * shuffle; // start of its second step
+    const double O = B + (T - B) * gate; // gate end of the first step
+    const double M = T + (F - T) * gate; // gate end of the second step
+    const double N = F + (T - B) * gate; // first gate end of the next pair
+    const bool near = p <= B + t; // the pair began less than 0.5 % of a step ago
 
     // While waiting for the start; unlike the plain grid, a negative position
     // does not reset a running pair.

@@ -39,10 +39,7 @@ VelocityCurves::VelocityCurves()
     }
 }
 
-void VelocityCurves::setCurve (int index)
-{
-    selectedCurve.exchange (std::clamp (index, 0, numCurves - 1));
-}
+void VelocityCurves::setCurve (int index) { selectedCurve.exchange (std::clamp (index, 0, numCurves - 1)); }
 
 int VelocityCurves::entryIndexFor (float velocity)
 {

@@ -1,9 +1,6 @@
 #include "parameters/AnswerParameter.h"
 
-AnswerParameter::AnswerParameter (int index, const juce::String& name)
-    : BoolParameter (index, name)
-{
-}
+AnswerParameter::AnswerParameter (int index, const juce::String& name) : BoolParameter (index, name) {}
 
 Parameter* AnswerParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -12,12 +9,6 @@ Parameter* AnswerParameter::clone (int newIndex, const juce::String& newName) co
     return copy;
 }
 
-juce::String AnswerParameter::getTextValue() const
-{
-    return getBoolValue() ? "yes" : "no";
-}
+juce::String AnswerParameter::getTextValue() const { return getBoolValue() ? "yes" : "no"; }
 
-void AnswerParameter::setTextValue (const juce::String& text, bool notify)
-{
-    setTextWithWords (text, "yes", "no", notify);
-}
+void AnswerParameter::setTextValue (const juce::String& text, bool notify) { setTextWithWords (text, "yes", "no", notify); }

@@ -2,10 +2,7 @@
 #include "parameters/NumberText.h"
 #include <cmath>
 
-BoolParameter::BoolParameter (int index, const juce::String& name)
-    : Parameter (index, name)
-{
-}
+BoolParameter::BoolParameter (int index, const juce::String& name) : Parameter (index, name) {}
 
 Parameter* BoolParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -31,35 +28,23 @@ void BoolParameter::store (bool newValue, bool notify)
     valueChanged (notify);
 }
 
-float BoolParameter::getFloatValue() const      { return value.load() == 1 ? 1.0f : 0.0f; }
+float BoolParameter::getFloatValue() const { return value.load() == 1 ? 1.0f : 0.0f; }
 float BoolParameter::getNormalisedValue() const { return getFloatValue(); }
-int BoolParameter::getIntValue() const          { return value.load(); }
-bool BoolParameter::getBoolValue() const        { return value.load() == 1; }
+int BoolParameter::getIntValue() const { return value.load(); }
+bool BoolParameter::getBoolValue() const { return value.load() == 1; }
 
-juce::String BoolParameter::getTextValue() const
-{
-    return getBoolValue() ? "true" : "false";
-}
+juce::String BoolParameter::getTextValue() const { return getBoolValue() ? "true" : "false"; }
 
-void BoolParameter::setFloatValue (float x, bool notify)
-{
-    store (! std::isnan (x) && x != 0.0f, notify);
-}
+void BoolParameter::setFloatValue (float x, bool notify) { store (! std::isnan (x) && x != 0.0f, notify); }
 
 void BoolParameter::setNormalisedValue (float x, bool notify)
 {
-    store (x >= 0.5f, notify);   // false for NaN
+    store (x >= 0.5f, notify); // false for NaN
 }
 
-void BoolParameter::setIntValue (int n, bool notify)
-{
-    store (n != 0, notify);
-}
+void BoolParameter::setIntValue (int n, bool notify) { store (n != 0, notify); }
 
-void BoolParameter::setBoolValue (bool b, bool notify)
-{
-    store (b, notify);
-}
+void BoolParameter::setBoolValue (bool b, bool notify) { store (b, notify); }
 
 bool BoolParameter::readText (const juce::String& text)
 {
@@ -69,13 +54,10 @@ bool BoolParameter::readText (const juce::String& text)
     if (text == "false" || text == "0" || text == "off" || text == "no")
         return false;
 
-    return NumberText::readFloat (text) >= 0.5f;   // false for NaN
+    return NumberText::readFloat (text) >= 0.5f; // false for NaN
 }
 
-void BoolParameter::setTextValue (const juce::String& text, bool notify)
-{
-    store (readText (text), notify);
-}
+void BoolParameter::setTextValue (const juce::String& text, bool notify) { store (readText (text), notify); }
 
 void BoolParameter::setTextWithWords (const juce::String& text, const char* trueWord, const char* falseWord, bool notify)
 {
@@ -87,7 +69,4 @@ void BoolParameter::setTextWithWords (const juce::String& text, const char* true
         BoolParameter::setTextValue (text, notify);
 }
 
-void BoolParameter::setValueFrom (const Parameter* other, bool notify)
-{
-    store (other->getBoolValue(), notify);
-}
+void BoolParameter::setValueFrom (const Parameter* other, bool notify) { store (other->getBoolValue(), notify); }

@@ -1,10 +1,7 @@
 #include "parameters/EnumParameter.h"
 #include "parameters/NumberText.h"
 
-EnumParameter::EnumParameter (int index, const juce::String& name)
-    : IntParameter (index, name, 0, 1, 0)
-{
-}
+EnumParameter::EnumParameter (int index, const juce::String& name) : IntParameter (index, name, 0, 1, 0) {}
 
 Parameter* EnumParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -73,10 +70,7 @@ void EnumParameter::setItems (const juce::String& newItemText)
     }
 }
 
-void EnumParameter::clampAfterRangeChange()
-{
-    store (clamp (value.load()), true);
-}
+void EnumParameter::clampAfterRangeChange() { store (clamp (value.load()), true); }
 
 void EnumParameter::copyItemsFrom (const EnumParameter& other)
 {

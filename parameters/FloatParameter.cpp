@@ -32,20 +32,11 @@ void FloatParameter::store (float newValue, bool notify)
     valueChanged (notify);
 }
 
-float FloatParameter::getFloatValue() const
-{
-    return value.load();
-}
+float FloatParameter::getFloatValue() const { return value.load(); }
 
-float FloatParameter::getNormalisedValue() const
-{
-    return (value.load() - minimum) / (maximum - minimum);
-}
+float FloatParameter::getNormalisedValue() const { return (value.load() - minimum) / (maximum - minimum); }
 
-int FloatParameter::getIntValue() const
-{
-    return NumberText::truncateToInt (value.load());
-}
+int FloatParameter::getIntValue() const { return NumberText::truncateToInt (value.load()); }
 
 bool FloatParameter::getBoolValue() const
 {
@@ -53,15 +44,9 @@ bool FloatParameter::getBoolValue() const
     return ! (maximum - v > v - minimum);
 }
 
-juce::String FloatParameter::getTextValue() const
-{
-    return NumberText::formatFixed (static_cast<double> (value.load()), 9);
-}
+juce::String FloatParameter::getTextValue() const { return NumberText::formatFixed (static_cast<double> (value.load()), 9); }
 
-void FloatParameter::setFloatValue (float x, bool notify)
-{
-    store (clamp (x), notify);
-}
+void FloatParameter::setFloatValue (float x, bool notify) { store (clamp (x), notify); }
 
 void FloatParameter::setNormalisedValue (float x, bool notify)
 {
@@ -69,22 +54,13 @@ void FloatParameter::setNormalisedValue (float x, bool notify)
     store (clamp (minimum + (maximum - minimum) * x), notify);
 }
 
-void FloatParameter::setIntValue (int n, bool notify)
-{
-    store (clamp (static_cast<float> (n)), notify);
-}
+void FloatParameter::setIntValue (int n, bool notify) { store (clamp (static_cast<float> (n)), notify); }
 
-void FloatParameter::setBoolValue (bool b, bool notify)
-{
-    store (b ? maximum : minimum, notify);
-}
+void FloatParameter::setBoolValue (bool b, bool notify) { store (b ? maximum : minimum, notify); }
 
 void FloatParameter::setTextValue (const juce::String& text, bool notify)
 {
     store (clamp (NumberText::readFloat (text)), notify);
 }
 
-void FloatParameter::setValueFrom (const Parameter* other, bool notify)
-{
-    store (clamp (other->getFloatValue()), notify);
-}
+void FloatParameter::setValueFrom (const Parameter* other, bool notify) { store (clamp (other->getFloatValue()), notify); }

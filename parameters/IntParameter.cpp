@@ -23,10 +23,7 @@ void IntParameter::copyStateTo (IntParameter& copy) const noexcept
     copyFlagsTo (copy);
 }
 
-int IntParameter::clamp (int x) const noexcept
-{
-    return x < minimum ? minimum : (x > maximum ? maximum : x);
-}
+int IntParameter::clamp (int x) const noexcept { return x < minimum ? minimum : (x > maximum ? maximum : x); }
 
 void IntParameter::store (int newValue, bool notify)
 {
@@ -37,10 +34,7 @@ void IntParameter::store (int newValue, bool notify)
     valueChanged (notify);
 }
 
-float IntParameter::getFloatValue() const
-{
-    return static_cast<float> (value.load());
-}
+float IntParameter::getFloatValue() const { return static_cast<float> (value.load()); }
 
 float IntParameter::getNormalisedValue() const
 {
@@ -54,25 +48,13 @@ float IntParameter::getNormalisedValue() const
     return static_cast<float> (static_cast<long long> (value.load()) - minimum) / static_cast<float> (range);
 }
 
-int IntParameter::getIntValue() const
-{
-    return value.load();
-}
+int IntParameter::getIntValue() const { return value.load(); }
 
-bool IntParameter::getBoolValue() const
-{
-    return value.load() != minimum;
-}
+bool IntParameter::getBoolValue() const { return value.load() != minimum; }
 
-juce::String IntParameter::getTextValue() const
-{
-    return juce::String (value.load());
-}
+juce::String IntParameter::getTextValue() const { return juce::String (value.load()); }
 
-void IntParameter::setFloatValue (float x, bool notify)
-{
-    store (clamp (NumberText::truncateToInt (x)), notify);
-}
+void IntParameter::setFloatValue (float x, bool notify) { store (clamp (NumberText::truncateToInt (x)), notify); }
 
 void IntParameter::setNormalisedValue (float x, bool notify)
 {
@@ -83,22 +65,10 @@ void IntParameter::setNormalisedValue (float x, bool notify)
     store (clamp (static_cast<int> (juce::jlimit<long long> (minimum, maximum, target))), notify);
 }
 
-void IntParameter::setIntValue (int n, bool notify)
-{
-    store (clamp (n), notify);
-}
+void IntParameter::setIntValue (int n, bool notify) { store (clamp (n), notify); }
 
-void IntParameter::setBoolValue (bool b, bool notify)
-{
-    store (b ? maximum : minimum, notify);
-}
+void IntParameter::setBoolValue (bool b, bool notify) { store (b ? maximum : minimum, notify); }
 
-void IntParameter::setTextValue (const juce::String& text, bool notify)
-{
-    store (clamp (NumberText::readInt (text)), notify);
-}
+void IntParameter::setTextValue (const juce::String& text, bool notify) { store (clamp (NumberText::readInt (text)), notify); }
 
-void IntParameter::setValueFrom (const Parameter* other, bool notify)
-{
-    store (clamp (other->getIntValue()), notify);
-}
+void IntParameter::setValueFrom (const Parameter* other, bool notify) { store (clamp (other->getIntValue()), notify); }

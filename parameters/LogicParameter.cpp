@@ -1,9 +1,6 @@
 #include "parameters/LogicParameter.h"
 
-LogicParameter::LogicParameter (int index, const juce::String& name)
-    : BoolParameter (index, name)
-{
-}
+LogicParameter::LogicParameter (int index, const juce::String& name) : BoolParameter (index, name) {}
 
 Parameter* LogicParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -12,12 +9,6 @@ Parameter* LogicParameter::clone (int newIndex, const juce::String& newName) con
     return copy;
 }
 
-juce::String LogicParameter::getTextValue() const
-{
-    return getBoolValue() ? "1" : "0";
-}
+juce::String LogicParameter::getTextValue() const { return getBoolValue() ? "1" : "0"; }
 
-void LogicParameter::setTextValue (const juce::String& text, bool notify)
-{
-    setTextWithWords (text, "1", "0", notify);
-}
+void LogicParameter::setTextValue (const juce::String& text, bool notify) { setTextWithWords (text, "1", "0", notify); }

@@ -6,15 +6,9 @@ constexpr const char* letters = "CCDDEFFGGAAB";
 constexpr bool whiteKeys[12] = { true, false, true, false, true, true, false, true, false, true, false, true };
 constexpr int whiteKeyIndices[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
 
-int pitchClass (int note) noexcept
-{
-    return ((note % 12) + 12) % 12;
-}
+int pitchClass (int note) noexcept { return ((note % 12) + 12) % 12; }
 
-char octaveCharacter (int octave) noexcept
-{
-    return octave == 10 ? 'H' : static_cast<char> ('0' + octave);
-}
+char octaveCharacter (int octave) noexcept { return octave == 10 ? 'H' : static_cast<char> ('0' + octave); }
 } // namespace
 
 juce::String noteNumberToName (int note)
@@ -83,12 +77,6 @@ juce::String noteOctave (int note)
     return juce::String::charToString (static_cast<juce::juce_wchar> (octaveCharacter (octave)));
 }
 
-bool isWhiteKey (int note)
-{
-    return whiteKeys[pitchClass (note)];
-}
+bool isWhiteKey (int note) { return whiteKeys[pitchClass (note)]; }
 
-int whiteKeyIndex (int note)
-{
-    return whiteKeyIndices[pitchClass (note)];
-}
+int whiteKeyIndex (int note) { return whiteKeyIndices[pitchClass (note)]; }

@@ -4,8 +4,7 @@
 
 NoteParameter::NoteParameter (int index, const juce::String& name, int initialNote)
     : IntParameter (index, name, 0, 127, initialNote)
-{
-}
+{}
 
 Parameter* NoteParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -14,10 +13,7 @@ Parameter* NoteParameter::clone (int newIndex, const juce::String& newName) cons
     return copy;
 }
 
-juce::String NoteParameter::getTextValue() const
-{
-    return noteNumberToName (value.load());
-}
+juce::String NoteParameter::getTextValue() const { return noteNumberToName (value.load()); }
 
 void NoteParameter::setTextValue (const juce::String& text, bool notify)
 {

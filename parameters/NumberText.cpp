@@ -8,15 +8,9 @@
 
 namespace
 {
-bool isBlank (juce::juce_wchar c) noexcept
-{
-    return juce::CharacterFunctions::isWhitespace (c);
-}
+bool isBlank (juce::juce_wchar c) noexcept { return juce::CharacterFunctions::isWhitespace (c); }
 
-bool isDigit (juce::juce_wchar c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
 juce::String fromAscii (const char* begin, const char* end)
 {
@@ -108,7 +102,7 @@ double readDouble (const juce::String& text)
 
     // Collect the longest "digits[.digits][e[sign]digits]" prefix as ASCII.
     std::string number;
-    int integerDigits = 0;      // significant digits before the point
+    int integerDigits = 0; // significant digits before the point
     bool anyMantissaDigit = false;
 
     while (isDigit (*p))
@@ -184,8 +178,7 @@ double readDouble (const juce::String& text)
     if (parsed.ec == std::errc::result_out_of_range)
     {
         // Decide between overflow and underflow from the decimal magnitude.
-        const long long magnitude = integerDigits > 0 ? integerDigits + exponent
-                                                       : exponent - leadingFractionZeros;
+        const long long magnitude = integerDigits > 0 ? integerDigits + exponent : exponent - leadingFractionZeros;
         const bool isZero = integerDigits == 0 && ! nonZeroFraction;
         result = (! isZero && magnitude > 0) ? std::numeric_limits<double>::infinity() : 0.0;
     }

@@ -1,23 +1,17 @@
 #include "parameters/Parameter.h"
 
-Parameter::Parameter (int index, const juce::String& name)
-    : parameterIndex (index), parameterName (name)
-{
-}
+Parameter::Parameter (int index, const juce::String& name) : parameterIndex (index), parameterName (name) {}
 
-Parameter::~Parameter()
-{
-    cancelPendingUpdate();
-}
+Parameter::~Parameter() { cancelPendingUpdate(); }
 
 void Parameter::handleAsyncUpdate()
 {
     asyncListeners.call ([this] (Listener& l) { l.parameterChanged (this); });
 }
 
-void Parameter::addListener (Listener* listener)         { listeners.add (listener); }
-void Parameter::removeListener (Listener* listener)      { listeners.remove (listener); }
-void Parameter::addAsyncListener (Listener* listener)    { asyncListeners.add (listener); }
+void Parameter::addListener (Listener* listener) { listeners.add (listener); }
+void Parameter::removeListener (Listener* listener) { listeners.remove (listener); }
+void Parameter::addAsyncListener (Listener* listener) { asyncListeners.add (listener); }
 void Parameter::removeAsyncListener (Listener* listener) { asyncListeners.remove (listener); }
 
 void Parameter::notifyListeners()
@@ -45,7 +39,4 @@ void Parameter::valueChanged (bool notify)
     triggerAsyncUpdate();
 }
 
-void Parameter::copyFlagsTo (Parameter& copy) const noexcept
-{
-    copy.setAutomatable (isAutomatable());
-}
+void Parameter::copyFlagsTo (Parameter& copy) const noexcept { copy.setAutomatable (isAutomatable()); }

@@ -54,7 +54,10 @@ public:
     int getIndex() const noexcept { return parameterIndex; }
     const juce::String& getName() const noexcept { return parameterName; }
     bool isAutomatable() const noexcept { return automatable.load (std::memory_order_relaxed); }
-    void setAutomatable (bool shouldBeAutomatable) noexcept { automatable.store (shouldBeAutomatable, std::memory_order_relaxed); }
+    void setAutomatable (bool shouldBeAutomatable) noexcept
+    {
+        automatable.store (shouldBeAutomatable, std::memory_order_relaxed);
+    }
 
     // Null and listeners already present are ignored. The synchronous lists
     // are joined before other threads set values; the asynchronous lists

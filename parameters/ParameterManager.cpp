@@ -25,16 +25,13 @@ Parameter* createParameter (const juce::XmlElement& e, int index, const juce::St
     const auto valueText = XmlHelpers::getAttribute (e, "value");
 
     if (type == "float")
-        return new FloatParameter (index, name,
-                                   NumberText::readFloat (XmlHelpers::getAttribute (e, "min", "0")),
+        return new FloatParameter (index, name, NumberText::readFloat (XmlHelpers::getAttribute (e, "min", "0")),
                                    NumberText::readFloat (XmlHelpers::getAttribute (e, "max", "1")),
                                    NumberText::readFloat (valueText));
 
     if (type == "int")
-        return new IntParameter (index, name,
-                                 XmlHelpers::getIntAttribute (e, "min", 0),
-                                 XmlHelpers::getIntAttribute (e, "max", 1),
-                                 NumberText::readInt (valueText));
+        return new IntParameter (index, name, XmlHelpers::getIntAttribute (e, "min", 0),
+                                 XmlHelpers::getIntAttribute (e, "max", 1), NumberText::readInt (valueText));
 
     if (type == "string")
         return new StringParameter (index, name, valueText);
@@ -52,11 +49,16 @@ Parameter* createParameter (const juce::XmlElement& e, int index, const juce::St
 
     Parameter* p = nullptr;
 
-    if (type == "bool")        p = new BoolParameter (index, name);
-    else if (type == "state")  p = new StateParameter (index, name);
-    else if (type == "logic")  p = new LogicParameter (index, name);
-    else if (type == "answer") p = new AnswerParameter (index, name);
-    else                       return nullptr;
+    if (type == "bool")
+        p = new BoolParameter (index, name);
+    else if (type == "state")
+        p = new StateParameter (index, name);
+    else if (type == "logic")
+        p = new LogicParameter (index, name);
+    else if (type == "answer")
+        p = new AnswerParameter (index, name);
+    else
+        return nullptr;
 
     p->setTextValue (valueText, true);
     return p;
@@ -65,10 +67,7 @@ Parameter* createParameter (const juce::XmlElement& e, int index, const juce::St
 
 ParameterManager::ParameterManager() = default;
 
-ParameterManager::~ParameterManager()
-{
-    clear();
-}
+ParameterManager::~ParameterManager() { clear(); }
 
 void ParameterManager::loadFromResource (const juce::String& resourceName)
 {
@@ -122,8 +121,8 @@ bool ParameterManager::addParameter (Parameter* parameter)
         if (indexMap[parameter->getIndex()] == parameter)
             return false;
 
-        if (parameter->getIndex() == std::numeric_limits<int>::min()
-             || indexMap.contains (parameter->getIndex()) || nameMap.contains (parameter->getName()))
+        if (parameter->getIndex() == std::numeric_limits<int>::min() || indexMap.contains (parameter->getIndex())
+            || nameMap.contains (parameter->getName()))
         {
             refused.reset (parameter);
         }
@@ -136,7 +135,7 @@ bool ParameterManager::addParameter (Parameter* parameter)
         }
     }
 
-    return false;   // the refused duplicate is deleted outside the lock
+    return false; // the refused duplicate is deleted outside the lock
 }
 
 void ParameterManager::clear()

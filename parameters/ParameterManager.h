@@ -35,8 +35,8 @@ public:
 
     // Null, -1, 0, false or empty text when no parameter has the index.
     Parameter* getParameter (int index) const;
-    Parameter* findParameterByName (const juce::String& name) const;   // exact, with case
-    int getIndex (const juce::String& name) const;                     // exact, with case
+    Parameter* findParameterByName (const juce::String& name) const; // exact, with case
+    int getIndex (const juce::String& name) const; // exact, with case
     juce::String getName (int index) const;
 
     float getNormalisedValue (int index) const;

@@ -7,20 +7,13 @@
 
 namespace
 {
-const char* const sourceNames[ParameterModulationMatrix::numSources] = {
-    "Modulation", "Expression", "Pitch Bend", "Velocity", "Pitch",
-    "Channel Pressure", "Sustain", "Arpe Gate", "Arpe Tie"
-};
+const char* const sourceNames[ParameterModulationMatrix::numSources] = { "Modulation", "Expression", "Pitch Bend",
+                                                                         "Velocity",   "Pitch",      "Channel Pressure",
+                                                                         "Sustain",    "Arpe Gate",  "Arpe Tie" };
 
-bool isSourceId (int source) noexcept
-{
-    return source >= 0 && source < ParameterModulationMatrix::numSources;
-}
+bool isSourceId (int source) noexcept { return source >= 0 && source < ParameterModulationMatrix::numSources; }
 
-bool isKey (int key) noexcept
-{
-    return key >= 0 && key < ParameterModulationMatrix::numKeys;
-}
+bool isKey (int key) noexcept { return key >= 0 && key < ParameterModulationMatrix::numKeys; }
 
 // Limits to lo..hi; not a number gives fallback.
 float limit (float x, float lo, float hi, float fallback) noexcept
@@ -37,16 +30,10 @@ void addUnique (std::vector<int>& list, int value)
         list.push_back (value);
 }
 
-float defaultPitchScale (int key) noexcept
-{
-    return (float) key * (1.0f / 127.0f);
-}
+float defaultPitchScale (int key) noexcept { return (float) key * (1.0f / 127.0f); }
 
 // Numbers in the file are written like the parameter values.
-juce::String numberText (float value)
-{
-    return NumberText::formatFixed (value, 9);
-}
+juce::String numberText (float value) { return NumberText::formatFixed (value, 9); }
 } // namespace
 
 //==============================================================================

@@ -39,9 +39,9 @@ public:
 
     struct Assign
     {
-        int source = -1;            // 0..8; -1 for none
-        int parameterIndex = -1;    // layer-template index of the target; -1 for none
-        float amount = 0.0f;        // -1..1
+        int source = -1; // 0..8; -1 for none
+        int parameterIndex = -1; // layer-template index of the target; -1 for none
+        float amount = 0.0f; // -1..1
 
         bool operator== (const Assign& other) const noexcept
         {
@@ -88,18 +88,18 @@ public:
 
     // Stores the value of source 0..8 unclamped; resending its targets is the caller's job.
     void setSourceValue (int source, float value);
-    float getSourceValue (int source) const;   // 0 for other ids
+    float getSourceValue (int source) const; // 0 for other ids
 
-    float getPitchScale (int key) const;       // 0 outside 0..127
+    float getPitchScale (int key) const; // 0 outside 0..127
     void setPitchScale (int key, float value, bool notify);
 
     // The distinct targets of one source in order of first occurrence.
     int getNumSourceParameters (int source) const;
-    int getSourceParameter (int source, int n) const;   // -1 when out of range
+    int getSourceParameter (int source, int n) const; // -1 when out of range
 
     // The distinct targets of the Velocity and Pitch assigns.
     int getNumNoteParameters() const;
-    int getNoteParameter (int n) const;                  // -1 when out of range
+    int getNoteParameter (int n) const; // -1 when out of range
 
     // value plus the continuous sources' contributions, limited to 0..1;
     // a parameter without continuous assigns gets value back unchanged.

@@ -2,10 +2,7 @@
 
 ParameterPadlock::ParameterPadlock() = default;
 
-ParameterPadlock::~ParameterPadlock()
-{
-    cancelPendingUpdate();
-}
+ParameterPadlock::~ParameterPadlock() { cancelPendingUpdate(); }
 
 void ParameterPadlock::handleAsyncUpdate()
 {
@@ -24,5 +21,5 @@ void ParameterPadlock::toggleLocked()
     triggerAsyncUpdate();
 }
 
-void ParameterPadlock::addListener (Listener* listener)    { listeners.add (listener); }
+void ParameterPadlock::addListener (Listener* listener) { listeners.add (listener); }
 void ParameterPadlock::removeListener (Listener* listener) { listeners.remove (listener); }

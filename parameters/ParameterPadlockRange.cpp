@@ -1,10 +1,7 @@
 #include "parameters/ParameterPadlockRange.h"
 #include "parameters/Parameter.h"
 
-bool ParameterPadlockRange::contains (int index) const
-{
-    return first <= index && index <= last;
-}
+bool ParameterPadlockRange::contains (int index) const { return first <= index && index <= last; }
 
 bool ParameterPadlockRange::contains (const Parameter* parameter) const
 {

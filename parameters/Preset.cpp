@@ -53,8 +53,8 @@ int Preset::Comparator::compareElements (const Value* a, const Value* b) const
     // The difference of the indices, computed wide so that no pair of
     // indices can overflow it.
     const auto difference = (juce::int64) a->index - (juce::int64) b->index;
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), difference);
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                               difference);
 }
 
 //==============================================================================
@@ -67,10 +67,7 @@ void Preset::setRating (int newRating) noexcept
     ratingSet = true;
 }
 
-void Preset::setExtraData (std::unique_ptr<juce::XmlElement> newExtraData)
-{
-    extraData = std::move (newExtraData);
-}
+void Preset::setExtraData (std::unique_ptr<juce::XmlElement> newExtraData) { extraData = std::move (newExtraData); }
 
 int Preset::getValueIndex (int position) const noexcept
 {
@@ -103,10 +100,7 @@ void Preset::addValue (Value* value)
     indexSet.addRange ({ value->index, value->index + 1 });
 }
 
-void Preset::addValueCopy (const Value& value)
-{
-    addValue (new Value (value));
-}
+void Preset::addValueCopy (const Value& value) { addValue (new Value (value)); }
 
 void Preset::addMissingValues (const Preset& other)
 {
@@ -130,21 +124,23 @@ void Preset::clearValues()
     indexSet.clear();
 }
 
-void Preset::sortValues (const Comparator& comparator)
-{
-    values.sort (comparator, true);
-}
+void Preset::sortValues (const Comparator& comparator) { values.sort (comparator, true); }
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Preset::createXml (ParameterManager* parameters) const
 {
     auto element = std::make_unique<juce::XmlElement> (presetTag);
 
-    if (name.isNotEmpty())      element->setAttribute ("name", name);
-    if (author.isNotEmpty())    element->setAttribute ("author", author);
-    if (id.isNotEmpty())        element->setAttribute ("id", id);
-    if (version.isNotEmpty())   element->setAttribute ("version", version);
-    if (ratingSet)              element->setAttribute ("rating", juce::String (rating));
+    if (name.isNotEmpty())
+        element->setAttribute ("name", name);
+    if (author.isNotEmpty())
+        element->setAttribute ("author", author);
+    if (id.isNotEmpty())
+        element->setAttribute ("id", id);
+    if (version.isNotEmpty())
+        element->setAttribute ("version", version);
+    if (ratingSet)
+        element->setAttribute ("rating", juce::String (rating));
 
     if (parameters != nullptr)
     {
@@ -218,10 +214,7 @@ void Preset::load (const juce::File& file, ParameterManager* parameters, bool he
         readXml (root.get(), parameters, headersOnly);
 }
 
-bool Preset::save (const juce::File& file, ParameterManager* parameters)
-{
-    return writeXmlFile (*createXml (parameters), file);
-}
+bool Preset::save (const juce::File& file, ParameterManager* parameters) { return writeXmlFile (*createXml (parameters), file); }
 
 bool Preset::rewriteAuthorAndId (const juce::File& file) const
 {
@@ -265,7 +258,7 @@ void ParameterManager::captureValues (Preset* preset, const juce::SparseSet<int>
         const auto range = indices.getRange (r);
 
         for (int index = range.getStart(); index < range.getEnd(); ++index)
-            preset->addParameter (getParameter (index));   // passes over indices without a parameter
+            preset->addParameter (getParameter (index)); // passes over indices without a parameter
     }
 
     preset->sortValues (Preset::Comparator());

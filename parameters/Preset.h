@@ -78,8 +78,8 @@ public:
     //==============================================================================
     int getNumValues() const noexcept { return values.size(); }
     const Value* getValue (int position) const noexcept { return values[position]; }
-    int getValueIndex (int position) const noexcept;     // -1 past the end
-    juce::String getValueText (int position) const;      // empty past the end
+    int getValueIndex (int position) const noexcept; // -1 past the end
+    juce::String getValueText (int position) const; // empty past the end
     bool containsIndex (int parameterIndex) const noexcept { return indexSet.contains (parameterIndex); }
     const juce::SparseSet<int>& getIndexSet() const noexcept { return indexSet; }
 

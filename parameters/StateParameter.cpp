@@ -1,9 +1,6 @@
 #include "parameters/StateParameter.h"
 
-StateParameter::StateParameter (int index, const juce::String& name)
-    : BoolParameter (index, name)
-{
-}
+StateParameter::StateParameter (int index, const juce::String& name) : BoolParameter (index, name) {}
 
 Parameter* StateParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -12,12 +9,6 @@ Parameter* StateParameter::clone (int newIndex, const juce::String& newName) con
     return copy;
 }
 
-juce::String StateParameter::getTextValue() const
-{
-    return getBoolValue() ? "on" : "off";
-}
+juce::String StateParameter::getTextValue() const { return getBoolValue() ? "on" : "off"; }
 
-void StateParameter::setTextValue (const juce::String& text, bool notify)
-{
-    setTextWithWords (text, "on", "off", notify);
-}
+void StateParameter::setTextValue (const juce::String& text, bool notify) { setTextWithWords (text, "on", "off", notify); }

@@ -4,8 +4,7 @@
 
 StringParameter::StringParameter (int index, const juce::String& name, const juce::String& initialText)
     : Parameter (index, name), text (initialText)
-{
-}
+{}
 
 Parameter* StringParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -14,25 +13,13 @@ Parameter* StringParameter::clone (int newIndex, const juce::String& newName) co
     return copy;
 }
 
-float StringParameter::getFloatValue() const
-{
-    return NumberText::readFloat (getTextValue());
-}
+float StringParameter::getFloatValue() const { return NumberText::readFloat (getTextValue()); }
 
-float StringParameter::getNormalisedValue() const
-{
-    return juce::jlimit (0.0f, 1.0f, getFloatValue());
-}
+float StringParameter::getNormalisedValue() const { return juce::jlimit (0.0f, 1.0f, getFloatValue()); }
 
-int StringParameter::getIntValue() const
-{
-    return NumberText::readInt (getTextValue());
-}
+int StringParameter::getIntValue() const { return NumberText::readInt (getTextValue()); }
 
-bool StringParameter::getBoolValue() const
-{
-    return BoolParameter::readText (getTextValue());
-}
+bool StringParameter::getBoolValue() const { return BoolParameter::readText (getTextValue()); }
 
 juce::String StringParameter::getTextValue() const
 {
@@ -45,30 +32,15 @@ void StringParameter::setFloatValue (float x, bool notify)
     storeText (NumberText::formatSignificant (static_cast<double> (x), 9), notify);
 }
 
-void StringParameter::setNormalisedValue (float x, bool notify)
-{
-    setFloatValue (x, notify);
-}
+void StringParameter::setNormalisedValue (float x, bool notify) { setFloatValue (x, notify); }
 
-void StringParameter::setIntValue (int n, bool notify)
-{
-    storeText (juce::String (n), notify);
-}
+void StringParameter::setIntValue (int n, bool notify) { storeText (juce::String (n), notify); }
 
-void StringParameter::setBoolValue (bool b, bool notify)
-{
-    storeText (b ? "true" : "false", notify);
-}
+void StringParameter::setBoolValue (bool b, bool notify) { storeText (b ? "true" : "false", notify); }
 
-void StringParameter::setTextValue (const juce::String& newText, bool notify)
-{
-    storeText (newText, notify);
-}
+void StringParameter::setTextValue (const juce::String& newText, bool notify) { storeText (newText, notify); }
 
-void StringParameter::setValueFrom (const Parameter* other, bool notify)
-{
-    storeText (other->getTextValue(), notify);
-}
+void StringParameter::setValueFrom (const Parameter* other, bool notify) { storeText (other->getTextValue(), notify); }
 
 void StringParameter::storeText (const juce::String& newText, bool notify)
 {

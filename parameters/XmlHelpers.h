@@ -9,13 +9,12 @@ namespace XmlHelpers
 {
 // True when the element's tag equals the name, ignoring case.
 bool hasTagName (const juce::XmlElement& element, juce::StringRef tagName);
-bool hasTagName (const juce::XmlElement* element, juce::StringRef tagName);   // false for null
+bool hasTagName (const juce::XmlElement* element, juce::StringRef tagName); // false for null
 
 bool hasAttribute (const juce::XmlElement& element, juce::StringRef attributeName);
 // The value of the attribute spelled as asked, else of the first whose name
 // matches ignoring case; the default when none does.
-juce::String getAttribute (const juce::XmlElement& element, juce::StringRef attributeName,
-                           const juce::String& defaultValue = {});
+juce::String getAttribute (const juce::XmlElement& element, juce::StringRef attributeName, const juce::String& defaultValue = {});
 // The attribute read with NumberText::readInt / readDouble; the default when absent.
 int getIntAttribute (const juce::XmlElement& element, juce::StringRef attributeName, int defaultValue = 0);
 double getDoubleAttribute (const juce::XmlElement& element, juce::StringRef attributeName, double defaultValue = 0.0);

@@ -14,10 +14,7 @@ std::uint32_t bigEndian32 (const std::uint8_t* p) noexcept
     return (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8) | std::uint32_t (p[3]);
 }
 
-bool isChunk (const std::uint8_t* chunk, const char* type) noexcept
-{
-    return std::memcmp (chunk + 4, type, 4) == 0;
-}
+bool isChunk (const std::uint8_t* chunk, const char* type) noexcept { return std::memcmp (chunk + 4, type, 4) == 0; }
 
 // libpng keeps the first transparency chunk only when its length suits the
 // colour type (and, for a palette, follows the palette and fits it).
@@ -89,7 +86,8 @@ juce::Image DeferredPngPixelData::createImage (const void* data, std::size_t siz
 
 DeferredPngPixelData::DeferredPngPixelData (const Header& header, const void* data, std::size_t size)
     : juce::ImagePixelData (header.hasAlpha ? juce::Image::ARGB : juce::Image::RGB, header.width, header.height),
-      bytes (data), numBytes (size)
+      bytes (data),
+      numBytes (size)
 {
     // What the framework's decoder records on the images it makes.
     userData.set ("originalImageHadAlpha", header.hasAlpha);
@@ -121,10 +119,7 @@ std::unique_ptr<juce::LowLevelGraphicsContext> DeferredPngPixelData::createLowLe
     return decoded().createLowLevelContext();
 }
 
-juce::ImagePixelData::Ptr DeferredPngPixelData::clone()
-{
-    return decoded().clone();
-}
+juce::ImagePixelData::Ptr DeferredPngPixelData::clone() { return decoded().clone(); }
 
 std::unique_ptr<juce::ImageType> DeferredPngPixelData::createType() const
 {

@@ -46,24 +46,22 @@ bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without that flag: the name was reserved just before.
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat (target, &st) != 0 && errno == ENOENT && ::rename (source, target) == 0;
 }
 
 bool existsOrIsLink (const juce::File& f)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0;
 }
 } // namespace
 
-DesktopTrash::DesktopTrash() : folder (XdgFolders::getDataHome().getChildFile ("Trash"))
-{
-}
+DesktopTrash::DesktopTrash() : folder (XdgFolders::getDataHome().getChildFile ("Trash")) {}
 
-DesktopTrash::DesktopTrash (const juce::File& trashFolder) : folder (trashFolder)
-{
-}
+DesktopTrash::DesktopTrash (const juce::File& trashFolder) : folder (trashFolder) {}
 
 juce::String DesktopTrash::escapePath (const juce::String& path)
 {
@@ -72,8 +70,8 @@ juce::String DesktopTrash::escapePath (const juce::String& path)
     for (size_t i = 0; bytes[i] != 0; ++i)
     {
         const auto c = (unsigned char) bytes[i];
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                             || c == '-' || c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+                                || c == '_' || c == '~';
         if (unreserved || c == '/')
             escaped << (char) c;
         else
@@ -104,9 +102,9 @@ juce::String DesktopTrash::reserveName (const juce::File& item) const
 
     for (int n = 1; n <= maxNameAttempts; ++n)
     {
-        const auto candidate = n == 1 ? name
-                             : splitExtension ? stem + " " + juce::String (n) + item.getFileExtension()
-                                              : name + " " + juce::String (n);
+        const auto candidate = n == 1           ? name
+                               : splitExtension ? stem + " " + juce::String (n) + item.getFileExtension()
+                                                : name + " " + juce::String (n);
         const auto record = info.getChildFile (candidate + ".trashinfo");
         const int fd = ::open (record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)

@@ -10,18 +10,21 @@ namespace FolderListing
 {
 namespace
 {
-enum class Kind { file, folder, other };
-
-Kind kindOf (mode_t mode) noexcept
+enum class Kind
 {
-    return S_ISREG (mode) ? Kind::file : S_ISDIR (mode) ? Kind::folder : Kind::other;
-}
+    file,
+    folder,
+    other
+};
+
+Kind kindOf (mode_t mode) noexcept { return S_ISREG (mode) ? Kind::file : S_ISDIR (mode) ? Kind::folder : Kind::other; }
 
 // The entry's type as the directory stream tells it; where it does not (some
 // file systems) or the entry is a link, asked of the entry or its target.
 Kind kindOf (int folderFd, const dirent& entry) noexcept
 {
-    struct stat info {};
+    struct stat info
+    {};
     switch (entry.d_type)
     {
         case DT_REG: return Kind::file;
@@ -83,9 +86,7 @@ Entries list (const juce::File& folder, const juce::String& fileSuffix)
                 if (wanted)
                     entries.files.add (prefix + juce::String::fromUTF8 (name, (int) length));
                 break;
-            case Kind::folder:
-                entries.folders.add (prefix + juce::String::fromUTF8 (name, (int) length));
-                break;
+            case Kind::folder: entries.folders.add (prefix + juce::String::fromUTF8 (name, (int) length)); break;
             case Kind::other: break;
         }
     }

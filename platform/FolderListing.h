@@ -10,8 +10,8 @@ namespace FolderListing
 {
 struct Entries
 {
-    juce::StringArray files;    // full paths of regular files whose names end with the suffix
-    juce::StringArray folders;  // full paths of folders
+    juce::StringArray files; // full paths of regular files whose names end with the suffix
+    juce::StringArray folders; // full paths of folders
 };
 
 // Lists the folder (nothing when it cannot be opened), in directory order;

@@ -45,8 +45,8 @@ public:
     virtual ~PluginHostInterface() = default;
 
     // Identity as the host sees it.
-    virtual int getUniqueId() const = 0;        // four characters, e.g. 'VK11'
-    virtual int getPluginVersion() const = 0;   // e.g. 0x10001
+    virtual int getUniqueId() const = 0; // four characters, e.g. 'VK11'
+    virtual int getPluginVersion() const = 0; // e.g. 0x10001
     virtual juce::String getVendorName() const = 0;
     virtual juce::String getProductName() const = 0;
 

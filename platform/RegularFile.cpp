@@ -7,8 +7,7 @@
 
 namespace RegularFile
 {
-Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit,
-             const std::function<bool()>& shouldStop)
+Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit, const std::function<bool()>& shouldStop)
 {
     destination.reset();
     if (! juce::File::isAbsolutePath (file.getFullPathName()))
@@ -20,7 +19,8 @@ Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64
     if (fd < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? Status::missing : Status::refused;
 
-    struct stat info {};
+    struct stat info
+    {};
     auto status = Status::refused;
 
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0 && info.st_size <= limit)

@@ -11,9 +11,9 @@ namespace RegularFile
 {
 enum class Status
 {
-    read,     // the whole file is in the block
-    missing,  // nothing exists at the path (or a folder on the way is missing)
-    refused   // it exists but is no regular file, is too big or could not be read
+    read, // the whole file is in the block
+    missing, // nothing exists at the path (or a folder on the way is missing)
+    refused // it exists but is no regular file, is too big or could not be read
 };
 
 // Bigger than anything the plug-in writes by a wide margin.

@@ -29,7 +29,7 @@ using GetParameterProc = float (*) (PluginRecord* plugin, Int32 index);
 constexpr Int32 fourCharCode (char a, char b, char c, char d)
 {
     return (Int32) (((std::uint32_t) (unsigned char) a << 24) | ((std::uint32_t) (unsigned char) b << 16)
-                     | ((std::uint32_t) (unsigned char) c << 8) | (std::uint32_t) (unsigned char) d);
+                    | ((std::uint32_t) (unsigned char) c << 8) | (std::uint32_t) (unsigned char) d);
 }
 
 constexpr Int32 recordMagic = fourCharCode ('V', 's', 't', 'P');
@@ -56,7 +56,7 @@ struct PluginRecord
     Int32 obsoleteOffQualities;
     float obsoleteIoRatio;
     void* pluginObject; // the plug-in's own pointer
-    void* userObject;   // free for the host
+    void* userObject; // free for the host
     Int32 uniqueId;
     Int32 version;
     ProcessProc processReplacing;
@@ -170,7 +170,7 @@ enum EventType : Int32
 struct Event
 {
     Int32 type;
-    Int32 byteSize;    // size of the event after the first two fields
+    Int32 byteSize; // size of the event after the first two fields
     Int32 deltaFrames; // sample offset into the next processed block
     Int32 flags;
     char data[16];

@@ -10,8 +10,8 @@ bool isBlank (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 // the scan, since the parser reads names past ASCII by its own rules.
 bool isNameChar (char c) noexcept
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || c == '_' || c == '-' || c == ':' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
+           || c == '.';
 }
 
 // The parser reads the named entities without regard to case.
@@ -43,7 +43,7 @@ public:
             if (*p != '<')
             {
                 if (depth == 0 && ! isBlank (*p))
-                    return false;   // text outside the document element
+                    return false; // text outside the document element
                 if (*p == '&' && ! skipEntity())
                     return false;
                 ++p;
@@ -67,14 +67,14 @@ public:
             }
             else if (startsWith ("<!"))
             {
-                return false;   // DOCTYPE, ENTITY and every other declaration
+                return false; // DOCTYPE, ENTITY and every other declaration
             }
             else if (startsWith ("</"))
             {
                 if (depth == 0 || ! skipPast (">", 2))
                     return false;
                 if (--depth == 0)
-                    return true;   // the parser reads nothing after the document element
+                    return true; // the parser reads nothing after the document element
             }
             else
             {

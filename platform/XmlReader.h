@@ -29,7 +29,6 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (const void* data, size_t numBytes);
 // A file read through RegularFile and parsed as above; status tells a missing
 // file from one that exists but was refused (a file that does not parse is
 // refused too).
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, RegularFile::Status& status,
-                                             bool outerElementOnly = false);
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, RegularFile::Status& status, bool outerElementOnly = false);
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool outerElementOnly = false);
 } // namespace XmlReader

@@ -2,8 +2,7 @@
 #include "plugin/EditorWindow.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
-EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> ed)
-    : editor (std::move (ed))
+EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> ed) : editor (std::move (ed))
 {
     setOpaque (true);
     if (editor != nullptr)
@@ -59,7 +58,8 @@ void EditorWindow::attachTo (void* hostWindowHandle)
         if (auto* display = x->getDisplay())
         {
             auto* symbols = juce::X11Symbols::getInstance();
-            symbols->xReparentWindow (display, (::Window) peer->getNativeHandle(), (::Window) (juce::pointer_sized_uint) hostWindowHandle, 0, 0);
+            symbols->xReparentWindow (display, (::Window) peer->getNativeHandle(),
+                                      (::Window) (juce::pointer_sized_uint) hostWindowHandle, 0, 0);
             symbols->xFlush (display);
         }
     }
@@ -79,20 +79,11 @@ void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasRe
         onEditorResized (getWidth(), getHeight());
 }
 
-void EditorWindow::mouseEnter (const juce::MouseEvent&)
-{
-    rememberHostFocus();
-}
+void EditorWindow::mouseEnter (const juce::MouseEvent&) { rememberHostFocus(); }
 
-void EditorWindow::mouseUp (const juce::MouseEvent&)
-{
-    returnKeyboardToHost();
-}
+void EditorWindow::mouseUp (const juce::MouseEvent&) { returnKeyboardToHost(); }
 
-void EditorWindow::globalFocusChanged (juce::Component*)
-{
-    returnKeyboardToHost();
-}
+void EditorWindow::globalFocusChanged (juce::Component*) { returnKeyboardToHost(); }
 
 namespace
 {

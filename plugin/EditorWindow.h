@@ -13,9 +13,7 @@
 // A click in the window makes the framework take the X keyboard focus; the
 // window gives it back to whoever had it before the pointer came in once a
 // gesture ends, unless a component inside (a text being edited) holds it.
-class EditorWindow : public juce::Component,
-                     private juce::ComponentListener,
-                     private juce::FocusChangeListener
+class EditorWindow : public juce::Component, private juce::ComponentListener, private juce::FocusChangeListener
 {
 public:
     // Takes ownership of the editor.
@@ -42,8 +40,8 @@ private:
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool attached = false;
-    unsigned long hostWindow = 0;  // the X window the host gave us
-    unsigned long hostFocus = 0;   // the X focus before the pointer came in
+    unsigned long hostWindow = 0; // the X window the host gave us
+    unsigned long hostFocus = 0; // the X focus before the pointer came in
     int hostFocusRevert = 0;
     bool hostFocusKnown = false;
 };

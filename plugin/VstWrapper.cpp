@@ -38,9 +38,16 @@ int shortMessageLength (unsigned char status)
         return ((status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0) ? 2 : 3;
     switch (status)
     {
-        case 0xf1: case 0xf3: return 2;
+        case 0xf1:
+        case 0xf3: return 2;
         case 0xf2: return 3;
-        case 0xf6: case 0xf8: case 0xfa: case 0xfb: case 0xfc: case 0xfe: case 0xff: return 1;
+        case 0xf6:
+        case 0xf8:
+        case 0xfa:
+        case 0xfb:
+        case 0xfc:
+        case 0xfe:
+        case 0xff: return 1;
         default: return 0;
     }
 }
@@ -129,8 +136,8 @@ vst::IntPtr VstWrapper::callHost (vst::Int32 opcode, vst::Int32 index, vst::IntP
 }
 
 //==============================================================================
-vst::IntPtr VstWrapper::dispatcherCallback (vst::PluginRecord* r, vst::Int32 opcode, vst::Int32 index,
-                                            vst::IntPtr value, void* ptr, float opt)
+vst::IntPtr VstWrapper::dispatcherCallback (vst::PluginRecord* r, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value,
+                                            void* ptr, float opt)
 {
     auto* wrapper = fromRecord (r);
     if (wrapper == nullptr)
@@ -149,16 +156,14 @@ vst::IntPtr VstWrapper::dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntP
 {
     switch (opcode)
     {
-        case vst::opOpen:
-            return 0;
+        case vst::opOpen: return 0;
 
         case vst::opSetProgram:
             if (value >= 0 && value < processor->getNumPrograms())
                 processor->setCurrentProgram ((int) value);
             return 0;
 
-        case vst::opGetProgram:
-            return processor->getNumPrograms() > 0 ? processor->getCurrentProgram() : 0;
+        case vst::opGetProgram: return processor->getNumPrograms() > 0 ? processor->getCurrentProgram() : 0;
 
         case vst::opSetProgramName:
             if (ptr == nullptr || processor->getNumPrograms() <= 0)
@@ -198,8 +203,7 @@ vst::IntPtr VstWrapper::dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntP
             copyText (extras.getHostSlotName (index), ptr, vst::textsize::paramName);
             return 1;
 
-        case vst::opCanBeAutomated:
-            return isSlot (index) && extras.canHostSlotBeAutomated (index) ? 1 : 0;
+        case vst::opCanBeAutomated: return isSlot (index) && extras.canHostSlotBeAutomated (index) ? 1 : 0;
 
         case vst::opSetSampleRate:
             if (! std::isfinite (opt) || opt <= 0.0f || opt > maxSampleRate)
@@ -213,26 +217,22 @@ vst::IntPtr VstWrapper::dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntP
             maxBlockSize = (int) value;
             return 1;
 
-        case vst::opMainsChanged:
-            return setMains (value != 0);
+        case vst::opMainsChanged: return setMains (value != 0);
 
-        case vst::opEditGetRect:  return editGetRect (ptr);
-        case vst::opEditOpen:     return editOpen (ptr);
-        case vst::opEditClose:    return editClose();
-        case vst::opEditIdle:     return editIdle();
+        case vst::opEditGetRect: return editGetRect (ptr);
+        case vst::opEditOpen: return editOpen (ptr);
+        case vst::opEditClose: return editClose();
+        case vst::opEditIdle: return editIdle();
 
-        case vst::opGetChunk:     return getChunk (index, ptr);
-        case vst::opSetChunk:     return setChunk (index, value, ptr);
+        case vst::opGetChunk: return getChunk (index, ptr);
+        case vst::opSetChunk: return setChunk (index, value, ptr);
         case vst::opProcessEvents: return processEvents (ptr);
 
-        case vst::opGetInputProperties:
-            return 0; // an instrument without inputs
+        case vst::opGetInputProperties: return 0; // an instrument without inputs
 
-        case vst::opGetOutputProperties:
-            return getOutputProperties (index, ptr);
+        case vst::opGetOutputProperties: return getOutputProperties (index, ptr);
 
-        case vst::opGetPlugCategory:
-            return vst::categorySynth;
+        case vst::opGetPlugCategory: return vst::categorySynth;
 
         case vst::opGetEffectName:
             if (ptr == nullptr)
@@ -252,29 +252,21 @@ vst::IntPtr VstWrapper::dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntP
             copyText (extras.getProductName(), ptr, vst::textsize::product);
             return 1;
 
-        case vst::opGetVendorVersion:
-            return extras.getPluginVersion();
+        case vst::opGetVendorVersion: return extras.getPluginVersion();
 
-        case vst::opCanDo:
-            return canDo (ptr);
+        case vst::opCanDo: return canDo (ptr);
 
-        case vst::opGetVstVersion:
-            return vst::interfaceVersion;
+        case vst::opGetVstVersion: return vst::interfaceVersion;
 
-        case vst::opGetMidiKeyName:
-            return getMidiKeyName (index, ptr);
+        case vst::opGetMidiKeyName: return getMidiKeyName (index, ptr);
 
-        case vst::opSetProcessPrecision:
-            return value == 0 ? 1 : 0; // single precision only
+        case vst::opSetProcessPrecision: return value == 0 ? 1 : 0; // single precision only
 
-        case vst::opGetNumMidiInputChannels:
-            return processor->acceptsMidi() ? 16 : 0;
+        case vst::opGetNumMidiInputChannels: return processor->acceptsMidi() ? 16 : 0;
 
-        case vst::opGetNumMidiOutputChannels:
-            return processor->producesMidi() ? 16 : 0;
+        case vst::opGetNumMidiOutputChannels: return processor->producesMidi() ? 16 : 0;
 
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -353,8 +345,8 @@ vst::IntPtr VstWrapper::processEvents (const void* listPointer)
     const int count = juce::jlimit (0, maxPendingEvents, (int) list->numEvents);
 
     // The list is longer than its declared two entries: index it by address.
-    const auto* const* events = reinterpret_cast<const vst::Event* const*> (
-        static_cast<const char*> (listPointer) + offsetof (vst::EventList, events));
+    const auto* const* events =
+        reinterpret_cast<const vst::Event* const*> (static_cast<const char*> (listPointer) + offsetof (vst::EventList, events));
 
     const juce::SpinLock::ScopedLockType pl (pendingLock);
     for (int i = 0; i < count; ++i)
@@ -678,7 +670,4 @@ void VstWrapper::endEdit (int slot)
         callHost (vst::hostEndEdit, slot, 0, nullptr, 0.0f);
 }
 
-void VstWrapper::updateDisplay()
-{
-    callHost (vst::hostUpdateDisplay, 0, 0, nullptr, 0.0f);
-}
+void VstWrapper::updateDisplay() { callHost (vst::hostUpdateDisplay, 0, 0, nullptr, 0.0f); }

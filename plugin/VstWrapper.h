@@ -14,8 +14,7 @@ class EditorWindow;
 // processor from processReplacing, and passes host-slot notifications back
 // to the host. Every pointer, size, index and count a host hands in is
 // checked; a call it cannot serve answers 0 and changes nothing.
-class VstWrapper : private HostNotificationSink,
-                   private juce::AudioPlayHead
+class VstWrapper : private HostNotificationSink, private juce::AudioPlayHead
 {
 public:
     // The entry point's work: null when the host is missing, answers version

@@ -75,8 +75,16 @@ int compareNames (const SortName& na, const SortName& nb)
         return (int) upper (ca) - (int) upper (cb);
 
     int zerosA = 0, zerosB = 0;
-    while (at (na, i) == '0') { ++i; ++zerosA; }
-    while (at (nb, j) == '0') { ++j; ++zerosB; }
+    while (at (na, i) == '0')
+    {
+        ++i;
+        ++zerosA;
+    }
+    while (at (nb, j) == '0')
+    {
+        ++j;
+        ++zerosB;
+    }
 
     if (! isDigit (at (na, i)) || ! isDigit (at (nb, j)))
         return zerosB - zerosA;
@@ -109,15 +117,9 @@ bool isBefore (const SortName& na, const SortName& nb, const juce::String& a, co
 }
 } // namespace
 
-int compareNatural (const juce::String& a, const juce::String& b)
-{
-    return compareNames (sortName (a), sortName (b));
-}
+int compareNatural (const juce::String& a, const juce::String& b) { return compareNames (sortName (a), sortName (b)); }
 
-bool isNaturallyBefore (const juce::String& a, const juce::String& b)
-{
-    return isBefore (sortName (a), sortName (b), a, b);
-}
+bool isNaturallyBefore (const juce::String& a, const juce::String& b) { return isBefore (sortName (a), sortName (b), a, b); }
 
 void sortNatural (juce::StringArray& paths)
 {
@@ -133,10 +135,8 @@ void sortNatural (juce::StringArray& paths)
     for (auto& path : paths)
         entries.push_back ({ sortName (path), path });
 
-    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-    {
-        return isBefore (a.name, b.name, a.path, b.path);
-    });
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const Entry& a, const Entry& b) { return isBefore (a.name, b.name, a.path, b.path); });
 
     for (size_t i = 0; i < entries.size(); ++i)
         paths.getReference ((int) i) = std::move (entries[i].path);

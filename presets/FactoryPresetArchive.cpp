@@ -21,15 +21,9 @@ constexpr juce::uint32 localSignature = 0x04034b50;
 constexpr size_t endSize = 22, directoryHeaderSize = 46, localHeaderSize = 30;
 
 // Little-endian fields at an offset the caller has checked.
-juce::uint32 read16 (const juce::uint8* p) noexcept
-{
-    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8);
-}
+juce::uint32 read16 (const juce::uint8* p) noexcept { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); }
 
-juce::uint32 read32 (const juce::uint8* p) noexcept
-{
-    return read16 (p) | (read16 (p + 2) << 16);
-}
+juce::uint32 read32 (const juce::uint8* p) noexcept { return read16 (p) | (read16 (p + 2) << 16); }
 
 // The real path of an existing folder, empty when it cannot be resolved.
 juce::String resolvedFolderPath (const juce::File& folder)
@@ -42,7 +36,8 @@ juce::String resolvedFolderPath (const juce::File& folder)
 
 bool isPlainFolder (const juce::File& folder)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
@@ -55,7 +50,8 @@ juce::File stagingFolderOf (const juce::File& settingsFolder)
 
 bool existsOnDisk (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 } // namespace
@@ -284,8 +280,7 @@ bool FactoryPresetArchive::readData (const Entry& entry, juce::MemoryBlock& data
 
 juce::uint32 FactoryPresetArchive::crc32 (const void* data, size_t size) noexcept
 {
-    static const auto table = []
-    {
+    static const auto table = [] {
         std::array<juce::uint32, 256> t {};
         for (juce::uint32 i = 0; i < 256; ++i)
         {
@@ -308,8 +303,8 @@ FactoryPresetArchive::Outcome FactoryPresetArchive::writeNewFile (const juce::Fi
 {
     // A hidden name without the preset extension: a file left by a crash is
     // never listed as a preset.
-    const auto temporary = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + ".unpacking",
-                                                                                ".tmp", false);
+    const auto temporary =
+        target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + ".unpacking", ".tmp", false);
     {
         juce::FileOutputStream out (temporary);
         if (! out.openedOk())
@@ -353,7 +348,8 @@ juce::File FactoryPresetArchive::beginStaging (const juce::File& settingsFolder)
 {
     discardStaging (settingsFolder);
     const auto staging = stagingFolderOf (settingsFolder);
-    if (staging == juce::File() || ! isPlainFolder (settingsFolder) || ! staging.createDirectory().wasOk() || ! isPlainFolder (staging))
+    if (staging == juce::File() || ! isPlainFolder (settingsFolder) || ! staging.createDirectory().wasOk()
+        || ! isPlainFolder (staging))
         return {};
     return staging;
 }

@@ -29,19 +29,19 @@ public:
     enum class Status
     {
         ok,
-        missing,     // nothing at the path
-        unreadable,  // no regular file, larger than maxArchiveBytes, unreadable, or the read was stopped
-        damaged      // no zip archive, a broken directory, or more than maxEntries entries
+        missing, // nothing at the path
+        unreadable, // no regular file, larger than maxArchiveBytes, unreadable, or the read was stopped
+        damaged // no zip archive, a broken directory, or more than maxEntries entries
     };
 
     enum class Outcome
     {
-        installed,   // the file was written
-        kept,        // a file of that name exists already and stays
-        refused,     // not a preset file of a kind's folder, or a link
-        damaged,     // its data does not match its size or checksum
-        failed,      // could not be written
-        overLimit    // it would take the unpack beyond maxUnpackedBytes
+        installed, // the file was written
+        kept, // a file of that name exists already and stays
+        refused, // not a preset file of a kind's folder, or a link
+        damaged, // its data does not match its size or checksum
+        failed, // could not be written
+        overLimit // it would take the unpack beyond maxUnpackedBytes
     };
 
     // Preset folder name -> the extension of its files (".vkprst", ...).
@@ -104,7 +104,7 @@ private:
     Status status = Status::missing;
     juce::int64 unpackedBytes = 0;
     const juce::int64 unpackBound;
-    juce::StringArray installed;   // relative paths, in the order written
+    juce::StringArray installed; // relative paths, in the order written
 
     JUCE_DECLARE_NON_COPYABLE (FactoryPresetArchive)
 };

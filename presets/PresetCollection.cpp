@@ -16,15 +16,9 @@ using PresetPaths::samePath;
 namespace
 {
 // Paths that callers pass as text; a relative path names nothing.
-juce::File asFile (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
+juce::File asFile (const juce::String& path) { return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File(); }
 
-bool isExistingFile (const juce::File& f)
-{
-    return f != juce::File() && f.existsAsFile();
-}
+bool isExistingFile (const juce::File& f) { return f != juce::File() && f.existsAsFile(); }
 
 // The folder with every link resolved, to recognise the same folder under
 // another name.
@@ -51,10 +45,8 @@ bool moveReplacing (const juce::File& source, const juce::File& target)
     // The copy does not notice a write cut short by a full disk, so the sizes
     // must agree before the copy replaces the target and the source goes.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    return source.copyFileTo (temporary.getFile())
-        && temporary.getFile().getSize() == source.getSize()
-        && temporary.overwriteTargetFileWithTemporary()
-        && source.deleteFile();
+    return source.copyFileTo (temporary.getFile()) && temporary.getFile().getSize() == source.getSize()
+           && temporary.overwriteTargetFileWithTemporary() && source.deleteFile();
 }
 
 // Numbered names stop somewhere: a folder with this many copies is full.
@@ -63,23 +55,13 @@ constexpr juce::int64 maxNameNumber = 100000;
 
 PresetCollection::PresetCollection (const juce::String& kindName, const juce::String& fileExtension)
     : name (kindName), extension (fileExtension)
-{
-}
+{}
 
-PresetCollection::~PresetCollection()
-{
-    cancelPendingUpdate();
-}
+PresetCollection::~PresetCollection() { cancelPendingUpdate(); }
 
-void PresetCollection::addListener (Listener* listener)
-{
-    listeners.add (listener);
-}
+void PresetCollection::addListener (Listener* listener) { listeners.add (listener); }
 
-void PresetCollection::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
-}
+void PresetCollection::removeListener (Listener* listener) { listeners.remove (listener); }
 
 void PresetCollection::handleAsyncUpdate()
 {
@@ -108,8 +90,7 @@ void PresetCollection::scanNode (PresetFolderNode& start) const
 {
     const auto rootFolder = asFile (root.getPath());
     const auto realRoot = realPathOf (rootFolder);
-    const auto isInsideRoot = [&realRoot] (const juce::String& realPath)
-    {
+    const auto isInsideRoot = [&realRoot] (const juce::String& realPath) {
         return samePath (realPath, realRoot) || liesBelow (realPath, realRoot);
     };
 
@@ -135,9 +116,10 @@ void PresetCollection::scanNode (PresetFolderNode& start) const
         pending.pop_back();
 
         const auto folder = asFile (node->getPath());
-        struct stat info {};
-        if (folder == juce::File() || ::stat (folder.getFullPathName().toRawUTF8(), &info) != 0
-            || ! S_ISDIR (info.st_mode) || ! visited.insert ({ info.st_dev, info.st_ino }).second)
+        struct stat info
+        {};
+        if (folder == juce::File() || ::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode)
+            || ! visited.insert ({ info.st_dev, info.st_ino }).second)
             continue;
 
         // The lister gives every name once; letter case counts where the file
@@ -157,9 +139,10 @@ void PresetCollection::scanNode (PresetFolderNode& start) const
 
             // Only a link can lead out of the root (up to "/"): it stays
             // listed, but is read only when its target lies inside.
-            struct stat entry {};
-            if (::lstat (path.toRawUTF8(), &entry) != 0
-                || ! S_ISLNK (entry.st_mode) || isInsideRoot (realPathOf (juce::File (path))))
+            struct stat entry
+            {};
+            if (::lstat (path.toRawUTF8(), &entry) != 0 || ! S_ISLNK (entry.st_mode)
+                || isInsideRoot (realPathOf (juce::File (path))))
                 toRead.push_back (child);
         }
         for (auto i = toRead.rbegin(); i != toRead.rend(); ++i)
@@ -238,7 +221,7 @@ juce::String PresetCollection::getDisplayPath (const juce::File& file) const
 bool PresetCollection::isInsideRoot (const juce::String& path) const
 {
     return path.isNotEmpty() && root.getPath().isNotEmpty()
-        && (samePath (path, root.getPath()) || liesBelow (path, root.getPath()));
+           && (samePath (path, root.getPath()) || liesBelow (path, root.getPath()));
 }
 
 bool PresetCollection::isFileBelowRoot (const juce::File& file) const
@@ -257,7 +240,7 @@ void PresetCollection::addFile (const juce::File& file)
     if (! isFileBelowRoot (file))
         return;
 
-    juce::Array<juce::File> chain;   // the file's folder first, up to the folder next to the root
+    juce::Array<juce::File> chain; // the file's folder first, up to the folder next to the root
     for (auto folder = file.getParentDirectory(); liesBelow (folder.getFullPathName(), root.getPath());
          folder = folder.getParentDirectory())
         chain.add (folder);
@@ -287,8 +270,7 @@ juce::String PresetCollection::findUniqueName (const juce::File& folder, const j
                                                const juce::String& fileExtension)
 {
     // A candidate whose name breaks the naming rule counts as taken.
-    const auto isFree = [&] (const juce::String& name)
-    {
+    const auto isFree = [&] (const juce::String& name) {
         const auto candidate = PresetFileName::childOf (folder, name + fileExtension);
         return candidate != juce::File() && ! candidate.exists() && ! candidate.isSymbolicLink();
     };
@@ -350,8 +332,8 @@ juce::String PresetCollection::duplicatePreset (const juce::File& file)
     // The copy's name follows the naming rule even where the original's
     // does not (a file named "~shared" is copied as "_shared").
     const auto folder = file.getParentDirectory();
-    const auto newName = findUniqueName (folder, PresetFileName::makeLegal (file.getFileNameWithoutExtension()),
-                                         file.getFileExtension());
+    const auto newName =
+        findUniqueName (folder, PresetFileName::makeLegal (file.getFileNameWithoutExtension()), file.getFileExtension());
     if (newName.isEmpty())
         return {};
     const auto target = PresetFileName::childOf (folder, newName + file.getFileExtension());
@@ -382,7 +364,8 @@ juce::String PresetCollection::renamePreset (const juce::File& file, const juce:
         return {};
 
     const auto target = PresetFileName::childOf (file.getParentDirectory(), targetName);
-    if (target == juce::File() || target.isDirectory() || target.exists() || target.getParentDirectory() != file.getParentDirectory())
+    if (target == juce::File() || target.isDirectory() || target.exists()
+        || target.getParentDirectory() != file.getParentDirectory())
         return {};
 
     auto* node = findFolder (file.getParentDirectory().getFullPathName());

@@ -51,8 +51,8 @@ public:
     void rescan();
 
     int getNumPresets() const noexcept { return presetPaths.size(); }
-    juce::String getPresetPath (int index) const;   // empty when out of range
-    int indexOfPreset (const juce::String& path) const;   // -1 when absent
+    juce::String getPresetPath (int index) const; // empty when out of range
+    int indexOfPreset (const juce::String& path) const; // -1 when absent
 
     // The preset of a list entry, loaded in full on first use and kept until
     // the next rebuild; the collection owns it. Null for an index out of range.

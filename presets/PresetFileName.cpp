@@ -5,15 +5,9 @@ namespace
 const juce::String forbidden ("*?\"<>|");
 const juce::String separators ("/\\:");
 
-bool isControl (juce::juce_wchar c) noexcept
-{
-    return c < 32 || c == 127;
-}
+bool isControl (juce::juce_wchar c) noexcept { return c < 32 || c == 127; }
 
-bool isEdgeJunk (juce::juce_wchar c) noexcept
-{
-    return c == '.' || juce::CharacterFunctions::isWhitespace (c);
-}
+bool isEdgeJunk (juce::juce_wchar c) noexcept { return c == '.' || juce::CharacterFunctions::isWhitespace (c); }
 } // namespace
 
 namespace PresetFileName
@@ -38,10 +32,7 @@ Refusal check (const juce::String& name)
     return Refusal::none;
 }
 
-bool isLegal (const juce::String& name)
-{
-    return check (name) == Refusal::none;
-}
+bool isLegal (const juce::String& name) { return check (name) == Refusal::none; }
 
 juce::String describe (Refusal refusal, const juce::String& name)
 {

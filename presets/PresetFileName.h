@@ -11,13 +11,13 @@ namespace PresetFileName
 enum class Refusal
 {
     none,
-    empty,           // nothing but blanks
-    dotName,         // "." or "..", or beginning with "." (a hidden file)
-    homeName,        // beginning with "~", which names a home folder
-    separator,       // "/", "\\" or ":" (a drive or stream)
-    character,       // * ? " < > | or a control character
-    edge,            // blanks at either end, or a dot at the end
-    tooLong          // more than maxNameBytes of UTF-8
+    empty, // nothing but blanks
+    dotName, // "." or "..", or beginning with "." (a hidden file)
+    homeName, // beginning with "~", which names a home folder
+    separator, // "/", "\\" or ":" (a drive or stream)
+    character, // * ? " < > | or a control character
+    edge, // blanks at either end, or a dot at the end
+    tooLong // more than maxNameBytes of UTF-8
 };
 
 constexpr int maxNameBytes = 200;

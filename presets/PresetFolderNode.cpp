@@ -43,8 +43,7 @@ void PresetFolderNode::addChild (PresetFolderNode* child, bool sort)
 
 void PresetFolderNode::sortChildren()
 {
-    std::stable_sort (children.begin(), children.end(), [] (const PresetFolderNode* a, const PresetFolderNode* b)
-    {
+    std::stable_sort (children.begin(), children.end(), [] (const PresetFolderNode* a, const PresetFolderNode* b) {
         return isNaturallyBefore (a->getPath(), b->getPath());
     });
 }
@@ -83,10 +82,7 @@ bool PresetFolderNode::removeFile (const juce::String& filePath)
     return false;
 }
 
-void PresetFolderNode::sortFiles()
-{
-    sortNatural (files);
-}
+void PresetFolderNode::sortFiles() { sortNatural (files); }
 
 void PresetFolderNode::clear()
 {

@@ -15,11 +15,11 @@ public:
 
     int getNumChildren() const noexcept { return children.size(); }
     PresetFolderNode* getChild (int index) const noexcept { return children[index]; }
-    juce::String getChildPath (int index) const;   // empty when out of range
-    int indexOfChild (const juce::String& childPath) const;   // -1 when none
+    juce::String getChildPath (int index) const; // empty when out of range
+    int indexOfChild (const juce::String& childPath) const; // -1 when none
 
     int getNumFiles() const noexcept { return files.size(); }
-    juce::String getFile (int index) const;   // empty when out of range
+    juce::String getFile (int index) const; // empty when out of range
     const juce::StringArray& getFiles() const noexcept { return files; }
     bool containsFile (const juce::String& filePath) const;
 

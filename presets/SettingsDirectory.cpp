@@ -3,9 +3,7 @@
 #include "parameters/XmlHelpers.h"
 #include "platform/XmlReader.h"
 
-SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (name)
-{
-}
+SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (name) {}
 
 juce::File SettingsDirectory::getUserApplicationDataFolder()
 {
@@ -19,9 +17,7 @@ juce::File SettingsDirectory::getUserApplicationDataFolder()
 
 juce::File SettingsDirectory::getFolder() const
 {
-    return getUserApplicationDataFolder()
-        .getChildFile ("Trelvik")
-        .getChildFile (pluginName);
+    return getUserApplicationDataFolder().getChildFile ("Trelvik").getChildFile (pluginName);
 }
 
 bool SettingsDirectory::registerDirectory (const juce::String& key, const juce::File& folder)
@@ -50,10 +46,7 @@ void SettingsDirectory::registerPresetDirectories()
     registerDirectory ("delayDirectory", folder.getChildFile ("Delay"));
 }
 
-juce::File SettingsDirectory::getUserSettingsFile() const
-{
-    return getFolder().getChildFile (pluginName + ".ini");
-}
+juce::File SettingsDirectory::getUserSettingsFile() const { return getFolder().getChildFile (pluginName + ".ini"); }
 
 std::unique_ptr<juce::XmlElement> SettingsDirectory::readUserSettings()
 {

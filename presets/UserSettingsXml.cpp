@@ -6,14 +6,13 @@ namespace
 {
 constexpr int soundQualityParameter = 259;
 constexpr int retriggerModeParameter = 260;
-constexpr int firstMidiChannelParameter = 261;   // layers 1..8
-constexpr int firstLayerOutputParameter = 269;   // layers 1..8
-constexpr int firstFxOutputParameter = 277;      // FX 1..3
+constexpr int firstMidiChannelParameter = 261; // layers 1..8
+constexpr int firstLayerOutputParameter = 269; // layers 1..8
+constexpr int firstFxOutputParameter = 277; // FX 1..3
 constexpr int numLayers = 8;
 constexpr int numSendEffects = 3;
 
-juce::XmlElement& addValueChild (juce::XmlElement& parent, const juce::String& tag,
-                                 const ParameterManager& parameters, int index)
+juce::XmlElement& addValueChild (juce::XmlElement& parent, const juce::String& tag, const ParameterManager& parameters, int index)
 {
     auto* child = parent.createNewChildElement (tag);
     child->setAttribute ("value", parameters.getTextValue (index));
@@ -25,10 +24,7 @@ void setFromValue (const juce::XmlElement& element, ParameterManager& parameters
     parameters.setTextValue (index, XmlHelpers::getAttribute (element, "value"));
 }
 
-juce::String yesNo (bool flag)
-{
-    return flag ? "yes" : "no";
-}
+juce::String yesNo (bool flag) { return flag ? "yes" : "no"; }
 
 void addMapElement (juce::XmlElement& parent, const juce::String& tag, bool loadAtStart, const juce::String& file)
 {
@@ -45,8 +41,7 @@ void readMapElement (const juce::XmlElement& element, bool& loadAtStart, juce::S
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> UserSettingsXml::create (const juce::String& pluginName,
-                                                           const ParameterManager& parameters,
+std::unique_ptr<juce::XmlElement> UserSettingsXml::create (const juce::String& pluginName, const ParameterManager& parameters,
                                                            const Values& values)
 {
     auto root = std::make_unique<juce::XmlElement> ("UserSettings");

@@ -23,12 +23,11 @@ public:
         bool keyboardVisible = true;
     };
 
-    static constexpr int firstSettingsParameter = 259;   // "Default Sound Quality"
-    static constexpr int lastSettingsParameter = 279;    // "Default FX 3 Audio Output Number"
+    static constexpr int firstSettingsParameter = 259; // "Default Sound Quality"
+    static constexpr int lastSettingsParameter = 279; // "Default FX 3 Audio Output Number"
 
     // The whole element, values read at this moment; the caller owns it.
-    static std::unique_ptr<juce::XmlElement> create (const juce::String& pluginName,
-                                                     const ParameterManager& parameters,
+    static std::unique_ptr<juce::XmlElement> create (const juce::String& pluginName, const ParameterManager& parameters,
                                                      const Values& values);
 
     // Reads a settings element child by child, whatever its tag and

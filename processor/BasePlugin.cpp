@@ -7,8 +7,7 @@
 #include "parameters/XmlHelpers.h"
 #include "presets/SettingsDirectory.h"
 
-BasePlugin::BasePlugin (const BusesProperties& buses)
-    : juce::AudioProcessor (buses)
+BasePlugin::BasePlugin (const BusesProperties& buses) : juce::AudioProcessor (buses)
 {
     midiControl = std::make_unique<MidiControl> (&parameterManager);
     parameterManager.loadFromResource ("parameters.xml");
@@ -25,15 +24,9 @@ BasePlugin::~BasePlugin()
     deleteEditor();
 }
 
-void BasePlugin::addListener (Listener* listener)
-{
-    listeners.add (listener);
-}
+void BasePlugin::addListener (Listener* listener) { listeners.add (listener); }
 
-void BasePlugin::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
-}
+void BasePlugin::removeListener (Listener* listener) { listeners.remove (listener); }
 
 //==============================================================================
 void BasePlugin::initialise()
@@ -51,10 +44,7 @@ void BasePlugin::initialise()
         loadHostParametersMap (getHostParametersMapFile());
 }
 
-BasePluginEditor* BasePlugin::createEditorComponent()
-{
-    return new BasePluginEditor (this);
-}
+BasePluginEditor* BasePlugin::createEditorComponent() { return new BasePluginEditor (this); }
 
 juce::String BasePlugin::getPluginName() const { return "BasePlugin"; }
 juce::String BasePlugin::getShortName() const { return "XX"; }
@@ -167,8 +157,7 @@ juce::AudioProcessorEditor* BasePlugin::createEditor()
 
 bool BasePlugin::isOwnXml (const juce::XmlElement& element, const juce::String& tag, const juce::String& application)
 {
-    return XmlHelpers::hasTagName (element, tag)
-        && element.getStringAttribute ("application").equalsIgnoreCase (application);
+    return XmlHelpers::hasTagName (element, tag) && element.getStringAttribute ("application").equalsIgnoreCase (application);
 }
 
 bool BasePlugin::isOwnXml (const juce::XmlElement& element, const juce::String& tag) const
@@ -183,10 +172,7 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createOwnXml (const juce::String& 
     return xml;
 }
 
-juce::String BasePlugin::getFileWildcard (const juce::String& extension)
-{
-    return "*" + extension;
-}
+juce::String BasePlugin::getFileWildcard (const juce::String& extension) { return "*" + extension; }
 
 //==============================================================================
 juce::File BasePlugin::getSettingsDirectory()
@@ -267,10 +253,7 @@ void BasePlugin::setHostNotificationSink (HostNotificationSink* newSink)
 }
 
 //==============================================================================
-const juce::String BasePlugin::getName() const
-{
-    return getPluginName();
-}
+const juce::String BasePlugin::getName() const { return getPluginName(); }
 
 void BasePlugin::getStateInformation (juce::MemoryBlock& destination)
 {
@@ -301,20 +284,11 @@ void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeIn
 }
 
 //==============================================================================
-int BasePlugin::getNumParameters()
-{
-    return getNumHostParameters();
-}
+int BasePlugin::getNumParameters() { return getNumHostParameters(); }
 
-const juce::String BasePlugin::getParameterName (int slot)
-{
-    return getHostSlotName (slot);
-}
+const juce::String BasePlugin::getParameterName (int slot) { return getHostSlotName (slot); }
 
-float BasePlugin::getParameter (int slot)
-{
-    return getHostSlotValue (slot);
-}
+float BasePlugin::getParameter (int slot) { return getHostSlotValue (slot); }
 
 const juce::String BasePlugin::getParameterText (int slot)
 {
@@ -336,10 +310,7 @@ void BasePlugin::setParameter (int slot, float value)
     hostSlots.setHostWriting (slot, false);
 }
 
-bool BasePlugin::isParameterAutomatable (int slot) const
-{
-    return HostParameterSlots::isSlot (slot);
-}
+bool BasePlugin::isParameterAutomatable (int slot) const { return HostParameterSlots::isSlot (slot); }
 
 juce::String BasePlugin::getHostSlotName (int slot) const
 {
@@ -355,10 +326,7 @@ float BasePlugin::getHostSlotValue (int slot) const
     return hostSlots.getHostValue (slot);
 }
 
-void BasePlugin::setHostSlotValue (int slot, float normalisedValue)
-{
-    setParameter (slot, normalisedValue);
-}
+void BasePlugin::setHostSlotValue (int slot, float normalisedValue) { setParameter (slot, normalisedValue); }
 
 juce::String BasePlugin::getHostSlotDisplayText (int slot) const
 {
@@ -367,20 +335,11 @@ juce::String BasePlugin::getHostSlotDisplayText (int slot) const
     return const_cast<BasePlugin*> (this)->getParameterText (slot);
 }
 
-bool BasePlugin::canHostSlotBeAutomated (int slot) const
-{
-    return isParameterAutomatable (slot);
-}
+bool BasePlugin::canHostSlotBeAutomated (int slot) const { return isParameterAutomatable (slot); }
 
-juce::String BasePlugin::getOutputPinLabel (int channel) const
-{
-    return getOutputChannelName (channel);
-}
+juce::String BasePlugin::getOutputPinLabel (int channel) const { return getOutputChannelName (channel); }
 
-bool BasePlugin::isOutputPinStereo (int channel) const
-{
-    return isOutputChannelStereoPair (channel);
-}
+bool BasePlugin::isOutputPinStereo (int channel) const { return isOutputChannelStereoPair (channel); }
 
 juce::String BasePlugin::getMidiKeyName (int channel, int key) const
 {
@@ -389,15 +348,9 @@ juce::String BasePlugin::getMidiKeyName (int channel, int key) const
     return getMidiKeyName (key);
 }
 
-const juce::String BasePlugin::getOutputChannelName (int) const
-{
-    return {};
-}
+const juce::String BasePlugin::getOutputChannelName (int) const { return {}; }
 
-bool BasePlugin::isOutputChannelStereoPair (int) const
-{
-    return false;
-}
+bool BasePlugin::isOutputChannelStereoPair (int) const { return false; }
 
 //==============================================================================
 void BasePlugin::parameterChanged (Parameter* parameter)

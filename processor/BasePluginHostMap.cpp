@@ -8,7 +8,7 @@
 bool BasePlugin::isHostParametersMapXml (const juce::XmlElement* element) const
 {
     return element != nullptr && XmlHelpers::hasTagName (*element, "HostParametersMap")
-        && XmlHelpers::getAttribute (*element, "name").equalsIgnoreCase (getPluginName());
+           && XmlHelpers::getAttribute (*element, "name").equalsIgnoreCase (getPluginName());
 }
 
 void BasePlugin::readHostParametersMap (const juce::XmlElement* element)

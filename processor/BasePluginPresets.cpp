@@ -49,8 +49,7 @@ void BasePlugin::selectNeighbourPreset (PresetCollection* collection, int direct
     }
     else if (const int i = collection->indexOfPreset (current); i >= 0)
     {
-        next = collection->getPresetPath (direction > 0 ? (i + 1 < count ? i + 1 : 0)
-                                                        : (i > 0 ? i - 1 : count - 1));
+        next = collection->getPresetPath (direction > 0 ? (i + 1 < count ? i + 1 : 0) : (i > 0 ? i - 1 : count - 1));
     }
     else if (auto* folder = collection->findFolder (juce::File (current).getParentDirectory().getFullPathName()))
     {
@@ -66,15 +65,9 @@ void BasePlugin::selectNeighbourPreset (PresetCollection* collection, int direct
         selectPresetFile (collection, next);
 }
 
-void BasePlugin::selectPreviousPreset (PresetCollection* collection)
-{
-    selectNeighbourPreset (collection, -1);
-}
+void BasePlugin::selectPreviousPreset (PresetCollection* collection) { selectNeighbourPreset (collection, -1); }
 
-void BasePlugin::selectNextPreset (PresetCollection* collection)
-{
-    selectNeighbourPreset (collection, 1);
-}
+void BasePlugin::selectNextPreset (PresetCollection* collection) { selectNeighbourPreset (collection, 1); }
 
 void BasePlugin::loadDefaultPreset (PresetCollection* collection)
 {

@@ -16,4 +16,4 @@ inline juce::String copyName (int layer, const juce::String& templateName)
 {
     return "Layer " + juce::String (layer) + " " + templateName;
 }
-}
+} // namespace LayerParameterLayout

@@ -4,15 +4,9 @@
 #include "parameters/XmlHelpers.h"
 #include "platform/XmlReader.h"
 
-MidiControl::MidiControl (ParameterManager* parameterManager)
-    : parameters (parameterManager)
-{
-}
+MidiControl::MidiControl (ParameterManager* parameterManager) : parameters (parameterManager) {}
 
-MidiControl::~MidiControl()
-{
-    cancelPendingUpdate();
-}
+MidiControl::~MidiControl() { cancelPendingUpdate(); }
 
 void MidiControl::addListener (Listener* listener)
 {
@@ -331,7 +325,7 @@ bool MidiControl::isOwnMap (const juce::XmlElement* element) const
         return true;
 
     return XmlHelpers::getAttribute (*element, "name").equalsIgnoreCase (name)
-        || XmlHelpers::getAttribute (*element, "application").equalsIgnoreCase (name);
+           || XmlHelpers::getAttribute (*element, "application").equalsIgnoreCase (name);
 }
 
 bool MidiControl::readXml (const juce::XmlElement* element)
@@ -391,7 +385,4 @@ bool MidiControl::loadFile (const juce::File& file)
     return root != nullptr && readXml (root.get());
 }
 
-bool MidiControl::saveFile (const juce::File& file) const
-{
-    return writeXmlFile (*createXml(), file);
-}
+bool MidiControl::saveFile (const juce::File& file) const { return writeXmlFile (*createXml(), file); }

@@ -64,7 +64,7 @@ public:
     void clearController (int controller);
     void clearAll();
 
-    Parameter* getParameterForController (int controller) const;   // null when free or out of range
+    Parameter* getParameterForController (int controller) const; // null when free or out of range
     int getControllerForParameter (const Parameter* parameter) const; // -1 when none
     int getAssignedCount() const;
 

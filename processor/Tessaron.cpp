@@ -7,16 +7,11 @@
 
 #include <new>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new (std::nothrow) Tessaron();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new (std::nothrow) Tessaron(); }
 
 const Tessaron::PresetKindInfo Tessaron::presetKinds[numPresetKinds] = {
-    { "Presets", ".vkprst", "presetDirectory", "Presets" },
-    { "Timbres", ".vktmbr", "timbreDirectory", "Timbres" },
-    { "Arpe", ".vkarpe", "arpeDirectory", "Arpe" },
-    { "Reverb", ".vkfx1", "reverbDirectory", "Reverb" },
+    { "Presets", ".vkprst", "presetDirectory", "Presets" }, { "Timbres", ".vktmbr", "timbreDirectory", "Timbres" },
+    { "Arpe", ".vkarpe", "arpeDirectory", "Arpe" },         { "Reverb", ".vkfx1", "reverbDirectory", "Reverb" },
     { "Delay", ".vkfx2", "delayDirectory", "Delay" },
 };
 
@@ -26,41 +21,40 @@ constexpr int enabledLocal = ParameterId::enabled;
 
 // Three sections (the team, the sound designers, legal notices) of CR LF
 // lines, as the About window scrolls them.
-const char* const credits =
-    "The Morvanta team:\r\n"
-    "\r\n"
-    "Ilse Varrow - synthesis engine and effects\r\n"
-    "Tomas Brekke - editor and presets\r\n"
-    "Nadia Quell - product and testing\r\n"
-    "\r\n"
-    "***\r\n"
-    "\r\n"
-    "Sound designers:\r\n"
-    "\r\n"
-    "Aron Velt\r\n"
-    "Berit Haldane\r\n"
-    "Casimir Oduya\r\n"
-    "Dalia Renwick\r\n"
-    "Emeric Salo\r\n"
-    "Fenna Marquet\r\n"
-    "Gideon Strale\r\n"
-    "Hana Ivaskov\r\n"
-    "Jules Amberley\r\n"
-    "Kasia Trone\r\n"
-    "Lorcan Pell\r\n"
-    "Mireille Osk\r\n"
-    "Niko Farrant\r\n"
-    "Ottilie Vance\r\n"
-    "Pavel Sorrel\r\n"
-    "Rosa Lindqvist\r\n"
-    "Sven Carrow\r\n"
-    "\r\n"
-    "***\r\n"
-    "\r\n"
-    "Legal:\r\n"
-    "\r\n"
-    "Morvanta is (c) Trelvik. All rights reserved.\r\n"
-    "VST is a trademark of Steinberg Media Technologies GmbH.\r\n";
+const char* const credits = "The Morvanta team:\r\n"
+                            "\r\n"
+                            "Ilse Varrow - synthesis engine and effects\r\n"
+                            "Tomas Brekke - editor and presets\r\n"
+                            "Nadia Quell - product and testing\r\n"
+                            "\r\n"
+                            "***\r\n"
+                            "\r\n"
+                            "Sound designers:\r\n"
+                            "\r\n"
+                            "Aron Velt\r\n"
+                            "Berit Haldane\r\n"
+                            "Casimir Oduya\r\n"
+                            "Dalia Renwick\r\n"
+                            "Emeric Salo\r\n"
+                            "Fenna Marquet\r\n"
+                            "Gideon Strale\r\n"
+                            "Hana Ivaskov\r\n"
+                            "Jules Amberley\r\n"
+                            "Kasia Trone\r\n"
+                            "Lorcan Pell\r\n"
+                            "Mireille Osk\r\n"
+                            "Niko Farrant\r\n"
+                            "Ottilie Vance\r\n"
+                            "Pavel Sorrel\r\n"
+                            "Rosa Lindqvist\r\n"
+                            "Sven Carrow\r\n"
+                            "\r\n"
+                            "***\r\n"
+                            "\r\n"
+                            "Legal:\r\n"
+                            "\r\n"
+                            "Morvanta is (c) Trelvik. All rights reserved.\r\n"
+                            "VST is a trademark of Steinberg Media Technologies GmbH.\r\n";
 } // namespace
 
 Tessaron::Tessaron()
@@ -103,7 +97,7 @@ Tessaron::Tessaron()
 
     fillPresetIndexSets();
     const juce::SparseSet<int>* kindIndices[numPresetKinds] = { &globalPresetIndices, &timbrePresetIndices, &arpePresetIndices,
-                                                              &reverbPresetIndices, &delayPresetIndices };
+                                                                &reverbPresetIndices, &delayPresetIndices };
     for (int k = 0; k < numPresetKinds; ++k)
     {
         parameterManager.captureValues (&defaultPresets[(size_t) k], *kindIndices[k]);
@@ -149,8 +143,8 @@ void Tessaron::createLayerParameters()
     for (int L = 1; L <= numLayers; ++L)
         for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
             if (auto* templ = parameterManager.getParameter (j))
-                parameterManager.addParameter (templ->clone (LayerParameterLayout::copyIndex (L, j),
-                                                             LayerParameterLayout::copyName (L, templ->getName())));
+                parameterManager.addParameter (
+                    templ->clone (LayerParameterLayout::copyIndex (L, j), LayerParameterLayout::copyName (L, templ->getName())));
 
     // Only the per-layer copies can sit in host slots.
     for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
@@ -212,20 +206,11 @@ int Tessaron::getLayerOfParameter (int index) noexcept
     return (index - 192) / 1000;
 }
 
-void Tessaron::addListener (Listener* listener)
-{
-    listeners.add (listener);
-}
+void Tessaron::addListener (Listener* listener) { listeners.add (listener); }
 
-void Tessaron::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
-}
+void Tessaron::removeListener (Listener* listener) { listeners.remove (listener); }
 
-BasePluginEditor* Tessaron::createEditorComponent()
-{
-    return new TessaronEditor (this);
-}
+BasePluginEditor* Tessaron::createEditorComponent() { return new TessaronEditor (this); }
 
 const juce::String Tessaron::getOutputChannelName (int channel) const
 {
@@ -240,10 +225,7 @@ juce::String Tessaron::getWebAddress() const
     return MORVANTA_WEB_ADDRESS;
 }
 
-juce::String Tessaron::getYear() const
-{
-    return getBuildDate().substring (0, 4);
-}
+juce::String Tessaron::getYear() const { return getBuildDate().substring (0, 4); }
 
 juce::String Tessaron::getBuildDate() const
 {

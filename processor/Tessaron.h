@@ -25,13 +25,12 @@ class SynthEngine;
 //
 // Layers are 0..7 here and 1..8 for the user. Layer L's copy of template
 // parameter j (3..191) has the index 1000 * (L + 1) + j.
-class Tessaron : public BasePlugin,
-                 public ParameterModulationMatrix::Listener
+class Tessaron : public BasePlugin, public ParameterModulationMatrix::Listener
 {
 public:
     static constexpr int numLayers = LayerParameterLayout::numLayers;
-    static constexpr int numSyncGroups = 18;     // 0 omni, 1..16 MIDI channels, 17 all together
-    static constexpr int numSources = 11;        // layers 1..8, FX 1..3 returns
+    static constexpr int numSyncGroups = 18; // 0 omni, 1..16 MIDI channels, 17 all together
+    static constexpr int numSources = 11; // layers 1..8, FX 1..3 returns
     static constexpr int firstTemplateIndex = LayerParameterLayout::firstTemplateIndex;
     static constexpr int lastTemplateIndex = LayerParameterLayout::lastTemplateIndex;
 
@@ -222,7 +221,14 @@ public:
     // Preset-kind state, worked on by the preset code on the message thread.
     // Flags are atomic because parameter changes raise them on any thread.
     static constexpr int numPresetKinds = 5;
-    enum PresetKind { globalKind = 0, timbreKind, arpeKind, reverbKind, delayKind };
+    enum PresetKind
+    {
+        globalKind = 0,
+        timbreKind,
+        arpeKind,
+        reverbKind,
+        delayKind
+    };
 
     juce::SparseSet<int> globalPresetIndices, timbrePresetIndices, arpePresetIndices, reverbPresetIndices, delayPresetIndices;
     std::array<Preset, numPresetKinds> defaultPresets;

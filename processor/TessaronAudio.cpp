@@ -18,7 +18,9 @@ void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
 void Tessaron::releaseResources()
 {
     // Returns only once no engine call is running.
-    { const juce::ScopedLock sl (engineLock); }
+    {
+        const juce::ScopedLock sl (engineLock);
+    }
     keyboardState.reset();
 }
 
@@ -42,8 +44,10 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             int pair = outputRouting[(size_t) i];
             if (2 * pair + 1 >= channels)
                 pair = 0;
-            outputPointers[(size_t) (2 * i)] = channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair, channels - 1)) : nullptr;
-            outputPointers[(size_t) (2 * i + 1)] = channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair + 1, channels - 1)) : nullptr;
+            outputPointers[(size_t) (2 * i)] =
+                channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair, channels - 1)) : nullptr;
+            outputPointers[(size_t) (2 * i + 1)] =
+                channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair + 1, channels - 1)) : nullptr;
         }
         if (channels < 2)
             outputPointers.fill (nullptr);
@@ -97,8 +101,10 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
         // Up to the next event or clock edge the arpeggiators only move their
         // positions on, so those samples go to the engine in one piece.
-        const auto groups = groupsInUse ? std::span<const ArpeggiatorSyncGroup> (syncGroups) : std::span<const ArpeggiatorSyncGroup>();
-        if (const int quiet = Arpeggiator::getQuietSamples (arpeggiators, groups, midiQueue.getNextEventPosition (n) - s); quiet > 0)
+        const auto groups =
+            groupsInUse ? std::span<const ArpeggiatorSyncGroup> (syncGroups) : std::span<const ArpeggiatorSyncGroup>();
+        if (const int quiet = Arpeggiator::getQuietSamples (arpeggiators, groups, midiQueue.getNextEventPosition (n) - s);
+            quiet > 0)
         {
             Arpeggiator::skipQuietSamples (arpeggiators, quiet);
             pendingSamples += quiet;
@@ -150,7 +156,8 @@ void Tessaron::processArpeggiatorActivity (int L)
             withEngine ([&] (SynthEngine& e) { e.getLayer (L).syncLfosToArpeggiator (origin, first); });
         }
         const bool stopped = arpeggiator.isStopped();
-        setModulationSourceValue (L, ParameterModulationMatrix::arpeGate, ! stopped && arpeggiator.getCurrentGate() ? 1.0f : 0.0f);
+        setModulationSourceValue (L, ParameterModulationMatrix::arpeGate,
+                                  ! stopped && arpeggiator.getCurrentGate() ? 1.0f : 0.0f);
         setModulationSourceValue (L, ParameterModulationMatrix::arpeTie, ! stopped && arpeggiator.getCurrentTie() ? 1.0f : 0.0f);
     }
 

@@ -125,8 +125,7 @@ void Tessaron::startNote (int L, int key, float velocity)
         const int c = matrix.getNoteParameter (n);
         if (c < 0)
             continue;
-        const float d = c == voiceVolumeIndex ? matrix.getNoteModulationScaled (c, key, v)
-                                              : matrix.getNoteModulation (c, key, v);
+        const float d = c == voiceVolumeIndex ? matrix.getNoteModulationScaled (c, key, v) : matrix.getNoteModulation (c, key, v);
         withEngine ([&] (SynthEngine& e) { e.applyNoteModulation (L, c, d); });
     }
 }

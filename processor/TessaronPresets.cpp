@@ -17,9 +17,9 @@
 
 namespace
 {
-constexpr int timbreFirst = ParameterId::polyphonyVoices, timbreLast = ParameterId::volume;     // stored by a timbre preset
-constexpr int arpeFirst = ParameterId::arpeMode, arpeLast = ParameterId::arpeTieStep16;        // stored by an arpeggiator preset
-constexpr int engineFirst = ParameterId::timbrePresetName, engineLast = ParameterId::volume;      // pushed to the engine after a load
+constexpr int timbreFirst = ParameterId::polyphonyVoices, timbreLast = ParameterId::volume; // stored by a timbre preset
+constexpr int arpeFirst = ParameterId::arpeMode, arpeLast = ParameterId::arpeTieStep16; // stored by an arpeggiator preset
+constexpr int engineFirst = ParameterId::timbrePresetName, engineLast = ParameterId::volume; // pushed to the engine after a load
 constexpr int reverbFirst = ParameterId::fx1EarlySize, reverbLast = ParameterId::fx1LateFeedback;
 constexpr int delayFirst = ParameterId::fx2StereoSpread, delayLast = ParameterId::fx2DelayTimeJoinChannels;
 
@@ -161,8 +161,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
 
     matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
 
-    withEngine ([layer] (SynthEngine& e)
-    {
+    withEngine ([layer] (SynthEngine& e) {
         auto& synthLayer = e.getLayer (layer);
         synthLayer.resetVoices();
         synthLayer.getModulatedDelay().clear();
@@ -215,7 +214,7 @@ void Tessaron::applyReverbPreset (const Preset& preset)
     applyValuesInRange (parameterManager, preset, reverbFirst, reverbLast);
     withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     reverbModified = false;
-    globalPresetModified = true;   // the global preset holds the reverb's settings
+    globalPresetModified = true; // the global preset holds the reverb's settings
 }
 
 std::unique_ptr<Preset> Tessaron::createDelayPreset()
@@ -230,7 +229,7 @@ void Tessaron::applyDelayPreset (const Preset& preset)
     applyValuesInRange (parameterManager, preset, delayFirst, delayLast);
     withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     delayModified = false;
-    globalPresetModified = true;   // the global preset holds the delay's settings
+    globalPresetModified = true; // the global preset holds the delay's settings
 }
 
 std::unique_ptr<Preset> Tessaron::createOtherParametersPreset()
@@ -256,8 +255,7 @@ void Tessaron::markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart)
     // Clearing the kind's own flag must not hide the change from the global
     // preset; a part a padlock keeps out of the global preset does not count,
     // as with a single knob edit.
-    const bool keptOut = layerPadlocks[(size_t) layer].isLocked()
-                      || (arpeggiatorPart && arpePadlocks[(size_t) layer].isLocked());
+    const bool keptOut = layerPadlocks[(size_t) layer].isLocked() || (arpeggiatorPart && arpePadlocks[(size_t) layer].isLocked());
     if (! keptOut)
         globalPresetModified = true;
 }
@@ -317,8 +315,7 @@ juce::File Tessaron::getFactoryPresetArchive()
 {
     // An install without root leaves the archive in the user's own data
     // folder; when it is nowhere, the common folder's path is the one told.
-    const auto inDataFolder = [this] (const juce::File& folder)
-    {
+    const auto inDataFolder = [this] (const juce::File& folder) {
         return folder.getChildFile (getVendorName()).getChildFile (getPluginName()).getChildFile (FactoryPresetArchive::fileName);
     };
     const auto common = inDataFolder (juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory));

@@ -107,15 +107,9 @@ Parameter* Tessaron::gestureTarget (Parameter* p)
     return p;
 }
 
-void Tessaron::parameterChangeGestureBegin (Parameter* p)
-{
-    BasePlugin::parameterChangeGestureBegin (gestureTarget (p));
-}
+void Tessaron::parameterChangeGestureBegin (Parameter* p) { BasePlugin::parameterChangeGestureBegin (gestureTarget (p)); }
 
-void Tessaron::parameterChangeGestureEnd (Parameter* p)
-{
-    BasePlugin::parameterChangeGestureEnd (gestureTarget (p));
-}
+void Tessaron::parameterChangeGestureEnd (Parameter* p) { BasePlugin::parameterChangeGestureEnd (gestureTarget (p)); }
 
 void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
 {
@@ -152,9 +146,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
             return;
         }
 
-        case local::transpose:
-            filter.setTranspose (p->getIntValue());
-            return;
+        case local::transpose: filter.setTranspose (p->getIntValue()); return;
 
         case local::zoneBeginning:
         {
@@ -193,8 +185,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
         case local::filterMode:
         {
             const int mode = p->getIntValue();
-            withEngine ([&] (SynthEngine& e)
-            {
+            withEngine ([&] (SynthEngine& e) {
                 auto& layer = e.getLayer (L);
                 if (layer.filterMode != mode)
                     layer.setFilterMode (mode);
@@ -202,9 +193,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
             return;
         }
 
-        case local::velocityCurve:
-            velocityCurves[(size_t) L].setCurve (p->getIntValue());
-            return;
+        case local::velocityCurve: velocityCurves[(size_t) L].setCurve (p->getIntValue()); return;
 
         case local::sustainPedalEnabled:
             if (! p->getBoolValue())
@@ -224,12 +213,9 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
             return;
         }
 
-        case local::arpeGate:
-            arpeggiator.setGateLength (p->getNormalisedValue());
-            return;
+        case local::arpeGate: arpeggiator.setGateLength (p->getNormalisedValue()); return;
 
-        default:
-            break;
+        default: break;
     }
 
     if (j >= local::firstVowel && j <= local::lastVowel)
@@ -270,8 +256,7 @@ void Tessaron::updateVoiceCount (int L)
 {
     const int count = parameterManager.getIntValue (layerParameterIndex (L, local::polyphonyVoices))
                       * parameterManager.getIntValue (layerParameterIndex (L, local::unisonoVoices));
-    withEngine ([&] (SynthEngine& e)
-    {
+    withEngine ([&] (SynthEngine& e) {
         auto& layer = e.getLayer (L);
         layer.setVoiceCount (juce::jlimit (1, 32, count));
         layer.updateUnisono();
@@ -290,8 +275,7 @@ void Tessaron::joinSyncGroupOfChannel (int L)
 
 void Tessaron::globalParameterChanged (Parameter* p, int i)
 {
-    const auto toEngine = [this, p, i]
-    {
+    const auto toEngine = [this, p, i] {
         const float value = p->getNormalisedValue();
         withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
     };

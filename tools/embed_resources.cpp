@@ -11,28 +11,28 @@
 #include <string>
 #include <vector>
 
-static std::string upper(std::string s)
+static std::string upper (std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return (char) std::toupper(c); });
+    std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return (char) std::toupper (c); });
     return s;
 }
 
 // One byte inside a string literal: printable characters as they are, every
 // other byte as a three-digit octal escape (which never swallows a following digit).
-static std::string literalByte(unsigned char c)
+static std::string literalByte (unsigned char c)
 {
     if (c >= 32 && c < 127 && c != '"' && c != '\\' && c != '?')
-        return std::string(1, (char) c);
+        return std::string (1, (char) c);
     char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\%03o", c);
+    std::snprintf (buffer, sizeof buffer, "\\%03o", c);
     return buffer;
 }
 
-int main(int argc, char** argv)
+int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: embed_resources <output.cpp> <file>...\n");
+        std::fprintf (stderr, "usage: embed_resources <output.cpp> <file>...\n");
         return 2;
     }
 
@@ -43,37 +43,37 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
     {
         namespace fs = std::filesystem;
-        if (! fs::is_directory(argv[i]))
+        if (! fs::is_directory (argv[i]))
         {
-            paths.push_back(argv[i]);
+            paths.push_back (argv[i]);
             continue;
         }
         std::vector<std::string> inFolder;
-        for (const auto& entry : fs::directory_iterator(argv[i]))
+        for (const auto& entry : fs::directory_iterator (argv[i]))
             if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-                inFolder.push_back(entry.path().string());
-        std::sort(inFolder.begin(), inFolder.end());
-        paths.insert(paths.end(), inFolder.begin(), inFolder.end());
+                inFolder.push_back (entry.path().string());
+        std::sort (inFolder.begin(), inFolder.end());
+        paths.insert (paths.end(), inFolder.begin(), inFolder.end());
     }
 
     for (size_t i = 0; i < paths.size(); ++i)
     {
-        std::ifstream in(paths[i], std::ios::binary);
+        std::ifstream in (paths[i], std::ios::binary);
         if (! in)
         {
-            std::fprintf(stderr, "embed_resources: cannot read %s\n", paths[i].c_str());
+            std::fprintf (stderr, "embed_resources: cannot read %s\n", paths[i].c_str());
             return 1;
         }
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 
         std::string path = paths[i];
-        auto slash = path.find_last_of('/');
-        std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-        auto dot = file.find_last_of('.');
-        std::string name = upper(dot == std::string::npos ? file : file.substr(0, dot));
-        std::string type = upper(dot == std::string::npos ? std::string() : file.substr(dot + 1));
+        auto slash = path.find_last_of ('/');
+        std::string file = slash == std::string::npos ? path : path.substr (slash + 1);
+        auto dot = file.find_last_of ('.');
+        std::string name = upper (dot == std::string::npos ? file : file.substr (0, dot));
+        std::string type = upper (dot == std::string::npos ? std::string() : file.substr (dot + 1));
 
-        std::string var = "resource" + std::to_string(i);
+        std::string var = "resource" + std::to_string (i);
         // A string literal compiles many times faster than a list of numbers;
         // its terminating zero stays outside the stored size.
         out += "const unsigned char " + var + "[] =\n\"";
@@ -81,10 +81,10 @@ int main(int argc, char** argv)
         {
             if (b > 0 && b % 120 == 0)
                 out += "\"\n\"";
-            out += literalByte(bytes[b]);
+            out += literalByte (bytes[b]);
         }
         out += "\";\n";
-        rows.push_back("    { \"" + name + "\", \"" + type + "\", " + var + ", " + std::to_string(bytes.size()) + " },\n");
+        rows.push_back ("    { \"" + name + "\", \"" + type + "\", " + var + ", " + std::to_string (bytes.size()) + " },\n");
     }
 
     out += "\nconst EmbeddedResource entries[] = {\n";
@@ -92,15 +92,17 @@ int main(int argc, char** argv)
         out += r;
     out += "    { nullptr, nullptr, nullptr, 0 }\n};\n}\n\n";
     out += "const EmbeddedResourceTable& morvantaEmbeddedResources()\n{\n"
-           "    static const EmbeddedResourceTable table { entries, " + std::to_string(rows.size()) + " };\n"
-           "    return table;\n}\n";
+           "    static const EmbeddedResourceTable table { entries, "
+           + std::to_string (rows.size())
+           + " };\n"
+             "    return table;\n}\n";
 
     // Only touch the output when it changed, so a re-run does not force a rebuild.
-    std::ifstream old(argv[1], std::ios::binary);
-    std::string previous((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    std::ifstream old (argv[1], std::ios::binary);
+    std::string previous ((std::istreambuf_iterator<char> (old)), std::istreambuf_iterator<char>());
     if (previous == out)
         return 0;
-    std::ofstream f(argv[1], std::ios::binary | std::ios::trunc);
+    std::ofstream f (argv[1], std::ios::binary | std::ios::trunc);
     f << out;
     return f ? 0 : 1;
 }

@@ -48,20 +48,68 @@ Runner make (int kind, float rate)
     const auto eq = ReturnStripEqTables::from (tables());
     switch (kind)
     {
-        case 0: { auto e = std::make_shared<ModulatedDelayEffect>(); e->setSecondLevel (1.0); return runner (e, rate); }
-        case 1: { auto e = std::make_shared<ModulatedDelayEffect> (eq); e->setSecondLevel (1.0); e->setStripEqEnabled (true); return runner (e, rate); }
-        case 2: { auto e = std::make_shared<StereoDelayEffect> (eq); e->setFeedbackType (1); e->setStripEqEnabled (true); return runner (e, rate); }
-        case 3: { auto e = std::make_shared<ReverbEffect> (eq); e->setStripEqEnabled (true); return runner (e, rate); }
-        case 4: { auto e = std::make_shared<DistortionEffect>(); e->setPreamp (0.5f); return runner (e, rate); }
-        case 5: { auto e = std::make_shared<PhaserEffect>(); e->setFeedback (0.5); return runner (e, rate); }
-        case 6: { auto e = std::make_shared<DecimatorEffect>(); e->setFrequency (0.5); e->setQuantize (0.5f); return runner (e, rate); }
-        case 7: { auto e = std::make_shared<TremoloEffect>(); e->setDepth (1.0f); return runner (e, rate); }
-        default: { auto e = std::make_shared<VowelFilterEffect>(); e->setLfoDepth (0.5f); return runner (e, rate); }
+        case 0:
+        {
+            auto e = std::make_shared<ModulatedDelayEffect>();
+            e->setSecondLevel (1.0);
+            return runner (e, rate);
+        }
+        case 1:
+        {
+            auto e = std::make_shared<ModulatedDelayEffect> (eq);
+            e->setSecondLevel (1.0);
+            e->setStripEqEnabled (true);
+            return runner (e, rate);
+        }
+        case 2:
+        {
+            auto e = std::make_shared<StereoDelayEffect> (eq);
+            e->setFeedbackType (1);
+            e->setStripEqEnabled (true);
+            return runner (e, rate);
+        }
+        case 3:
+        {
+            auto e = std::make_shared<ReverbEffect> (eq);
+            e->setStripEqEnabled (true);
+            return runner (e, rate);
+        }
+        case 4:
+        {
+            auto e = std::make_shared<DistortionEffect>();
+            e->setPreamp (0.5f);
+            return runner (e, rate);
+        }
+        case 5:
+        {
+            auto e = std::make_shared<PhaserEffect>();
+            e->setFeedback (0.5);
+            return runner (e, rate);
+        }
+        case 6:
+        {
+            auto e = std::make_shared<DecimatorEffect>();
+            e->setFrequency (0.5);
+            e->setQuantize (0.5f);
+            return runner (e, rate);
+        }
+        case 7:
+        {
+            auto e = std::make_shared<TremoloEffect>();
+            e->setDepth (1.0f);
+            return runner (e, rate);
+        }
+        default:
+        {
+            auto e = std::make_shared<VowelFilterEffect>();
+            e->setLfoDepth (0.5f);
+            return runner (e, rate);
+        }
     }
 }
 
-const char* names[] = { "ModulatedDelay", "SendChorus", "StereoDelay", "Reverb", "Distortion",
-                        "Phaser", "Decimator", "Tremolo", "VowelFilter" };
+const char* names[] = { "ModulatedDelay", "SendChorus", "StereoDelay", "Reverb",     "Distortion",
+                        "Phaser",         "Decimator",  "Tremolo",     "VowelFilter" };
 
 void timePerSample (benchmark::State& state)
 {
@@ -92,11 +140,12 @@ void timePerSample (benchmark::State& state)
         benchmark::DoNotOptimize (l.data());
     }
     state.SetLabel (std::string (names[kind]) + (active ? " active" : " idle"));
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter ((double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK (timePerSample)->ArgsProduct ({ benchmark::CreateDenseRange (0, 8, 1), { 44100, 192000 }, { 1, 0 } })
+BENCHMARK (timePerSample)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 8, 1), { 44100, 192000 }, { 1, 0 } })
     ->Unit (benchmark::kMicrosecond);
 
 // Bytes each effect holds after preparing at 192 kHz, and the shared tables.
@@ -111,18 +160,21 @@ void memoryAt192k (benchmark::State& state)
         delay.setSampleRate (192000.0f);
         ReverbEffect reverb (eq);
         reverb.setSampleRate (192000.0f);
-        state.counters["ModulatedDelay_bytes"] = (double) (sizeof (ModulatedDelayEffect) + 4 * 2 * (size_t) chorus.getRingLength() * sizeof (float));
-        state.counters["StereoDelay_bytes"] = (double) (sizeof (StereoDelayEffect) + (3 * 2 * (size_t) (delay.getMaxDelay() + 32) + 2 * 32768) * sizeof (float));
+        state.counters["ModulatedDelay_bytes"] =
+            (double) (sizeof (ModulatedDelayEffect) + 4 * 2 * (size_t) chorus.getRingLength() * sizeof (float));
+        state.counters["StereoDelay_bytes"] =
+            (double) (sizeof (StereoDelayEffect) + (3 * 2 * (size_t) (delay.getMaxDelay() + 32) + 2 * 32768) * sizeof (float));
         state.counters["Reverb_bytes"] = (double) reverb.getMemoryBytes();
         state.counters["Distortion_bytes"] = (double) sizeof (DistortionEffect);
         state.counters["Phaser_bytes"] = (double) sizeof (PhaserEffect);
         state.counters["Decimator_bytes"] = (double) sizeof (DecimatorEffect);
         state.counters["Tremolo_bytes"] = (double) sizeof (TremoloEffect);
         state.counters["VowelFilter_bytes"] = (double) (sizeof (VowelFilterEffect) + 2 * 32768 * sizeof (float));
-        state.counters["shared_DecimatorTables_bytes"] = (double) ((DecimatorTables::sincSize + DecimatorTables::stepSize) * sizeof (double));
-        state.counters["shared_other_tables_bytes"] = (double) (sizeof (FractionalDelayKernel) + LfoSineTable::size * sizeof (float)
-                                                                + (128000 + 2 * 32768 + 64) * sizeof (float) + 16384 * sizeof (double)
-                                                                + 6 * 3 * 5 * 4 * sizeof (float));
+        state.counters["shared_DecimatorTables_bytes"] =
+            (double) ((DecimatorTables::sincSize + DecimatorTables::stepSize) * sizeof (double));
+        state.counters["shared_other_tables_bytes"] =
+            (double) (sizeof (FractionalDelayKernel) + LfoSineTable::size * sizeof (float)
+                      + (128000 + 2 * 32768 + 64) * sizeof (float) + 16384 * sizeof (double) + 6 * 3 * 5 * 4 * sizeof (float));
     }
 }
 

@@ -50,11 +50,11 @@ void setUp (EngineHarness& h, const Scenario& s)
             continue;
         }
         h.setPolyphony (l, 32, 1);
-        h.setLayer (l, ParameterId::mixerSawVolume, 1.0f);         // saw
-        h.setLayer (l, ParameterId::mixerSqrVolume, 0.7f);         // square
-        h.setLayer (l, ParameterId::mixerSubVolume, 0.5f);         // sub
-        h.setLayer (l, ParameterId::vcfFrequency, 0.6f);         // cutoff
-        h.setLayer (l, ParameterId::vcfResonance, 0.5f);         // resonance
+        h.setLayer (l, ParameterId::mixerSawVolume, 1.0f); // saw
+        h.setLayer (l, ParameterId::mixerSqrVolume, 0.7f); // square
+        h.setLayer (l, ParameterId::mixerSubVolume, 0.5f); // sub
+        h.setLayer (l, ParameterId::vcfFrequency, 0.6f); // cutoff
+        h.setLayer (l, ParameterId::vcfResonance, 0.5f); // resonance
         h.setLayer (l, ParameterId::vcaSource, 1.0f / 3.0f); // VCA from the gate
         h.setLayer (l, ParameterId::env1Sustain, 1.0f);
         if (s.extras & superSaw)
@@ -111,26 +111,42 @@ void renderEngine (benchmark::State& state, Scenario s)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (renderEngine, idle_8_layers_defaults_44k, Scenario { 44100.0, 8, -1, false, plain })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, idle_8_layers_32_voices_44k, Scenario { 44100.0, 8, 0, false, plain })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, idle_8_layers_defaults_44k, Scenario { 44100.0, 8, -1, false, plain })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, idle_8_layers_32_voices_44k, Scenario { 44100.0, 8, 0, false, plain })
+    ->Unit (benchmark::kMicrosecond);
 // A few notes of the plain sound, the everyday case: what one voice costs with
 // its layer's fixed share, and eight voices of it in Normal and High quality.
-BENCHMARK_CAPTURE (renderEngine, one_voice_defaults_44k, Scenario { 44100.0, 1, 1, false, layerDefaults })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_8_defaults_44k, Scenario { 44100.0, 1, 8, false, layerDefaults })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_8_defaults_high_44k, Scenario { 44100.0, 1, 8, true, layerDefaults })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 8, false, plain })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, one_voice_defaults_44k, Scenario { 44100.0, 1, 1, false, layerDefaults })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_8_defaults_44k, Scenario { 44100.0, 1, 8, false, layerDefaults })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_8_defaults_high_44k, Scenario { 44100.0, 1, 8, true, layerDefaults })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k, Scenario { 44100.0, 1, 8, false, plain })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, one_layer_8_voices_44k_all, Scenario { 44100.0, 1, 8, false, superSaw | inserts | sends })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_normal_44k, Scenario { 44100.0, 1, 32, false, plain })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_32_normal_cutoff_lfo_44k, Scenario { 44100.0, 1, 32, false, cutoffLfo })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_32_normal_vibrato_44k, Scenario { 44100.0, 1, 32, false, vibrato })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_normal_cutoff_lfo_44k, Scenario { 44100.0, 1, 32, false, cutoffLfo })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_normal_vibrato_44k, Scenario { 44100.0, 1, 32, false, vibrato })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_32_high_44k, Scenario { 44100.0, 1, 32, true, plain })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_32_supersaw_44k, Scenario { 44100.0, 1, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_32_sync_44k, Scenario { 44100.0, 1, 32, false, hardSync })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_supersaw_44k, Scenario { 44100.0, 1, 32, false, superSaw })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_32_sync_44k, Scenario { 44100.0, 1, 32, false, hardSync })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k, Scenario { 48000.0, 2, 32, true, plain })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_inserts_sends, Scenario { 48000.0, 2, 32, true, inserts | sends })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_supersaw, Scenario { 48000.0, 2, 32, true, superSaw })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k, Scenario { 44100.0, 8, 32, false, plain })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k_inserts_sends, Scenario { 44100.0, 8, 32, false, inserts | sends })->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k_supersaw, Scenario { 44100.0, 8, 32, false, superSaw })->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_inserts_sends, Scenario { 48000.0, 2, 32, true, inserts | sends })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_64_high_48k_supersaw, Scenario { 48000.0, 2, 32, true, superSaw })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k, Scenario { 44100.0, 8, 32, false, plain })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k_inserts_sends, Scenario { 44100.0, 8, 32, false, inserts | sends })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (renderEngine, voices_256_normal_44k_supersaw, Scenario { 44100.0, 8, 32, false, superSaw })
+    ->Unit (benchmark::kMicrosecond);
 
 // The bench_engine executable's main() comes from the voice benchmark of the same folder.

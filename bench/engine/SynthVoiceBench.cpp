@@ -10,7 +10,13 @@
 
 namespace
 {
-enum class Patch { sawNormal, sawHigh, superSaw, sync };
+enum class Patch
+{
+    sawNormal,
+    sawHigh,
+    superSaw,
+    sync
+};
 
 // A playing voice with a typical patch: saw into the low-pass with some
 // resonance, both envelopes running, the VCA on ENV1.
@@ -90,8 +96,8 @@ void runVoice (benchmark::State& state, Patch patch)
         benchmark::DoNotOptimize (out.data());
     }
     // Seconds per sample, shown with an SI prefix (e.g. "45n" is 45 ns).
-    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * block,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter ((double) state.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void sawNormal (benchmark::State& s) { runVoice (s, Patch::sawNormal); }

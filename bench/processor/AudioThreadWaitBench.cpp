@@ -61,13 +61,13 @@ void AudioBlockWorst (benchmark::State& state)
     std::atomic<int> writerRounds { 0 };
     std::thread writer;
     if (contended)
-        writer = std::thread ([&]
-        {
+        writer = std::thread ([&] {
             for (int round = 0; ! stop; ++round)
             {
                 t.applyGlobalPreset (*presets[(size_t) (round % 2)]);
                 for (int i = 0; i < numGlobalParameters && ! stop; ++i)
-                    if (auto* p = t.parameterManager.getParameter (i); p != nullptr && dynamic_cast<StringParameter*> (p) == nullptr)
+                    if (auto* p = t.parameterManager.getParameter (i);
+                        p != nullptr && dynamic_cast<StringParameter*> (p) == nullptr)
                         p->setNormalisedValue ((float) ((round + i) % 7) / 6.0f, true);
                 ++writerRounds;
             }

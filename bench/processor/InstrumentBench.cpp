@@ -118,7 +118,8 @@ void StressPatch (benchmark::State& state)
     Environment env;
     auto p = load();
     juce::StringPairArray sound, other;
-    const char* inserts[] = { "Chorus", "Flanger", "String Ensemble", "Phaser", "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
+    const char* inserts[] = { "Chorus",       "Flanger",    "String Ensemble", "Phaser",
+                              "Vowel Filter", "Distortion", "Decimator",       "Tremolo" };
     for (int L = 1; L <= 8; ++L)
     {
         const auto layer = "Layer " + juce::String (L) + " ";

@@ -52,8 +52,8 @@ void ArpePresetBrowserComponent::lookAndFeelChanged()
 
     const auto none = juce::Colours::transparentBlack;
     for (auto* button : layerButtons)
-        button->setImages (true, false, false, lf->getRadioButtonImage(), 1.0f, none, {}, 1.0f, none,
-                           lf->getRadioButtonOnImage(), 1.0f, none);
+        button->setImages (true, false, false, lf->getRadioButtonImage(), 1.0f, none, {}, 1.0f, none, lf->getRadioButtonOnImage(),
+                           1.0f, none);
     caption.setFont (lf->getDefaultFont());
     for (auto* label : numberLabels)
         label->setFont (lf->getDefaultFont());

@@ -11,10 +11,7 @@ ColumnBrowser::Column::~Column()
         owner.dragSourceColumn = nullptr;
 }
 
-int ColumnBrowser::Column::getDrawingWidth()
-{
-    return next != nullptr || isResizable() ? getWidth() - gripWidth : getWidth();
-}
+int ColumnBrowser::Column::getDrawingWidth() { return next != nullptr || isResizable() ? getWidth() - gripWidth : getWidth(); }
 
 void ColumnBrowser::Column::paintColumnBox (juce::Graphics& g, juce::Component& source, juce::Rectangle<int> area)
 {
@@ -66,10 +63,7 @@ void ColumnBrowser::Column::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 ColumnBrowser::ViewportComponent::ViewportComponent() = default;
 
-ColumnBrowser::ViewportComponent::~ViewportComponent()
-{
-    removeAllChildren();
-}
+ColumnBrowser::ViewportComponent::~ViewportComponent() { removeAllChildren(); }
 
 void ColumnBrowser::ViewportComponent::resized()
 {
@@ -257,10 +251,7 @@ void ColumnBrowser::scrollToColumn (Column* column)
         setViewPosition (column->getRight() - getMaximumVisibleWidth(), 0);
 }
 
-void ColumnBrowser::deleteKeptColumn()
-{
-    keptColumn.reset();
-}
+void ColumnBrowser::deleteKeptColumn() { keptColumn.reset(); }
 
 void ColumnBrowser::lookAndFeelChanged()
 {
@@ -278,7 +269,8 @@ void ColumnBrowser::paint (juce::Graphics& g)
 
     const int viewX = getViewPositionX();
     if (totalWidth - viewX < getMaximumVisibleWidth())
-        Column::paintColumnBox (g, *this, { totalWidth - viewX, 0, viewX + getMaximumVisibleWidth() - totalWidth, getContentHeight() });
+        Column::paintColumnBox (g, *this,
+                                { totalWidth - viewX, 0, viewX + getMaximumVisibleWidth() - totalWidth, getContentHeight() });
 }
 
 void ColumnBrowser::resized()
@@ -288,7 +280,4 @@ void ColumnBrowser::resized()
     repaint();
 }
 
-void ColumnBrowser::visibleAreaChanged (const juce::Rectangle<int>&)
-{
-    layoutColumns();
-}
+void ColumnBrowser::visibleAreaChanged (const juce::Rectangle<int>&) { layoutColumns(); }

@@ -7,8 +7,7 @@
 // a column closes every column right of the deepest one it lies below and
 // inserts the ancestors it is missing; the columns themselves decide how they
 // relate, so the browser knows nothing of what it shows.
-class ColumnBrowser : public juce::Viewport,
-                      public juce::DragAndDropContainer
+class ColumnBrowser : public juce::Viewport, public juce::DragAndDropContainer
 {
 public:
     class ListColumn;

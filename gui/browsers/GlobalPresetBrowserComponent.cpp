@@ -168,9 +168,9 @@ void GlobalPresetBrowserComponent::parameterChanged (Parameter* parameter)
 
     switch (index - LayerParameterLayout::copyIndex (layer + 1, 0))
     {
-        case ParameterId::enabled:          layersKeyboard->setLayerActive (layer, parameter->getBoolValue()); break;
-        case ParameterId::zoneBeginning:    layersKeyboard->setZoneBeginning (layer, parameter->getIntValue()); break;
-        case ParameterId::zoneEnd:          layersKeyboard->setZoneEnd (layer, parameter->getIntValue()); break;
+        case ParameterId::enabled: layersKeyboard->setLayerActive (layer, parameter->getBoolValue()); break;
+        case ParameterId::zoneBeginning: layersKeyboard->setZoneBeginning (layer, parameter->getIntValue()); break;
+        case ParameterId::zoneEnd: layersKeyboard->setZoneEnd (layer, parameter->getIntValue()); break;
         case ParameterId::timbrePresetName: layersKeyboard->setLayerName (layer, parameter->getTextValue()); break;
         default: break;
     }

@@ -43,8 +43,8 @@ public:
     void noteOff (IncomingNoteFilter*, int, int, float) override { triggerAsyncUpdate(); }
 
     // The layer parameters the panel follows in every layer's copy.
-    static constexpr int followedParameters[] = { ParameterId::enabled, ParameterId::zoneBeginning,
-                                                  ParameterId::zoneEnd, ParameterId::timbrePresetName };
+    static constexpr int followedParameters[] = { ParameterId::enabled, ParameterId::zoneBeginning, ParameterId::zoneEnd,
+                                                  ParameterId::timbrePresetName };
 
 private:
     void handleAsyncUpdate() override;

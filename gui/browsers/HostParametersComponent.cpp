@@ -115,8 +115,8 @@ void HostParametersComponent::ListComponent::paint (juce::Graphics& g)
     for (int n = 0; n < numSlots; ++n)
     {
         const int i = n / rows, j = n % rows;
-        g.drawText (juce::String (n + 1), (int) ((float) i * columnWidth) + 4, headerHeight + rowHeight * j,
-                    numberWidth - 8, rowHeight, juce::Justification::centred, false);
+        g.drawText (juce::String (n + 1), (int) ((float) i * columnWidth) + 4, headerHeight + rowHeight * j, numberWidth - 8,
+                    rowHeight, juce::Justification::centred, false);
     }
 }
 
@@ -140,14 +140,12 @@ void HostParametersComponent::ListComponent::changeListenerCallback (juce::Chang
 }
 
 //==============================================================================
-void HostParametersComponent::Shape::paint (juce::Graphics& g)
-{
-    drawRoundedFrameOverlay (g, getLocalBounds(), pageColour);
-}
+void HostParametersComponent::Shape::paint (juce::Graphics& g) { drawRoundedFrameOverlay (g, getLocalBounds(), pageColour); }
 
 //==============================================================================
 HostParametersComponent::HostParametersComponent (BasePlugin* p)
-    : processor (p), list (*p),
+    : processor (p),
+      list (*p),
       saver (*this, p->getPluginName(), [p] (const juce::File& file) { p->saveHostParametersMap (file.getFullPathName()); })
 {
     viewport.setScrollBarsShown (false, true);
@@ -159,10 +157,8 @@ HostParametersComponent::HostParametersComponent (BasePlugin* p)
 
     buttonColumn.setVertical (true);
     buttonColumn.setAlignment (ComponentRow::alignEnd);
-    buttonColumn.addImageButtons ({ { clearButton, "Clear", "Clear all" },
-                                    { loadButton, "Load", "Load map" },
-                                    { saveButton, "Save", "Save map" } },
-                                  *this);
+    buttonColumn.addImageButtons (
+        { { clearButton, "Clear", "Clear all" }, { loadButton, "Load", "Load map" }, { saveButton, "Save", "Save map" } }, *this);
     addAndMakeVisible (buttonColumn);
 
     defaultBox.getCheckBox().setText ("Default map");
@@ -246,7 +242,7 @@ void HostParametersComponent::buttonClicked (juce::Button* button)
     if (button == clearButton.get())
     {
         alert = Trelvik::AlertWindow::createYesNoAlert (processor->getPluginName(),
-                                                       "Do you really want to clear all assignations?", this);
+                                                        "Do you really want to clear all assignations?", this);
         addChildComponent (*alert);
         alert->show();
     }

@@ -25,9 +25,7 @@ class HostParametersComponent : public juce::Component,
                                 public FileType
 {
 public:
-    class ListComponent : public juce::Component,
-                          public ComboBoxEx::Listener,
-                          public juce::ChangeListener
+    class ListComponent : public juce::Component, public ComboBoxEx::Listener, public juce::ChangeListener
     {
     public:
         static constexpr int headerHeight = 20;

@@ -4,9 +4,8 @@
 
 using Keyboard = GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard;
 
-const std::array<juce::uint32, Keyboard::numLayers> Keyboard::layerColours {
-    0xFFFF0000, 0xFF008000, 0xFF0000FF, 0xFFFFA500, 0xFF00FFFF, 0xFFFF00FF, 0xFFA52A2A, 0xFFFFC0CB
-};
+const std::array<juce::uint32, Keyboard::numLayers> Keyboard::layerColours { 0xFFFF0000, 0xFF008000, 0xFF0000FF, 0xFFFFA500,
+                                                                             0xFF00FFFF, 0xFFFF00FF, 0xFFA52A2A, 0xFFFFC0CB };
 
 //==============================================================================
 Keyboard::LayerLegend::LayerLegend (LayersLayoutMidiKeyboard& o, int index, juce::Colour colour) : owner (o), layer (index)
@@ -25,8 +24,7 @@ void Keyboard::LayerLegend::paint (juce::Graphics& g)
 
     juce::Font font (InterfaceFonts::familyInUse(), 13.0f, playing ? juce::Font::underlined : juce::Font::plain);
     g.setFont (font);
-    g.drawText (getShownName(), h + 3, 0, getWidth() - h - 6, h,
-                juce::Justification::centredLeft, true);
+    g.drawText (getShownName(), h + 3, 0, getWidth() - h - 6, h, juce::Justification::centredLeft, true);
 }
 
 void Keyboard::LayerLegend::mouseEnter (const juce::MouseEvent&)
@@ -35,10 +33,7 @@ void Keyboard::LayerLegend::mouseEnter (const juce::MouseEvent&)
         owner.setHighlightedLegend (this);
 }
 
-void Keyboard::LayerLegend::mouseExit (const juce::MouseEvent&)
-{
-    owner.setHighlightedLegend (nullptr);
-}
+void Keyboard::LayerLegend::mouseExit (const juce::MouseEvent&) { owner.setHighlightedLegend (nullptr); }
 
 //==============================================================================
 Keyboard::LayersLayoutMidiKeyboard (juce::MidiKeyboardState& state, int height)

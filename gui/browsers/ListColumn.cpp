@@ -19,10 +19,7 @@ ColumnBrowser::ListColumn::List::List (ListColumn& owner) : juce::ListBox ("List
     lookAndFeelChanged();
 }
 
-int ColumnBrowser::ListColumn::List::getNumRows()
-{
-    return column.getNumItems();
-}
+int ColumnBrowser::ListColumn::List::getNumRows() { return column.getNumItems(); }
 
 juce::Component* ColumnBrowser::ListColumn::List::refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing)
 {
@@ -97,8 +94,9 @@ bool ColumnBrowser::ListColumn::List::keyPressed (const juce::KeyPress& key)
 
 bool ColumnBrowser::ListColumn::List::keyStateChanged (bool isKeyDown)
 {
-    if (isKeyDown && (juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::leftKey)
-                      || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::rightKey)))
+    if (isKeyDown
+        && (juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::leftKey)
+            || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::rightKey)))
         return true;
     return juce::ListBox::keyStateChanged (isKeyDown);
 }
@@ -223,10 +221,7 @@ ColumnBrowser::ListColumn::ListColumn (ColumnBrowser& o) : Column (o), list (*th
     addAndMakeVisible (list);
 }
 
-ColumnBrowser::ListColumn::~ListColumn()
-{
-    stopTimer();
-}
+ColumnBrowser::ListColumn::~ListColumn() { stopTimer(); }
 
 void ColumnBrowser::ListColumn::selectItem (int row)
 {
@@ -310,7 +305,7 @@ bool ColumnBrowser::ListColumn::isInterestedInDragSource (const SourceDetails& d
 {
     auto* source = getSourceColumn (details);
     return source != nullptr && details.description.isString() && details.description.toString() == dragDescription
-        && &source->getOwner() == &getOwner();
+           && &source->getOwner() == &getOwner();
 }
 
 void ColumnBrowser::ListColumn::itemDragEnter (const SourceDetails& details)
@@ -319,15 +314,9 @@ void ColumnBrowser::ListColumn::itemDragEnter (const SourceDetails& details)
     juce::Component::beginDragAutoRepeat (25);
 }
 
-void ColumnBrowser::ListColumn::itemDragMove (const SourceDetails& details)
-{
-    updateDropTarget (details);
-}
+void ColumnBrowser::ListColumn::itemDragMove (const SourceDetails& details) { updateDropTarget (details); }
 
-void ColumnBrowser::ListColumn::itemDragExit (const SourceDetails&)
-{
-    clearDropTarget();
-}
+void ColumnBrowser::ListColumn::itemDragExit (const SourceDetails&) { clearDropTarget(); }
 
 void ColumnBrowser::ListColumn::itemDropped (const SourceDetails& details)
 {
@@ -337,9 +326,9 @@ void ColumnBrowser::ListColumn::itemDropped (const SourceDetails& details)
     switch (dropMode)
     {
         case dropIntoColumn: itemsDropped (source); break;
-        case dropOnItem:     itemsDroppedOnItem (source, dropRow); break;
-        case insertBefore:   itemsInsertedBefore (source, dropRow); break;
-        case insertAfter:    itemsInsertedAfter (source, dropRow); break;
+        case dropOnItem: itemsDroppedOnItem (source, dropRow); break;
+        case insertBefore: itemsInsertedBefore (source, dropRow); break;
+        case insertAfter: itemsInsertedAfter (source, dropRow); break;
         default: break;
     }
 
@@ -380,14 +369,14 @@ void ColumnBrowser::ListColumn::updateDropTarget (const SourceDetails& details)
         const int p = (position.y + (viewY % h)) % h;
 
         if (row != -1 && canDropOnItem (source, row))
-            mode = p < 5 && canInsertBefore (source, row) ? insertBefore
-                 : p >= h - 5 && canInsertAfter (source, row) ? insertAfter
-                 : dropOnItem;
+            mode = p < 5 && canInsertBefore (source, row)       ? insertBefore
+                   : p >= h - 5 && canInsertAfter (source, row) ? insertAfter
+                                                                : dropOnItem;
         else if (row != -1)
             mode = p < h / 2 && canInsertBefore (source, row) ? insertBefore
-                 : canInsertAfter (source, row) ? insertAfter
-                 : isInterestedInDragSource (source) ? dropIntoColumn
-                 : dropNone;
+                   : canInsertAfter (source, row)             ? insertAfter
+                   : isInterestedInDragSource (source)        ? dropIntoColumn
+                                                              : dropNone;
         else
             mode = isInterestedInDragSource (source) ? dropIntoColumn : dropNone;
 

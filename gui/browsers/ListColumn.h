@@ -8,19 +8,23 @@
 // the item's column to the right, Left and Right move between columns, a
 // double click on the one selected row renames it in place, and selected rows
 // can be dragged onto another list column of the same browser.
-class ColumnBrowser::ListColumn : public ColumnBrowser::Column,
-                                  public juce::DragAndDropTarget,
-                                  private juce::Timer
+class ColumnBrowser::ListColumn : public ColumnBrowser::Column, public juce::DragAndDropTarget, private juce::Timer
 {
 public:
     static constexpr int rowHeight = 20;
     static constexpr int hoverDelayMs = 500;
     static inline const juce::String dragDescription { "ListColumn" };
 
-    enum DropMode { dropNone = 0, dropIntoColumn = 1, dropOnItem = 2, insertBefore = 3, insertAfter = 4 };
+    enum DropMode
+    {
+        dropNone = 0,
+        dropIntoColumn = 1,
+        dropOnItem = 2,
+        insertBefore = 3,
+        insertAfter = 4
+    };
 
-    class List : public juce::ListBox,
-                 public juce::ListBoxModel
+    class List : public juce::ListBox, public juce::ListBoxModel
     {
     public:
         explicit List (ListColumn& owner);
@@ -44,8 +48,7 @@ public:
         ListColumn& column;
     };
 
-    class ItemComponent : public juce::Component,
-                          public ModalTextEditor::ModalListener
+    class ItemComponent : public juce::Component, public ModalTextEditor::ModalListener
     {
     public:
         explicit ItemComponent (ListColumn& owner);

@@ -4,13 +4,9 @@
 
 MapFileSaver::MapFileSaver (juce::Component& o, const juce::String& t, Writer w)
     : owner (o), questionTitle (t), writer (std::move (w))
-{
-}
+{}
 
-MapFileSaver::~MapFileSaver()
-{
-    *alive = false;
-}
+MapFileSaver::~MapFileSaver() { *alive = false; }
 
 void MapFileSaver::launch (const juce::String& title, const juce::String& extension)
 {
@@ -33,7 +29,7 @@ void MapFileSaver::launch (const juce::String& title, const juce::String& extens
         }
         pending = target.file;
         alert = Trelvik::AlertWindow::createYesCancelAlert (questionTitle,
-                                                           "Do you want to overwrite '" + pending.getFileName() + "' ?", this);
+                                                            "Do you want to overwrite '" + pending.getFileName() + "' ?", this);
         owner.addChildComponent (*alert);
         alert->sendLookAndFeelChange();
         alert->show();

@@ -21,10 +21,7 @@ MidiControlComponent::ListComponent::ListComponent (MidiControlComponent& o, Mid
     addAndMakeVisible (scrollBar);
 }
 
-MidiControlComponent::ListComponent::~ListComponent()
-{
-    scrollBar.removeListener (this);
-}
+MidiControlComponent::ListComponent::~ListComponent() { scrollBar.removeListener (this); }
 
 void MidiControlComponent::ListComponent::setVisibleColumns (int columns)
 {

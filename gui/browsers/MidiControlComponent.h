@@ -26,8 +26,7 @@ class MidiControlComponent : public juce::Component,
 public:
     // The assigned controllers in a grid of columns, three in view, filled
     // column by column; more columns scroll sideways.
-    class ListComponent : public juce::Component,
-                          public juce::ScrollBar::Listener
+    class ListComponent : public juce::Component, public juce::ScrollBar::Listener
     {
     public:
         static constexpr int headerHeight = 19;

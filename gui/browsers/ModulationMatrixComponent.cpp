@@ -60,8 +60,8 @@ ModulationMatrixComponent::~ModulationMatrixComponent()
     clearRows();
 }
 
-void ModulationMatrixComponent::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                             EventsMap& events, BasePluginEditor* editor)
+void ModulationMatrixComponent::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                             BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);
@@ -354,8 +354,8 @@ ModulationMatrixComponent::Row::Row (ModulationMatrixComponent& ownerView) : own
     amountText.setIndent (amountTextIndent);
     auto font = amountText.getFont();
     const float room = (float) (amountTextWidth - 2 * amountTextIndent);
-    const float widest = juce::jmax (font.getStringWidthFloat (formatAmount (1.0f)),
-                                     font.getStringWidthFloat (formatAmount (-1.0f)));
+    const float widest =
+        juce::jmax (font.getStringWidthFloat (formatAmount (1.0f)), font.getStringWidthFloat (formatAmount (-1.0f)));
     if (widest > room)
         font.setHorizontalScale (room / widest);
     amountText.setFont (font);
@@ -386,8 +386,7 @@ void ModulationMatrixComponent::Row::setSlot (const Assign& assign)
 
 ModulationMatrixComponent::Assign ModulationMatrixComponent::Row::getSlot() const
 {
-    return { sourceBox.getSelectedId(), destinationBox.getSelectedId(),
-             (float) juce::jlimit (-1.0, 1.0, slider.getValue()) };
+    return { sourceBox.getSelectedId(), destinationBox.getSelectedId(), (float) juce::jlimit (-1.0, 1.0, slider.getValue()) };
 }
 
 juce::String ModulationMatrixComponent::Row::formatAmount (float amount)
@@ -399,10 +398,7 @@ juce::String ModulationMatrixComponent::Row::formatAmount (float amount)
     return text;
 }
 
-void ModulationMatrixComponent::Row::updateAmountText()
-{
-    amountText.setText (formatAmount ((float) slider.getValue()));
-}
+void ModulationMatrixComponent::Row::updateAmountText() { amountText.setText (formatAmount ((float) slider.getValue())); }
 
 void ModulationMatrixComponent::Row::setRowIndex (int index)
 {
@@ -436,15 +432,9 @@ void ModulationMatrixComponent::Row::resized()
     slider.setBounds (destinationBox.getRight() + 5, 2, w - 371, 30);
 }
 
-void ModulationMatrixComponent::Row::mouseDown (const juce::MouseEvent&)
-{
-    owner.selectRow (this);
-}
+void ModulationMatrixComponent::Row::mouseDown (const juce::MouseEvent&) { owner.selectRow (this); }
 
-void ModulationMatrixComponent::Row::comboBoxChanged (ComboBoxEx*)
-{
-    owner.rowChanged (this);
-}
+void ModulationMatrixComponent::Row::comboBoxChanged (ComboBoxEx*) { owner.rowChanged (this); }
 
 void ModulationMatrixComponent::Row::sliderValueChanged (juce::Slider*)
 {
@@ -462,10 +452,7 @@ ModulationMatrixComponent::Table::Table()
     addAndMakeVisible (header);
 }
 
-ModulationMatrixComponent::Table::~Table()
-{
-    viewport.setViewedComponent (nullptr, false);
-}
+ModulationMatrixComponent::Table::~Table() { viewport.setViewedComponent (nullptr, false); }
 
 void ModulationMatrixComponent::Table::resized()
 {
@@ -480,10 +467,7 @@ void ModulationMatrixComponent::Table::resized()
     repaint();
 }
 
-void ModulationMatrixComponent::Table::lookAndFeelChanged()
-{
-    resized();
-}
+void ModulationMatrixComponent::Table::lookAndFeelChanged() { resized(); }
 
 void ModulationMatrixComponent::Table::ViewportComponent::resized()
 {
@@ -491,15 +475,9 @@ void ModulationMatrixComponent::Table::ViewportComponent::resized()
         child->setSize (getWidth(), child->getHeight());
 }
 
-void ModulationMatrixComponent::Table::ViewportComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (viewColour);
-}
+void ModulationMatrixComponent::Table::ViewportComponent::paint (juce::Graphics& g) { g.fillAll (viewColour); }
 
-ModulationMatrixComponent::Table::Shape::Shape()
-{
-    setInterceptsMouseClicks (false, false);
-}
+ModulationMatrixComponent::Table::Shape::Shape() { setInterceptsMouseClicks (false, false); }
 
 void ModulationMatrixComponent::Table::Shape::paint (juce::Graphics& g)
 {

@@ -28,7 +28,14 @@ public:
     static constexpr int numDestinationMenus = ParameterModulationMatrix::numSources + 1;
     static constexpr int otherSourceMenu = numDestinationMenus - 1;
 
-    enum ButtonId { addRowButton, deleteRowButton, moveUpButton, moveDownButton, numButtons };
+    enum ButtonId
+    {
+        addRowButton,
+        deleteRowButton,
+        moveUpButton,
+        moveDownButton,
+        numButtons
+    };
 
     explicit ModulationMatrixComponent (const juce::String& name);
     ~ModulationMatrixComponent() override;
@@ -105,9 +112,7 @@ private:
 
 // One assign: source and destination boxes, the amount slider and its text.
 // A press anywhere in the row selects it.
-class ModulationMatrixComponent::Row : public juce::Component,
-                                       public ComboBoxEx::Listener,
-                                       public juce::Slider::Listener
+class ModulationMatrixComponent::Row : public juce::Component, public ComboBoxEx::Listener, public juce::Slider::Listener
 {
 public:
     explicit Row (ModulationMatrixComponent& owner);

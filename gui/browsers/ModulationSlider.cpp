@@ -17,10 +17,7 @@ ModulationSlider::ModulationSlider() : font (InterfaceFonts::text())
     setLookAndFeel (&ownLookAndFeel);
 }
 
-ModulationSlider::~ModulationSlider()
-{
-    setLookAndFeel (nullptr);
-}
+ModulationSlider::~ModulationSlider() { setLookAndFeel (nullptr); }
 
 void ModulationSlider::setLiveValue (float value)
 {
@@ -42,14 +39,10 @@ void ModulationSlider::resized()
     scaleRatio = w > 0.0f ? (w - thumbWidth) / w : 0.0f;
 }
 
-int ModulationSlider::OwnLookAndFeel::getSliderThumbRadius (juce::Slider&)
-{
-    return (int) (thumbWidth * 0.5f);
-}
+int ModulationSlider::OwnLookAndFeel::getSliderThumbRadius (juce::Slider&) { return (int) (thumbWidth * 0.5f); }
 
-void ModulationSlider::OwnLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int, int, int, int, float,
-                                                                   float, float, juce::Slider::SliderStyle,
-                                                                   juce::Slider& slider)
+void ModulationSlider::OwnLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int, int, int, int, float, float, float,
+                                                                   juce::Slider::SliderStyle, juce::Slider& slider)
 {
     auto& s = static_cast<ModulationSlider&> (slider);
     const auto W = (float) s.getWidth();
@@ -86,8 +79,9 @@ void ModulationSlider::OwnLookAndFeel::drawLinearSliderBackground (juce::Graphic
     // "-0.5" and "+0.5" start so that their decimal point sits on the tick.
     const auto* w = s.labelWidths;
     const int labelTop = top - 15;
-    const auto label = [&] (Label which, int x, juce::Justification justification)
-    { g.drawText (labelTexts[which], x, labelTop, w[which], 13, justification, true); };
+    const auto label = [&] (Label which, int x, juce::Justification justification) {
+        g.drawText (labelTexts[which], x, labelTop, w[which], 13, justification, true);
+    };
     label (minusOne, left, juce::Justification::centredRight);
     label (minusHalf, (int) (0.25f * L + s.trackLeft - (float) w[minusZero]), juce::Justification::centredLeft);
     label (zero, (int) (0.5f * L + s.trackLeft - (float) (w[zero] / 2)), juce::Justification::centred);
@@ -95,15 +89,14 @@ void ModulationSlider::OwnLookAndFeel::drawLinearSliderBackground (juce::Graphic
     label (plusOne, (int) W - left - w[plusOne], juce::Justification::centredLeft);
 }
 
-void ModulationSlider::OwnLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int, int y, int, int height,
-                                                              float sliderPos, float, float,
-                                                              juce::Slider::SliderStyle, juce::Slider&)
+void ModulationSlider::OwnLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int, int y, int, int height, float sliderPos,
+                                                              float, float, juce::Slider::SliderStyle, juce::Slider&)
 {
     // A wedge whose top edge lies on the slider's centre and whose tip touches the track.
     juce::Path wedge;
     wedge.addTriangle (1.0f, 0.5f, thumbWidth - 1.0f, 0.5f, thumbWidth * 0.5f, 13.0f);
-    wedge.applyTransform (juce::AffineTransform::translation (sliderPos + 0.5f - thumbWidth * 0.5f,
-                                                              (float) y + (float) height * 0.5f));
+    wedge.applyTransform (
+        juce::AffineTransform::translation (sliderPos + 0.5f - thumbWidth * 0.5f, (float) y + (float) height * 0.5f));
     g.setColour (juce::Colours::white);
     g.fillPath (wedge);
     g.setColour (juce::Colours::black);

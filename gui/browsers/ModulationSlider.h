@@ -29,14 +29,23 @@ public:
         void drawLinearSliderBackground (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                                          juce::Slider&) override;
-        void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                                    float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
-                                    juce::Slider&) override;
+        void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                    float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
         int getSliderThumbRadius (juce::Slider&) override;
     };
 
 private:
-    enum Label { minusOne, minusHalf, minusZero, zero, plusZero, plusHalf, plusOne, numLabels };
+    enum Label
+    {
+        minusOne,
+        minusHalf,
+        minusZero,
+        zero,
+        plusZero,
+        plusHalf,
+        plusOne,
+        numLabels
+    };
 
     float liveValue = 0.0f;
     OwnLookAndFeel ownLookAndFeel;

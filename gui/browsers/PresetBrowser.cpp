@@ -9,21 +9,14 @@
 
 namespace
 {
-juce::String parentOf (const juce::String& path)
-{
-    return juce::File (path).getParentDirectory().getFullPathName();
-}
+juce::String parentOf (const juce::String& path) { return juce::File (path).getParentDirectory().getFullPathName(); }
 } // namespace
 
 PresetBrowser::PresetBrowser (PresetBrowserWindow* owner, BasePlugin* p, PresetCollection* c)
     : window (owner), processor (p), collection (c)
-{
-}
+{}
 
-PresetBrowser::~PresetBrowser()
-{
-    cancelPendingUpdate();
-}
+PresetBrowser::~PresetBrowser() { cancelPendingUpdate(); }
 
 std::unique_ptr<ColumnBrowser::Column> PresetBrowser::createRootColumn()
 {
@@ -48,10 +41,7 @@ void PresetBrowser::setPathToReveal (const juce::String& path, bool force)
     triggerAsyncUpdate();
 }
 
-void PresetBrowser::revealAgain()
-{
-    triggerAsyncUpdate();
-}
+void PresetBrowser::revealAgain() { triggerAsyncUpdate(); }
 
 void PresetBrowser::revealNow()
 {
@@ -59,10 +49,7 @@ void PresetBrowser::revealNow()
     revealPath (pathToReveal);
 }
 
-void PresetBrowser::handleAsyncUpdate()
-{
-    revealPath (pathToReveal);
-}
+void PresetBrowser::handleAsyncUpdate() { revealPath (pathToReveal); }
 
 void PresetBrowser::revealPath (const juce::String& path)
 {
@@ -124,10 +111,7 @@ PresetBrowser::PresetDirectoryColumn* PresetBrowser::findSelectingColumn() const
     return nullptr;
 }
 
-bool PresetBrowser::canDelete() const
-{
-    return findSelectingColumn() != nullptr;
-}
+bool PresetBrowser::canDelete() const { return findSelectingColumn() != nullptr; }
 
 bool PresetBrowser::canCopy() const
 {
@@ -223,7 +207,8 @@ void PresetBrowser::confirmMove()
         return;
 
     const auto& first = pendingPaths[0];
-    if ((juce::File (first).isDirectory() && first.equalsIgnoreCase (moveTarget)) || parentOf (first).equalsIgnoreCase (moveTarget))
+    if ((juce::File (first).isDirectory() && first.equalsIgnoreCase (moveTarget))
+        || parentOf (first).equalsIgnoreCase (moveTarget))
         return;
 
     bool existingPresets = false, intoItself = false, sameName = false;
@@ -269,7 +254,8 @@ void PresetBrowser::alertWindowResult (Trelvik::AlertWindow* alert, int resultCo
             showAlert (errorAlert, Trelvik::AlertWindow::createOkAlert (collection->getName(),
                                                                         intoItself ? intoItselfError : sameNameError, this));
         else if (existingPresets)
-            showAlert (replaceAlert, Trelvik::AlertWindow::createReplaceCancelAlert (collection->getName(), replaceQuestion, this));
+            showAlert (replaceAlert,
+                       Trelvik::AlertWindow::createReplaceCancelAlert (collection->getName(), replaceQuestion, this));
         else
             performMove();
     }

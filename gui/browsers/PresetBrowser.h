@@ -12,9 +12,7 @@ class PresetCollection;
 // applies it. It reveals a given path by opening the columns down to it and
 // carries out the file work of its window and of drag and drop, asking first
 // where the user could lose something; the collection does the file work.
-class PresetBrowser : public ColumnBrowser,
-                      private juce::AsyncUpdater,
-                      public Trelvik::AlertWindow::Caller
+class PresetBrowser : public ColumnBrowser, private juce::AsyncUpdater, public Trelvik::AlertWindow::Caller
 {
 public:
     class PresetDirectoryColumn;
@@ -59,7 +57,9 @@ public:
     static inline const juce::String deleteQuestion { "Do you really want to delete selected items?" };
     static inline const juce::String moveQuestion { "Do you really want to move selected items?" };
     static inline const juce::String intoItselfError { "You can not move directory to itself or to its subdirectory." };
-    static inline const juce::String notTrashedError { "Some of the selected items could not be moved to the trash; they were kept." };
+    static inline const juce::String notTrashedError {
+        "Some of the selected items could not be moved to the trash; they were kept."
+    };
     static inline const juce::String sameNameError { "Destination directory already contains subdirectory with the same name" };
     static inline const juce::String replaceQuestion { "Destination directory already contains some of moved presets.\n"
                                                        "Do you want to replace them?" };

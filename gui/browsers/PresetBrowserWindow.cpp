@@ -32,10 +32,7 @@ PresetBrowserWindow::~PresetBrowserWindow()
     collection->removeListener (this);
 }
 
-void PresetBrowserWindow::resetBrowser()
-{
-    browser.reset();
-}
+void PresetBrowserWindow::resetBrowser() { browser.reset(); }
 
 void PresetBrowserWindow::open()
 {
@@ -61,8 +58,7 @@ void PresetBrowserWindow::updateTitle()
 
 void PresetBrowserWindow::updateButtons()
 {
-    const auto update = [] (juce::Button& button, bool enabled)
-    {
+    const auto update = [] (juce::Button& button, bool enabled) {
         if (button.isEnabled() != enabled)
             button.setEnabled (enabled);
     };

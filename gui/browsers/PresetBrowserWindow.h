@@ -11,9 +11,7 @@
 // browser, "Restore default" and "OK" below. It follows the processor: a
 // newly loaded preset of its collection is revealed, and a rebuilt
 // collection is revealed again.
-class PresetBrowserWindow : public WindowComponent,
-                            public BasePlugin::Listener,
-                            public PresetCollection::Listener
+class PresetBrowserWindow : public WindowComponent, public BasePlugin::Listener, public PresetCollection::Listener
 {
 public:
     PresetBrowserWindow (BasePlugin* processor, PresetCollection* collection);
@@ -71,7 +69,8 @@ private:
     PresetCollection* const collection;
     PresetBrowser browser;
     ComponentRow fileButtonRow, okRow;
-    juce::ImageButton newFolderButton { "New Folder" }, copyButton { "Copy" }, deleteButton { "Delete" }, rescanButton { "Rescan" };
+    juce::ImageButton newFolderButton { "New Folder" }, copyButton { "Copy" }, deleteButton { "Delete" },
+        rescanButton { "Rescan" };
     TextButtonEx okButton { "OK", 2 };
     TextButtonEx restoreDefaultButton { "Restore default", 2 };
     PresetFollower follower { *this };

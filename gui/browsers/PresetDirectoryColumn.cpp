@@ -8,8 +8,7 @@
 
 PresetBrowser::PresetDirectoryColumn::PresetDirectoryColumn (PresetBrowser& ownerBrowser, const juce::String& path)
     : ListColumn (ownerBrowser), browser (ownerBrowser), folderPath (path)
-{
-}
+{}
 
 PresetFolderNode* PresetBrowser::PresetDirectoryColumn::getNode() const
 {
@@ -39,15 +38,16 @@ bool PresetBrowser::PresetDirectoryColumn::isSameKind (Column* other) const
 
 bool PresetBrowser::PresetDirectoryColumn::isDescendantOf (Column* other)
 {
-    return isSameKind (other)
-        && PresetPaths::liesBelow (folderPath, static_cast<PresetDirectoryColumn*> (other)->folderPath);
+    return isSameKind (other) && PresetPaths::liesBelow (folderPath, static_cast<PresetDirectoryColumn*> (other)->folderPath);
 }
 
 bool PresetBrowser::PresetDirectoryColumn::isChildOf (Column* other)
 {
     return isSameKind (other)
-        && juce::File (folderPath).getParentDirectory().getFullPathName()
-               .equalsIgnoreCase (static_cast<PresetDirectoryColumn*> (other)->folderPath);
+           && juce::File (folderPath)
+                  .getParentDirectory()
+                  .getFullPathName()
+                  .equalsIgnoreCase (static_cast<PresetDirectoryColumn*> (other)->folderPath);
 }
 
 std::unique_ptr<ColumnBrowser::Column> PresetBrowser::PresetDirectoryColumn::createParentColumn()
@@ -111,10 +111,7 @@ juce::Image PresetBrowser::PresetDirectoryColumn::getItemIcon (int row, bool sel
     return InterfaceImages::load (selected ? "PresetIconSelected.png" : "PresetIcon.png");
 }
 
-bool PresetBrowser::PresetDirectoryColumn::isFolder (int row)
-{
-    return row < getNumFolders();
-}
+bool PresetBrowser::PresetDirectoryColumn::isFolder (int row) { return row < getNumFolders(); }
 
 std::unique_ptr<ColumnBrowser::Column> PresetBrowser::PresetDirectoryColumn::createColumnForItem (int row)
 {
@@ -177,20 +174,14 @@ void PresetBrowser::PresetDirectoryColumn::renameItem (int row, const juce::Stri
         browser.getProcessor()->selectPresetFile (collection, newPath);
 }
 
-bool PresetBrowser::PresetDirectoryColumn::isInterestedInDragSource (ListColumn* source)
-{
-    return isSameKind (source);
-}
+bool PresetBrowser::PresetDirectoryColumn::isInterestedInDragSource (ListColumn* source) { return isSameKind (source); }
 
 bool PresetBrowser::PresetDirectoryColumn::canDropOnItem (ListColumn* source, int row)
 {
     return isInterestedInDragSource (source) && row >= 0 && isFolder (row);
 }
 
-void PresetBrowser::PresetDirectoryColumn::itemsDropped (ListColumn* source)
-{
-    browser.dropItems (source, folderPath);
-}
+void PresetBrowser::PresetDirectoryColumn::itemsDropped (ListColumn* source) { browser.dropItems (source, folderPath); }
 
 void PresetBrowser::PresetDirectoryColumn::itemsDroppedOnItem (ListColumn* source, int row)
 {

@@ -40,14 +40,14 @@ bool PresetBrowser::PresetInfoColumn::isDescendantOf (Column* other)
 {
     auto* folder = dynamic_cast<PresetDirectoryColumn*> (other);
     return folder != nullptr && folder->getBrowser().getProcessor() == browser.getProcessor()
-        && PresetPaths::liesBelow (presetPath, folder->getFolderPath());
+           && PresetPaths::liesBelow (presetPath, folder->getFolderPath());
 }
 
 bool PresetBrowser::PresetInfoColumn::isChildOf (Column* other)
 {
     auto* folder = dynamic_cast<PresetDirectoryColumn*> (other);
     return folder != nullptr && folder->getBrowser().getProcessor() == browser.getProcessor()
-        && juce::File (presetPath).getParentDirectory().getFullPathName().equalsIgnoreCase (folder->getFolderPath());
+           && juce::File (presetPath).getParentDirectory().getFullPathName().equalsIgnoreCase (folder->getFolderPath());
 }
 
 std::unique_ptr<ColumnBrowser::Column> PresetBrowser::PresetInfoColumn::createParentColumn()

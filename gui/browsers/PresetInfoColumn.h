@@ -7,8 +7,7 @@ class Preset;
 
 // The last column of a preset browser: the chosen preset's name, its author
 // and the user's rating, which is written into the preset file at once.
-class PresetBrowser::PresetInfoColumn : public ColumnBrowser::Column,
-                                        public RatingComponent::Listener
+class PresetBrowser::PresetInfoColumn : public ColumnBrowser::Column, public RatingComponent::Listener
 {
 public:
     PresetInfoColumn (PresetBrowser& browser, const juce::String& presetPath);

@@ -34,7 +34,7 @@ void RatingComponent::paint (juce::Graphics& g)
 void RatingComponent::showRatingAt (int x)
 {
     const int w = emptyStar.isValid() ? emptyStar.getWidth() : 16;
-    const int q = x / w;   // truncates toward zero, so the first 15 pixels left of the row still mean 1
+    const int q = x / w; // truncates toward zero, so the first 15 pixels left of the row still mean 1
     if (q >= 0 && q + 1 <= maximum)
     {
         rating = q + 1;

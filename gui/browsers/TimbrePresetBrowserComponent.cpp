@@ -18,10 +18,7 @@ TimbrePresetBrowserComponent::TimbrePresetBrowserComponent (Tessaron* owner, Pre
     TimbrePresetBrowserComponent::lookAndFeelChanged();
 }
 
-TimbrePresetBrowserComponent::~TimbrePresetBrowserComponent()
-{
-    tessaron->removeArpePadlockListener (this);
-}
+TimbrePresetBrowserComponent::~TimbrePresetBrowserComponent() { tessaron->removeArpePadlockListener (this); }
 
 void TimbrePresetBrowserComponent::showPadlockState()
 {
@@ -42,10 +39,7 @@ void TimbrePresetBrowserComponent::buttonClicked (juce::Button* button)
         ArpePresetBrowserComponent::buttonClicked (button);
 }
 
-void TimbrePresetBrowserComponent::padlockChanged (ParameterPadlock*)
-{
-    showPadlockState();
-}
+void TimbrePresetBrowserComponent::padlockChanged (ParameterPadlock*) { showPadlockState(); }
 
 void TimbrePresetBrowserComponent::lookAndFeelChanged()
 {

@@ -6,8 +6,7 @@
 // The timbre preset browser: the layer buttons plus the edited layer's
 // arpeggiator padlock, which keeps that layer's arpeggiator settings when a
 // timbre preset is loaded.
-class TimbrePresetBrowserComponent : public ArpePresetBrowserComponent,
-                                     public ParameterPadlock::Listener
+class TimbrePresetBrowserComponent : public ArpePresetBrowserComponent, public ParameterPadlock::Listener
 {
 public:
     TimbrePresetBrowserComponent (Tessaron* processor, PresetCollection* collection);

@@ -10,9 +10,7 @@ constexpr int headerHeight = 54;
 } // namespace
 
 AboutWindow::AboutWindow (BasePlugin* p)
-    : processor (p),
-      credits (p->getCreditsText()),
-      link (p->getWebAddress(), juce::URL (p->getWebAddress()))
+    : processor (p), credits (p->getCreditsText()), link (p->getWebAddress(), juce::URL (p->getWebAddress()))
 {
     link.setTooltip ({});
     addAndMakeVisible (link);
@@ -23,10 +21,7 @@ AboutWindow::AboutWindow (BasePlugin* p)
     lookAndFeelChanged();
 }
 
-AboutWindow::~AboutWindow()
-{
-    credits.removeListener (this);
-}
+AboutWindow::~AboutWindow() { credits.removeListener (this); }
 
 void AboutWindow::lookAndFeelChanged()
 {
@@ -54,7 +49,7 @@ void AboutWindow::resized()
     leftHeader = { x, y, half - 4, headerHeight };
     rightHeader = { x + half + 4, y, w - half - 4, headerHeight };
     creditsArea = juce::Rectangle<int>::leftTopRightBottom (x + 4, y + headerHeight + 12, x + 4 + juce::jmax (0, w - 8),
-                                                           content.getBottom());
+                                                            content.getBottom());
     credits.setBounds (creditsArea);
     link.setTopLeftPosition (leftHeader.getX(), leftHeader.getY() + 27);
     repaint();
@@ -79,8 +74,8 @@ void AboutWindow::paint (juce::Graphics& g)
     const auto formatFont = font (14.0f, false);
     const auto format = processor->getFormat() + " " + processor->getPlatform();
     g.setFont (formatFont);
-    g.drawText (format, rightHeader.getX(), rightHeader.getY() - 3, rightHeader.getWidth(), 14,
-                juce::Justification::topRight, true);
+    g.drawText (format, rightHeader.getX(), rightHeader.getY() - 3, rightHeader.getWidth(), 14, juce::Justification::topRight,
+                true);
     const int formatWidth = formatFont.getStringWidth (format);
 
     g.setFont (font (15.0f, true));
@@ -94,15 +89,9 @@ void AboutWindow::paint (juce::Graphics& g)
                       juce::Justification::topRight, 2, 1.0f);
 }
 
-void AboutWindow::mouseDown (const juce::MouseEvent&)
-{
-    hide();
-}
+void AboutWindow::mouseDown (const juce::MouseEvent&) { hide(); }
 
-void AboutWindow::creditsTextClicked (CreditsText*)
-{
-    hide();
-}
+void AboutWindow::creditsTextClicked (CreditsText*) { hide(); }
 
 void AboutWindow::visibilityChanged()
 {

@@ -8,8 +8,7 @@ class BasePlugin;
 // The product's identity (name, description, version, format and platform,
 // build date, the plug-in file and a link to its web page) above the
 // scrolling credits. No title bar: a click anywhere but on the link closes it.
-class AboutWindow : public WindowComponent,
-                    public CreditsText::Listener
+class AboutWindow : public WindowComponent, public CreditsText::Listener
 {
 public:
     explicit AboutWindow (BasePlugin* processor);

@@ -27,22 +27,26 @@ std::unique_ptr<AlertWindow> AlertWindow::createOkAlert (const juce::String& tit
     return create (title, message, caller, { ok });
 }
 
-std::unique_ptr<AlertWindow> AlertWindow::createYesNoAlert (const juce::String& title, const juce::String& message, Caller* caller)
+std::unique_ptr<AlertWindow> AlertWindow::createYesNoAlert (const juce::String& title, const juce::String& message,
+                                                            Caller* caller)
 {
     return create (title, message, caller, { yes, no });
 }
 
-std::unique_ptr<AlertWindow> AlertWindow::createYesCancelAlert (const juce::String& title, const juce::String& message, Caller* caller)
+std::unique_ptr<AlertWindow> AlertWindow::createYesCancelAlert (const juce::String& title, const juce::String& message,
+                                                                Caller* caller)
 {
     return create (title, message, caller, { yes, cancel });
 }
 
-std::unique_ptr<AlertWindow> AlertWindow::createSaveOverwriteDiscardAlert (const juce::String& title, const juce::String& message, Caller* caller)
+std::unique_ptr<AlertWindow> AlertWindow::createSaveOverwriteDiscardAlert (const juce::String& title, const juce::String& message,
+                                                                           Caller* caller)
 {
     return create (title, message, caller, { saveAs, overwrite, discard });
 }
 
-std::unique_ptr<AlertWindow> AlertWindow::createReplaceCancelAlert (const juce::String& title, const juce::String& message, Caller* caller)
+std::unique_ptr<AlertWindow> AlertWindow::createReplaceCancelAlert (const juce::String& title, const juce::String& message,
+                                                                    Caller* caller)
 {
     return create (title, message, caller, { replace, cancel });
 }

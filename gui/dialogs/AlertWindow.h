@@ -39,16 +39,22 @@ public:
     // Each returns a new alert that the calling code owns.
     static std::unique_ptr<AlertWindow> createOkAlert (const juce::String& title, const juce::String& message, Caller* caller);
     static std::unique_ptr<AlertWindow> createYesNoAlert (const juce::String& title, const juce::String& message, Caller* caller);
-    static std::unique_ptr<AlertWindow> createYesCancelAlert (const juce::String& title, const juce::String& message, Caller* caller);
-    static std::unique_ptr<AlertWindow> createSaveOverwriteDiscardAlert (const juce::String& title, const juce::String& message, Caller* caller);
-    static std::unique_ptr<AlertWindow> createReplaceCancelAlert (const juce::String& title, const juce::String& message, Caller* caller);
+    static std::unique_ptr<AlertWindow> createYesCancelAlert (const juce::String& title, const juce::String& message,
+                                                              Caller* caller);
+    static std::unique_ptr<AlertWindow> createSaveOverwriteDiscardAlert (const juce::String& title, const juce::String& message,
+                                                                         Caller* caller);
+    static std::unique_ptr<AlertWindow> createReplaceCancelAlert (const juce::String& title, const juce::String& message,
+                                                                  Caller* caller);
 
     AlertWindow();
     ~AlertWindow() override;
 
     void addButton (const juce::String& text, int resultCode);
     void addValue (const juce::var& value) { values.add (value); }
-    juce::var getValue (int index) const { return juce::isPositiveAndBelow (index, values.size()) ? values.getReference (index) : juce::var(); }
+    juce::var getValue (int index) const
+    {
+        return juce::isPositiveAndBelow (index, values.size()) ? values.getReference (index) : juce::var();
+    }
 
     int getNumButtons() const noexcept { return buttons.size(); }
     TextButtonEx* getButton (int index) const noexcept { return buttons[index]; }

@@ -25,15 +25,9 @@ void CheckBox::setTicked (bool t)
     repaint();
 }
 
-void CheckBox::addListener (Listener* l)
-{
-    listeners.add (l);
-}
+void CheckBox::addListener (Listener* l) { listeners.add (l); }
 
-void CheckBox::removeListener (Listener* l)
-{
-    listeners.remove (l);
-}
+void CheckBox::removeListener (Listener* l) { listeners.remove (l); }
 
 void CheckBox::mouseUp (const juce::MouseEvent&)
 {
@@ -66,6 +60,5 @@ void CheckBox::paint (juce::Graphics& g)
     g.drawImageAt (ticked ? checkedImage : uncheckedImage, 0, (getHeight() - uncheckedImage.getHeight()) / 2);
     g.setColour (juce::Colours::black);
     g.setFont (font);
-    g.drawText (text, imageWidth + gap, 0, getWidth() - gap - imageWidth, getHeight(),
-                juce::Justification::centredLeft, false);
+    g.drawText (text, imageWidth + gap, 0, getWidth() - gap - imageWidth, getHeight(), juce::Justification::centredLeft, false);
 }

@@ -1,11 +1,7 @@
 #include "gui/dialogs/ComboBoxEx.h"
 #include "gui/widgets/RoundedDrawing.h"
 
-
-ComboBoxEx::ComboBoxEx()
-{
-    ownMenu.addListener (this);
-}
+ComboBoxEx::ComboBoxEx() { ownMenu.addListener (this); }
 
 ComboBoxEx::~ComboBoxEx()
 {
@@ -90,8 +86,7 @@ void ComboBoxEx::popupMenuItemSelected (PopupMenuEx* menu, int itemId)
         updateText();
         // A listener may delete this box: nothing of it is touched afterwards.
         const SafePointer<ComboBoxEx> alive (this);
-        listeners.callChecked ([&alive] { return alive == nullptr; },
-                               [this] (Listener& l) { l.comboBoxChanged (this); });
+        listeners.callChecked ([&alive] { return alive == nullptr; }, [this] (Listener& l) { l.comboBoxChanged (this); });
         if (alive == nullptr)
             return;
     }

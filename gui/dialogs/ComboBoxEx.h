@@ -7,8 +7,7 @@
 // menu and opens that menu below itself when pressed. The menu is its own or
 // one shared by many boxes; boxes sharing a menu carry distinct component
 // names, since a shared menu answers only the box with its target's name.
-class ComboBoxEx : public juce::Component,
-                   public PopupMenuEx::Listener
+class ComboBoxEx : public juce::Component, public PopupMenuEx::Listener
 {
 public:
     class Listener

@@ -79,10 +79,7 @@ void ComponentRow::layout()
     }
 }
 
-void ComponentRow::childrenChanged()
-{
-    layout();
-}
+void ComponentRow::childrenChanged() { layout(); }
 
 void ComponentRow::childBoundsChanged (juce::Component*)
 {

@@ -9,7 +9,12 @@
 class ComponentRow : public juce::Component
 {
 public:
-    enum Alignment { alignStart = 0, alignCentre = 1, alignEnd = 2 };
+    enum Alignment
+    {
+        alignStart = 0,
+        alignCentre = 1,
+        alignEnd = 2
+    };
 
     ComponentRow();
     ~ComponentRow() override;

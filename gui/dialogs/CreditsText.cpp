@@ -16,10 +16,7 @@ CreditsText::CreditsText (const juce::String& text)
     numLines = countLines (text);
 }
 
-CreditsText::~CreditsText()
-{
-    stopTimer();
-}
+CreditsText::~CreditsText() { stopTimer(); }
 
 int CreditsText::countLines (const juce::String& text)
 {

@@ -6,8 +6,7 @@
 // The credits of the About window: white text on black that rises one pixel
 // every 50 ms and starts again below the bottom edge once it has left the top.
 // A click anywhere on it tells the listeners.
-class CreditsText : public juce::Component,
-                    private juce::Timer
+class CreditsText : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int scrollIntervalMs = 50;

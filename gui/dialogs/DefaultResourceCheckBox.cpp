@@ -23,16 +23,12 @@ void DefaultResourceCheckBox::setPath (const juce::String& path)
     updatePathEnabled();
 }
 
-void DefaultResourceCheckBox::updatePathEnabled()
-{
-    pathComponent.setEnabled (checkBox.isTicked());
-}
+void DefaultResourceCheckBox::updatePathEnabled() { pathComponent.setEnabled (checkBox.isTicked()); }
 
 void DefaultResourceCheckBox::tellListeners()
 {
     const SafePointer<DefaultResourceCheckBox> alive (this);
-    listeners.callChecked ([&alive] { return alive == nullptr; },
-                           [this] (Listener& l) { l.defaultResourceChanged (this); });
+    listeners.callChecked ([&alive] { return alive == nullptr; }, [this] (Listener& l) { l.defaultResourceChanged (this); });
 }
 
 void DefaultResourceCheckBox::checkBoxChanged (CheckBox*)
@@ -41,10 +37,7 @@ void DefaultResourceCheckBox::checkBoxChanged (CheckBox*)
     tellListeners();
 }
 
-void DefaultResourceCheckBox::pathChanged (PathComponent*)
-{
-    tellListeners();
-}
+void DefaultResourceCheckBox::pathChanged (PathComponent*) { tellListeners(); }
 
 void DefaultResourceCheckBox::resized()
 {

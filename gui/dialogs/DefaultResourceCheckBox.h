@@ -5,9 +5,7 @@
 
 // A check box beside a path chooser: the "Default map" choice of the map
 // pages. The path can be chosen only while the box is ticked.
-class DefaultResourceCheckBox : public juce::Component,
-                                public CheckBox::Listener,
-                                public PathComponent::Listener
+class DefaultResourceCheckBox : public juce::Component, public CheckBox::Listener, public PathComponent::Listener
 {
 public:
     class Listener

@@ -5,8 +5,7 @@ namespace
 // The framework's asynchronous choosers, native where the system has one.
 // Each chooser lives until its dialog has answered; whatever is still open
 // goes when the framework shuts down.
-class SystemFileChooserLauncher : public FileChooserLauncher,
-                                  private juce::DeletedAtShutdown
+class SystemFileChooserLauncher : public FileChooserLauncher, private juce::DeletedAtShutdown
 {
 public:
     static SystemFileChooserLauncher& getInstance()
@@ -16,10 +15,7 @@ public:
         return *instance;
     }
 
-    ~SystemFileChooserLauncher() override
-    {
-        instance = nullptr;
-    }
+    ~SystemFileChooserLauncher() override { instance = nullptr; }
 
     void launch (const Request& request, Callback callback) override
     {
@@ -71,13 +67,10 @@ FileChooserLauncher::ScopedOverride::ScopedOverride (FileChooserLauncher& replac
     overrideLauncher = &replacement;
 }
 
-FileChooserLauncher::ScopedOverride::~ScopedOverride()
-{
-    overrideLauncher = previous;
-}
+FileChooserLauncher::ScopedOverride::~ScopedOverride() { overrideLauncher = previous; }
 
 FileChooserLauncher::SaveTarget FileChooserLauncher::withRequiredExtension (const juce::File& chosen,
-                                                                           const juce::String& extension)
+                                                                            const juce::String& extension)
 {
     if (chosen == juce::File() || chosen.hasFileExtension (extension))
         return { chosen, false };

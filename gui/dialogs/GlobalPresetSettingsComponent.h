@@ -10,9 +10,7 @@ class Tessaron;
 // "Global Preset Settings": how the eight arpeggiators share their clocks,
 // a setting the global preset stores. The editor makes one, adds it hidden,
 // gives it the title and size below and shows it (ModalComponent::show).
-class GlobalPresetSettingsComponent : public WindowComponent,
-                                      public Parameter::Listener,
-                                      public RadioButtons::Listener
+class GlobalPresetSettingsComponent : public WindowComponent, public Parameter::Listener, public RadioButtons::Listener
 {
 public:
     static constexpr const char* windowTitle = "Global Preset Settings";

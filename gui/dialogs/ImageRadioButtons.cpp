@@ -1,7 +1,6 @@
 #include "gui/dialogs/ImageRadioButtons.h"
 
-ImageRadioButtons::ImageRadioButtons (const juce::String& groupTitle, const juce::StringArray& choices,
-                                      const juce::Image& strip)
+ImageRadioButtons::ImageRadioButtons (const juce::String& groupTitle, const juce::StringArray& choices, const juce::Image& strip)
     : RadioButtons (groupTitle, choices)
 {
     addAndMakeVisible (picture);
@@ -11,10 +10,7 @@ ImageRadioButtons::ImageRadioButtons (const juce::String& groupTitle, const juce
 
 ImageRadioButtons::~ImageRadioButtons() = default;
 
-void ImageRadioButtons::selectionChanged()
-{
-    showSelectedFrame();
-}
+void ImageRadioButtons::selectionChanged() { showSelectedFrame(); }
 
 void ImageRadioButtons::buttonClicked (juce::Button* button)
 {
@@ -38,8 +34,8 @@ void ImageRadioButtons::layoutFinished()
     const int d = picture.getFrameHeight() - getHeight();
     const int extra = d > 0 ? 2 * getFirstRowY() - getVerticalMargin() : 0;
     const int width = juce::jmax (getWidth(), getPictureX() + picture.getWidth() + pictureGap);
-    const int height = (int) getTitleFont().getHeight() + extra + getRowHeight() * numLabels + 2 * getVerticalMargin()
-                       + juce::jmax (0, d);
+    const int height =
+        (int) getTitleFont().getHeight() + extra + getRowHeight() * numLabels + 2 * getVerticalMargin() + juce::jmax (0, d);
     setSize (width, height);
 }
 
@@ -47,11 +43,7 @@ void ImageRadioButtons::resized()
 {
     RadioButtons::resized();
     const int listHeight = getRowHeight() * getNumButtons();
-    picture.setTopLeftPosition (getPictureX(),
-                                juce::jmax (0, (listHeight - picture.getFrameHeight()) / 2) + getFirstRowY());
+    picture.setTopLeftPosition (getPictureX(), juce::jmax (0, (listHeight - picture.getFrameHeight()) / 2) + getFirstRowY());
 }
 
-int ImageRadioButtons::getPictureX() const noexcept
-{
-    return getLabelX() + getWidestLabelWidth() + pictureGap;
-}
+int ImageRadioButtons::getPictureX() const noexcept { return getLabelX() + getWidestLabelWidth() + pictureGap; }

@@ -2,9 +2,7 @@
 #include "presets/FactoryPresetArchive.h"
 #include "processor/Tessaron.h"
 
-
-InstallFactoryPresetsWindow::InstallFactoryPresetsWindow (Tessaron& p)
-    : Thread ("InstallFactoryPresetsThread"), processor (p)
+InstallFactoryPresetsWindow::InstallFactoryPresetsWindow (Tessaron& p) : Thread ("InstallFactoryPresetsThread"), processor (p)
 {
     setSize (420, 200);
     setTitle ("Presets initalization");
@@ -69,7 +67,7 @@ void InstallFactoryPresetsWindow::buttonClicked (juce::Button* button)
             archive = processor.getFactoryPresetArchive();
             settingsFolder = processor.getSettingsDirectory();
             kindExtensions = Tessaron::getPresetKindExtensions();
-            startThread (Priority::normal);   // 5 of the old 0..10 scale
+            startThread (Priority::normal); // 5 of the old 0..10 scale
         }
         startTimer (50);
     }

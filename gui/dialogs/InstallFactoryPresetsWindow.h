@@ -14,9 +14,7 @@ class Tessaron;
 // the outcome. The editor owns one and shows it when Tessaron::hasPresetFiles
 // answers false. Closing it asks the worker to end and waits for it: every
 // step of the worker is bounded and looks at the request, no thread is killed.
-class InstallFactoryPresetsWindow : public WindowComponent,
-                                    public juce::Timer,
-                                    private juce::Thread
+class InstallFactoryPresetsWindow : public WindowComponent, public juce::Timer, private juce::Thread
 {
 public:
     explicit InstallFactoryPresetsWindow (Tessaron& processor);
@@ -57,7 +55,7 @@ private:
     juce::StringPairArray kindExtensions;
 
     juce::CriticalSection lock;
-    juce::String currentEntry;   // under lock
+    juce::String currentEntry; // under lock
     std::atomic<int> percent { 0 };
     std::atomic<int> done { 0 };
     // Written by the worker before it ends, read once it has ended.

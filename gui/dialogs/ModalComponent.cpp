@@ -1,8 +1,6 @@
 #include "gui/dialogs/ModalComponent.h"
 
-ModalComponent::CoveringWindow::CoveringWindow (ModalComponent& owner) : dialog (owner)
-{
-}
+ModalComponent::CoveringWindow::CoveringWindow (ModalComponent& owner) : dialog (owner) {}
 
 void ModalComponent::CoveringWindow::coverParent()
 {
@@ -10,20 +8,11 @@ void ModalComponent::CoveringWindow::coverParent()
         setBounds (parent->getLocalBounds());
 }
 
-void ModalComponent::CoveringWindow::parentHierarchyChanged()
-{
-    coverParent();
-}
+void ModalComponent::CoveringWindow::parentHierarchyChanged() { coverParent(); }
 
-void ModalComponent::CoveringWindow::parentSizeChanged()
-{
-    coverParent();
-}
+void ModalComponent::CoveringWindow::parentSizeChanged() { coverParent(); }
 
-void ModalComponent::CoveringWindow::resized()
-{
-    dialog.updatePosition();
-}
+void ModalComponent::CoveringWindow::resized() { dialog.updatePosition(); }
 
 void ModalComponent::CoveringWindow::paint (juce::Graphics& g)
 {
@@ -34,9 +23,7 @@ void ModalComponent::CoveringWindow::paint (juce::Graphics& g)
     }
 }
 
-ModalComponent::ModalComponent() : coveringWindow (*this)
-{
-}
+ModalComponent::ModalComponent() : coveringWindow (*this) {}
 
 ModalComponent::~ModalComponent()
 {
@@ -48,10 +35,7 @@ ModalComponent::~ModalComponent()
         coveringWindow.removeChildComponent (this);
 }
 
-void ModalComponent::show()
-{
-    showInternal (0, {}, nullptr);
-}
+void ModalComponent::show() { showInternal (0, {}, nullptr); }
 
 void ModalComponent::showAt (int mode, juce::Point<int> position, juce::Component* relativeTo)
 {
@@ -98,10 +82,7 @@ void ModalComponent::hide()
     setVisible (false);
 }
 
-bool ModalComponent::isBackgroundDimmed()
-{
-    return false;
-}
+bool ModalComponent::isBackgroundDimmed() { return false; }
 
 void ModalComponent::updatePosition()
 {
@@ -119,8 +100,7 @@ void ModalComponent::updatePosition()
         juce::Rectangle<int> area;
         desktop->getModalArea (area);
         // Centred in the area's size; the area's own origin is not added.
-        setBounds (area.getWidth() / 2 - getWidth() / 2, area.getHeight() / 2 - getHeight() / 2,
-                   getWidth(), getHeight());
+        setBounds (area.getWidth() / 2 - getWidth() / 2, area.getHeight() / 2 - getHeight() / 2, getWidth(), getHeight());
     }
 }
 
@@ -142,7 +122,4 @@ void ModalComponent::parentHierarchyChanged()
             desktop->removeChildComponent (&coveringWindow);
 }
 
-void ModalComponent::resized()
-{
-    updatePosition();
-}
+void ModalComponent::resized() { updatePosition(); }

@@ -8,10 +8,7 @@ ModalTextEditor::ModalTextEditor (const juce::String& name) : juce::TextEditor (
     addListener (this);
 }
 
-ModalTextEditor::~ModalTextEditor()
-{
-    removeListener (this);
-}
+ModalTextEditor::~ModalTextEditor() { removeListener (this); }
 
 template <typename Callback>
 void ModalTextEditor::tellListeners (Callback&& callback)
@@ -72,10 +69,7 @@ void ModalTextEditor::textEditorTextChanged (juce::TextEditor&)
     tellListeners ([] (ModalListener& l, ModalTextEditor* e) { l.modalTextChanged (e); });
 }
 
-void ModalTextEditor::textEditorReturnKeyPressed (juce::TextEditor&)
-{
-    focusLost (focusChangedDirectly);
-}
+void ModalTextEditor::textEditorReturnKeyPressed (juce::TextEditor&) { focusLost (focusChangedDirectly); }
 
 void ModalTextEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
 {

@@ -6,8 +6,7 @@
 // A text editor that, while it has the keyboard focus, lifts itself out of
 // the editor window into a temporary window at the same place on the screen:
 // hosts often keep key presses from reaching a plug-in's window.
-class ModalTextEditor : public juce::TextEditor,
-                        private juce::TextEditor::Listener
+class ModalTextEditor : public juce::TextEditor, private juce::TextEditor::Listener
 {
 public:
     class ModalListener

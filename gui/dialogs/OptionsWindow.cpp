@@ -1,9 +1,6 @@
 #include "gui/dialogs/OptionsWindow.h"
 
-OptionsWindow::OptionsWindow()
-{
-    addAndMakeVisible (tabs);
-}
+OptionsWindow::OptionsWindow() { addAndMakeVisible (tabs); }
 
 OptionsWindow::~OptionsWindow() = default;
 

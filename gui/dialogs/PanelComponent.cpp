@@ -2,14 +2,9 @@
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/dialogs/TitledFrame.h"
 
-PanelComponent::PanelComponent() : PanelComponent (juce::String())
-{
-}
+PanelComponent::PanelComponent() : PanelComponent (juce::String()) {}
 
-PanelComponent::PanelComponent (const juce::String& t) : title (t)
-{
-    lookAndFeelChanged();
-}
+PanelComponent::PanelComponent (const juce::String& t) : title (t) { lookAndFeelChanged(); }
 
 PanelComponent::~PanelComponent() = default;
 

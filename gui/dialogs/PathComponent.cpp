@@ -12,10 +12,7 @@ PathComponent::PathComponent()
     updateTextWidths();
 }
 
-PathComponent::~PathComponent()
-{
-    browseButton.removeListener (this);
-}
+PathComponent::~PathComponent() { browseButton.removeListener (this); }
 
 void PathComponent::setPath (const juce::String& newPath, bool notify)
 {

@@ -7,8 +7,7 @@
 // A file path in a rounded box, cut short with a marker when it does not fit,
 // and a "Browse" button that opens the system's file chooser without
 // blocking the message thread.
-class PathComponent : public juce::Component,
-                      public juce::Button::Listener
+class PathComponent : public juce::Component, public juce::Button::Listener
 {
 public:
     enum ColourIds

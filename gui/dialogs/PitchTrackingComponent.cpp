@@ -55,10 +55,7 @@ void PitchTrackingComponent::updateFromProcessor()
     repaint();
 }
 
-void PitchTrackingComponent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    updateFromProcessor();
-}
+void PitchTrackingComponent::changeListenerCallback (juce::ChangeBroadcaster*) { updateFromProcessor(); }
 
 bool PitchTrackingComponent::isMouseOverGraph() const noexcept
 {

@@ -10,8 +10,7 @@ class ParameterModulationMatrix;
 // a grid with a playable keyboard below. Drag to draw freehand; a right
 // click starts a straight line that the next click ends. Every edit goes to
 // the matrix at once, with notification.
-class PitchTrackingComponent : public juce::Component,
-                               public juce::ChangeListener
+class PitchTrackingComponent : public juce::Component, public juce::ChangeListener
 {
 public:
     static constexpr int numNotes = 128;

@@ -2,7 +2,6 @@
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/RoundedDrawing.h"
 
-
 namespace
 {
 const juce::Colour windowFill { 0xFFE3E3E3 };
@@ -10,9 +9,7 @@ const juce::Colour hoverFill { 0xFFADADAD };
 const juce::Colour disabledText { 0xFF808080 };
 } // namespace
 
-void PopupMenuEx::Listener::popupMenuDismissed (PopupMenuEx*)
-{
-}
+void PopupMenuEx::Listener::popupMenuDismissed (PopupMenuEx*) {}
 
 //==============================================================================
 PopupMenuEx::Item::Item (const Item& other)
@@ -25,18 +22,12 @@ PopupMenuEx::Item::Item (const Item& other)
       containsTickedItem (other.containsTickedItem),
       hasEnabledItems (other.hasEnabledItems),
       subMenu (other.subMenu != nullptr ? std::make_unique<PopupMenuEx> (*other.subMenu) : nullptr)
-{
-}
+{}
 
 //==============================================================================
-PopupMenuEx::PopupMenuEx (const juce::String& menuName) : name (menuName)
-{
-}
+PopupMenuEx::PopupMenuEx (const juce::String& menuName) : name (menuName) {}
 
-PopupMenuEx::PopupMenuEx (const PopupMenuEx& other) : juce::AsyncUpdater()
-{
-    copyFrom (other);
-}
+PopupMenuEx::PopupMenuEx (const PopupMenuEx& other) : juce::AsyncUpdater() { copyFrom (other); }
 
 PopupMenuEx& PopupMenuEx::operator= (const PopupMenuEx& other)
 {
@@ -216,15 +207,9 @@ bool PopupMenuEx::updateDerivedFlags (bool Item::*own, bool Item::*derived)
     return any;
 }
 
-bool PopupMenuEx::updateEnabledFlags()
-{
-    return updateDerivedFlags (&Item::enabled, &Item::hasEnabledItems);
-}
+bool PopupMenuEx::updateEnabledFlags() { return updateDerivedFlags (&Item::enabled, &Item::hasEnabledItems); }
 
-bool PopupMenuEx::updateTickedFlags()
-{
-    return updateDerivedFlags (&Item::ticked, &Item::containsTickedItem);
-}
+bool PopupMenuEx::updateTickedFlags() { return updateDerivedFlags (&Item::ticked, &Item::containsTickedItem); }
 
 void PopupMenuEx::repaintPopup (bool onlyWhenVisible)
 {
@@ -295,9 +280,7 @@ void PopupMenuEx::handleAsyncUpdate()
 }
 
 //==============================================================================
-PopupMenuEx::PopupMenuComponent::PopupMenuComponent (PopupMenuEx& rootMenu) : root (rootMenu)
-{
-}
+PopupMenuEx::PopupMenuComponent::PopupMenuComponent (PopupMenuEx& rootMenu) : root (rootMenu) {}
 
 PopupMenuEx::PopupMenuComponent::~PopupMenuComponent()
 {
@@ -364,8 +347,7 @@ void PopupMenuEx::PopupMenuComponent::timerCallback()
 
 void PopupMenuEx::PopupMenuComponent::showMenu (PopupMenuEx* m)
 {
-    while (! windows.isEmpty() && windows.getLast()->getMenu().depth > m->depth
-           && &windows.getLast()->getMenu() != &root)
+    while (! windows.isEmpty() && windows.getLast()->getMenu().depth > m->depth && &windows.getLast()->getMenu() != &root)
         closeLastWindow();
 
     if (! windows.isEmpty())
@@ -472,10 +454,7 @@ void PopupMenuEx::Window::hover (int index)
     }
 }
 
-void PopupMenuEx::Window::mouseMove (const juce::MouseEvent& e)
-{
-    hover (getItemIndexAt (e.y));
-}
+void PopupMenuEx::Window::mouseMove (const juce::MouseEvent& e) { hover (getItemIndexAt (e.y)); }
 
 void PopupMenuEx::Window::mouseExit (const juce::MouseEvent&)
 {

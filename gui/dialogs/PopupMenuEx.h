@@ -30,12 +30,12 @@ public:
 
         PopupMenuEx* menu = nullptr;
         int itemId = -1;
-        juce::String name;        // shown in the menu window
+        juce::String name; // shown in the menu window
         juce::String displayText; // shown by a combo box for the chosen entry
         bool ticked = false;
         bool enabled = true;
         bool containsTickedItem = false; // submenu entries: a tick at any depth below
-        bool hasEnabledItems = false;    // submenu entries: an enabled entry at any depth below
+        bool hasEnabledItems = false; // submenu entries: an enabled entry at any depth below
         std::unique_ptr<PopupMenuEx> subMenu;
     };
 
@@ -125,8 +125,7 @@ private:
 
 // Covers the editor, without dimming it, while a menu is shown, and holds one
 // window per open level, the root's first.
-class PopupMenuEx::PopupMenuComponent : public ModalComponent,
-                                        private juce::Timer
+class PopupMenuEx::PopupMenuComponent : public ModalComponent, private juce::Timer
 {
 public:
     explicit PopupMenuComponent (PopupMenuEx& rootMenu);

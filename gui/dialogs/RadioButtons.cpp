@@ -30,15 +30,9 @@ void RadioButtons::setSelectedIndex (int index, bool notify)
     selectionChanged();
 }
 
-void RadioButtons::addListener (Listener* l)
-{
-    listeners.add (l);
-}
+void RadioButtons::addListener (Listener* l) { listeners.add (l); }
 
-void RadioButtons::removeListener (Listener* l)
-{
-    listeners.remove (l);
-}
+void RadioButtons::removeListener (Listener* l) { listeners.remove (l); }
 
 void RadioButtons::buttonClicked (juce::Button* button)
 {
@@ -115,6 +109,6 @@ void RadioButtons::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.setFont (labelFont);
     for (int i = 0; i < labels.size(); ++i)
-        g.drawText (labels[i], labelX, i * rowHeight + firstRowY, widestLabelWidth, rowHeight,
-                    juce::Justification::centredLeft, false);
+        g.drawText (labels[i], labelX, i * rowHeight + firstRowY, widestLabelWidth, rowHeight, juce::Justification::centredLeft,
+                    false);
 }

@@ -5,8 +5,7 @@
 
 // A titled frame holding a vertical list of choices, one image radio button
 // per choice, with one of them selected or none.
-class RadioButtons : public juce::Component,
-                     public juce::Button::Listener
+class RadioButtons : public juce::Component, public juce::Button::Listener
 {
 public:
     class Listener

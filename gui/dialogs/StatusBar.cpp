@@ -1,9 +1,7 @@
 #include "gui/dialogs/StatusBar.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 
-StatusBar::StatusBar() : StatusBar ([] { return juce::Time::getMillisecondCounter(); })
-{
-}
+StatusBar::StatusBar() : StatusBar ([] { return juce::Time::getMillisecondCounter(); }) {}
 
 StatusBar::StatusBar (Clock c) : clock (std::move (c))
 {
@@ -11,10 +9,7 @@ StatusBar::StatusBar (Clock c) : clock (std::move (c))
     lookAndFeelChanged();
 }
 
-StatusBar::~StatusBar()
-{
-    stopTimer();
-}
+StatusBar::~StatusBar() { stopTimer(); }
 
 void StatusBar::setText (const juce::String& newText, int newPriority, int timeoutMs)
 {

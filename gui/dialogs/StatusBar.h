@@ -6,8 +6,7 @@
 // The one-line message strip below the editor's content. A message replaces
 // the shown one only when its priority is at least as high; a message with a
 // timeout clears itself when that time has passed.
-class StatusBar : public juce::Component,
-                  private juce::Timer
+class StatusBar : public juce::Component, private juce::Timer
 {
 public:
     // Milliseconds from some fixed start; tests hand in their own clock.

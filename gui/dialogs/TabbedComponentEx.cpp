@@ -1,22 +1,13 @@
 #include "gui/dialogs/TabbedComponentEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 
-TabbedComponentEx::TabbedComponentEx() : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
-{
-    lookAndFeelChanged();
-}
+TabbedComponentEx::TabbedComponentEx() : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop) { lookAndFeelChanged(); }
 
 TabbedComponentEx::~TabbedComponentEx() = default;
 
-void TabbedComponentEx::addListener (Listener* l)
-{
-    listeners.add (l);
-}
+void TabbedComponentEx::addListener (Listener* l) { listeners.add (l); }
 
-void TabbedComponentEx::removeListener (Listener* l)
-{
-    listeners.remove (l);
-}
+void TabbedComponentEx::removeListener (Listener* l) { listeners.remove (l); }
 
 void TabbedComponentEx::lookAndFeelChanged()
 {

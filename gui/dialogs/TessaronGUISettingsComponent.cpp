@@ -21,10 +21,7 @@ TessaronGUISettingsComponent::TessaronGUISettingsComponent (Tessaron& p) : proce
     row.addAndMakeVisible (note);
 }
 
-TessaronGUISettingsComponent::~TessaronGUISettingsComponent()
-{
-    keyboardVisible.removeListener (this);
-}
+TessaronGUISettingsComponent::~TessaronGUISettingsComponent() { keyboardVisible.removeListener (this); }
 
 void TessaronGUISettingsComponent::resized()
 {

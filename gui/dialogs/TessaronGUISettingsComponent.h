@@ -9,8 +9,7 @@ class Tessaron;
 // The "GUI" page of the options: whether the on-screen keyboard is shown.
 // The editor applies the setting when its window opens next, so the page
 // only records it in the processor and tells the user to reopen the window.
-class TessaronGUISettingsComponent : public juce::Component,
-                                     public CheckBox::Listener
+class TessaronGUISettingsComponent : public juce::Component, public CheckBox::Listener
 {
 public:
     explicit TessaronGUISettingsComponent (Tessaron& processor);

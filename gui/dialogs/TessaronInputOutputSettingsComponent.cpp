@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr int firstMidiDefault = ParameterId::defaultLayer1MidiChannel;                 // 261..268
-constexpr int firstOutputDefault = ParameterId::defaultLayer1AudioOutputNumber;         // 269..279
+constexpr int firstMidiDefault = ParameterId::defaultLayer1MidiChannel; // 261..268
+constexpr int firstOutputDefault = ParameterId::defaultLayer1AudioOutputNumber; // 269..279
 constexpr int lastDefault = ParameterId::defaultFx3AudioOutputNumber;
 } // namespace
 

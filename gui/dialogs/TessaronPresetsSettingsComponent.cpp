@@ -2,7 +2,6 @@
 #include "gui/widgets/InterfaceFonts.h"
 #include "processor/Tessaron.h"
 
-
 //==============================================================================
 TessaronPresetsSettingsComponent::TessaronPresetsSettingsComponent (Tessaron& p) : processor (p), window (p)
 {
@@ -59,10 +58,7 @@ void TessaronPresetsSettingsComponent::resized()
     repaint();
 }
 
-void TessaronPresetsSettingsComponent::childBoundsChanged (juce::Component*)
-{
-    resized();
-}
+void TessaronPresetsSettingsComponent::childBoundsChanged (juce::Component*) { resized(); }
 
 //==============================================================================
 TessaronPresetsSettingsComponent::UpdateAuthorWindow::UpdateAuthorWindow (Tessaron& p)
@@ -115,7 +111,7 @@ void TessaronPresetsSettingsComponent::UpdateAuthorWindow::start()
     if (isThreadRunning())
         setPriority (Priority::low);
     else
-        startThread (Priority::low);   // 4 of the old 0..10 scale
+        startThread (Priority::low); // 4 of the old 0..10 scale
     startTimer (50);
 }
 
@@ -173,8 +169,7 @@ void TessaronPresetsSettingsComponent::UpdateAuthorWindow::timerCallback()
     cancelButton.setEnabled (false);
     progressLine.setVisible (false);
     fileLine.setVisible (false);
-    messageLine.setText (done.load() == 1 ? "Operation completed." : "Operation has been cancelled.",
-                         juce::dontSendNotification);
+    messageLine.setText (done.load() == 1 ? "Operation completed." : "Operation has been cancelled.", juce::dontSendNotification);
 }
 
 void TessaronPresetsSettingsComponent::UpdateAuthorWindow::buttonClicked (juce::Button* button)
@@ -204,7 +199,4 @@ void TessaronPresetsSettingsComponent::UpdateAuthorWindow::resized()
     repaint();
 }
 
-void TessaronPresetsSettingsComponent::UpdateAuthorWindow::childBoundsChanged (juce::Component*)
-{
-    resized();
-}
+void TessaronPresetsSettingsComponent::UpdateAuthorWindow::childBoundsChanged (juce::Component*) { resized(); }

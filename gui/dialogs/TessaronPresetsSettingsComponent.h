@@ -21,9 +21,7 @@ public:
     // author of each (Tessaron::updatePresetAuthor), showing the progress
     // every 50 ms. Hiding the window, with OK or its close button, stops the
     // walk first, so the worker never runs while the editor can be used.
-    class UpdateAuthorWindow : public WindowComponent,
-                               public juce::Timer,
-                               private juce::Thread
+    class UpdateAuthorWindow : public WindowComponent, public juce::Timer, private juce::Thread
     {
     public:
         explicit UpdateAuthorWindow (Tessaron& processor);
@@ -55,7 +53,7 @@ public:
         juce::Label messageLine, progressLine, fileLine;
 
         juce::CriticalSection fileLock;
-        juce::String fileText;   // under fileLock
+        juce::String fileText; // under fileLock
         std::atomic<int> percent { 0 };
         std::atomic<int> done { 0 };
 

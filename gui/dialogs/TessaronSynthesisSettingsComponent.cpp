@@ -32,10 +32,14 @@ TessaronSynthesisSettingsComponent::~TessaronSynthesisSettingsComponent()
 
 int TessaronSynthesisSettingsComponent::parameterOf (const RadioButtons* group) const noexcept
 {
-    if (group == &defaultQuality) return defaultQualityIndex;
-    if (group == &currentQuality) return currentQualityIndex;
-    if (group == &defaultRetrigger) return defaultRetriggerIndex;
-    if (group == &currentRetrigger) return currentRetriggerIndex;
+    if (group == &defaultQuality)
+        return defaultQualityIndex;
+    if (group == &currentQuality)
+        return currentQualityIndex;
+    if (group == &defaultRetrigger)
+        return defaultRetriggerIndex;
+    if (group == &currentRetrigger)
+        return currentRetriggerIndex;
     return -1;
 }
 

@@ -8,9 +8,7 @@ class Tessaron;
 // The "Synthesis" page of the options: sound quality and envelope retrigger
 // mode, each as the running instance's current value and as the default a
 // new instance starts with.
-class TessaronSynthesisSettingsComponent : public juce::Component,
-                                           public RadioButtons::Listener,
-                                           public Parameter::Listener
+class TessaronSynthesisSettingsComponent : public juce::Component, public RadioButtons::Listener, public Parameter::Listener
 {
 public:
     explicit TessaronSynthesisSettingsComponent (Tessaron& processor);

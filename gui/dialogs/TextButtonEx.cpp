@@ -1,8 +1,7 @@
 #include "gui/dialogs/TextButtonEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 
-TextButtonEx::TextButtonEx (const juce::String& buttonText, int buttonStyle)
-    : GFXButton (buttonText), style (buttonStyle)
+TextButtonEx::TextButtonEx (const juce::String& buttonText, int buttonStyle) : GFXButton (buttonText), style (buttonStyle)
 {
     setButtonText (buttonText);
     measureText();
@@ -12,9 +11,8 @@ TextButtonEx::TextButtonEx (const juce::String& buttonText, int buttonStyle)
 
 TextButtonEx::~TextButtonEx() = default;
 
-void TextButtonEx::setImages (const juce::Image& nl, const juce::Image& nm, const juce::Image& nr,
-                              const juce::Image& dl, const juce::Image& dm, const juce::Image& dr,
-                              const juce::Image& over)
+void TextButtonEx::setImages (const juce::Image& nl, const juce::Image& nm, const juce::Image& nr, const juce::Image& dl,
+                              const juce::Image& dm, const juce::Image& dr, const juce::Image& over)
 {
     images[normalLeft] = nl;
     images[normalMiddle] = nm;
@@ -42,15 +40,9 @@ void TextButtonEx::lookAndFeelChanged()
     laf->setTextButtonImages (*this, style);
 }
 
-void TextButtonEx::measureText()
-{
-    textWidth = font.getStringWidth (getButtonText());
-}
+void TextButtonEx::measureText() { textWidth = font.getStringWidth (getButtonText()); }
 
-void TextButtonEx::updateSize()
-{
-    setSize (leftCapWidth + textWidth + rightCapWidth, height);
-}
+void TextButtonEx::updateSize() { setSize (leftCapWidth + textWidth + rightCapWidth, height); }
 
 void TextButtonEx::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {

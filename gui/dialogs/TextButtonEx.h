@@ -26,7 +26,17 @@ public:
     void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
 
 private:
-    enum { normalLeft, normalMiddle, normalRight, downLeft, downMiddle, downRight, overlay, numImages };
+    enum
+    {
+        normalLeft,
+        normalMiddle,
+        normalRight,
+        downLeft,
+        downMiddle,
+        downRight,
+        overlay,
+        numImages
+    };
 
     juce::Image images[numImages];
     int textWidth = 0;

@@ -1,7 +1,6 @@
 #include "gui/dialogs/TextInput.h"
 #include "gui/widgets/RoundedDrawing.h"
 
-
 TextInput::TextInput()
 {
     setColour (backgroundColourId, juce::Colour (0xFFE3E3E3));
@@ -105,15 +104,9 @@ void TextInput::mouseDoubleClick (const juce::MouseEvent&)
         showEditor();
 }
 
-void TextInput::modalTextChanged (ModalTextEditor* e)
-{
-    setText (e->getText());
-}
+void TextInput::modalTextChanged (ModalTextEditor* e) { setText (e->getText()); }
 
-void TextInput::modalTextCancelled (ModalTextEditor* e)
-{
-    modalTextChanged (e);
-}
+void TextInput::modalTextCancelled (ModalTextEditor* e) { modalTextChanged (e); }
 
 void TextInput::modalEditingFinished (ModalTextEditor*)
 {

@@ -5,8 +5,7 @@
 
 // A field that shows a text and, on a click (or a double click), opens a
 // ModalTextEditor over itself. Owners learn of commits as modal listeners.
-class TextInput : public juce::Component,
-                  public ModalTextEditor::ModalListener
+class TextInput : public juce::Component, public ModalTextEditor::ModalListener
 {
 public:
     enum ColourIds

@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr int listened[] = { ParameterId::selectedLayer, ParameterId::velocityDynamicsCurve,
-                             ParameterId::sustainPedalEnabled, ParameterId::polyphonyMode };
+constexpr int listened[] = { ParameterId::selectedLayer, ParameterId::velocityDynamicsCurve, ParameterId::sustainPedalEnabled,
+                             ParameterId::polyphonyMode };
 const juce::Colour tabColour (0xFFC5C5C5);
 } // namespace
 
@@ -63,10 +63,7 @@ void TimbrePresetSettingsComponent::resized()
         group->setSize (third, group->getHeight());
 }
 
-void TimbrePresetSettingsComponent::childBoundsChanged (juce::Component*)
-{
-    resized();
-}
+void TimbrePresetSettingsComponent::childBoundsChanged (juce::Component*) { resized(); }
 
 void TimbrePresetSettingsComponent::radioButtonsChanged (RadioButtons* group)
 {
@@ -95,10 +92,7 @@ void TimbrePresetSettingsComponent::parameterChanged (Parameter* parameter)
         case ParameterId::polyphonyMode:
             polyphony.setSelectedIndex (parameters.getIntValue (ParameterId::polyphonyMode), false);
             break;
-        case ParameterId::selectedLayer:
-            updateFromProcessor();
-            break;
-        default:
-            break;
+        case ParameterId::selectedLayer: updateFromProcessor(); break;
+        default: break;
     }
 }

@@ -14,9 +14,7 @@ class Tessaron;
 // being edited. It follows the selected layer while open or hidden. The
 // editor makes one, adds it hidden, gives it the title and size below and
 // shows it (ModalComponent::show); its close button closes it.
-class TimbrePresetSettingsComponent : public WindowComponent,
-                                      public RadioButtons::Listener,
-                                      public Parameter::Listener
+class TimbrePresetSettingsComponent : public WindowComponent, public RadioButtons::Listener, public Parameter::Listener
 {
 public:
     static constexpr const char* windowTitle = "Timbre Preset Settings";

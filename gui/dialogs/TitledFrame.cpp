@@ -13,8 +13,8 @@ juce::Rectangle<int> frameArea (juce::Rectangle<int> localBounds, const juce::Fo
     return localBounds.withTrimmedTop ((int) font.getHeight() / 2);
 }
 
-void paint (juce::Graphics& g, juce::Rectangle<int> frame, float cornerSize, bool withTitleStrip,
-            juce::Rectangle<int> strip, const juce::String& title, const juce::Font& font, int titleX, int width)
+void paint (juce::Graphics& g, juce::Rectangle<int> frame, float cornerSize, bool withTitleStrip, juce::Rectangle<int> strip,
+            const juce::String& title, const juce::Font& font, int titleX, int width)
 {
     g.setColour (frameColour);
     drawInsetRoundedRectangle (g, frame, cornerSize, 1.0f);

@@ -17,6 +17,6 @@ juce::Rectangle<int> titleStrip (const juce::Font& font, const juce::String& tit
 juce::Rectangle<int> frameArea (juce::Rectangle<int> localBounds, const juce::Font& font);
 
 // Frame outline; then, when wanted, the strip and the title in black.
-void paint (juce::Graphics& g, juce::Rectangle<int> frame, float cornerSize, bool withTitleStrip,
-            juce::Rectangle<int> strip, const juce::String& title, const juce::Font& font, int titleX, int width);
+void paint (juce::Graphics& g, juce::Rectangle<int> frame, float cornerSize, bool withTitleStrip, juce::Rectangle<int> strip,
+            const juce::String& title, const juce::Font& font, int titleX, int width);
 } // namespace TitledFrame

@@ -3,7 +3,6 @@
 #include "gui/widgets/InterfaceImages.h"
 #include "gui/widgets/RoundedDrawing.h"
 
-
 WindowComponent::WindowComponent()
 {
     closeButton.addListener (this);
@@ -14,10 +13,7 @@ WindowComponent::WindowComponent()
     WindowComponent::lookAndFeelChanged();
 }
 
-WindowComponent::~WindowComponent()
-{
-    closeButton.removeListener (this);
-}
+WindowComponent::~WindowComponent() { closeButton.removeListener (this); }
 
 void WindowComponent::setTitle (const juce::String& newTitle)
 {

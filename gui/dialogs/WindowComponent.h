@@ -5,8 +5,7 @@
 
 // A dialog with a frame: rounded background and border, and a title bar with
 // an icon, the title and a close button. Every window of the program is one.
-class WindowComponent : public ModalComponent,
-                        public juce::Button::Listener
+class WindowComponent : public ModalComponent, public juce::Button::Listener
 {
 public:
     enum ColourIds

@@ -66,9 +66,10 @@ void pauseTickingWidgets (juce::Component& parent, bool pause,
 // only inside panels.
 bool isTopLevelTag (const juce::String& tag)
 {
-    static const char* const tags[] = { "Knob", "Switch", "Animation", "Button", "ToggleButton", "MultiStateButton",
-                                        "Display", "DisplayFloat", "Rocker", "Panel", "NumericDisplay",
-                                        "PatternNumberDisplay" };
+    static const char* const tags[] = {
+        "Knob",    "Switch",       "Animation", "Button", "ToggleButton",   "MultiStateButton",
+        "Display", "DisplayFloat", "Rocker",    "Panel",  "NumericDisplay", "PatternNumberDisplay"
+    };
     for (auto* t : tags)
         if (tag.equalsIgnoreCase (t))
             return true;
@@ -161,15 +162,9 @@ BasePluginEditor::~BasePluginEditor()
 }
 
 //==============================================================================
-bool BasePluginEditor::isGapAfterParameter (int)
-{
-    return false;
-}
+bool BasePluginEditor::isGapAfterParameter (int) { return false; }
 
-bool BasePluginEditor::isRowBreakAfterParameter (int)
-{
-    return false;
-}
+bool BasePluginEditor::isRowBreakAfterParameter (int) { return false; }
 
 void BasePluginEditor::refresh()
 {
@@ -184,14 +179,9 @@ void BasePluginEditor::refresh()
     }
 }
 
-bool BasePluginEditor::isStatusBarVisible()
-{
-    return true;
-}
+bool BasePluginEditor::isStatusBarVisible() { return true; }
 
-void BasePluginEditor::editorCreated()
-{
-}
+void BasePluginEditor::editorCreated() {}
 
 void BasePluginEditor::createDebugPanel()
 {
@@ -297,7 +287,10 @@ void BasePluginEditor::createGenericControls()
         ++columns;
 
     int j = 0, y = 30;
-    const auto newRow = [&] { j = 0; y += 120; };
+    const auto newRow = [&] {
+        j = 0;
+        y += 120;
+    };
     for (int i = 0; i < n; ++i)
     {
         if (auto* p = processor->parameterManager.getParameter (i))
@@ -442,10 +435,7 @@ void BasePluginEditor::timerCallback()
             peer->performAnyPendingRepaintsNow();
 }
 
-void BasePluginEditor::visibilityChanged()
-{
-    updateTimersForVisibility();
-}
+void BasePluginEditor::visibilityChanged() { updateTimersForVisibility(); }
 
 void BasePluginEditor::updateTimersForVisibility()
 {
@@ -579,16 +569,16 @@ void BasePluginEditor::controlledValueChanged (MidiControl* map)
     if (map == nullptr || processor == nullptr)
         return;
     if (auto* p = map->getLastControlledParameter())
-        statusBar->setText (p->getName() + ": " + processor->getParameterDisplayText (p->getIndex()),
-                            midiValuePriority, valueTextTimeoutMs);
+        statusBar->setText (p->getName() + ": " + processor->getParameterDisplayText (p->getIndex()), midiValuePriority,
+                            valueTextTimeoutMs);
 }
 
 void BasePluginEditor::defaultResourceChanged (DefaultResourceCheckBox* box)
 {
     if (midiControlPage == nullptr || box != &midiControlPage->getDefaultBox())
         return;
-    statusBar->setText (juce::String ("Default Map") + " settings will be affected when plugin is loaded.",
-                        defaultMapPriority, 0);
+    statusBar->setText (juce::String ("Default Map") + " settings will be affected when plugin is loaded.", defaultMapPriority,
+                        0);
 }
 
 void BasePluginEditor::currentTabChanged (TabbedComponentEx* tabs)

@@ -31,8 +31,8 @@ public:
     // False, and nothing changes, when the uid or the name is taken.
     bool addEvent (int uid, const juce::String& name);
 
-    juce::String getEventName (int uid) const;          // empty when unknown
-    int getEventId (const juce::String& name) const;    // -1 when unknown
+    juce::String getEventName (int uid) const; // empty when unknown
+    int getEventId (const juce::String& name) const; // -1 when unknown
     // The name with its first character upper case and the rest lower case.
     juce::String getDisplayName (int uid) const;
     int getNumEvents() const noexcept { return (int) namesByUid.size(); }

@@ -33,10 +33,10 @@ const Group destinationGroups[] = {
     { "Tremolo", { tremoloRate, tremoloDepth, tremoloStereoSpread }, false },
     { "Pitch/Sync", { vcoModulation, vcoFrequency, vcoSyncOffset, vcoSyncMix } },
     { "Pulse", { vcoPulseWidth, vcoPulseModulation } },
-    { "Source Mixer", { voiceVolume, mixerSqrVolume, mixerSawVolume, mixerSubVolume, mixerNoiseVolume, superSawDetune,
-                        superSawAmount } },
-    { "Filters", { vcfFrequency, vcfEnv1, vcfEnv2, vcfLfo1, vcfLfo2, vcfResonance, vcfResonanceEnv2, vcfResonanceLfo2,
-                   hpfFrequency } },
+    { "Source Mixer",
+      { voiceVolume, mixerSqrVolume, mixerSawVolume, mixerSubVolume, mixerNoiseVolume, superSawDetune, superSawAmount } },
+    { "Filters",
+      { vcfFrequency, vcfEnv1, vcfEnv2, vcfLfo1, vcfLfo2, vcfResonance, vcfResonanceEnv2, vcfResonanceLfo2, hpfFrequency } },
     { "Envelopes", { env1Attack, env1Decay, env1Sustain, env1Release, env2Attack, env2Decay, env2Sustain, env2Release } },
     { "LFOs", { lfo1Rate, lfo2Rate } },
 };
@@ -44,10 +44,11 @@ const Group destinationGroups[] = {
 // What a note's velocity or key can set as the note starts: the voice's own
 // oscillator, mixer, filter and envelope settings.
 const std::initializer_list<int> noteStartDestinations = {
-    vcoModulation, vcoSyncOffset, vcoSyncMix, vcoPulseWidth, vcoPulseModulation, voiceVolume, mixerSqrVolume,
-    mixerSawVolume, mixerSubVolume, mixerNoiseVolume, vcfFrequency, vcfEnv1, vcfEnv2, vcfLfo1, vcfLfo2,
-    vcfResonance, vcfResonanceEnv2, vcfResonanceLfo2, env1Attack, env1Decay, env1Sustain, env1Release,
-    env2Attack, env2Decay, env2Sustain, env2Release,
+    vcoModulation,  vcoSyncOffset,  vcoSyncMix,     vcoPulseWidth,    vcoPulseModulation, voiceVolume,
+    mixerSqrVolume, mixerSawVolume, mixerSubVolume, mixerNoiseVolume, vcfFrequency,       vcfEnv1,
+    vcfEnv2,        vcfLfo1,        vcfLfo2,        vcfResonance,     vcfResonanceEnv2,   vcfResonanceLfo2,
+    env1Attack,     env1Decay,      env1Sustain,    env1Release,      env2Attack,         env2Decay,
+    env2Sustain,    env2Release,
 };
 
 bool isNoteStartDestination (int index)
@@ -73,7 +74,7 @@ std::vector<int> join (std::vector<int> first, const std::vector<int>& rest)
 struct CaptionedGroup
 {
     const char* name;
-    std::vector<std::pair<int, const char*>> items;   // relative index, caption (null: the template's name)
+    std::vector<std::pair<int, const char*>> items; // relative index, caption (null: the template's name)
 };
 
 std::vector<std::pair<int, const char*>> uncaptioned (const std::vector<int>& indices)
@@ -89,23 +90,45 @@ std::vector<CaptionedGroup> layerGroups()
 {
     return {
         { "Master", uncaptioned ({ enabled, mute, fineTune, paning, volume }) },
-        { "Portamento/Unisono", uncaptioned ({ portamentoTime, portamentoMode, unisonoTuneSpread, unisonoPanSpread,
-                                               unisonoCutoffSpread }) },
-        { "Chorus", { { chorusSpeed, "Speed" }, { chorusMode, "Mode" }, { chorusStereo, "Stereo" }, { chorusDryWet, "Dry/Wet" } } },
-        { "Flanger", { { flangerDepth, "Depth" }, { flangerRate, "Rate" }, { flangerFeedback, "Feedback" },
-                       { flangerInvert, "Invert" }, { flangerFx, "FX" } } },
-        { "String Ensemble", { { stringEnsembleMode, "Mode" }, { stringEnsembleStereo, "Stereo" },
-                               { stringEnsemblePhaser, "Phaser" }, { stringEnsemblePhaserRate, "PhaserRate" },
-                               { stringEnsembleColor, "Color" } } },
-        { "Phaser", { { phaserSpeed, "Speed" }, { phaserMode, "Mode" }, { phaserStereo, "Stereo" }, { phaserFeedback, "Feedback" } } },
-        { "Vowel", { { vowelResonance, "Resonance" }, { vowelLfoRate, "LFO Rate" }, { vowelLfoDepth, "LFO Depth" },
-                     { vowelPosition, "Position" }, { vowelVocalType, "Vocal Type" } } },
-        { "Distortion", { { distortionDynamics, "Dynamics" }, { distortionPreamp, "Preamp" },
-                          { distortionThreshold, "Threshold" }, { distortionShape, "Shape" } } },
-        { "Decimator", { { decimatorPreamp, "Preamp" }, { decimatorAaMode, "AA Mode" }, { decimatorFrequency, "Frequency" },
-                         { decimatorQuantize, "Quantize" } } },
-        { "Tremolo", { { tremoloRate, "Rate" }, { tremoloDepth, "Depth" }, { tremoloWaveform, "Waveform" },
-                       { tremoloStereoSpread, "Stereo Spread" } } },
+        { "Portamento/Unisono",
+          uncaptioned ({ portamentoTime, portamentoMode, unisonoTuneSpread, unisonoPanSpread, unisonoCutoffSpread }) },
+        { "Chorus",
+          { { chorusSpeed, "Speed" }, { chorusMode, "Mode" }, { chorusStereo, "Stereo" }, { chorusDryWet, "Dry/Wet" } } },
+        { "Flanger",
+          { { flangerDepth, "Depth" },
+            { flangerRate, "Rate" },
+            { flangerFeedback, "Feedback" },
+            { flangerInvert, "Invert" },
+            { flangerFx, "FX" } } },
+        { "String Ensemble",
+          { { stringEnsembleMode, "Mode" },
+            { stringEnsembleStereo, "Stereo" },
+            { stringEnsemblePhaser, "Phaser" },
+            { stringEnsemblePhaserRate, "PhaserRate" },
+            { stringEnsembleColor, "Color" } } },
+        { "Phaser",
+          { { phaserSpeed, "Speed" }, { phaserMode, "Mode" }, { phaserStereo, "Stereo" }, { phaserFeedback, "Feedback" } } },
+        { "Vowel",
+          { { vowelResonance, "Resonance" },
+            { vowelLfoRate, "LFO Rate" },
+            { vowelLfoDepth, "LFO Depth" },
+            { vowelPosition, "Position" },
+            { vowelVocalType, "Vocal Type" } } },
+        { "Distortion",
+          { { distortionDynamics, "Dynamics" },
+            { distortionPreamp, "Preamp" },
+            { distortionThreshold, "Threshold" },
+            { distortionShape, "Shape" } } },
+        { "Decimator",
+          { { decimatorPreamp, "Preamp" },
+            { decimatorAaMode, "AA Mode" },
+            { decimatorFrequency, "Frequency" },
+            { decimatorQuantize, "Quantize" } } },
+        { "Tremolo",
+          { { tremoloRate, "Rate" },
+            { tremoloDepth, "Depth" },
+            { tremoloWaveform, "Waveform" },
+            { tremoloStereoSpread, "Stereo Spread" } } },
         { "Pitch/Sync", uncaptioned (range (vcoModulation, vcoSyncMix)) },
         { "Pulse", uncaptioned (range (vcoPulseWidth, vcoPulseModulationSource)) },
         { "Source Mixer", uncaptioned (range (mixerSqrVolume, superSawAmount, { vcaSource })) },
@@ -143,8 +166,8 @@ const PopupMenuEx& ParameterChoiceMenus::DestinationMenus::forSource (int source
     return juce::isPositiveAndBelow (source, ParameterModulationMatrix::numSources) ? common : fallback;
 }
 
-std::unique_ptr<ParameterChoiceMenus::DestinationMenus>
-ParameterChoiceMenus::createModulationDestinationMenus (const ParameterManager& parameters)
+std::unique_ptr<ParameterChoiceMenus::DestinationMenus> ParameterChoiceMenus::createModulationDestinationMenus (
+    const ParameterManager& parameters)
 {
     auto menus = std::make_unique<DestinationMenus>();
     for (const auto& group : destinationGroups)
@@ -180,16 +203,15 @@ void ParameterChoiceMenus::assignDestinationMenus (ModulationMatrixComponent& vi
 }
 
 //==============================================================================
-void ParameterChoiceMenus::addParameterMenuItem (PopupMenuEx& menu, const ParameterManager& parameters, int base,
-                                                 int relative, const juce::String& caption)
+void ParameterChoiceMenus::addParameterMenuItem (PopupMenuEx& menu, const ParameterManager& parameters, int base, int relative,
+                                                 const juce::String& caption)
 {
     const int index = base + relative;
     if (const auto* p = automatable (parameters, index))
         menu.addItemWithLabel (index, caption.isNotEmpty() ? caption : parameters.getName (relative), p->getName());
 }
 
-void ParameterChoiceMenus::addMixerMenuItem (PopupMenuEx& menu, const ParameterManager& parameters, int base,
-                                             int relative)
+void ParameterChoiceMenus::addMixerMenuItem (PopupMenuEx& menu, const ParameterManager& parameters, int base, int relative)
 {
     const int index = base + relative;
     if (const auto* p = automatable (parameters, index))

@@ -30,12 +30,14 @@ namespace
 {
 const char* const viewPanelNames[] = { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" };
 const char* const viewButtonNames[] = { "SelectViewSynthButton", "SelectViewFMMButton", "SelectViewMixerButton" };
-const char* const insertEffectPanelNames[] = { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
-                                               "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
-const char* const insertEffectNames[] = { "Bypass", "Chorus", "Flanger", "String Ensemble", "Phaser",
+const char* const insertEffectPanelNames[] = { "BypassPanel",         "ChorusPanel",    "FlangerPanel",
+                                               "StringEnsemblePanel", "PhaserPanel",    "VowelFilterPanel",
+                                               "DistortionPanel",     "DecimatorPanel", "TremoloPanel" };
+const char* const insertEffectNames[] = { "Bypass",       "Chorus",     "Flanger",   "String Ensemble", "Phaser",
                                           "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
 const char* const vocalTypeNames[] = { "Robotic", "Soprano", "Alto", "Countertenor", "Tenor", "Bass" };
-const char* const effectClipNames[] = { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight" };
+const char* const effectClipNames[] = { "FX1ClipLeft",  "FX1ClipRight", "FX2ClipLeft",
+                                        "FX2ClipRight", "FX3ClipLeft",  "FX3ClipRight" };
 
 // The preset kinds in the order of the browser windows, with each window's
 // size with and without the on-screen keyboard.
@@ -44,9 +46,17 @@ struct BrowserKind
     const char* name;
     int width, height;
 };
-const BrowserKind browserKinds[] = { { "Presets", 1024, 620 }, { "Timbres", 900, 550 }, { "Arpe", 800, 500 },
-                                     { "Reverb", 800, 500 }, { "Delay", 800, 500 } };
-enum { presetsWindow = 0, timbresWindow, arpeWindow, reverbWindow, delayWindow };
+const BrowserKind browserKinds[] = {
+    { "Presets", 1024, 620 }, { "Timbres", 900, 550 }, { "Arpe", 800, 500 }, { "Reverb", 800, 500 }, { "Delay", 800, 500 }
+};
+enum
+{
+    presetsWindow = 0,
+    timbresWindow,
+    arpeWindow,
+    reverbWindow,
+    delayWindow
+};
 
 // GUI event ids of the skin's actions.
 namespace Event
@@ -107,15 +117,14 @@ float meterPosition (float level)
 }
 } // namespace
 
-const int TessaronEditor::followedParameters[12] = {
-    ParameterId::midiChannel, ParameterId::zoneLearn, ParameterId::insertEffect, ParameterId::selectedLayer,
-    ParameterId::lfo1Sync, ParameterId::lfo2Sync, ParameterId::arpeLength, ParameterId::polyphonyVoices,
-    ParameterId::unisonoVoices, ParameterId::fx2DelayTimeJoinChannels, ParameterId::vowelVocalType,
-    ParameterId::timbrePresetName
-};
+const int TessaronEditor::followedParameters[12] = { ParameterId::midiChannel,    ParameterId::zoneLearn,
+                                                     ParameterId::insertEffect,   ParameterId::selectedLayer,
+                                                     ParameterId::lfo1Sync,       ParameterId::lfo2Sync,
+                                                     ParameterId::arpeLength,     ParameterId::polyphonyVoices,
+                                                     ParameterId::unisonoVoices,  ParameterId::fx2DelayTimeJoinChannels,
+                                                     ParameterId::vowelVocalType, ParameterId::timbrePresetName };
 
-TessaronEditor::TessaronEditor (Tessaron* owner)
-    : BasePluginEditor (owner), processor (owner)
+TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), processor (owner)
 {
     if (processor != nullptr)
     {
@@ -149,7 +158,8 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
             d->addDisplayListener (this);
     if (arpePadlockButton != nullptr)
         arpePadlockButton->juce::Button::addListener (this);
-    for (auto* d : { globalPresetNameDisplay, timbreNameDisplay, arpePresetNameDisplay, fx1PresetNameDisplay, fx2PresetNameDisplay })
+    for (auto* d :
+         { globalPresetNameDisplay, timbreNameDisplay, arpePresetNameDisplay, fx1PresetNameDisplay, fx2PresetNameDisplay })
         if (d != nullptr)
             d->addDisplayListener (this);
     insertEffectMenu.addListener (this);
@@ -180,8 +190,9 @@ TessaronEditor::TessaronEditor (Tessaron* owner)
         // A view copies the menus (ten per view) only once it has a row.
         for (auto* view : modulationMatrices)
             if (view != nullptr)
-                view->setDestinationMenuFiller ([menus = destinationMenus.get()] (ModulationMatrixComponent& v)
-                                                { ParameterChoiceMenus::assignDestinationMenus (v, *menus); });
+                view->setDestinationMenuFiller ([menus = destinationMenus.get()] (ModulationMatrixComponent& v) {
+                    ParameterChoiceMenus::assignDestinationMenus (v, *menus);
+                });
     }
 
     setArpeLengthMode (false);
@@ -416,15 +427,51 @@ bool TessaronEditor::presetEvent (int uid)
     using namespace Event;
     juce::String kind;
     int step = -1;
-    if (uid >= previousTimbre && uid <= saveTimbreAs) { kind = "Timbres"; step = uid - previousTimbre; }
-    else if (uid >= previousArpe && uid <= saveArpeAs) { kind = "Arpe"; step = uid - previousArpe; }
-    else if (uid >= firstFx1Preset && uid < firstFx2Preset) { kind = "Reverb"; step = uid - firstFx1Preset; }
-    else if (uid >= firstFx2Preset && uid <= lastFx2Preset) { kind = "Delay"; step = uid - firstFx2Preset; }
-    else if (uid == firstGlobalPreset) { kind = "Presets"; step = 1; }
-    else if (uid == firstGlobalPreset + 1) { kind = "Presets"; step = 0; }
-    else if (uid == firstGlobalPreset + 2) { kind = "Presets"; step = 2; }
-    else if (uid == firstGlobalPreset + 3) { kind = "Presets"; step = 3; }
-    else if (uid == lastGlobalPreset) { kind = "Presets"; step = 4; }
+    if (uid >= previousTimbre && uid <= saveTimbreAs)
+    {
+        kind = "Timbres";
+        step = uid - previousTimbre;
+    }
+    else if (uid >= previousArpe && uid <= saveArpeAs)
+    {
+        kind = "Arpe";
+        step = uid - previousArpe;
+    }
+    else if (uid >= firstFx1Preset && uid < firstFx2Preset)
+    {
+        kind = "Reverb";
+        step = uid - firstFx1Preset;
+    }
+    else if (uid >= firstFx2Preset && uid <= lastFx2Preset)
+    {
+        kind = "Delay";
+        step = uid - firstFx2Preset;
+    }
+    else if (uid == firstGlobalPreset)
+    {
+        kind = "Presets";
+        step = 1;
+    }
+    else if (uid == firstGlobalPreset + 1)
+    {
+        kind = "Presets";
+        step = 0;
+    }
+    else if (uid == firstGlobalPreset + 2)
+    {
+        kind = "Presets";
+        step = 2;
+    }
+    else if (uid == firstGlobalPreset + 3)
+    {
+        kind = "Presets";
+        step = 3;
+    }
+    else if (uid == lastGlobalPreset)
+    {
+        kind = "Presets";
+        step = 4;
+    }
     else
         return false;
 
@@ -528,8 +575,7 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
     else if (uid == pasteArpe)
         pasteArpePreset();
     else if (presetEvent (uid))
-    {
-    }
+    {}
     else if (uid == globalPresetSettings || uid == timbrePresetSettings)
     {
         if (uid == globalPresetSettings && globalSettingsWindow != nullptr)
@@ -581,9 +627,7 @@ void TessaronEditor::parameterChanged (Parameter* p)
     const int value = p->getIntValue();
     switch (p->getIndex())
     {
-        case ParameterId::midiChannel:
-            setKeyboardMidiChannel (value);
-            break;
+        case ParameterId::midiChannel: setKeyboardMidiChannel (value); break;
         case ParameterId::polyphonyVoices:
         case ParameterId::unisonoVoices:
         {
@@ -598,9 +642,7 @@ void TessaronEditor::parameterChanged (Parameter* p)
                 setVisibleIf (insertEffectPanels[(size_t) i], i == value);
             insertEffectMenu.setItemTicked (value, true, true);
             break;
-        case ParameterId::vowelVocalType:
-            vocalTypeMenu.setItemTicked (value, true, true);
-            break;
+        case ParameterId::vowelVocalType: vocalTypeMenu.setItemTicked (value, true, true); break;
         case ParameterId::lfo1Sync:
         case ParameterId::lfo2Sync:
         {
@@ -640,7 +682,8 @@ void TessaronEditor::parameterChanged (Parameter* p)
                 }
             updateArpePadlockButton();
             updateArpeggiatorStepLamps();
-            setKeyboardMidiChannel (parameterValue (Tessaron::layerParameterIndex (processor->getEditedLayer(), ParameterId::midiChannel)));
+            setKeyboardMidiChannel (
+                parameterValue (Tessaron::layerParameterIndex (processor->getEditedLayer(), ParameterId::midiChannel)));
             break;
         case ParameterId::zoneLearn:
             if (zoneBeginningDisplay != nullptr)
@@ -648,8 +691,7 @@ void TessaronEditor::parameterChanged (Parameter* p)
             if (zoneEndDisplay != nullptr)
                 zoneEndDisplay->setBlinking (value != 0);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -680,10 +722,7 @@ void TessaronEditor::updatePitchBenderAndModWheel()
         pitchBender->setValue (bend, juce::dontSendNotification);
 }
 
-void TessaronEditor::pitchBendChanged()
-{
-    wheelsPending.store (true);
-}
+void TessaronEditor::pitchBendChanged() { wheelsPending.store (true); }
 
 //==============================================================================
 void TessaronEditor::refresh()
@@ -761,8 +800,7 @@ void TessaronEditor::applyKeyboardLayout()
     setEditorSize (getWidth(), shown.getBottom());
 
     // Without the keyboard every window must fit the lower editor.
-    const auto resize = [showKeyboard] (juce::Component* window, int width, int height)
-    {
+    const auto resize = [showKeyboard] (juce::Component* window, int width, int height) {
         if (window != nullptr)
             window->setSize (width, showKeyboard ? height : noKeyboardWindowHeight);
     };
@@ -812,11 +850,16 @@ void TessaronEditor::displayTextChanged (GFXDisplay* display)
     if (display == nullptr || processor == nullptr)
         return;
     int index = -1;
-    if (display == globalPresetNameDisplay) index = ParameterId::presetName;
-    else if (display == timbreNameDisplay) index = ParameterId::timbrePresetName;
-    else if (display == arpePresetNameDisplay) index = ParameterId::arpePresetName;
-    else if (display == fx1PresetNameDisplay) index = ParameterId::fx1PresetName;
-    else if (display == fx2PresetNameDisplay) index = ParameterId::fx2PresetName;
+    if (display == globalPresetNameDisplay)
+        index = ParameterId::presetName;
+    else if (display == timbreNameDisplay)
+        index = ParameterId::timbrePresetName;
+    else if (display == arpePresetNameDisplay)
+        index = ParameterId::arpePresetName;
+    else if (display == fx1PresetNameDisplay)
+        index = ParameterId::fx1PresetName;
+    else if (display == fx2PresetNameDisplay)
+        index = ParameterId::fx2PresetName;
     for (int n = 1; n <= numLayers; ++n)
         if (display == layerPresetNames[(size_t) n - 1])
             index = 1000 * n + ParameterId::timbrePresetName;

@@ -47,7 +47,12 @@ class TessaronEditor : public BasePluginEditor,
 public:
     static constexpr int numLayers = Tessaron::numLayers;
     static constexpr int numSteps = 16;
-    enum View { synthesisView = 0, matrixView = 1, mixerView = 2 };
+    enum View
+    {
+        synthesisView = 0,
+        matrixView = 1,
+        mixerView = 2
+    };
 
     explicit TessaronEditor (Tessaron* processor);
     ~TessaronEditor() override;

@@ -4,8 +4,7 @@
 
 TessaronOptionsPages::TessaronOptionsPages (Tessaron& processor)
     : synthesis (processor), presets (processor), inputOutput (processor), gui (processor)
-{
-}
+{}
 
 void TessaronOptionsPages::insertInto (BasePluginEditor& editor)
 {

@@ -3,8 +3,8 @@
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
 
-void BaseGFXController::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                     EventsMap& events, BasePluginEditor* editor)
+void BaseGFXController::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                     BasePluginEditor* editor)
 {
     GUIController::loadFromXml (element, parameters, events, editor);
     loadGfx (element);
@@ -67,10 +67,7 @@ void BaseGFXController::setImage (const juce::Image& newImage, int frames)
     imageChanged();
 }
 
-bool BaseGFXController::hasStrip() const noexcept
-{
-    return ImageStrip::isUsable (image, frameWidth, frameHeight);
-}
+bool BaseGFXController::hasStrip() const noexcept { return ImageStrip::isUsable (image, frameWidth, frameHeight); }
 
 void BaseGFXController::drawFrame (juce::Graphics& g, int frame) const
 {

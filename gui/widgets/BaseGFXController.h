@@ -10,8 +10,8 @@ class BaseGFXController : public GUIController
 public:
     // Links and actions, then the strip, the size (only without an image)
     // and the position.
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
 
     virtual void frameSizeChanged() {}
     virtual void positionChanged() {}

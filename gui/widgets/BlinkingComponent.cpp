@@ -1,13 +1,8 @@
 #include "gui/widgets/BlinkingComponent.h"
 
-BlinkingComponent::BlinkingComponent() : timer (std::make_unique<BlinkingComponentTimer> (*this))
-{
-}
+BlinkingComponent::BlinkingComponent() : timer (std::make_unique<BlinkingComponentTimer> (*this)) {}
 
-BlinkingComponent::~BlinkingComponent()
-{
-    timer->stopTimer();
-}
+BlinkingComponent::~BlinkingComponent() { timer->stopTimer(); }
 
 void BlinkingComponent::setBlinking (bool on, int periodMs)
 {
@@ -48,15 +43,9 @@ void BlinkingComponent::setBlinkingPaused (bool shouldPause)
     blinkStateChanged();
 }
 
-bool BlinkingComponent::isBlinkPhaseOn() const
-{
-    return timer->isTimerRunning() && phase;
-}
+bool BlinkingComponent::isBlinkPhaseOn() const { return timer->isTimerRunning() && phase; }
 
-bool BlinkingComponent::isBlinkTimerRunning() const
-{
-    return timer->isTimerRunning();
-}
+bool BlinkingComponent::isBlinkTimerRunning() const { return timer->isTimerRunning(); }
 
 void BlinkingComponent::BlinkingComponentTimer::timerCallback()
 {

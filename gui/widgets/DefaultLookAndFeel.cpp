@@ -67,10 +67,7 @@ juce::Path makeUpArrow()
     return p;
 }
 
-juce::Colour withEnabledAlpha (juce::Colour c, bool enabled)
-{
-    return c.withAlpha (enabled ? 1.0f : 0.5f);
-}
+juce::Colour withEnabledAlpha (juce::Colour c, bool enabled) { return c.withAlpha (enabled ? 1.0f : 0.5f); }
 } // namespace
 
 DefaultLookAndFeel::DefaultLookAndFeel()
@@ -166,12 +163,10 @@ void DefaultLookAndFeel::setTextButtonImages (TextButtonEx& button, int style)
 }
 
 //==============================================================================
-void DefaultLookAndFeel::drawProgressBar (juce::Graphics&, juce::ProgressBar&, int, int, double, const juce::String&)
-{
-}
+void DefaultLookAndFeel::drawProgressBar (juce::Graphics&, juce::ProgressBar&, int, int, double, const juce::String&) {}
 
-void DefaultLookAndFeel::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar& bar, int, int, int direction,
-                                              bool, bool isMouseOver, bool)
+void DefaultLookAndFeel::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar& bar, int, int, int direction, bool,
+                                              bool isMouseOver, bool)
 {
     const auto thumb = findColour (juce::ScrollBar::thumbColourId);
     if (! bar.isEnabled())
@@ -183,8 +178,8 @@ void DefaultLookAndFeel::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar
         g.fillPath (arrows[direction]);
 }
 
-void DefaultLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
-                                        bool, int thumbStart, int thumbSize, bool isMouseOver, bool)
+void DefaultLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool,
+                                        int thumbStart, int thumbSize, bool isMouseOver, bool)
 {
     const auto background = findColour (juce::ScrollBar::backgroundColourId);
     if (! background.isTransparent())
@@ -209,8 +204,8 @@ void DefaultLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar,
 int DefaultLookAndFeel::getDefaultScrollbarWidth() { return 13; }
 int DefaultLookAndFeel::getScrollbarButtonSize (juce::ScrollBar&) { return 13; }
 
-void DefaultLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
-                                                   juce::Colour, bool isOpen, bool)
+void DefaultLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour,
+                                                   bool isOpen, bool)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     juce::Path triangle;
@@ -227,11 +222,10 @@ void DefaultLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, in
     g.drawRect (0, 0, width, height, 1);
 }
 
-void DefaultLookAndFeel::drawFileBrowserRow (juce::Graphics&, int, int, const juce::File&, const juce::String&,
-                                             juce::Image*, const juce::String&, const juce::String&, bool, bool,
-                                             int, juce::DirectoryContentsDisplayComponent&)
-{
-}
+void DefaultLookAndFeel::drawFileBrowserRow (juce::Graphics&, int, int, const juce::File&, const juce::String&, juce::Image*,
+                                             const juce::String&, const juce::String&, bool, bool, int,
+                                             juce::DirectoryContentsDisplayComponent&)
+{}
 
 void DefaultLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
@@ -245,8 +239,7 @@ juce::Rectangle<int> DefaultLookAndFeel::getTooltipBounds (const juce::String& t
     const int h = (int) mainFont.getHeight() + 7;
     // Placed beside the pointer as the framework does, on the side with room.
     return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
-                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
-                                 w, h)
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
         .constrainedWithin (parentArea);
 }
 
@@ -286,8 +279,7 @@ void DefaultLookAndFeel::positionDocumentWindowButtons (juce::DocumentWindow&, i
                                                         juce::Button*, juce::Button*, juce::Button* closeButton, bool)
 {
     if (closeButton != nullptr)
-        closeButton->setTopLeftPosition (titleBarW - closeButton->getWidth() - 1,
-                                         (titleBarH - closeButton->getHeight()) / 2 + 3);
+        closeButton->setTopLeftPosition (titleBarW - closeButton->getWidth() - 1, (titleBarH - closeButton->getHeight()) / 2 + 3);
 }
 
 int DefaultLookAndFeel::getTabButtonSpaceAroundImage() { return 1; }
@@ -337,8 +329,7 @@ void DefaultLookAndFeel::createTabButtonShape (juce::TabBarButton& button, juce:
     p = p.createPathWithRoundedCorners (4.0f);
 }
 
-void DefaultLookAndFeel::fillTabButtonShape (juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path,
-                                             bool, bool)
+void DefaultLookAndFeel::fillTabButtonShape (juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path, bool, bool)
 {
     const auto background = button.getTabBackgroundColour();
     g.setColour (button.isFrontTab() ? background : background.darker (0.2f));
@@ -347,9 +338,8 @@ void DefaultLookAndFeel::fillTabButtonShape (juce::TabBarButton& button, juce::G
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
-void DefaultLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
-                                          int imageH, const juce::Colour& overlayColour, float imageOpacity,
-                                          juce::ImageButton& button)
+void DefaultLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button)
 {
     // The framework fades a disabled button to 0.3; lifted here to 0.42 so
     // disabled tool buttons stay readable.
@@ -358,6 +348,4 @@ void DefaultLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image,
     LookAndFeel_V2::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
 }
 
-void DefaultLookAndFeel::drawLevelMeter (juce::Graphics&, int, int, float)
-{
-}
+void DefaultLookAndFeel::drawLevelMeter (juce::Graphics&, int, int, float) {}

@@ -9,8 +9,7 @@ class TextButtonEx;
 // the two interface fonts, the images and metrics of the own controls, and
 // the drawing of the framework widgets the dialogs use. The own controls ask
 // it for their settings only when it is their effective look-and-feel.
-class DefaultLookAndFeel : public juce::LookAndFeel_V2,
-                           public juce::DeletedAtShutdown
+class DefaultLookAndFeel : public juce::LookAndFeel_V2, public juce::DeletedAtShutdown
 {
 public:
     // Own colour ids, grouped by the class that reads them.
@@ -48,9 +47,23 @@ public:
     // The icons of the image buttons.
     enum Icon
     {
-        iconClose, iconCopy, iconCut, iconPaste, iconClear,
-        iconDown, iconUp, iconLeft, iconRight, iconPlus, iconMinus,
-        iconNewFolder, iconDelete, iconRefresh, iconSettings, iconOpen, iconSave,
+        iconClose,
+        iconCopy,
+        iconCut,
+        iconPaste,
+        iconClear,
+        iconDown,
+        iconUp,
+        iconLeft,
+        iconRight,
+        iconPlus,
+        iconMinus,
+        iconNewFolder,
+        iconDelete,
+        iconRefresh,
+        iconSettings,
+        iconOpen,
+        iconSave,
         numIcons
     };
 
@@ -108,28 +121,27 @@ public:
                           const juce::String& textToShow) override;
     void drawScrollbarButton (juce::Graphics&, juce::ScrollBar&, int width, int height, int buttonDirection,
                               bool isScrollbarVertical, bool isMouseOver, bool isButtonDown) override;
-    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
-                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                        bool isMouseOver, bool isMouseDown) override;
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
+                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
     int getScrollbarButtonSize (juce::ScrollBar&) override;
-    void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area,
-                                   juce::Colour backgroundColour, bool isOpen, bool isMouseOver) override;
+    void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
+                                   bool isOpen, bool isMouseOver) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
-                             juce::Image* icon, const juce::String& fileSizeDescription,
-                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
-                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+                             juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
-    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
-                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
-    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW,
-                                        int titleBarH, juce::Button* minimiseButton, juce::Button* maximiseButton,
-                                        juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX, int titleSpaceW,
+                                     const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW, int titleBarH,
+                                        juce::Button* minimiseButton, juce::Button* maximiseButton, juce::Button* closeButton,
+                                        bool positionTitleBarButtonsOnLeft) override;
     int getTabButtonSpaceAroundImage() override;
     int getTabButtonOverlap (int tabDepth) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;

@@ -3,12 +3,10 @@
 #include "gui/widgets/ImageStrip.h"
 #include <cmath>
 
-GFXAnimation::GFXAnimation (const juce::String& name) : juce::Component (name)
-{
-}
+GFXAnimation::GFXAnimation (const juce::String& name) : juce::Component (name) {}
 
-void GFXAnimation::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                EventsMap& events, BasePluginEditor* editor)
+void GFXAnimation::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                BasePluginEditor* editor)
 {
     BaseGFXController::loadFromXml (element, parameters, events, editor);
     setFrame (0);
@@ -21,10 +19,7 @@ void GFXAnimation::updateFromParameter (Parameter* p)
         setNormalisedValue (p->getNormalisedValue());
 }
 
-void GFXAnimation::frameSizeChanged()
-{
-    setSize (frameWidth, frameHeight);
-}
+void GFXAnimation::frameSizeChanged() { setSize (frameWidth, frameHeight); }
 
 void GFXAnimation::imageChanged()
 {
@@ -32,15 +27,9 @@ void GFXAnimation::imageChanged()
     updateOpacity();
 }
 
-void GFXAnimation::updateOpacity()
-{
-    setOpaque (stripOpaque && hasStrip() && frame >= 0 && frame < framesNum);
-}
+void GFXAnimation::updateOpacity() { setOpaque (stripOpaque && hasStrip() && frame >= 0 && frame < framesNum); }
 
-void GFXAnimation::positionChanged()
-{
-    setTopLeftPosition (skinX, skinY);
-}
+void GFXAnimation::positionChanged() { setTopLeftPosition (skinX, skinY); }
 
 void GFXAnimation::setNormalisedValue (float x)
 {

@@ -5,15 +5,13 @@
 
 // One frame of a strip chosen from a value: meters, clip and activity lamps.
 // Started by its owner, the timer puts a lit lamp out once, one period later.
-class GFXAnimation : public BaseGFXController,
-                     public juce::Component,
-                     public juce::Timer
+class GFXAnimation : public BaseGFXController, public juce::Component, public juce::Timer
 {
 public:
     explicit GFXAnimation (const juce::String& name);
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void frameSizeChanged() override;
     void positionChanged() override;

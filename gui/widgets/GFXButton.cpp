@@ -33,15 +33,15 @@ void GFXButton::addAction (const juce::String& type, int uid, const juce::String
     }
 }
 
-void GFXButton::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                             EventsMap& events, BasePluginEditor* editor)
+void GFXButton::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                             BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     BaseGFXController::loadFromXml (element, parameters, events, editor);
     if (hasTagName (element, "Button"))
     {
-        setTriggeredOnMouseDown (ButtonActions::readTriggerOnPress (getAttribute (element, "clickEvent", "onRelease"),
-                                                                    getTriggeredOnMouseDown()));
+        setTriggeredOnMouseDown (
+            ButtonActions::readTriggerOnPress (getAttribute (element, "clickEvent", "onRelease"), getTriggeredOnMouseDown()));
         const auto repeat = getAttribute (element, "autorepeat", "no");
         if (repeat == "yes")
             setRepeatSpeed (1000, 100, -1);

@@ -5,8 +5,7 @@
 
 // A push button that fires GUI events: one for a click, one for a Ctrl-click
 // and one for a right click; its tooltip names the event a click would fire.
-class GFXButton : public BaseGFXController,
-                  public juce::Button
+class GFXButton : public BaseGFXController, public juce::Button
 {
 public:
     // Editor listeners here; the framework's own listeners stay reachable.
@@ -17,8 +16,8 @@ public:
     explicit GFXButton (const juce::String& name);
 
     void addAction (const juce::String& type, int uid, const juce::String& displayName) override;
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
 
     void clicked (const juce::ModifierKeys& mods) override;
     void mouseEnter (const juce::MouseEvent& e) override;

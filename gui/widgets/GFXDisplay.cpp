@@ -9,10 +9,7 @@ constexpr int editCaretMs = 500;
 constexpr int caretColourId = 0x1000204;
 constexpr int backgroundColourId = 0x1000200;
 
-juce::Colour readColour (const juce::String& hex)
-{
-    return juce::Colour ((juce::uint32) hex.getHexValue64());
-}
+juce::Colour readColour (const juce::String& hex) { return juce::Colour ((juce::uint32) hex.getHexValue64()); }
 } // namespace
 
 GFXDisplay::GFXDisplay (const juce::String& name) : juce::Component (name)
@@ -71,13 +68,10 @@ bool GFXDisplay::hasUsableFont() const noexcept
            && 2 * (juce::int64) glyphCount * fontHeight <= fontStrip.getHeight();
 }
 
-int GFXDisplay::getNumCells() const noexcept
-{
-    return hasUsableFont() ? getWidth() / glyphWidth : 0;
-}
+int GFXDisplay::getNumCells() const noexcept { return hasUsableFont() ? getWidth() / glyphWidth : 0; }
 
-void GFXDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                              EventsMap& events, BasePluginEditor* editor)
+void GFXDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                              BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);

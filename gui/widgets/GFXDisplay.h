@@ -18,9 +18,7 @@ public:
 // cell; the second half of the strip holds the glyphs under the caret),
 // edited in place after a click on it: keys reach it until Return, Escape
 // or a click elsewhere, and it holds the keyboard only during the edit.
-class GFXDisplay : public GUIController,
-                   public juce::Component,
-                   public juce::Timer
+class GFXDisplay : public GUIController, public juce::Component, public juce::Timer
 {
 public:
     explicit GFXDisplay (const juce::String& name);
@@ -34,8 +32,8 @@ public:
     void setFontImage (const juce::String& resourceName);
     void computeGlyphMetrics();
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void blinkStateChanged() override;
 

@@ -2,9 +2,7 @@
 #include "gui/widgets/SliderFallback.h"
 #include <cmath>
 
-GFXKnob::GFXKnob (const juce::String& name) : GFXSlider (name, 0.0)
-{
-}
+GFXKnob::GFXKnob (const juce::String& name) : GFXSlider (name, 0.0) {}
 
 void GFXKnob::startedDragging()
 {

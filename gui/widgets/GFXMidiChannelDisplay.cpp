@@ -2,9 +2,7 @@
 #include "gui/widgets/FallbackLook.h"
 #include <cmath>
 
-GFXMidiChannelDisplay::GFXMidiChannelDisplay (const juce::String& name) : GFXSlider (name, 0.0)
-{
-}
+GFXMidiChannelDisplay::GFXMidiChannelDisplay (const juce::String& name) : GFXSlider (name, 0.0) {}
 
 int GFXMidiChannelDisplay::getFrameToShow() const
 {
@@ -24,7 +22,6 @@ void GFXMidiChannelDisplay::paint (juce::Graphics& g)
     g.setFont (juce::Font ("Tahoma", 0.75f * (float) getHeight(), juce::Font::plain));
     g.setColour (isEnabled() ? juce::Colours::black : FallbackLook::grey (0.7f));
     g.drawRect (getLocalBounds(), 1);
-    g.drawFittedText (n == 0 ? juce::String ("ALL") : juce::String (n),
-                      juce::Rectangle<int> (3, 0, getWidth() - 6, getHeight()),
+    g.drawFittedText (n == 0 ? juce::String ("ALL") : juce::String (n), juce::Rectangle<int> (3, 0, getWidth() - 6, getHeight()),
                       juce::Justification::centred, 1, 0.7f);
 }

@@ -24,8 +24,8 @@ void GFXMultiStateButton::addAction (const juce::String& type, int uid, const ju
         rightClickUid = uid;
 }
 
-void GFXMultiStateButton::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                       EventsMap& events, BasePluginEditor* editor)
+void GFXMultiStateButton::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                       BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);
@@ -52,8 +52,8 @@ void GFXMultiStateButton::loadFromXml (const juce::XmlElement& element, Paramete
                 setFrameSize (image.getWidth(), ImageStrip::frameHeight (image, framesNum));
             }
         }
-        setTriggeredOnMouseDown (ButtonActions::readTriggerOnPress (getAttribute (element, "clickEvent", "onRelease"),
-                                                                    getTriggeredOnMouseDown()));
+        setTriggeredOnMouseDown (
+            ButtonActions::readTriggerOnPress (getAttribute (element, "clickEvent", "onRelease"), getTriggeredOnMouseDown()));
         setRadioGroupId (getIntAttribute (element, "radioGroupId"));
     }
     repaint();
@@ -68,15 +68,9 @@ void GFXMultiStateButton::updateFromParameter (Parameter* p)
     setState ((int) std::floor ((float) (states - 1) * x + 0.5f));
 }
 
-void GFXMultiStateButton::frameSizeChanged()
-{
-    setSize (frameWidth, frameHeight);
-}
+void GFXMultiStateButton::frameSizeChanged() { setSize (frameWidth, frameHeight); }
 
-void GFXMultiStateButton::positionChanged()
-{
-    setTopLeftPosition (skinX, skinY);
-}
+void GFXMultiStateButton::positionChanged() { setTopLeftPosition (skinX, skinY); }
 
 void GFXMultiStateButton::setState (int s)
 {

@@ -5,8 +5,7 @@
 
 // Shows one of N states, from its parameter or set by the editor; a click
 // only fires GUI events (the editor's handler then changes the state).
-class GFXMultiStateButton : public BaseGFXController,
-                            public juce::Button
+class GFXMultiStateButton : public BaseGFXController, public juce::Button
 {
 public:
     // Editor listeners here; the framework's own listeners stay reachable.
@@ -14,13 +13,17 @@ public:
     using juce::Button::addListener;
     using juce::Button::clicked;
 
-    enum Style { style2D = 0, style3D = 1 };
+    enum Style
+    {
+        style2D = 0,
+        style3D = 1
+    };
 
     explicit GFXMultiStateButton (const juce::String& name);
 
     void addAction (const juce::String& type, int uid, const juce::String& displayName) override;
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void frameSizeChanged() override;
     void positionChanged() override;

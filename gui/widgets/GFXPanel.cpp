@@ -20,10 +20,7 @@
 #include "parameters/XmlHelpers.h"
 #include "processor/BasePlugin.h"
 
-GFXPanel::GFXPanel (const juce::String& name) : juce::Component (name)
-{
-    setInterceptsMouseClicks (false, true);
-}
+GFXPanel::GFXPanel (const juce::String& name) : juce::Component (name) { setInterceptsMouseClicks (false, true); }
 
 GFXPanel::~GFXPanel()
 {
@@ -38,38 +35,55 @@ std::unique_ptr<GUIController> GFXPanel::createWidget (const juce::String& tag, 
                                                        BasePluginEditor* editor)
 {
     const auto is = [&tag] (const char* t) { return tag.equalsIgnoreCase (t); };
-    if (is ("Knob")) return std::make_unique<GFXKnob> (name);
-    if (is ("Switch")) return std::make_unique<GFXSwitch> (name);
-    if (is ("Animation")) return std::make_unique<GFXAnimation> (name);
-    if (is ("Button")) return std::make_unique<GFXButton> (name);
-    if (is ("ToggleButton")) return std::make_unique<GFXToggleButton> (name);
-    if (is ("MultiStateButton")) return std::make_unique<GFXMultiStateButton> (name);
-    if (is ("Display")) return std::make_unique<GFXDisplay> (name);
-    if (is ("DisplayFloat")) return std::make_unique<GFXDisplayFloat> (name);
-    if (is ("Rocker")) return std::make_unique<GFXRocker> (name);
-    if (is ("Panel")) return std::make_unique<GFXPanel> (name);
-    if (is ("NumericDisplay")) return std::make_unique<NumericDisplay> (name);
-    if (is ("NoteDisplay")) return std::make_unique<NoteDisplay> (name);
-    if (is ("PatternNumberDisplay")) return std::make_unique<PatternNumberDisplay> (name);
+    if (is ("Knob"))
+        return std::make_unique<GFXKnob> (name);
+    if (is ("Switch"))
+        return std::make_unique<GFXSwitch> (name);
+    if (is ("Animation"))
+        return std::make_unique<GFXAnimation> (name);
+    if (is ("Button"))
+        return std::make_unique<GFXButton> (name);
+    if (is ("ToggleButton"))
+        return std::make_unique<GFXToggleButton> (name);
+    if (is ("MultiStateButton"))
+        return std::make_unique<GFXMultiStateButton> (name);
+    if (is ("Display"))
+        return std::make_unique<GFXDisplay> (name);
+    if (is ("DisplayFloat"))
+        return std::make_unique<GFXDisplayFloat> (name);
+    if (is ("Rocker"))
+        return std::make_unique<GFXRocker> (name);
+    if (is ("Panel"))
+        return std::make_unique<GFXPanel> (name);
+    if (is ("NumericDisplay"))
+        return std::make_unique<NumericDisplay> (name);
+    if (is ("NoteDisplay"))
+        return std::make_unique<NoteDisplay> (name);
+    if (is ("PatternNumberDisplay"))
+        return std::make_unique<PatternNumberDisplay> (name);
     if (is ("MidiKeyboard"))
     {
         // Without a processor there is no keyboard state to play into.
         auto* processor = editor != nullptr ? editor->getProcessor() : nullptr;
         if (processor == nullptr)
             return nullptr;
-        return std::make_unique<ImageMidiKeyboard> (processor->keyboardState,
-                                                    juce::MidiKeyboardComponent::horizontalKeyboard, name);
+        return std::make_unique<ImageMidiKeyboard> (processor->keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard,
+                                                    name);
     }
-    if (is ("PitchBender")) return std::make_unique<PitchBender> (name);
-    if (is ("ModWheel")) return std::make_unique<ModWheel> (name);
-    if (is ("MidiChannelDisplay")) return std::make_unique<GFXMidiChannelDisplay> (name);
+    if (is ("PitchBender"))
+        return std::make_unique<PitchBender> (name);
+    if (is ("ModWheel"))
+        return std::make_unique<ModWheel> (name);
+    if (is ("MidiChannelDisplay"))
+        return std::make_unique<GFXMidiChannelDisplay> (name);
     // The editor attaches each layer's matrix once the skin is built.
-    if (is ("ModulationMatrix")) return std::make_unique<ModulationMatrixComponent> (name);
+    if (is ("ModulationMatrix"))
+        return std::make_unique<ModulationMatrixComponent> (name);
     return nullptr;
 }
 
-void GFXPanel::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                            EventsMap& events, BasePluginEditor* editor)
+void GFXPanel::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                            BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);

@@ -6,15 +6,14 @@
 // The container widget of the skin: its reader creates, reads, keeps and
 // shows every child widget of its "controls" element, moved by the panel's
 // offset, and passes the editor's listener on to all of them.
-class GFXPanel : public BaseGFXController,
-                 public juce::Component
+class GFXPanel : public BaseGFXController, public juce::Component
 {
 public:
     explicit GFXPanel (const juce::String& name);
     ~GFXPanel() override;
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void addListener (GUIController::Listener* l) override;
 
     virtual void showWhenParameterTrue (Parameter* p);

@@ -2,9 +2,7 @@
 #include "gui/widgets/FallbackLook.h"
 #include "parameters/XmlHelpers.h"
 
-GFXRocker::GFXRocker (const juce::String& name) : juce::Component (name)
-{
-}
+GFXRocker::GFXRocker (const juce::String& name) : juce::Component (name) {}
 
 void GFXRocker::addAction (const juce::String& actionType, int uid, const juce::String&)
 {
@@ -18,8 +16,8 @@ void GFXRocker::addAction (const juce::String& actionType, int uid, const juce::
         moreCtrlUid = uid;
 }
 
-void GFXRocker::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                             EventsMap& events, BasePluginEditor* editor)
+void GFXRocker::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                             BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     BaseGFXController::loadFromXml (element, parameters, events, editor);

@@ -4,18 +4,26 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A two-halved rocker that fires a "less" or a "more" event on mouse down.
-class GFXRocker : public BaseGFXController,
-                  public juce::Component
+class GFXRocker : public BaseGFXController, public juce::Component
 {
 public:
-    enum Type { vertical = 0, horizontal = 1 };
-    enum Half { lessPressed = 0, nonePressed = 1, morePressed = 2 };
+    enum Type
+    {
+        vertical = 0,
+        horizontal = 1
+    };
+    enum Half
+    {
+        lessPressed = 0,
+        nonePressed = 1,
+        morePressed = 2
+    };
 
     explicit GFXRocker (const juce::String& name);
 
     void addAction (const juce::String& type, int uid, const juce::String& displayName) override;
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

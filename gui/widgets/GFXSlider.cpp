@@ -12,8 +12,8 @@ GFXSlider::GFXSlider (const juce::String& name, double interval)
     setValue (0.0, juce::dontSendNotification);
 }
 
-void GFXSlider::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                             EventsMap& events, BasePluginEditor* editor)
+void GFXSlider::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                             BasePluginEditor* editor)
 {
     BaseGFXController::loadFromXml (element, parameters, events, editor);
     applySkinBounds (*this);
@@ -35,12 +35,6 @@ void GFXSlider::valueChanged()
     }
 }
 
-void GFXSlider::startedDragging()
-{
-    beginGesture();
-}
+void GFXSlider::startedDragging() { beginGesture(); }
 
-void GFXSlider::stoppedDragging()
-{
-    endGesture();
-}
+void GFXSlider::stoppedDragging() { endGesture(); }

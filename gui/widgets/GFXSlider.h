@@ -6,8 +6,7 @@
 // What knobs, switches and the channel display share: the framework slider
 // (0..1, no text box) mapped onto the bound parameter's normalised value,
 // its drags reported as gestures, its bounds taken from the skin.
-class GFXSlider : public BaseGFXController,
-                  public juce::Slider
+class GFXSlider : public BaseGFXController, public juce::Slider
 {
 public:
     // Editor listeners here; the framework's own listeners stay reachable.
@@ -16,8 +15,8 @@ public:
 
     GFXSlider (const juce::String& name, double interval);
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
 
     void valueChanged() override;

@@ -4,9 +4,7 @@
 #include "parameters/XmlHelpers.h"
 #include <cmath>
 
-GFXSwitch::GFXSwitch (const juce::String& name) : GFXSlider (name, 0.005)
-{
-}
+GFXSwitch::GFXSwitch (const juce::String& name) : GFXSlider (name, 0.005) {}
 
 void GFXSwitch::setStyle (Style newStyle)
 {
@@ -17,8 +15,8 @@ void GFXSwitch::setStyle (Style newStyle)
     repaint();
 }
 
-void GFXSwitch::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                             EventsMap& events, BasePluginEditor* editor)
+void GFXSwitch::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                             BasePluginEditor* editor)
 {
     GFXSlider::loadFromXml (element, parameters, events, editor);
     const auto styleText = XmlHelpers::getAttribute (element, "style");

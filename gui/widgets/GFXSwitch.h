@@ -7,12 +7,17 @@
 class GFXSwitch : public GFXSlider
 {
 public:
-    enum Style { vertical = 0, horizontal = 1, rotary = 2 };
+    enum Style
+    {
+        vertical = 0,
+        horizontal = 1,
+        rotary = 2
+    };
 
     explicit GFXSwitch (const juce::String& name);
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void paint (juce::Graphics& g) override;
 
     void setStyle (Style newStyle);

@@ -14,13 +14,10 @@ GFXToggleButton::GFXToggleButton (const juce::String& name) : juce::Button (name
     setTriggeredOnMouseDown (false);
 }
 
-GFXToggleButton::~GFXToggleButton()
-{
-    setDragGroup (nullptr);
-}
+GFXToggleButton::~GFXToggleButton() { setDragGroup (nullptr); }
 
-void GFXToggleButton::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                   EventsMap& events, BasePluginEditor* editor)
+void GFXToggleButton::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                   BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);
@@ -44,8 +41,8 @@ void GFXToggleButton::loadFromXml (const juce::XmlElement& element, ParameterMan
                 setFrameSize (image.getWidth(), ImageStrip::frameHeight (image, framesNum));
             }
         }
-        setTriggeredOnMouseDown (ButtonActions::readTriggerOnPress (getAttribute (element, "clickEvent", "onRelease"),
-                                                                    getTriggeredOnMouseDown()));
+        setTriggeredOnMouseDown (
+            ButtonActions::readTriggerOnPress (getAttribute (element, "clickEvent", "onRelease"), getTriggeredOnMouseDown()));
         setRadioGroupId (getIntAttribute (element, "radioGroupId"));
     }
     repaint();
@@ -57,15 +54,9 @@ void GFXToggleButton::updateFromParameter (Parameter* p)
         setToggleState (p->getBoolValue(), juce::dontSendNotification);
 }
 
-void GFXToggleButton::frameSizeChanged()
-{
-    setSize (frameWidth, frameHeight);
-}
+void GFXToggleButton::frameSizeChanged() { setSize (frameWidth, frameHeight); }
 
-void GFXToggleButton::positionChanged()
-{
-    setTopLeftPosition (skinX, skinY);
-}
+void GFXToggleButton::positionChanged() { setTopLeftPosition (skinX, skinY); }
 
 void GFXToggleButton::clicked()
 {

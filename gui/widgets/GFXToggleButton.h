@@ -7,8 +7,7 @@ class ToggleButtonDragGroup;
 
 // An on/off switch bound to a parameter: 2 frames (2D) or 4 with pressed
 // looks (3D). Rows of toggles in a drag group are painted by dragging.
-class GFXToggleButton : public BaseGFXController,
-                        public juce::Button
+class GFXToggleButton : public BaseGFXController, public juce::Button
 {
 public:
     // Editor listeners here; the framework's own listeners stay reachable.
@@ -16,13 +15,17 @@ public:
     using juce::Button::addListener;
     using juce::Button::clicked;
 
-    enum Style { style2D = 0, style3D = 1 };
+    enum Style
+    {
+        style2D = 0,
+        style3D = 1
+    };
 
     explicit GFXToggleButton (const juce::String& name);
     ~GFXToggleButton() override;
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void frameSizeChanged() override;
     void positionChanged() override;

@@ -13,26 +13,16 @@ GUIController::~GUIController()
     }
 }
 
-void GUIController::parameterChanged (Parameter* p)
-{
-    updateFromParameter (p);
-}
+void GUIController::parameterChanged (Parameter* p) { updateFromParameter (p); }
 
-void GUIController::addAction (const juce::String&, int, const juce::String&)
-{
-}
+void GUIController::addAction (const juce::String&, int, const juce::String&) {}
 
-void GUIController::updateFromParameter (Parameter*)
-{
-}
+void GUIController::updateFromParameter (Parameter*) {}
 
-void GUIController::addListener (Listener* l)
-{
-    addListenerIfAbsent (l);
-}
+void GUIController::addListener (Listener* l) { addListenerIfAbsent (l); }
 
-void GUIController::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                 EventsMap& events, BasePluginEditor*)
+void GUIController::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                 BasePluginEditor*)
 {
     using namespace XmlHelpers;
 
@@ -76,10 +66,7 @@ void GUIController::bindParameter (Parameter* p)
     parameter->addAsyncListener (this);
 }
 
-void GUIController::addListenerIfAbsent (Listener* l)
-{
-    listeners.add (l);
-}
+void GUIController::addListenerIfAbsent (Listener* l) { listeners.add (l); }
 
 void GUIController::notifyChangeGestureBegin()
 {

@@ -12,8 +12,7 @@ class ParameterManager;
 // the widget follows through asynchronous updates and writes on the user's
 // gestures; the GUI events of its skin actions; and the editor listeners
 // that hear of gestures, value changes and fired events.
-class GUIController : public Parameter::Listener,
-                      public BlinkingComponent
+class GUIController : public Parameter::Listener, public BlinkingComponent
 {
 public:
     class Listener
@@ -38,8 +37,8 @@ public:
     virtual void updateFromParameter (Parameter* p);
     virtual void addListener (Listener* l);
     // Reads links and actions; widgets read their own part after this.
-    virtual void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                              EventsMap& events, BasePluginEditor* editor);
+    virtual void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                              BasePluginEditor* editor);
 
     Parameter* getParameter() const noexcept { return parameter; }
     void bindParameter (Parameter* p);

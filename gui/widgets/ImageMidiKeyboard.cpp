@@ -4,7 +4,8 @@
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
 
-ImageMidiKeyboard::ImageMidiKeyboard (juce::MidiKeyboardState& stateToPlay, Orientation keyboardOrientation, const juce::String& name)
+ImageMidiKeyboard::ImageMidiKeyboard (juce::MidiKeyboardState& stateToPlay, Orientation keyboardOrientation,
+                                      const juce::String& name)
     : juce::MidiKeyboardComponent (stateToPlay, keyboardOrientation), keyboardState (stateToPlay)
 {
     setName (name);
@@ -16,13 +17,10 @@ ImageMidiKeyboard::ImageMidiKeyboard (juce::MidiKeyboardState& stateToPlay, Orie
     keyboardState.addListener (&watcher);
 }
 
-ImageMidiKeyboard::~ImageMidiKeyboard()
-{
-    keyboardState.removeListener (&watcher);
-}
+ImageMidiKeyboard::~ImageMidiKeyboard() { keyboardState.removeListener (&watcher); }
 
-void ImageMidiKeyboard::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                     EventsMap& events, BasePluginEditor* editor)
+void ImageMidiKeyboard::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                     BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);
@@ -134,10 +132,7 @@ void ImageMidiKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectan
     g.drawText (label, area.withTrimmedLeft (1.0f).withTrimmedBottom (2.0f), juce::Justification::centredBottom, false);
 }
 
-juce::String ImageMidiKeyboard::getWhiteNoteText (int note)
-{
-    return note % 12 == 0 ? noteNumberToName (note) : juce::String();
-}
+juce::String ImageMidiKeyboard::getWhiteNoteText (int note) { return note % 12 == 0 ? noteNumberToName (note) : juce::String(); }
 
 juce::Font ImageMidiKeyboard::getKeyLabelFont (const juce::String& label) const
 {

@@ -8,8 +8,7 @@
 // The editor's playable keyboard, drawn from one strip per key whose frame
 // shows the key and the pressed state of its neighbours (the shading). Its
 // notes go to the keyboard state the audio callback merges into the MIDI.
-class ImageMidiKeyboard : public GUIController,
-                          public juce::MidiKeyboardComponent
+class ImageMidiKeyboard : public GUIController, public juce::MidiKeyboardComponent
 {
 public:
     struct KeyRecord
@@ -28,8 +27,8 @@ public:
     ImageMidiKeyboard (juce::MidiKeyboardState& state, Orientation orientation, const juce::String& name);
     ~ImageMidiKeyboard() override;
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateKeyWidth();
 
     juce::Range<float> getKeyPosition (int note, float widthOfKey) const override;

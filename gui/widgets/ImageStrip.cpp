@@ -11,8 +11,8 @@ int frameHeight (const juce::Image& image, int frames) noexcept
 
 bool isUsable (const juce::Image& image, int frameWidth, int frameHeight) noexcept
 {
-    return image.isValid() && frameWidth > 0 && frameHeight > 0
-           && frameWidth <= image.getWidth() && frameHeight <= image.getHeight();
+    return image.isValid() && frameWidth > 0 && frameHeight > 0 && frameWidth <= image.getWidth()
+           && frameHeight <= image.getHeight();
 }
 
 bool isOpaque (const juce::Image& image)
@@ -36,8 +36,7 @@ bool isOpaque (const juce::Image& image)
     return true;
 }
 
-void drawFrame (juce::Graphics& g, const juce::Image& image, int frame,
-                int frameWidth, int frameHeight, int x, int y)
+void drawFrame (juce::Graphics& g, const juce::Image& image, int frame, int frameWidth, int frameHeight, int x, int y)
 {
     if (! isUsable (image, frameWidth, frameHeight) || frame < 0)
         return;

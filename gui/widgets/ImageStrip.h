@@ -17,6 +17,5 @@ bool isUsable (const juce::Image& image, int frameWidth, int frameHeight) noexce
 bool isOpaque (const juce::Image& image);
 
 // Copies frame `frame` (rows frame * frameHeight ..) unscaled to (x, y).
-void drawFrame (juce::Graphics& g, const juce::Image& image, int frame,
-                int frameWidth, int frameHeight, int x = 0, int y = 0);
+void drawFrame (juce::Graphics& g, const juce::Image& image, int frame, int frameWidth, int frameHeight, int x = 0, int y = 0);
 } // namespace ImageStrip

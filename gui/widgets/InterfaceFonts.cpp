@@ -2,10 +2,7 @@
 
 namespace
 {
-juce::Font makeFont (float height, int styleFlags)
-{
-    return juce::Font (InterfaceFonts::familyInUse(), height, styleFlags);
-}
+juce::Font makeFont (float height, int styleFlags) { return juce::Font (InterfaceFonts::familyInUse(), height, styleFlags); }
 } // namespace
 
 namespace InterfaceFonts

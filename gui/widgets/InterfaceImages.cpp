@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr const char* iconNames[] = { "Close", "Copy", "Cut", "Paste", "Clear", "Down", "Up", "Left", "Right",
-                                      "Plus", "Minus", "NewFolder", "Delete", "Refresh", "Settings", "Open", "Save" };
+constexpr const char* iconNames[] = { "Close", "Copy",  "Cut",       "Paste",  "Clear",   "Down",     "Up",   "Left", "Right",
+                                      "Plus",  "Minus", "NewFolder", "Delete", "Refresh", "Settings", "Open", "Save" };
 constexpr int numIcons = (int) std::size (iconNames);
 
 const juce::Colour face (0xFFE0E0E0);
@@ -79,8 +79,8 @@ juce::String iconName (int icon, bool large, bool down)
 {
     if (icon < 0 || icon >= numIcons)
         return {};
-    return juce::String ("Icon") + (large ? "43_" : "27_") + juce::String (icon).paddedLeft ('0', 2)
-           + (down ? "_Down" : "") + ".png";
+    return juce::String ("Icon") + (large ? "43_" : "27_") + juce::String (icon).paddedLeft ('0', 2) + (down ? "_Down" : "")
+           + ".png";
 }
 
 juce::Image icon (int icon, bool large, bool down)
@@ -93,8 +93,8 @@ juce::Image icon (int icon, bool large, bool down)
 std::array<juce::String, 7> textButtonFaceNames (bool large)
 {
     const juce::String set = juce::String ("TextButton") + (large ? "32_" : "28_");
-    return { set + "Left.png", set + "Middle.png", set + "Right.png",
-             set + "LeftDown.png", set + "MiddleDown.png", set + "RightDown.png", set + "Gloss.png" };
+    return { set + "Left.png",       set + "Middle.png",    set + "Right.png", set + "LeftDown.png",
+             set + "MiddleDown.png", set + "RightDown.png", set + "Gloss.png" };
 }
 
 std::array<juce::Image, 7> textButtonFaces (bool large)

@@ -1,8 +1,6 @@
 #include "gui/widgets/ModWheel.h"
 
-ModWheel::ModWheel (const juce::String& name) : GFXKnob (name)
-{
-}
+ModWheel::ModWheel (const juce::String& name) : GFXKnob (name) {}
 
 void ModWheel::stoppedDragging()
 {

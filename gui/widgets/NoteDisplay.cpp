@@ -9,12 +9,10 @@ namespace
 constexpr int noteBlinkPeriodMs = 250;
 }
 
-NoteDisplay::NoteDisplay (const juce::String& name) : juce::Component (name)
-{
-}
+NoteDisplay::NoteDisplay (const juce::String& name) : juce::Component (name) {}
 
-void NoteDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                               EventsMap& events, BasePluginEditor* editor)
+void NoteDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                               BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);
@@ -67,25 +65,13 @@ void NoteDisplay::setBlinking (bool on)
     BlinkingComponent::setBlinking (on, noteBlinkPeriodMs);
 }
 
-bool NoteDisplay::isLit() const
-{
-    return isEnabled() && ! isBlinkPhaseOn();
-}
+bool NoteDisplay::isLit() const { return isEnabled() && ! isBlinkPhaseOn(); }
 
-int NoteDisplay::getNotesFrame() const
-{
-    return ! isLit() ? 0 : blinking ? 8 : whiteKeyIndex (note) + 1;
-}
+int NoteDisplay::getNotesFrame() const { return ! isLit() ? 0 : blinking ? 8 : whiteKeyIndex (note) + 1; }
 
-int NoteDisplay::getTonesFrame() const
-{
-    return ! isLit() ? 0 : (blinking || isWhiteKey (note)) ? 2 : 1;
-}
+int NoteDisplay::getTonesFrame() const { return ! isLit() ? 0 : (blinking || isWhiteKey (note)) ? 2 : 1; }
 
-int NoteDisplay::getOctavesFrame() const
-{
-    return ! isLit() ? 0 : blinking ? 12 : note / 12 + 1;
-}
+int NoteDisplay::getOctavesFrame() const { return ! isLit() ? 0 : blinking ? 12 : note / 12 + 1; }
 
 void NoteDisplay::paintCell (juce::Graphics& g, const Cell& cell, int frame, const juce::String& text) const
 {

@@ -5,14 +5,13 @@
 
 // A MIDI note as three LED cells (letter, sharp or dash, octave), changed by
 // vertical drags; blinking dashes while the editor waits for a key.
-class NoteDisplay : public GUIController,
-                    public juce::Component
+class NoteDisplay : public GUIController, public juce::Component
 {
 public:
     explicit NoteDisplay (const juce::String& name);
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void blinkStateChanged() override { repaint(); }
 

@@ -11,9 +11,7 @@ constexpr int cellBlinkPeriodMs = 200;
 constexpr int minPixelsPerStep = 5;
 } // namespace
 
-NumericDisplay::NumericDisplay (const juce::String& name) : juce::Component (name)
-{
-}
+NumericDisplay::NumericDisplay (const juce::String& name) : juce::Component (name) {}
 
 NumericDisplay::~NumericDisplay()
 {
@@ -22,8 +20,8 @@ NumericDisplay::~NumericDisplay()
     sign.reset();
 }
 
-void NumericDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                  EventsMap& events, BasePluginEditor* editor)
+void NumericDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                  BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);
@@ -199,7 +197,4 @@ void NumericDisplay::mouseUp (const juce::MouseEvent&)
     dragging = false;
 }
 
-void NumericDisplay::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-}
+void NumericDisplay::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }

@@ -7,8 +7,7 @@
 // A parameter's value as a row of LED digit cells with an optional minus
 // cell, edited by vertical drags: the digit under the mouse sets the step,
 // or, with the skin's "continous" control, always the second digit's.
-class NumericDisplay : public GUIController,
-                       public juce::Component
+class NumericDisplay : public GUIController, public juce::Component
 {
 public:
     // More digits than a 32-bit count can hold are never shown.
@@ -17,8 +16,8 @@ public:
     explicit NumericDisplay (const juce::String& name);
     ~NumericDisplay() override;
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void blinkStateChanged() override { repaint(); }
 

@@ -26,10 +26,7 @@ void NumericDisplaySign::setShown (bool shouldShow)
     repaint();
 }
 
-bool NumericDisplaySign::isOff() const
-{
-    return ! isEnabled() || isBlinkPhaseOn();
-}
+bool NumericDisplaySign::isOff() const { return ! isEnabled() || isBlinkPhaseOn(); }
 
 void NumericDisplaySign::paint (juce::Graphics& g)
 {
@@ -65,15 +62,9 @@ void NumericDisplayDigit::setDigit (int newDigit, bool shouldBeBlank)
     repaint();
 }
 
-bool NumericDisplayDigit::isOff() const
-{
-    return ! isEnabled() || isBlinkPhaseOn();
-}
+bool NumericDisplayDigit::isOff() const { return ! isEnabled() || isBlinkPhaseOn(); }
 
-int NumericDisplayDigit::getFrameToShow() const
-{
-    return isOff() || blank ? 0 : digit + 1;
-}
+int NumericDisplayDigit::getFrameToShow() const { return isOff() || blank ? 0 : digit + 1; }
 
 void NumericDisplayDigit::paint (juce::Graphics& g)
 {

@@ -4,8 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The minus-sign cell of a numeric display: frame 0 no sign, 1 minus.
-class NumericDisplaySign : public juce::Component,
-                           public BlinkingComponent
+class NumericDisplaySign : public juce::Component, public BlinkingComponent
 {
 public:
     NumericDisplaySign (const juce::Image& image, int width, int height);
@@ -23,8 +22,7 @@ private:
 };
 
 // One digit cell of a numeric display: frame 0 blank, 1..10 the digits 0..9.
-class NumericDisplayDigit : public juce::Component,
-                            public BlinkingComponent
+class NumericDisplayDigit : public juce::Component, public BlinkingComponent
 {
 public:
     NumericDisplayDigit (const juce::Image& image, int width, int height, bool integerPart);

@@ -6,17 +6,17 @@
 
 namespace
 {
-juce::String digitText (int frame)
-{
-    return frame >= 1 && frame <= 10 ? juce::String (frame - 1) : juce::String();
-}
+juce::String digitText (int frame) { return frame >= 1 && frame <= 10 ? juce::String (frame - 1) : juce::String(); }
 } // namespace
 
 class PatternNumberDisplay::PatternNumberDisplayFirstDigit : public PatternNumberDisplayDigit
 {
 public:
     using PatternNumberDisplayDigit::PatternNumberDisplayDigit;
-    juce::String getFrameText (int frameIndex) const override { return frameIndex == 11 ? juce::String ("P.") : digitText (frameIndex); }
+    juce::String getFrameText (int frameIndex) const override
+    {
+        return frameIndex == 11 ? juce::String ("P.") : digitText (frameIndex);
+    }
 };
 
 class PatternNumberDisplay::PatternNumberDisplaySecondDigit : public PatternNumberDisplayDigit
@@ -44,7 +44,10 @@ class PatternNumberDisplay::PatternNumberDisplayFourthDigit : public PatternNumb
 {
 public:
     using PatternNumberDisplayDigit::PatternNumberDisplayDigit;
-    juce::String getFrameText (int frameIndex) const override { return frameIndex >= 1 ? juce::String (frameIndex - 1) : juce::String(); }
+    juce::String getFrameText (int frameIndex) const override
+    {
+        return frameIndex >= 1 ? juce::String (frameIndex - 1) : juce::String();
+    }
 };
 
 PatternNumberDisplay::PatternNumberDisplayDigit::PatternNumberDisplayDigit (int frames, int x, const juce::Image& strip,
@@ -66,17 +69,12 @@ void PatternNumberDisplay::PatternNumberDisplayDigit::paintFallback (juce::Graph
     g.drawText (getFrameText (getFrame()), getLocalBounds(), juce::Justification::centred, false);
 }
 
-PatternNumberDisplay::PatternNumberDisplay (const juce::String& name) : juce::Component (name)
-{
-}
+PatternNumberDisplay::PatternNumberDisplay (const juce::String& name) : juce::Component (name) {}
 
-PatternNumberDisplay::~PatternNumberDisplay()
-{
-    digits.clear();
-}
+PatternNumberDisplay::~PatternNumberDisplay() { digits.clear(); }
 
-void PatternNumberDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                                        EventsMap& events, BasePluginEditor* editor)
+void PatternNumberDisplay::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                                        BasePluginEditor* editor)
 {
     using namespace XmlHelpers;
     GUIController::loadFromXml (element, parameters, events, editor);

@@ -6,8 +6,7 @@
 
 // A note number as four image cells: a "P." mark, the note letter, a sharp
 // or dash, and the octave digit.
-class PatternNumberDisplay : public GUIController,
-                             public juce::Component
+class PatternNumberDisplay : public GUIController, public juce::Component
 {
 public:
     // One cell: a frame of its strip, or the frame's text without a strip.
@@ -31,8 +30,8 @@ public:
     explicit PatternNumberDisplay (const juce::String& name);
     ~PatternNumberDisplay() override;
 
-    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters,
-                      EventsMap& events, BasePluginEditor* editor) override;
+    void loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,
+                      BasePluginEditor* editor) override;
     void updateFromParameter (Parameter* p) override;
     void enablementChanged() override { updateDigits(); }
 

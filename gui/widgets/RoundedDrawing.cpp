@@ -3,9 +3,8 @@
 void drawInsetRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> rect, float cornerSize, float lineThickness)
 {
     const auto half = lineThickness * 0.5f;
-    g.drawRoundedRectangle ((float) rect.getX() + half, (float) rect.getY() + half,
-                            (float) rect.getWidth() - lineThickness, (float) rect.getHeight() - lineThickness,
-                            cornerSize, lineThickness);
+    g.drawRoundedRectangle ((float) rect.getX() + half, (float) rect.getY() + half, (float) rect.getWidth() - lineThickness,
+                            (float) rect.getHeight() - lineThickness, cornerSize, lineThickness);
 }
 
 void fillRoundedRectangleArea (juce::Graphics& g, juce::Rectangle<int> rect, float cornerSize)

@@ -28,10 +28,9 @@ TEST (EngineTables, TableSizes)
     EXPECT_EQ (t.fastDecayFine().size(), 4096u);
     EXPECT_EQ (t.attackRateTable().size(), 4096u);
     EXPECT_EQ (t.stepTable.size(), 77048u);
-    for (const auto table : { t.softKneeCurve, t.exponentialCurve, t.cubicCurve, t.tanhCurve, t.decibelTable,
-                              t.attenuationTable, t.eqGainTable, t.eqInverseGainTable, t.eqCosineTable(),
-                              t.eqAlphaTable(), t.filterCurveA(), t.filterCurveB(), t.filterCurveC(),
-                              t.filterCurveC44k, t.deepAttenuationTable })
+    for (const auto table : { t.softKneeCurve, t.exponentialCurve, t.cubicCurve, t.tanhCurve, t.decibelTable, t.attenuationTable,
+                              t.eqGainTable, t.eqInverseGainTable, t.eqCosineTable(), t.eqAlphaTable(), t.filterCurveA(),
+                              t.filterCurveB(), t.filterCurveC(), t.filterCurveC44k, t.deepAttenuationTable })
         EXPECT_EQ (table.size(), 32768u);
 }
 
@@ -88,9 +87,11 @@ TEST (EngineTables, DecayPairsCombineIntoOneExponential)
         const int j = (int) ((x - i) * 4096.0);
         const double xr = i + j / 4096.0;
         EXPECT_NEAR (t.slowDecayCoarse()[(size_t) i] * t.slowDecayFine()[(size_t) j],
-                     std::exp (-2.0 * 3.141592653589793 * 25.0 * xr / 48000.0), 1e-6) << x;
+                     std::exp (-2.0 * 3.141592653589793 * 25.0 * xr / 48000.0), 1e-6)
+            << x;
         EXPECT_NEAR (t.fastDecayCoarse()[(size_t) i] * t.fastDecayFine()[(size_t) j],
-                     std::exp (-2.0 * 3.141592653589793 * 100.0 * xr / 48000.0), 1e-6) << x;
+                     std::exp (-2.0 * 3.141592653589793 * 100.0 * xr / 48000.0), 1e-6)
+            << x;
     }
 }
 
@@ -132,8 +133,7 @@ TEST (EngineTables, FilterCurvesPerRateClass)
     {
         context.setSampleRate (c.rate);
         t.prepare (context);
-        auto check = [&] (float expected, float actual, const char* what)
-        {
+        auto check = [&] (float expected, float actual, const char* what) {
             if (! std::isnan (expected))
             {
                 EXPECT_NEAR (actual, expected, 2e-3f) << c.rate << " " << what;

@@ -20,7 +20,7 @@ struct RateCase
 TEST (SampleRateContext, StandardRatesSetClassAndScale)
 {
     const RateCase cases[] = {
-        { 44100.0, 0, 1.0 }, { 48000.0, 1, 0.942066 }, { 88200.0, 2, 0.585786 },
+        { 44100.0, 0, 1.0 },      { 48000.0, 1, 0.942066 },  { 88200.0, 2, 0.585786 },
         { 96000.0, 3, 0.545397 }, { 192000.0, 4, 0.294361 },
     };
     for (const auto& c : cases)
@@ -110,9 +110,13 @@ TEST (BiquadFilter, LowPassHasUnityDcGainAndRejectsHighFrequencies)
 TEST (BiquadFilter, TypesAtTheirCentreFrequency)
 {
     // Steady-state gain at the corner/centre: HP -6 dB (Q 0.5), BP 0 dB, notch silent.
-    struct Case { int32_t type; double expectedGain; };
-    for (const auto& c : { Case { BiquadFilter::highPass, 0.5 }, Case { BiquadFilter::bandPass, 1.0 },
-                           Case { BiquadFilter::notch, 0.0 } })
+    struct Case
+    {
+        int32_t type;
+        double expectedGain;
+    };
+    for (const auto& c :
+         { Case { BiquadFilter::highPass, 0.5 }, Case { BiquadFilter::bandPass, 1.0 }, Case { BiquadFilter::notch, 0.0 } })
     {
         BiquadFilter filter;
         filter.setup (c.type, 1000.0, 48000.0, 0.5);

@@ -76,8 +76,7 @@ TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
     EngineTables tables;
     const float* byPhase = tables.stepTableByPhase.data();
     std::mt19937 rng (7);
-    const auto newestFirst = [] (const StepCorrectionRing& r)
-    {
+    const auto newestFirst = [] (const StepCorrectionRing& r) {
         std::vector<int32_t> v;
         for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
             v.push_back (r.slots[(r.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount]);

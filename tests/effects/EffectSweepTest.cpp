@@ -22,10 +22,7 @@ protected:
     }
 };
 
-std::string effectName (const ::testing::TestParamInfo<size_t>& info)
-{
-    return allEffects()[info.param].name;
-}
+std::string effectName (const ::testing::TestParamInfo<size_t>& info) { return allEffects()[info.param].name; }
 
 // Noise bursts with gaps of silence long enough for the effects to go idle
 // and wake again, at two levels.
@@ -118,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P (AllEffects, EffectSweep, ::testing::Range<size_t> (0, 
 // Loud noise at the extreme settings, at rates below, at and above the
 // reference rate: the output must stay finite.
 class EffectRobustness : public ::testing::TestWithParam<std::tuple<size_t, double>>
-{
-};
+{};
 
 TEST_P (EffectRobustness, FullScaleNoiseStaysFinite)
 {

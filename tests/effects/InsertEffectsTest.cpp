@@ -32,9 +32,9 @@ TEST (DecimatorTables, HoldStepPassesThroughItsReferencePoints)
         int32_t position;
         double value;
     };
-    for (const Point& p : { Point { 761, -0.5 }, Point { 874, 0.0 }, Point { 976, 0.21258325725736515 },
-                            Point { 1152, -0.104868 }, Point { 1536, -0.060847 }, Point { 2048, 0.023677 },
-                            Point { 3072, -0.003310 }, Point { 4096, 1.89e-5 } })
+    for (const Point& p :
+         { Point { 761, -0.5 }, Point { 874, 0.0 }, Point { 976, 0.21258325725736515 }, Point { 1152, -0.104868 },
+           Point { 1536, -0.060847 }, Point { 2048, 0.023677 }, Point { 3072, -0.003310 }, Point { 4096, 1.89e-5 } })
         EXPECT_DOUBLE_EQ (p.value, step[(size_t) p.position]) << p.position;
 
     // The peak sits on its point, the rise is monotonic up to it and the

@@ -47,12 +47,10 @@ double referenceGainDb (const Settings& s, double hz)
 {
     const auto& t = tablesAt (rate);
     const std::complex<double> z = std::polar (1.0, 2.0 * M_PI * hz / rate);
-    auto biquad = [&] (double b0, double b1, double b2, double a0, double a1, double a2)
-    {
+    auto biquad = [&] (double b0, double b1, double b2, double a0, double a1, double a2) {
         return (b0 + b1 / z + b2 / (z * z)) / (a0 + a1 / z + a2 / (z * z));
     };
-    auto shelf = [&] (double A, double f, bool highShelf)
-    {
+    auto shelf = [&] (double A, double f, bool highShelf) {
         const double w = 2.0 * M_PI * f / rate, c = std::cos (w), k = std::sqrt (2.0 * A) * std::sin (w);
         const double sg = highShelf ? 1.0 : -1.0;
         return biquad (A * ((A + 1) + sg * (A - 1) * c + k), -sg * 2 * A * ((A - 1) + sg * (A + 1) * c),
@@ -63,8 +61,8 @@ double referenceGainDb (const Settings& s, double hz)
     const double alpha = t.eqAlphaTable()[(size_t) index (s.midFrequency)];
     const double q = t.eqCosineTable()[(size_t) index (s.midFrequency)];
     const auto h = shelf (t.eqGainTable[(size_t) index (s.high)], 8000.0, true)
-                 * biquad (1 + alpha * A, q, 1 - alpha * A, 1 + alpha / A, q, 1 - alpha / A)
-                 * shelf (t.eqGainTable[(size_t) index (s.low)], 100.0, false);
+                   * biquad (1 + alpha * A, q, 1 - alpha * A, 1 + alpha / A, q, 1 - alpha / A)
+                   * shelf (t.eqGainTable[(size_t) index (s.low)], 100.0, false);
     return 20.0 * std::log10 (std::abs (h));
 }
 
@@ -148,9 +146,12 @@ TEST (ReturnStripEq, AStepPeaksNoHigherThanTheLouderOfTheTwoSettingsHeld)
         {
             auto heldA = makeEq (a), heldB = makeEq (b), stepped = makeEq (a);
             const float louder = std::max (peakFrom (heldA, input, step / 2), peakFrom (heldB, input, step / 2));
-            const float peak = peakFrom (stepped, input, step, [&] (size_t i) { if (i == step) apply (stepped, b); });
-            EXPECT_LE (peak, louder * 1.05f) << a.high << a.mid << a.midFrequency << a.low << " -> "
-                                             << b.high << b.mid << b.midFrequency << b.low;
+            const float peak = peakFrom (stepped, input, step, [&] (size_t i) {
+                if (i == step)
+                    apply (stepped, b);
+            });
+            EXPECT_LE (peak, louder * 1.05f)
+                << a.high << a.mid << a.midFrequency << a.low << " -> " << b.high << b.mid << b.midFrequency << b.low;
         }
     }
 }
@@ -173,8 +174,7 @@ TEST (ReturnStripEq, RandomAutomationStaysWithinTheLoudestSettingHeld)
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     auto eq = makeEq ({});
     size_t nextChange = 0;
-    const float peak = peakFrom (eq, input, 0, [&] (size_t i)
-    {
+    const float peak = peakFrom (eq, input, 0, [&] (size_t i) {
         if (i < nextChange)
             return;
         auto value = [&] { return unit (random) < 0.5f ? (unit (random) < 0.5f ? 0.0f : 1.0f) : unit (random); };
@@ -188,7 +188,10 @@ TEST (ReturnStripEq, NaNSettingsReadAsZeroAndKeepTheOutputFinite)
 {
     auto eq = makeEq ({ 1.0f, 1.0f, 1.0f, 1.0f });
     const auto input = noise (4410, 5, 0.3f);
-    peakFrom (eq, input, 0, [&] (size_t i) { if (i == 100) apply (eq, { NAN, NAN, NAN, NAN }); });
+    peakFrom (eq, input, 0, [&] (size_t i) {
+        if (i == 100)
+            apply (eq, { NAN, NAN, NAN, NAN });
+    });
     auto zero = makeEq ({ 0.0f, 0.0f, 0.0f, 0.0f }), fromNaN = makeEq ({ NAN, NAN, NAN, NAN });
     EXPECT_EQ (peakFrom (zero, input, 0), peakFrom (fromNaN, input, 0));
 }

@@ -159,7 +159,7 @@ TEST (Reverb, SizeLawIsTheSameAtSetUpAndWhenChanged)
     reverb->setEarlySize (0.4f);
     reverb->setLateSize (0.5f);
     reverb->setSampleRate (44100.0f);
-    EXPECT_NEAR (953.5, reverb->getElement (4).getTargetLength(), 0.5);  // E0
+    EXPECT_NEAR (953.5, reverb->getElement (4).getTargetLength(), 0.5); // E0
     EXPECT_NEAR (3649.0, reverb->getElement (2).getTargetLength(), 1.0); // left late delay
     EXPECT_NEAR (3422.0, reverb->getElement (3).getTargetLength(), 1.0); // right late delay
     reverb->setSampleRate (88200.0f);

@@ -24,10 +24,7 @@ namespace enginetest
 {
 // A file of the source tree's resources folder; the build passes the folder
 // (MORVANTA_RESOURCES_DIR), so the tests run from any build folder.
-inline juce::File findResource (const juce::String& name)
-{
-    return juce::File (MORVANTA_RESOURCES_DIR).getChildFile (name);
-}
+inline juce::File findResource (const juce::String& name) { return juce::File (MORVANTA_RESOURCES_DIR).getChildFile (name); }
 
 // The parameter table of the source tree's resource file.
 inline const juce::XmlElement* parameterTable()
@@ -123,7 +120,8 @@ public:
                 if (! (local >= vowel1 && local <= vowelVocalType) && local != filterMode
                     && ! (local >= velocityDynamicsCurve && local <= arpeTieStep16))
                     engine->setLayerParameter (layerIndex, local, defaultValue (local), false);
-            setPolyphony (layerIndex, intDefault (ParameterId::polyphonyVoices, 1, 32), intDefault (ParameterId::unisonoVoices, 1, 16));
+            setPolyphony (layerIndex, intDefault (ParameterId::polyphonyVoices, 1, 32),
+                          intDefault (ParameterId::unisonoVoices, 1, 16));
         }
         engine->setGlobalParameter (ParameterId::masterVolume, defaultValue (ParameterId::masterVolume));
         for (int index = ParameterId::fx1Paning; index <= ParameterId::fx3Stereo; ++index)

@@ -24,21 +24,40 @@ std::vector<InsertCase> insertCases()
     using namespace ParameterId;
     return {
         { "Chorus", 1, { { chorusSpeed, 1.0f }, { chorusMode, 1.0f }, { chorusStereo, 0.7f }, { chorusDryWet, 0.6f } } },
-        { "Flanger", 2, { { flangerDepth, 0.6f }, { flangerRate, 0.4f }, { flangerFeedback, 0.5f }, { flangerInvert, 1.0f }, { flangerFx, 0.7f } } },
-        { "String Ensemble", 3, { { stringEnsembleMode, 1.0f }, { stringEnsembleStereo, 0.6f }, { stringEnsemblePhaser, 1.0f },
-                                  { stringEnsemblePhaserRate, 0.3f }, { stringEnsembleColor, 1.0f } } },
+        { "Flanger",
+          2,
+          { { flangerDepth, 0.6f },
+            { flangerRate, 0.4f },
+            { flangerFeedback, 0.5f },
+            { flangerInvert, 1.0f },
+            { flangerFx, 0.7f } } },
+        { "String Ensemble",
+          3,
+          { { stringEnsembleMode, 1.0f },
+            { stringEnsembleStereo, 0.6f },
+            { stringEnsemblePhaser, 1.0f },
+            { stringEnsemblePhaserRate, 0.3f },
+            { stringEnsembleColor, 1.0f } } },
         { "Phaser", 4, { { phaserSpeed, 0.4f }, { phaserMode, 1.0f }, { phaserStereo, 0.6f }, { phaserFeedback, 0.5f } } },
-        { "Vowel Filter", 5, { { vowelResonance, 0.6f }, { vowelLfoRate, 0.5f }, { vowelLfoDepth, 0.5f }, { vowelPosition, 0.3f } } },
-        { "Distortion", 6, { { distortionDynamics, 0.5f }, { distortionPreamp, 0.6f }, { distortionThreshold, 0.4f }, { distortionShape, 0.5f } } },
-        { "Decimator", 7, { { decimatorPreamp, 0.5f }, { decimatorAaMode, 1.0f }, { decimatorFrequency, 0.3f }, { decimatorQuantize, 0.3f } } },
-        { "Tremolo", 8, { { tremoloRate, 0.6f }, { tremoloDepth, 0.8f }, { tremoloWaveform, 1.0f }, { tremoloStereoSpread, 0.5f } } },
+        { "Vowel Filter",
+          5,
+          { { vowelResonance, 0.6f }, { vowelLfoRate, 0.5f }, { vowelLfoDepth, 0.5f }, { vowelPosition, 0.3f } } },
+        { "Distortion",
+          6,
+          { { distortionDynamics, 0.5f },
+            { distortionPreamp, 0.6f },
+            { distortionThreshold, 0.4f },
+            { distortionShape, 0.5f } } },
+        { "Decimator",
+          7,
+          { { decimatorPreamp, 0.5f }, { decimatorAaMode, 1.0f }, { decimatorFrequency, 0.3f }, { decimatorQuantize, 0.3f } } },
+        { "Tremolo",
+          8,
+          { { tremoloRate, 0.6f }, { tremoloDepth, 0.8f }, { tremoloWaveform, 1.0f }, { tremoloStereoSpread, 0.5f } } },
     };
 }
 
-void select (EngineHarness& h, int layer, int choice)
-{
-    h.setLayer (layer, ParameterId::insertEffect, (float) choice / 8.0f);
-}
+void select (EngineHarness& h, int layer, int choice) { h.setLayer (layer, ParameterId::insertEffect, (float) choice / 8.0f); }
 
 void apply (EngineHarness& h, int layer, const InsertCase& c)
 {

@@ -17,7 +17,7 @@ TEST (SynthEngineRelease, VoicesWithLfoTriggeredEnvelopesFallSilent)
         h.setPolyphony (0, 8, 1);
         h.setLayer (0, ParameterId::vcaSource, vcaSource);
         h.setLayer (0, ParameterId::env1TriggerSource, 1.0f / 3.0f); // ENV1 from LFO1
-        h.setLayer (0, ParameterId::env2TriggerSource, 0.0f);        // ENV2 from LFO2
+        h.setLayer (0, ParameterId::env2TriggerSource, 0.0f); // ENV2 from LFO2
         h.setLayer (0, ParameterId::lfo1Rate, 0.9f);
         h.setLayer (0, ParameterId::lfo2Rate, 0.9f);
         h.setLayer (0, ParameterId::env1Sustain, 1.0f);

@@ -55,7 +55,11 @@ TEST (SynthEngineParameters, GlobalConversions)
     h.setGlobal (ParameterId::fx3Paning, 0.25f);
     EXPECT_FLOAT_EQ (e.getReturnPan (2), 0.5f);
 
-    struct Case { float value; int layer; };
+    struct Case
+    {
+        float value;
+        int layer;
+    };
     for (const auto& c : { Case { 1.0f, 7 }, Case { 4.0f / 7.0f, 4 }, Case { 0.0f, 0 } })
     {
         h.setGlobal (ParameterId::selectedLayer, c.value);
@@ -204,7 +208,11 @@ TEST (SynthEngineParameters, DecimatorQuantizeLevels)
 {
     EngineHarness h;
     auto& l = h.layer (0);
-    struct Case { float value; double levels; };
+    struct Case
+    {
+        float value;
+        double levels;
+    };
     for (const auto& c : { Case { 0.0f, 1.0 }, Case { 15.0f / 16.0f, 65535.0 }, Case { 1.0f, 131071.0 } })
     {
         h.setLayer (0, ParameterId::decimatorQuantize, c.value);
@@ -244,7 +252,7 @@ TEST (SynthEngineRender, AllNotesOffSilencesEveryVoiceAndLayer)
         steadyPatch (h, l);
         // An LFO-triggered envelope that would otherwise keep re-triggering.
         h.setLayer (l, ParameterId::env1TriggerSource, 1.0f / 3.0f); // ENV1 from LFO1
-        h.setLayer (l, ParameterId::vcaSource, 1.0f);        // VCA from ENV1
+        h.setLayer (l, ParameterId::vcaSource, 1.0f); // VCA from ENV1
         h.setLayer (l, ParameterId::lfo1Rate, 1.0f);
         for (int k = 0; k < 4; ++k)
             h.noteOn (l, 48 + 5 * k);
@@ -410,11 +418,9 @@ TEST (SynthEngineRender, PrepareAtEveryRateKeepsOutputFiniteAndLfosTrue)
 // after a rate change.
 TEST (SynthEngineRender, RateDependentSendSettingsFollowARateChange)
 {
-    auto run = [] (bool setBeforePrepare)
-    {
+    auto run = [] (bool setBeforePrepare) {
         EngineHarness h;
-        auto setDampingAndHighPass = [&h]
-        {
+        auto setDampingAndHighPass = [&h] {
             h.setGlobal (ParameterId::fx1EarlyAttenuation, 0.9f);
             h.setGlobal (ParameterId::fx1LateAttenuation, 0.8f);
             h.setGlobal (ParameterId::fx3HiPass, 0.7f);
@@ -497,8 +503,7 @@ TEST (SynthEngineRender, MetersHoldThePeakMagnitudeOfEachBlock)
 // stop at different times, some past full scale, read the same either way.
 TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
 {
-    const auto run = [] (bool sendEffectOn)
-    {
+    const auto run = [] (bool sendEffectOn) {
         EngineHarness h;
         if (sendEffectOn)
             h.setGlobal (ParameterId::fx1State, 1.0f);

@@ -20,9 +20,9 @@ protected:
     void setUpSynced (float resetValue)
     {
         h.setPolyphony (0, 4, 1);
-        h.setLayer (0, ParameterId::lfo1NoteRate, 0.7f);       // "1/4 bar": one cycle per beat
+        h.setLayer (0, ParameterId::lfo1NoteRate, 0.7f); // "1/4 bar": one cycle per beat
         h.setLayer (0, ParameterId::lfo1Reset, resetValue); // LFO1 Reset
-        h.setLayer (0, ParameterId::lfo1Sync, 1.0f);       // LFO1 Sync
+        h.setLayer (0, ParameterId::lfo1Sync, 1.0f); // LFO1 Sync
         for (int i = 0; i < SynthLayer::numVoices; ++i)
             layer.getVoice (i).lfo1Phase = 3.0f;
     }

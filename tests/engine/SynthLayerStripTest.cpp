@@ -43,7 +43,10 @@ protected:
 
 TEST_F (LayerStrip, BalanceLaws)
 {
-    struct Case { float paning, left, right; };
+    struct Case
+    {
+        float paning, left, right;
+    };
     // Input L = 0.3, R = 0.1 at unity volume.
     for (const auto& c : { Case { 0.5f, 0.3f, 0.1f }, Case { 0.0f, 0.4f, 0.0f }, Case { 1.0f, 0.0f, 0.4f } })
     {
@@ -78,9 +81,9 @@ TEST_F (LayerStrip, MuteRampsToSilence)
 TEST_F (LayerStrip, CompressorSettlesAtTheRatioBelowTheMakeUpGain)
 {
     settle (1.0f, 0.5f);
-    h.setLayer (0, ParameterId::compressionRatio, 1.0f);  // 1:2
+    h.setLayer (0, ParameterId::compressionRatio, 1.0f); // 1:2
     h.setLayer (0, ParameterId::compressionThreshold, 0.25f); // -12 dB
-    h.setLayer (0, ParameterId::compressionAttack, 1.0f);  // fast
+    h.setLayer (0, ParameterId::compressionAttack, 1.0f); // fast
     h.setLayer (0, ParameterId::compression, 1.0f);
     EXPECT_NEAR (layer.compressor.makeupGain, 1.31257f, 1e-4f);
     const auto r = runStrip (layer, 1.0f, 1.0f, 44100);
@@ -112,11 +115,13 @@ TEST (LayerCompressorLaws, NonFiniteInputReadsTheTableEnd)
     c.setEnabled (true);
     c.setThreshold (0.5f);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    struct Case { float left, right; };
+    struct Case
+    {
+        float left, right;
+    };
     for (const auto& input : { Case { nan, 0.0f }, Case { 0.0f, nan }, Case { inf, -inf }, Case { -inf, 0.0f } })
     {
-        auto gainFor = [&] (float left, float right)
-        {
+        auto gainFor = [&] (float left, float right) {
             LayerCompressor fresh = c;
             return fresh.process (left, right, tables.decibelTable.data(), tables.attenuationTable.data());
         };

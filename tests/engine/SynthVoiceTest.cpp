@@ -32,11 +32,15 @@ TEST (SynthVoice, Key69PlaysConcertA)
 
 TEST (SynthVoice, PitchClampsAndOscillatorCapsAt22050Hz)
 {
-    struct Case { float pitch; double expectedHz; };
+    struct Case
+    {
+        float pitch;
+        double expectedHz;
+    };
     const Case cases[] = {
         { 69.0f, 440.0 },
-        { 200.0f, 22050.0 },     // far above the top: capped
-        { 700.0f, 22050.0 },     // beyond the pitch table: clamped, then capped
+        { 200.0f, 22050.0 }, // far above the top: capped
+        { 700.0f, 22050.0 }, // beyond the pitch table: clamped, then capped
         { -100.0f, 1.02197486445 }, // below the table: its first entry
     };
     for (const double rate : { 44100.0, 192000.0 })
@@ -219,8 +223,8 @@ TEST (SynthVoice, SilencedReleasedVoiceRestartsLfoEnvelopesAtTheNextWrap)
         h.noteOff();
         h.render (4410);
         ASSERT_TRUE (v.active);
-        v.activityLevel = 2.00004e-5f;                // falls below the threshold after one sample
-        v.lfo1Phase = 2.0f * 3.1415927f - 0.9f;       // wraps at the fifth sample, then every 32
+        v.activityLevel = 2.00004e-5f; // falls below the threshold after one sample
+        v.lfo1Phase = 2.0f * 3.1415927f - 0.9f; // wraps at the fifth sample, then every 32
         const auto out = h.render (256, 256);
         const auto firstAudible = std::find_if (out.begin(), out.end(), [] (float x) { return std::abs (x) > 1e-3f; });
         EXPECT_LT (firstAudible - out.begin(), 16) << "sync " << sync;
@@ -261,7 +265,11 @@ TEST (SynthVoice, InactiveVoiceIsSilentButItsLfosRun)
 
 TEST (SynthVoice, LfoWaveformsStartWhereExpected)
 {
-    struct Case { int32_t waveform; float expected; };
+    struct Case
+    {
+        int32_t waveform;
+        float expected;
+    };
     for (const auto& c : { Case { 0, -1.0f }, Case { 1, 1.0f }, Case { 2, -1.0f }, Case { 3, 1.0f } })
     {
         VoiceTestHarness h;
@@ -318,8 +326,7 @@ TEST (SynthVoice, RandomPhasesAreSeededAndReproducible)
 TEST (SynthVoice, NoiseColours)
 {
     // Energy below 200 Hz relative to 2-8 kHz: brown is dark, pink is cut below 960 Hz, white is flat.
-    auto lowToHigh = [] (int32_t type)
-    {
+    auto lowToHigh = [] (int32_t type) {
         VoiceTestHarness h (48000.0);
         h.voice->sawLevel = 0.0f;
         h.voice->noiseLevel = 0.615f;
@@ -349,8 +356,7 @@ TEST (SynthVoice, LowPassCutoffDarkensTheSaw)
 {
     for (const uint8_t normal : { uint8_t (1), uint8_t (0) })
     {
-        auto highBandLevel = [normal] (float cutoff)
-        {
+        auto highBandLevel = [normal] (float cutoff) {
             VoiceTestHarness h (48000.0);
             h.params.normalQuality = normal;
             h.params.vcfFrequency = cutoff;
@@ -371,8 +377,7 @@ TEST (SynthVoice, LowPassCutoffDarkensTheSaw)
 // Resonance at its top with full-scale noise, a long sweep of the cutoff:
 // the ladder must stay bounded at every rate and in both qualities.
 class ResonanceStress : public ::testing::TestWithParam<std::tuple<double, bool>>
-{
-};
+{};
 
 TEST_P (ResonanceStress, SixtySecondsStayFinite)
 {
@@ -491,9 +496,9 @@ TEST (SynthVoice, RandomisedSettingsGiveFiniteOutput)
         v.setSubWave (pick (5));
         // Negative per-note offsets push sums below their ranges.
         for (float* o : { &v.noteOffsets.vcoModulation, &v.noteOffsets.vcoSyncOffset, &v.noteOffsets.vcoPulseModulation,
-                          &v.noteOffsets.vcfFrequency, &v.noteOffsets.vcfEnv1, &v.noteOffsets.vcfEnv2,
-                          &v.noteOffsets.vcfLfo1, &v.noteOffsets.vcfLfo2, &v.noteOffsets.vcfResonance,
-                          &v.noteOffsets.vcfResonanceEnv2, &v.noteOffsets.vcfResonanceLfo2 })
+                          &v.noteOffsets.vcfFrequency, &v.noteOffsets.vcfEnv1, &v.noteOffsets.vcfEnv2, &v.noteOffsets.vcfLfo1,
+                          &v.noteOffsets.vcfLfo2, &v.noteOffsets.vcfResonance, &v.noteOffsets.vcfResonanceEnv2,
+                          &v.noteOffsets.vcfResonanceLfo2 })
             *o = offset (rng);
         v.unisonDetune = offset (rng);
         v.unisonCutoffOffset = 24.0f * offset (rng);
@@ -518,8 +523,7 @@ TEST (SynthVoice, NegativeResonanceSumPlaysAsResonanceZero)
         for (const uint8_t normal : { uint8_t (1), uint8_t (0) })
             for (const int32_t type : { 0, 2 }) // low pass; band pass also reads k outside the ladder
             {
-                auto renderWith = [&] (float resonanceOffset)
-                {
+                auto renderWith = [&] (float resonanceOffset) {
                     VoiceTestHarness h (rate);
                     h.params.normalQuality = normal;
                     h.params.filterType = type;
@@ -551,8 +555,7 @@ TEST (SynthVoice, LadderInputStaysContinuousForHugeFeedback)
 
         for (const float sign : { 1.0f, -1.0f })
         {
-            auto firstStageAfter = [&] (float feedback)
-            {
+            auto firstStageAfter = [&] (float feedback) {
                 SynthVoice probe (*h.voice);
                 probe.feedbackSignal = sign * feedback;
                 float out = 0.0f;

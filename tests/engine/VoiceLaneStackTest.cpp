@@ -23,7 +23,7 @@ struct StackCase
 {
     const char* name;
     int laneLimit; // 1: every voice alone
-    int voices;    // notes on layer 1, one voice each
+    int voices; // notes on layer 1, one voice each
     bool sync;
     int quality; // 0 Normal, 1 High
 };
@@ -57,10 +57,8 @@ std::vector<float> render (EngineHarness& h, const StackCase& c)
 TEST (VoiceLaneStack, VoicesRenderOnAHostThreadWithASmallStackAsOnTheMainThread)
 {
     const StackCase cases[] = {
-        { "two groups of eight", 8, 16, false, 0 },
-        { "two groups of eight, High quality", 8, 16, false, 1 },
-        { "one group with sync", 8, 8, true, 0 },
-        { "a voice alone", 1, 1, false, 0 },
+        { "two groups of eight", 8, 16, false, 0 },  { "two groups of eight, High quality", 8, 16, false, 1 },
+        { "one group with sync", 8, 8, true, 0 },    { "a voice alone", 1, 1, false, 0 },
         { "voices alone with sync", 1, 3, true, 1 },
     };
     for (const auto& c : cases)

@@ -19,13 +19,16 @@ void audiblePatch (EngineHarness& h, int layer)
     using namespace ParameterId;
     h.setPolyphony (layer, 4, 1);
     const std::pair<int, float> settings[] = {
-        { vcaSource, 1.0f }, { vcoSyncMode, 1.0f }, { lfo1Rate, 0.6f }, { lfo2Rate, 0.6f },
-        { env1Attack, 0.05f }, { env1Decay, 0.1f }, { env1Sustain, 0.6f }, { env1Release, 0.1f },
-        { env2Attack, 0.05f }, { env2Decay, 0.1f }, { env2Sustain, 0.4f }, { env2Release, 0.1f },
-        { mixerSawVolume, 0.6f }, { mixerSqrVolume, 0.5f }, { mixerSubVolume, 0.4f }, { mixerNoiseVolume, 0.3f },
-        { vcoModulation, 0.3f }, { vcoSyncOffset, 0.3f }, { vcoSyncMix, 0.5f }, { vcoPulseWidth, 0.4f }, { vcoPulseModulation, 0.3f },
-        { vcfFrequency, 0.5f }, { vcfEnv1, 0.3f }, { vcfEnv2, 0.3f }, { vcfLfo1, 0.3f }, { vcfLfo2, 0.3f },
-        { vcfResonance, 0.5f }, { vcfResonanceEnv2, 0.3f }, { vcfResonanceLfo2, 0.3f },
+        { vcaSource, 1.0f },        { vcoSyncMode, 1.0f },      { lfo1Rate, 0.6f },
+        { lfo2Rate, 0.6f },         { env1Attack, 0.05f },      { env1Decay, 0.1f },
+        { env1Sustain, 0.6f },      { env1Release, 0.1f },      { env2Attack, 0.05f },
+        { env2Decay, 0.1f },        { env2Sustain, 0.4f },      { env2Release, 0.1f },
+        { mixerSawVolume, 0.6f },   { mixerSqrVolume, 0.5f },   { mixerSubVolume, 0.4f },
+        { mixerNoiseVolume, 0.3f }, { vcoModulation, 0.3f },    { vcoSyncOffset, 0.3f },
+        { vcoSyncMix, 0.5f },       { vcoPulseWidth, 0.4f },    { vcoPulseModulation, 0.3f },
+        { vcfFrequency, 0.5f },     { vcfEnv1, 0.3f },          { vcfEnv2, 0.3f },
+        { vcfLfo1, 0.3f },          { vcfLfo2, 0.3f },          { vcfResonance, 0.5f },
+        { vcfResonanceEnv2, 0.3f }, { vcfResonanceLfo2, 0.3f },
     };
     for (const auto& [id, value] : settings)
         h.setLayer (layer, id, value, true);
@@ -65,11 +68,14 @@ Outputs playOnEveryLayer (const std::function<void (SynthEngine&, int)>& change)
 }
 
 using namespace ParameterId;
-const std::vector<int> offsetParameters { vcoModulation, vcoSyncOffset, vcoSyncMix, vcoPulseWidth, vcoPulseModulation,
-                                          mixerSqrVolume, mixerSawVolume, mixerSubVolume, mixerNoiseVolume, vcfFrequency,
-                                          vcfEnv1, vcfEnv2, vcfLfo1, vcfLfo2, vcfResonance, vcfResonanceEnv2,
-                                          vcfResonanceLfo2, env1Attack, env1Decay, env1Sustain, env1Release, env2Attack,
-                                          env2Decay, env2Sustain, env2Release, voiceVolume };
+const std::vector<int> offsetParameters {
+    vcoModulation,    vcoSyncOffset,    vcoSyncMix,     vcoPulseWidth,    vcoPulseModulation,
+    mixerSqrVolume,   mixerSawVolume,   mixerSubVolume, mixerNoiseVolume, vcfFrequency,
+    vcfEnv1,          vcfEnv2,          vcfLfo1,        vcfLfo2,          vcfResonance,
+    vcfResonanceEnv2, vcfResonanceLfo2, env1Attack,     env1Decay,        env1Sustain,
+    env1Release,      env2Attack,       env2Decay,      env2Sustain,      env2Release,
+    voiceVolume
+};
 } // namespace
 
 // Each voice parameter's law reaches the voices by three paths: the plain
@@ -86,7 +92,8 @@ TEST (VoiceParameterLaw, EveryNoteOffsetIsHeard)
         });
         ASSERT_GT (EngineHarness::peak (out[0]), 0.01f);
         for (size_t index = first; index < std::min (first + 7, offsetParameters.size()); ++index)
-            EXPECT_NE (out[index - first + 1], out[0]) << "parameter " << offsetParameters[index] << ": the note offset is not heard";
+            EXPECT_NE (out[index - first + 1], out[0])
+                << "parameter " << offsetParameters[index] << ": the note offset is not heard";
     }
 }
 

@@ -75,8 +75,7 @@ uint64_t renderCase (uint32_t seed, float& peak)
 
     uint64_t hash = 14695981039346656037ull;
     // Layers 1 and 2 play from the start; layer 3 is silent until the second notes.
-    auto playKeys = [&] (bool on, int layers)
-    {
+    auto playKeys = [&] (bool on, int layers) {
         for (int layerIndex = 0; layerIndex < layers; ++layerIndex)
             for (int k : keys)
                 on ? h.noteOn (layerIndex, k, 0.8f) : h.noteOff (layerIndex, k);

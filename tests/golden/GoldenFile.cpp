@@ -115,8 +115,7 @@ std::vector<double> segmentRms (const std::vector<float>& samples, int segments)
     return result;
 }
 
-void check (const std::string& name, uint64_t hash, const std::vector<double>& measures, double relTolerance,
-            double absTolerance)
+void check (const std::string& name, uint64_t hash, const std::vector<double>& measures, double relTolerance, double absTolerance)
 {
     if (printMode())
     {

@@ -24,7 +24,8 @@ inline void apply (enginetest::EngineHarness& h, const char* name, const char* t
     if (n == "Polyphony Voices")
         h.setPolyphony (0, juce::String (text).getIntValue(), h.layer (0).unisonCount);
     else if (n == "Unisono Voices")
-        h.setPolyphony (0, enginetest::EngineHarness::intDefault (ParameterId::polyphonyVoices, 1, 32), juce::String (text).getIntValue());
+        h.setPolyphony (0, enginetest::EngineHarness::intDefault (ParameterId::polyphonyVoices, 1, 32),
+                        juce::String (text).getIntValue());
     else if (n == "Sound Quality")
         h.get().setSoundQuality ((int) y);
     else if (n == "Retrigger Mode")

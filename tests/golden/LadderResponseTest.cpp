@@ -57,11 +57,13 @@ struct LadderRow
     const char* resonance;
 };
 
-void PrintTo (const LadderRow& c, std::ostream* os) { *os << c.quality << " " << c.filterType << " f" << c.frequency << " r" << c.resonance; }
+void PrintTo (const LadderRow& c, std::ostream* os)
+{
+    *os << c.quality << " " << c.filterType << " f" << c.frequency << " r" << c.resonance;
+}
 
 class LadderResponse : public ::testing::TestWithParam<LadderRow>
-{
-};
+{};
 
 TEST_P (LadderResponse, MatchesStoredTable)
 {
@@ -69,8 +71,9 @@ TEST_P (LadderResponse, MatchesStoredTable)
     uint64_t hash = 14695981039346656037ull;
     const goldenrig::Settings base = { { "Sound Quality", row.quality }, { "VCF Keyboard", "0" } };
     auto filteredSettings = base;
-    filteredSettings.insert (filteredSettings.end(), { { "Filter Type", row.filterType }, { "VCF Frequency", row.frequency },
-                                                       { "VCF Resonance", row.resonance } });
+    filteredSettings.insert (
+        filteredSettings.end(),
+        { { "Filter Type", row.filterType }, { "VCF Frequency", row.frequency }, { "VCF Resonance", row.resonance } });
     const auto open = heldSpectrum (base, hash);
     const auto db = responseDb (open, heldSpectrum (filteredSettings, hash));
 
@@ -79,8 +82,8 @@ TEST_P (LadderResponse, MatchesStoredTable)
     {
         EXPECT_LT (db.back(), db.front() - 12.0);
     }
-    golden::check (std::string ("ladder/") + row.quality + "/" + row.filterType + "/f" + row.frequency + "/r" + row.resonance, hash, db,
-                   0.0, 0.05);
+    golden::check (std::string ("ladder/") + row.quality + "/" + row.filterType + "/f" + row.frequency + "/r" + row.resonance,
+                   hash, db, 0.0, 0.05);
 }
 
 std::vector<LadderRow> rows()
@@ -99,7 +102,8 @@ std::vector<LadderRow> rows()
 
 std::string rowName (const ::testing::TestParamInfo<LadderRow>& info)
 {
-    std::string s = std::string (info.param.quality) + "_" + info.param.filterType + "_f" + info.param.frequency + "_r" + info.param.resonance;
+    std::string s = std::string (info.param.quality) + "_" + info.param.filterType + "_f" + info.param.frequency + "_r"
+                    + info.param.resonance;
     for (auto& ch : s)
         if (! std::isalnum ((unsigned char) ch))
             ch = '_';

@@ -20,8 +20,7 @@ struct PluginCase
 void PrintTo (const PluginCase& c, std::ostream* os) { *os << c.name; }
 
 class PluginGolden : public ::testing::TestWithParam<PluginCase>
-{
-};
+{};
 
 TEST_P (PluginGolden, MatchesStoredRender)
 {
@@ -69,8 +68,15 @@ const PluginCase cases[] = {
     { "default", {} },
     { "resonant-high", { { "VCF Frequency", "0.4" }, { "VCF Resonance", "0.8" }, { "Sound Quality", "High" } } },
     { "unison-phaser", { { "Unisono Voices", "3" }, { "Unisono Pan Spread", "0.7" }, { "Insert Effect", "Phaser" } } },
-    { "reverb-delay-chorus", { { "FX 1 State", "on" }, { "FX1 Send", "0.6" }, { "FX 2 State", "on" }, { "FX2 Send", "0.6" },
-                               { "FX 2 Delay Time", "0.07" }, { "FX 3 State", "on" }, { "FX3 Send", "0.6" }, { "FX 2 Paning", "0.3" } },
+    { "reverb-delay-chorus",
+      { { "FX 1 State", "on" },
+        { "FX1 Send", "0.6" },
+        { "FX 2 State", "on" },
+        { "FX2 Send", "0.6" },
+        { "FX 2 Delay Time", "0.07" },
+        { "FX 3 State", "on" },
+        { "FX3 Send", "0.6" },
+        { "FX 2 Paning", "0.3" } },
       16384 },
 };
 

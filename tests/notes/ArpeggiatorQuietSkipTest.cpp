@@ -22,7 +22,8 @@ Snapshot snapshot (const Arpeggiator& a)
 {
     const auto& c = a.getClock();
     return { bits (a.getPosition()), bits (c.getPosition()), bits (a.getOrigin()), bits (c.getLastEdgePosition()),
-             a.getCurrentStep(), c.getState(), a.getHeldCount(), a.getNumNotes(), a.isRunning() };
+             a.getCurrentStep(),     c.getState(),           a.getHeldCount(),     a.getNumNotes(),
+             a.isRunning() };
 }
 } // namespace
 
@@ -47,14 +48,12 @@ TEST (ArpeggiatorQuietSkip, SkippingLandsOnTheSameStepsAndPositionsAsSingleSampl
         reference.groups = &referenceGroups;
         skipping.groups = &skippingGroups;
         skipping.skipQuietSamples = true;
-        const auto both = [&] (auto&& f)
-        {
+        const auto both = [&] (auto&& f) {
             f (reference, referenceGroups);
             f (skipping, skippingGroups);
         };
 
-        both ([&] (NoteInputRig& rig, auto&)
-        {
+        both ([&] (NoteInputRig& rig, auto&) {
             rig.hasPlayHead = true;
             rig.sampleRate = seed % 2 == 0 ? 48000.0 : 44100.0;
             for (int l = 0; l < activeLayers; ++l)
@@ -75,14 +74,22 @@ TEST (ArpeggiatorQuietSkip, SkippingLandsOnTheSameStepsAndPositionsAsSingleSampl
             std::vector<Change> changes;
             for (int l = 0; l < activeLayers; ++l)
             {
-                if (chance (12)) changes.push_back ({ l, 0, chance (40) ? 0 : pick (1, 6) });
-                if (chance (8)) changes.push_back ({ l, 1, pick (0, 6) });
-                if (chance (8)) changes.push_back ({ l, 2, pick (0, 2) });
-                if (chance (8)) changes.push_back ({ l, 3, pick (0, 100) });
-                if (chance (8)) changes.push_back ({ l, 4, pick (0, 99) });
-                if (chance (6)) changes.push_back ({ l, 5, pick (0, 3) });
-                if (chance (6)) changes.push_back ({ l, 6, pick (-1, 1) }); // sync group, -1 none
-                if (chance (3)) changes.push_back ({ l, 7, 0 });
+                if (chance (12))
+                    changes.push_back ({ l, 0, chance (40) ? 0 : pick (1, 6) });
+                if (chance (8))
+                    changes.push_back ({ l, 1, pick (0, 6) });
+                if (chance (8))
+                    changes.push_back ({ l, 2, pick (0, 2) });
+                if (chance (8))
+                    changes.push_back ({ l, 3, pick (0, 100) });
+                if (chance (8))
+                    changes.push_back ({ l, 4, pick (0, 99) });
+                if (chance (6))
+                    changes.push_back ({ l, 5, pick (0, 3) });
+                if (chance (6))
+                    changes.push_back ({ l, 6, pick (-1, 1) }); // sync group, -1 none
+                if (chance (3))
+                    changes.push_back ({ l, 7, 0 });
             }
             const double tempos[] = { 0.0, 60.0, 97.3, 120.0, 173.3, 400.0 };
             const int tempo = chance (12) ? pick (0, 5) : -1;
@@ -107,8 +114,7 @@ TEST (ArpeggiatorQuietSkip, SkippingLandsOnTheSameStepsAndPositionsAsSingleSampl
                         events.push_back ({ at, false, key, channel });
             }
 
-            both ([&] (NoteInputRig& rig, std::array<ArpeggiatorSyncGroup, 2>& groups)
-            {
+            both ([&] (NoteInputRig& rig, std::array<ArpeggiatorSyncGroup, 2>& groups) {
                 for (const auto& c : changes)
                 {
                     auto& a = rig.arp (c.layer);
@@ -136,7 +142,8 @@ TEST (ArpeggiatorQuietSkip, SkippingLandsOnTheSameStepsAndPositionsAsSingleSampl
             });
 
             for (int l = 0; l < activeLayers; ++l)
-                ASSERT_EQ (snapshot (skipping.arp (l)), snapshot (reference.arp (l))) << "seed " << seed << " block " << block << " layer " << l;
+                ASSERT_EQ (snapshot (skipping.arp (l)), snapshot (reference.arp (l)))
+                    << "seed " << seed << " block " << block << " layer " << l;
             ASSERT_EQ (skipping.notes.size(), reference.notes.size()) << "seed " << seed << " block " << block;
             ASSERT_EQ (skipping.steps.size(), reference.steps.size()) << "seed " << seed << " block " << block;
             ASSERT_EQ (skipping.layerResets.size(), reference.layerResets.size()) << "seed " << seed << " block " << block;
@@ -145,13 +152,14 @@ TEST (ArpeggiatorQuietSkip, SkippingLandsOnTheSameStepsAndPositionsAsSingleSampl
         for (size_t i = 0; i < reference.notes.size(); ++i)
         {
             const auto &a = skipping.notes[i], &b = reference.notes[i];
-            ASSERT_TRUE (a.sample == b.sample && a.layer == b.layer && a.on == b.on && a.key == b.key) << "seed " << seed << " note " << i;
+            ASSERT_TRUE (a.sample == b.sample && a.layer == b.layer && a.on == b.on && a.key == b.key)
+                << "seed " << seed << " note " << i;
         }
         for (size_t i = 0; i < reference.steps.size(); ++i)
         {
             const auto &a = skipping.steps[i], &b = reference.steps[i];
-            ASSERT_TRUE (a.sample == b.sample && a.layer == b.layer && a.first == b.first && a.stopped == b.stopped && a.gate == b.gate
-                         && a.tie == b.tie)
+            ASSERT_TRUE (a.sample == b.sample && a.layer == b.layer && a.first == b.first && a.stopped == b.stopped
+                         && a.gate == b.gate && a.tie == b.tie)
                 << "seed " << seed << " step " << i;
         }
         for (size_t i = 0; i < reference.layerResets.size(); ++i)

@@ -317,7 +317,11 @@ TEST_F (ArpeggiatorTest, SwitchingOffToActiveRestartsWithTheHeldKeys)
 
 TEST_F (ArpeggiatorTest, FollowsTheHostGrid)
 {
-    struct Case { double offsetInSteps; bool startsAtOnce; };
+    struct Case
+    {
+        double offsetInSteps;
+        bool startsAtOnce;
+    };
     for (const Case c : { Case { 1.0 / 30.0, true }, Case { 0.5, false }, Case { 0.0, true } })
     {
         NoteInputRig r;
@@ -464,10 +468,17 @@ TEST_F (ArpeggiatorTest, RandomOrderStaysWithinTheLatchedNotesAndRange)
 
 TEST_F (ArpeggiatorTest, StepLengthFollowsRateAndScale)
 {
-    struct Case { int rate, scale; double stepsPerBeat; };
+    struct Case
+    {
+        int rate, scale;
+        double stepsPerBeat;
+    };
     const Case cases[] = {
-        { 0, Arpeggiator::full, 16.0 },   { 2, Arpeggiator::full, 4.0 },   { 6, Arpeggiator::full, 0.25 },
-        { 2, Arpeggiator::triplet, 6.0 }, { 3, Arpeggiator::dotted, 2.0 * 0.666666666666 },
+        { 0, Arpeggiator::full, 16.0 },
+        { 2, Arpeggiator::full, 4.0 },
+        { 6, Arpeggiator::full, 0.25 },
+        { 2, Arpeggiator::triplet, 6.0 },
+        { 3, Arpeggiator::dotted, 2.0 * 0.666666666666 },
         { 99, Arpeggiator::full, 0.25 },
     };
     for (const auto& c : cases)

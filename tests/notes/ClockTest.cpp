@@ -100,10 +100,17 @@ TEST (ClockTest, UnshuffledPairsMatchThePlainGrid)
 
 TEST (ClockTest, EdgesLandOnTheFirstSampleAtOrAfterTheGridAtAnyRateAndTempo)
 {
-    struct Case { double sampleRate, tempo, stepsPerBeat, gate; };
+    struct Case
+    {
+        double sampleRate, tempo, stepsPerBeat, gate;
+    };
     const Case cases[] = {
-        { 44100.0, 120.0, 4.0, 0.5 },   { 48000.0, 137.0, 4.0, 0.3 }, { 96000.0, 90.0, 2.0, 0.75 },
-        { 22050.0, 175.5, 8.0, 0.5 },   { 44100.0, 60.0, 6.0, 0.5 },  { 192000.0, 200.0, 16.0, 0.1 },
+        { 44100.0, 120.0, 4.0, 0.5 },
+        { 48000.0, 137.0, 4.0, 0.3 },
+        { 96000.0, 90.0, 2.0, 0.75 },
+        { 22050.0, 175.5, 8.0, 0.5 },
+        { 44100.0, 60.0, 6.0, 0.5 },
+        { 192000.0, 200.0, 16.0, 0.1 },
         { 44100.0, 120.0, 2.666666666664, 0.5 },
     };
 
@@ -168,8 +175,7 @@ TEST (ClockTest, MovingThePositionWaitsOrOpensAtOnce)
 
 TEST (ClockTest, UnusableTempoStallsTheClock)
 {
-    for (const double tempo : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
-                                std::numeric_limits<double>::infinity() })
+    for (const double tempo : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         Clock clock;
         configure (clock, 44100.0, tempo, 4.0, 0.5);
@@ -210,13 +216,17 @@ TEST (ClockTest, StopReturnsToIdleAndIgnoresProcessing)
 
 TEST (ClockTest, FirstHalfOfStep)
 {
-    struct Case { double position; bool plain; bool shuffled; };
+    struct Case
+    {
+        double position;
+        bool plain;
+        bool shuffled;
+    };
     // 4 steps per beat: steps of 0.25 beats. With shuffle 0.5 a pair of 0.5
     // beats splits into 0.375 and 0.125.
     const Case cases[] = {
-        { 0.0, false, false },  { 0.01, true, true },    { 0.125, false, true }, { 0.2, false, false },
-        { 0.25, false, false }, { 0.3, true, false },    { 0.375, false, false }, { 0.4, false, true },
-        { 0.45, false, false }, { 0.5, false, false },
+        { 0.0, false, false }, { 0.01, true, true },    { 0.125, false, true }, { 0.2, false, false },  { 0.25, false, false },
+        { 0.3, true, false },  { 0.375, false, false }, { 0.4, false, true },   { 0.45, false, false }, { 0.5, false, false },
     };
 
     for (const auto& c : cases)

@@ -65,7 +65,12 @@ struct IncomingNoteFilterTest : ::testing::Test
 
 TEST_F (IncomingNoteFilterTest, ChannelSelection)
 {
-    struct Case { int filterChannel; int messageChannel; bool passes; };
+    struct Case
+    {
+        int filterChannel;
+        int messageChannel;
+        bool passes;
+    };
     const Case cases[] = {
         { 0, 1, true }, { 0, 16, true }, { 3, 3, true }, { 3, 1, false }, { 3, 4, false }, { 16, 16, true },
     };
@@ -100,7 +105,12 @@ TEST_F (IncomingNoteFilterTest, ZoneIsInclusive)
 
 TEST_F (IncomingNoteFilterTest, TransposeAndDroppedKeys)
 {
-    struct Case { int transpose; int key; int sounding; };
+    struct Case
+    {
+        int transpose;
+        int key;
+        int sounding;
+    };
     const Case cases[] = {
         { 24, 60, 84 }, { -24, 60, 36 }, { 12, 115, 127 }, { 12, 116, -1 }, { -24, 24, 0 }, { -24, 23, -1 }, { 30, 100, 124 },
     };
@@ -113,7 +123,8 @@ TEST_F (IncomingNoteFilterTest, TransposeAndDroppedKeys)
         if (c.sounding < 0)
             EXPECT_TRUE (output.sent.empty()) << c.transpose << " " << c.key; // and its note-off is ignored
         else
-            EXPECT_EQ (output.sent, (std::vector<Sent> { { true, c.sounding, 100 / 127.0f }, { false, c.sounding, 64 / 127.0f } }));
+            EXPECT_EQ (output.sent,
+                       (std::vector<Sent> { { true, c.sounding, 100 / 127.0f }, { false, c.sounding, 64 / 127.0f } }));
         EXPECT_EQ (filter.getSoundingCount(), 0);
     }
 }
@@ -162,7 +173,8 @@ TEST_F (IncomingNoteFilterTest, ChannelChangeAndDisableReleaseHeldNotesInKeyOrde
         else
             filter.setMidiChannel (2);
 
-        EXPECT_EQ (output.sent, (std::vector<Sent> { { false, 48, 0.5f }, { false, 60, 0.5f }, { false, 72, 0.5f }, { false, 72, 0.5f } }));
+        EXPECT_EQ (output.sent,
+                   (std::vector<Sent> { { false, 48, 0.5f }, { false, 60, 0.5f }, { false, 72, 0.5f }, { false, 72, 0.5f } }));
         EXPECT_EQ (filter.getSoundingCount(), 0);
         EXPECT_TRUE (listener.offs.empty());
 

@@ -12,10 +12,7 @@ struct Due
     bool operator== (const Due& other) const { return sample == other.sample && key == other.key; }
 };
 
-std::ostream& operator<< (std::ostream& os, const Due& d)
-{
-    return os << "(" << d.sample << ", " << d.key << ")";
-}
+std::ostream& operator<< (std::ostream& os, const Due& d) { return os << "(" << d.sample << ", " << d.key << ")"; }
 
 // Walks one block the way the audio callback does and returns what was due where.
 std::vector<Due> walkBlock (MidiEventQueue& queue, const juce::MidiBuffer& incoming, int blockLength)

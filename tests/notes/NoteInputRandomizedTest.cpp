@@ -59,14 +59,12 @@ TEST (NoteInputRandomizedTest, EveryNoteEndsExactlyOnceWhateverTheSequence)
         }
 
         std::vector<std::array<int, 128>> heldAtReset;
-        rig.onLayerReset = [&] (const NoteInputRig::Reset& r)
-        {
+        rig.onLayerReset = [&] (const NoteInputRig::Reset& r) {
             heldAtReset.push_back (r.layer < activeLayers ? held[(size_t) r.layer].count : std::array<int, 128> {});
         };
 
         size_t seenNotes = 0, seenResets = 0;
-        const auto account = [&]
-        {
+        const auto account = [&] {
             for (; seenNotes <= rig.notes.size(); ++seenNotes)
             {
                 // Resets and notes in the order they happened.
@@ -105,21 +103,36 @@ TEST (NoteInputRandomizedTest, EveryNoteEndsExactlyOnceWhateverTheSequence)
             {
                 auto& a = rig.arp (l);
                 const juce::ScopedLock sl (a.getLock());
-                if (chance (15)) a.setMode (pick (-1, 8));
-                if (chance (10)) a.setRange (pick (0, 5));
-                if (chance (10)) a.setRepeat (pick (0, 5));
-                if (chance (10)) a.setRate (pick (0, 6));
-                if (chance (5)) a.setRateScale (pick (0, 2));
-                if (chance (10)) a.setChordMode (chance (50));
-                if (chance (10)) a.setHoldMode (pick (0, 4));
-                if (chance (15)) a.setLength (pick (0, 17));
-                if (chance (20)) a.setStepGate (pick (-1, 16), chance (70));
-                if (chance (20)) a.setStepTie (pick (-1, 16), chance (30));
-                if (chance (10)) a.setGateLength (chance (30) ? 1.0 : pick (0, 100) / 100.0);
-                if (chance (10)) a.setShuffle (pick (0, 99) / 100.0);
-                if (chance (10) && a.getActiveMode() != Arpeggiator::off) a.setSustain (chance (50));
-                if (chance (5)) a.requestLatchedRelease();
-                if (chance (5)) a.setSyncGroup (chance (50) ? &groups[(size_t) pick (0, 1)] : nullptr);
+                if (chance (15))
+                    a.setMode (pick (-1, 8));
+                if (chance (10))
+                    a.setRange (pick (0, 5));
+                if (chance (10))
+                    a.setRepeat (pick (0, 5));
+                if (chance (10))
+                    a.setRate (pick (0, 6));
+                if (chance (5))
+                    a.setRateScale (pick (0, 2));
+                if (chance (10))
+                    a.setChordMode (chance (50));
+                if (chance (10))
+                    a.setHoldMode (pick (0, 4));
+                if (chance (15))
+                    a.setLength (pick (0, 17));
+                if (chance (20))
+                    a.setStepGate (pick (-1, 16), chance (70));
+                if (chance (20))
+                    a.setStepTie (pick (-1, 16), chance (30));
+                if (chance (10))
+                    a.setGateLength (chance (30) ? 1.0 : pick (0, 100) / 100.0);
+                if (chance (10))
+                    a.setShuffle (pick (0, 99) / 100.0);
+                if (chance (10) && a.getActiveMode() != Arpeggiator::off)
+                    a.setSustain (chance (50));
+                if (chance (5))
+                    a.requestLatchedRelease();
+                if (chance (5))
+                    a.setSyncGroup (chance (50) ? &groups[(size_t) pick (0, 1)] : nullptr);
                 if (chance (2))
                 {
                     // The all-notes reset: layer, arpeggiator and filter forget everything.
@@ -129,8 +142,10 @@ TEST (NoteInputRandomizedTest, EveryNoteEndsExactlyOnceWhateverTheSequence)
                     held[(size_t) l].count.fill (0);
                     voices[(size_t) l].reset (held[(size_t) l].count);
                 }
-                if (chance (4)) rig.filter (l).setTranspose (pick (-30, 30));
-                if (chance (2) && l > 0) rig.filter (l).setMidiChannel (pick (1, 3));
+                if (chance (4))
+                    rig.filter (l).setTranspose (pick (-30, 30));
+                if (chance (2) && l > 0)
+                    rig.filter (l).setMidiChannel (pick (1, 3));
             }
 
             if (chance (10))
@@ -138,8 +153,10 @@ TEST (NoteInputRandomizedTest, EveryNoteEndsExactlyOnceWhateverTheSequence)
                 const double tempos[] = { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 60.0, 120.0, 173.3, 400.0 };
                 rig.tempo = tempos[pick (0, 6)];
             }
-            if (chance (10)) rig.playing = ! rig.playing;
-            if (chance (5)) rig.songPosition = pick (0, 4000) / 100.0; // jumps, also backwards
+            if (chance (10))
+                rig.playing = ! rig.playing;
+            if (chance (5))
+                rig.songPosition = pick (0, 4000) / 100.0; // jumps, also backwards
 
             const int blockSize = chance (10) ? pick (0, 3) : pick (16, 700);
             for (int e = pick (0, 6); --e >= 0;)

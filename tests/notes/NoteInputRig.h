@@ -134,7 +134,8 @@ public:
             if (skipQuietSamples)
             {
                 // As the audio callback does: quiet stretches in one step each.
-                const auto quietGroups = groups != nullptr ? std::span<const ArpeggiatorSyncGroup> (*groups) : std::span<const ArpeggiatorSyncGroup>();
+                const auto quietGroups =
+                    groups != nullptr ? std::span<const ArpeggiatorSyncGroup> (*groups) : std::span<const ArpeggiatorSyncGroup>();
                 const int quiet = Arpeggiator::getQuietSamples (arps, quietGroups, queue.getNextEventPosition (n) - s);
                 skippedSamples += quiet;
                 if (quiet > 0)

@@ -4,7 +4,11 @@
 
 TEST (VelocityCurvesTest, EntriesMatchTheCurveFormulas)
 {
-    struct Row { int entry; float values[7]; };
+    struct Row
+    {
+        int entry;
+        float values[7];
+    };
     const Row rows[] = {
         { 1, { 0.073976f, 0.026403f, 0.012543f, 0.007874f, 0.005512f, 0.003150f, 0.001575f } },
         { 64, { 0.900610f, 0.783551f, 0.616135f, 0.503937f, 0.391149f, 0.221075f, 0.101002f } },
@@ -52,10 +56,14 @@ TEST (VelocityCurvesTest, EveryMidiVelocityMapsToItsOwnEntry)
 
 TEST (VelocityCurvesTest, VelocitiesBetweenBytesTakeTheEntryBelow)
 {
-    struct Case { float velocity; int entry; };
+    struct Case
+    {
+        float velocity;
+        int entry;
+    };
     const Case cases[] = {
-        { 1.0f, 127 },  { 0.5f, 63 },   { 1.0f / 127.0f - 1.0e-4f, 0 }, { 0.0f, 0 },
-        { -0.2f, 0 },   { 1.5f, 127 },  { 10.25f / 127.0f, 10 },         { 126.9f / 127.0f, 126 },
+        { 1.0f, 127 }, { 0.5f, 63 },  { 1.0f / 127.0f - 1.0e-4f, 0 }, { 0.0f, 0 },
+        { -0.2f, 0 },  { 1.5f, 127 }, { 10.25f / 127.0f, 10 },        { 126.9f / 127.0f, 126 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (VelocityCurves::entryIndexFor (c.velocity), c.entry) << c.velocity;

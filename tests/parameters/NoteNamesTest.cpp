@@ -3,10 +3,14 @@
 
 TEST (NoteNames, NumbersToNames)
 {
-    struct Case { int note; const char* name; };
+    struct Case
+    {
+        int note;
+        const char* name;
+    };
     const Case cases[] = {
-        { 0, "C-0" }, { 1, "C#0" }, { 11, "B-0" }, { 60, "C-5" }, { 61, "C#5" }, { 64, "E-5" },
-        { 66, "F#5" }, { 119, "B-9" }, { 120, "C-H" }, { 127, "G-H" }, { 128, "" }, { -1, "" },
+        { 0, "C-0" },  { 1, "C#0" },   { 11, "B-0" },  { 60, "C-5" },  { 61, "C#5" }, { 64, "E-5" },
+        { 66, "F#5" }, { 119, "B-9" }, { 120, "C-H" }, { 127, "G-H" }, { 128, "" },   { -1, "" },
     };
 
     for (const auto& c : cases)
@@ -15,15 +19,33 @@ TEST (NoteNames, NumbersToNames)
 
 TEST (NoteNames, NamesToNumbers)
 {
-    struct Case { const char* name; int note; };
+    struct Case
+    {
+        const char* name;
+        int note;
+    };
     const Case cases[] = {
-        { "C-0", 0 }, { "C-5", 60 }, { "C#5", 61 }, { "G-H", 127 },
+        { "C-0", 0 },
+        { "C-5", 60 },
+        { "C#5", 61 },
+        { "G-H", 127 },
         // Above G-H within the tenth octave everything is limited to 127.
-        { "G#H", 127 }, { "A-H", 127 }, { "A#H", 127 }, { "B-H", 127 },
+        { "G#H", 127 },
+        { "A-H", 127 },
+        { "A#H", 127 },
+        { "B-H", 127 },
         // No black key above E and B: the sharp is ignored.
-        { "E#5", 64 }, { "B#0", 11 },
-        { "c-5", -1 }, { "C-h", -1 }, { "C5", -1 }, { "C-10", -1 }, { "Cb5", -1 },
-        { "C 5", -1 }, { "H-5", -1 }, { "", -1 }, { "C-X", -1 },
+        { "E#5", 64 },
+        { "B#0", 11 },
+        { "c-5", -1 },
+        { "C-h", -1 },
+        { "C5", -1 },
+        { "C-10", -1 },
+        { "Cb5", -1 },
+        { "C 5", -1 },
+        { "H-5", -1 },
+        { "", -1 },
+        { "C-X", -1 },
     };
 
     for (const auto& c : cases)

@@ -6,7 +6,12 @@
 
 TEST (NumberText, FixedPointRoundsHalfAwayFromZeroOnTheScaledValue)
 {
-    struct Case { double value; int decimals; const char* text; };
+    struct Case
+    {
+        double value;
+        int decimals;
+        const char* text;
+    };
     const Case cases[] = {
         { 0.5, 9, "0.500000000" },
         { 0.125, 2, "0.13" },
@@ -36,26 +41,15 @@ TEST (NumberText, SignificantDigitsLikePrintfG)
 
 TEST (NumberText, ReadsTheLeadingNumberAndNothingElse)
 {
-    struct Case { const char* text; double value; };
+    struct Case
+    {
+        const char* text;
+        double value;
+    };
     const Case cases[] = {
-        { "abc", 0.0 },
-        { "", 0.0 },
-        { " 0.25xyz", 0.25 },
-        { "7", 7.0 },
-        { "-0.5", -0.5 },
-        { "+2", 2.0 },
-        { "\t 1e2", 100.0 },
-        { "1e", 1.0 },
-        { "2.5e-1x", 0.25 },
-        { ".5", 0.5 },
-        { "5.", 5.0 },
-        { ".", 0.0 },
-        { "-", 0.0 },
-        { "nan", 0.0 },
-        { "inf", 0.0 },
-        { "-infinity", 0.0 },
-        { "1e-400", 0.0 },
-        { "0.0000e999", 0.0 },
+        { "abc", 0.0 },      { "", 0.0 },    { " 0.25xyz", 0.25 }, { "7", 7.0 },         { "-0.5", -0.5 },  { "+2", 2.0 },
+        { "\t 1e2", 100.0 }, { "1e", 1.0 },  { "2.5e-1x", 0.25 },  { ".5", 0.5 },        { "5.", 5.0 },     { ".", 0.0 },
+        { "-", 0.0 },        { "nan", 0.0 }, { "inf", 0.0 },       { "-infinity", 0.0 }, { "1e-400", 0.0 }, { "0.0000e999", 0.0 },
     };
 
     for (const auto& c : cases)
@@ -70,7 +64,11 @@ TEST (NumberText, ReadsTheLeadingNumberAndNothingElse)
 
 TEST (NumberText, IntegersReadLikeAtoiAndSaturate)
 {
-    struct Case { const char* text; int value; };
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
     const Case cases[] = {
         { "2.7", 2 },
         { "-5", -5 },

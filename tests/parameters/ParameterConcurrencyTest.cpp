@@ -45,7 +45,7 @@ TEST (ParameterConcurrency, ReadersNeverSeeTornValues)
 
     SyncCounter sync;
     AsyncCounter async;
-    m.addListenerToAll (&sync);        // joined before other threads run
+    m.addListenerToAll (&sync); // joined before other threads run
     m.addAsyncListenerToAll (&async);
 
     std::atomic<bool> stop { false };
@@ -55,8 +55,7 @@ TEST (ParameterConcurrency, ReadersNeverSeeTornValues)
 
     for (int t = 0; t < 3; ++t)
     {
-        readers.emplace_back ([&]
-        {
+        readers.emplace_back ([&] {
             while (! stop.load())
             {
                 const float level = m.getParameter (0)->getFloatValue();
@@ -80,8 +79,7 @@ TEST (ParameterConcurrency, ReadersNeverSeeTornValues)
 
     // An audio-like thread sets the pitch bend with notification meanwhile.
     std::atomic<int> audioSets { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         for (int i = 0; ! stop.load(); ++i, ++audioSets)
             m.getParameter (2)->setNormalisedValue ((i % 2) != 0 ? 1.0f : 0.0f, true);
     });

@@ -23,8 +23,13 @@ struct Recorder : Parameter::Listener
             onChange (p);
     }
 
-    void parameterChangeGestureBegin (Parameter*) override { ++begins; if (order != nullptr) order->push_back (name + " begin"); }
-    void parameterChangeGestureEnd (Parameter*) override   { ++ends; }
+    void parameterChangeGestureBegin (Parameter*) override
+    {
+        ++begins;
+        if (order != nullptr)
+            order->push_back (name + " begin");
+    }
+    void parameterChangeGestureEnd (Parameter*) override { ++ends; }
 
     std::vector<std::string>* order;
     std::string name;
@@ -52,7 +57,7 @@ TEST_F (ParameterListeners, SynchronousAtOnceAsynchronousOnceWithTheLastValue)
     EXPECT_EQ (sync.lastText, "0.250000000");
     p.setFloatValue (0.75f, true);
     EXPECT_EQ (sync.calls, 2);
-    EXPECT_EQ (async.calls, 0);   // not before the message thread runs
+    EXPECT_EQ (async.calls, 0); // not before the message thread runs
 
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return async.calls > 0; }));
     testsupport::pumpMessages (20);
@@ -80,7 +85,7 @@ TEST_F (ParameterListeners, EqualValueCallsNobodyWhateverNotifySays)
     s.addListener (&sync);
     s.setTextValue ("Default", true);
     EXPECT_EQ (sync.calls, 0);
-    s.setTextValue ("default", true);   // case is a change
+    s.setTextValue ("default", true); // case is a change
     EXPECT_EQ (sync.calls, 1);
     s.removeListener (&sync);
 
@@ -118,7 +123,7 @@ TEST_F (ParameterListeners, LastAddedFirstNoDuplicatesNoNull)
     p.addListener (&a);
     p.addListener (&b);
     p.addListener (&c);
-    p.addListener (&a);          // already there
+    p.addListener (&a); // already there
     p.addListener (nullptr);
     p.removeListener (nullptr);
 
@@ -133,7 +138,7 @@ TEST_F (ParameterListeners, LastAddedFirstNoDuplicatesNoNull)
 
     order.clear();
     p.removeListener (&b);
-    p.removeListener (&b);       // absent: nothing
+    p.removeListener (&b); // absent: nothing
     p.notifyListeners();
     EXPECT_EQ (order, (std::vector<std::string> { "c", "a" }));
 
@@ -163,7 +168,10 @@ TEST_F (ParameterListeners, ListenersMayRemoveThemselvesOrOthersDuringTheWalk)
 
     // b removes everyone, the walk stops without reading past the end.
     order.clear();
-    b.onChange = [&] (Parameter* q) { q->removeListener (&a); q->removeListener (&b); };
+    b.onChange = [&] (Parameter* q) {
+        q->removeListener (&a);
+        q->removeListener (&b);
+    };
     p.setFloatValue (0.2f, true);
     EXPECT_EQ (order, (std::vector<std::string> { "b" }));
 
@@ -176,7 +184,10 @@ TEST_F (ParameterListeners, ASetMadeDuringDeliveryLeadsToOneMoreDelivery)
 {
     IntParameter n (1, "N", 0, 10, 0);
     Recorder async;
-    async.onChange = [&] (Parameter* q) { if (q->getIntValue() == 1) q->setIntValue (2, true); };
+    async.onChange = [&] (Parameter* q) {
+        if (q->getIntValue() == 1)
+            q->setIntValue (2, true);
+    };
     n.addAsyncListener (&async);
 
     n.setIntValue (1, true);

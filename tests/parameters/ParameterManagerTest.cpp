@@ -54,7 +54,7 @@ TEST (ParameterManager, LoaderSkipsInvalidRowsAndKeepsTheFirstOfDuplicates)
     EXPECT_EQ (m.getNumParameters(), 10);
     EXPECT_EQ (m.getName (0), "A");
     EXPECT_EQ (m.getTextValue (0), "0.250000000");
-    EXPECT_TRUE (dynamic_cast<FloatParameter*> (m.getParameter (0)) != nullptr);   // no type: float
+    EXPECT_TRUE (dynamic_cast<FloatParameter*> (m.getParameter (0)) != nullptr); // no type: float
     EXPECT_FALSE (m.getParameter (0)->isAutomatable());
     EXPECT_EQ (m.getIndex ("Other"), -1);
     EXPECT_EQ (m.getIndex ("Capital"), -1);
@@ -69,12 +69,12 @@ TEST (ParameterManager, LoaderSkipsInvalidRowsAndKeepsTheFirstOfDuplicates)
     EXPECT_TRUE (upper->isAutomatable());
 
     EXPECT_TRUE (m.getParameter (7)->isAutomatable());
-    EXPECT_FALSE (m.getBoolValue (7));                 // bool without value starts false
+    EXPECT_FALSE (m.getBoolValue (7)); // bool without value starts false
     EXPECT_FALSE (m.getParameter (8)->isAutomatable());
     EXPECT_TRUE (m.getBoolValue (8));
-    EXPECT_EQ (m.getIntValue (9), 0);                  // no note name: 0
-    EXPECT_EQ (m.getTextValue (10), "x");              // enum without value: first item
-    EXPECT_EQ (m.getTextValue (11), "z");              // "1" is no item: normalised 1
+    EXPECT_EQ (m.getIntValue (9), 0); // no note name: 0
+    EXPECT_EQ (m.getTextValue (10), "x"); // enum without value: first item
+    EXPECT_EQ (m.getTextValue (11), "z"); // "1" is no item: normalised 1
     EXPECT_EQ (m.getTextValue (12), "Hello");
     EXPECT_EQ (m.getTextValue (13), "yes");
     EXPECT_EQ (m.getTextValue (14), "1");
@@ -108,10 +108,10 @@ TEST (ParameterManager, AddParameterOwnsAndRefuses)
     ParameterManager m;
     auto* a = new IntParameter (5, "A", 0, 10, 3);
     EXPECT_TRUE (m.addParameter (a));
-    EXPECT_FALSE (m.addParameter (a));                                    // the same object stays
+    EXPECT_FALSE (m.addParameter (a)); // the same object stays
     EXPECT_EQ (m.getParameter (5), a);
-    EXPECT_FALSE (m.addParameter (new IntParameter (5, "B", 0, 1, 0)));  // index taken: deleted
-    EXPECT_FALSE (m.addParameter (new IntParameter (6, "A", 0, 1, 0)));  // name taken: deleted
+    EXPECT_FALSE (m.addParameter (new IntParameter (5, "B", 0, 1, 0))); // index taken: deleted
+    EXPECT_FALSE (m.addParameter (new IntParameter (6, "A", 0, 1, 0))); // name taken: deleted
     EXPECT_FALSE (m.addParameter (new IntParameter (std::numeric_limits<int>::min(), "Min", 0, 1, 0)));
     EXPECT_EQ (m.getNumParameters(), 1);
 
@@ -138,7 +138,7 @@ TEST (ParameterManager, AccessByMissingIndexAnswersNeutrally)
     EXPECT_EQ (m.getIntValue (99), 0);
     EXPECT_FALSE (m.getBoolValue (99));
     EXPECT_EQ (m.getTextValue (99), "");
-    EXPECT_EQ (m.getIndex ("target"), -1);   // names match with case
+    EXPECT_EQ (m.getIndex ("target"), -1); // names match with case
     EXPECT_EQ (m.findParameterByName ("target"), nullptr);
 
     m.setIntValue (99, 3);
@@ -160,13 +160,13 @@ TEST (ParameterManager, SettersByIndexNotify)
 
     Counter sync;
     m.addListenerToAll (&sync);
-    m.addListenerToAll (&sync);   // no duplicates
+    m.addListenerToAll (&sync); // no duplicates
 
     m.setIntValue (1, 7);
     m.setTextValue (2, "0.5");
     m.setBoolValue (3, true);
     m.setValueFrom (4, m.getParameter (1));
-    m.copyValue (2, 1);            // 7 clamps to 1
+    m.copyValue (2, 1); // 7 clamps to 1
     EXPECT_EQ (sync.calls, 5);
     EXPECT_EQ (m.getTextValue (4), "7");
     EXPECT_EQ (m.getTextValue (2), "1.000000000");
@@ -203,7 +203,7 @@ TEST (ParameterManager, AsyncListenersAndNotifyAll)
     m.addListener (1, &sync);
     m.addAsyncListenerToAll (&all);
     m.addAsyncListener (2, &single);
-    m.addAsyncListener (99, &single);   // no parameter: nothing
+    m.addAsyncListener (99, &single); // no parameter: nothing
 
     m.notifyAll();
     EXPECT_EQ (sync.calls, 1);

@@ -40,7 +40,11 @@ struct RecordingListener : Matrix::Listener
     void assignAdded (Matrix*, const Assign& a) override { record ("added " + text (a)); }
     void assignRemoved (Matrix*, const Assign& a) override { record ("removed " + text (a)); }
     void assignChanged (Matrix*, const Assign& b, const Assign& a) override { record ("changed " + text (b) + " " + text (a)); }
-    void pitchScaleChanged (Matrix*, int key) override { ++pitchCalls; lastKey = key; }
+    void pitchScaleChanged (Matrix*, int key) override
+    {
+        ++pitchCalls;
+        lastKey = key;
+    }
 
     juce::String tag;
     juce::StringArray calls;
@@ -84,8 +88,8 @@ protected:
 //==============================================================================
 TEST_F (ParameterModulationMatrixTest, SourceNamesAndIdsMatchExactly)
 {
-    const juce::StringArray expected { "Modulation", "Expression", "Pitch Bend", "Velocity", "Pitch",
-                                       "Channel Pressure", "Sustain", "Arpe Gate", "Arpe Tie" };
+    const juce::StringArray expected { "Modulation",       "Expression", "Pitch Bend", "Velocity", "Pitch",
+                                       "Channel Pressure", "Sustain",    "Arpe Gate",  "Arpe Tie" };
 
     for (int id = 0; id < Matrix::numSources; ++id)
     {
@@ -124,11 +128,16 @@ TEST_F (ParameterModulationMatrixTest, ContinuousSourcesShiftTheNormalisedValue)
 
 TEST_F (ParameterModulationMatrixTest, NoteModulationPlainAndScaled)
 {
-    struct Case { float amount; float velocity; bool scaled; float expected; };
+    struct Case
+    {
+        float amount;
+        float velocity;
+        bool scaled;
+        float expected;
+    };
     const Case cases[] = {
-        { 0.5f, 1.0f, true, 1.0f }, { 0.5f, 0.0f, true, 0.5f },
-        { -0.5f, 0.0f, true, 1.0f }, { -0.5f, 1.0f, true, 0.5f },
-        { 0.5f, 1.0f, false, 0.5f }, { -0.5f, 1.0f, false, -0.5f },
+        { 0.5f, 1.0f, true, 1.0f },  { 0.5f, 0.0f, true, 0.5f },  { -0.5f, 0.0f, true, 1.0f },
+        { -0.5f, 1.0f, true, 0.5f }, { 0.5f, 1.0f, false, 0.5f }, { -0.5f, 1.0f, false, -0.5f },
     };
 
     for (const auto& c : cases)
@@ -158,7 +167,7 @@ TEST_F (ParameterModulationMatrixTest, DerivedTablesFollowTheAssigns)
     matrix.addAssign ({ Matrix::modulation, vcfResonance, 0.1f }, false);
     matrix.addAssign ({ Matrix::modulation, vcfFrequency, 0.2f }, false);
     matrix.addAssign ({ Matrix::modulation, vcfResonance, 0.3f }, false);
-    matrix.addAssign ({ -1, vcfFrequency, 0.4f }, false);          // half-set rows modulate nothing
+    matrix.addAssign ({ -1, vcfFrequency, 0.4f }, false); // half-set rows modulate nothing
     matrix.addAssign ({ Matrix::pitch, -1, 0.5f }, false);
     matrix.addAssign ({ Matrix::pitch, voiceVolume, 0.5f }, false);
     matrix.addAssign ({ Matrix::velocity, vcfResonance, 0.5f }, false);
@@ -201,11 +210,11 @@ TEST_F (ParameterModulationMatrixTest, ChangesNotifyListenersLastAddedFirst)
     EXPECT_EQ (first.calls[1], "1:changed 0/60/0.5 0/60/0.25");
     EXPECT_FLOAT_EQ (matrix.getModulatedValue (vcfFrequency, 0.5f), 0.75f);
 
-    matrix.changeAssign (0, { Matrix::modulation, vcfFrequency, 0.25f });   // equal: nothing
-    matrix.changeAssign (2, { Matrix::modulation, vcfFrequency, 0.1f });    // out of range: nothing
+    matrix.changeAssign (0, { Matrix::modulation, vcfFrequency, 0.25f }); // equal: nothing
+    matrix.changeAssign (2, { Matrix::modulation, vcfFrequency, 0.1f }); // out of range: nothing
     matrix.removeAssign (-1);
     matrix.removeAssign (2);
-    matrix.moveAssign (1, 0);                                                // no call
+    matrix.moveAssign (1, 0); // no call
     EXPECT_EQ (matrix.getAssign (0), (Assign { Matrix::expression, vcfResonance, 0.25f }));
     EXPECT_EQ (first.calls.size(), 2);
 
@@ -232,7 +241,11 @@ TEST_F (ParameterModulationMatrixTest, ListenerRemovingItselfDuringACallDoesNotS
     struct SelfRemoving : RecordingListener
     {
         Matrix* owner = nullptr;
-        void assignAdded (Matrix* m, const Assign& a) override { RecordingListener::assignAdded (m, a); owner->removeListener (this); }
+        void assignAdded (Matrix* m, const Assign& a) override
+        {
+            RecordingListener::assignAdded (m, a);
+            owner->removeListener (this);
+        }
     };
 
     RecordingListener early;
@@ -253,8 +266,7 @@ TEST_F (ParameterModulationMatrixTest, MoveAssignReordersWithinTheList)
     for (int i = 0; i < 4; ++i)
         matrix.addAssign ({ Matrix::modulation, vcfFrequency, (float) i / 10.0f }, false);
 
-    auto amounts = [this]
-    {
+    auto amounts = [this] {
         juce::String s;
         for (int i = 0; i < matrix.getNumAssigns(); ++i)
             s << juce::String (juce::roundToInt (matrix.getAssign (i).amount * 10.0f));
@@ -338,8 +350,8 @@ TEST_F (ParameterModulationMatrixTest, BroadcastersReachTheMessageThread)
 TEST_F (ParameterModulationMatrixTest, XmlRoundTripKeepsAssignOrderAndPitchScale)
 {
     matrix.addAssign ({ Matrix::velocity, voiceVolume, 0.5f }, false);
-    matrix.addAssign ({}, false);                                   // an empty row is not stored
-    matrix.addAssign ({ Matrix::modulation, -1, 0.125f }, false);  // a half-set one is
+    matrix.addAssign ({}, false); // an empty row is not stored
+    matrix.addAssign ({ Matrix::modulation, -1, 0.125f }, false); // a half-set one is
     matrix.addAssign ({ Matrix::arpeTie, vcfFrequency, -1.0f }, false);
     matrix.addAssign ({ Matrix::pitchBend, vcfResonance, 0.1f }, false);
     for (int key = 0; key < 128; ++key)
@@ -391,7 +403,9 @@ TEST_F (ParameterModulationMatrixTest, ReadingIsLenientAboutCaseAndStrictAboutVa
             <scale pitch="21" value="-0.5"/>
             <SCALE pitch="22" value="0.5"/>
           </pitchscale>
-        </modulationmatrix>)").get(), names);
+        </modulationmatrix>)")
+                        .get(),
+                    names);
 
     ASSERT_EQ (matrix.getNumAssigns(), 4);
     EXPECT_EQ (matrix.getAssign (0), (Assign { -1, vcfFrequency, 0.5f }));
@@ -414,7 +428,9 @@ TEST_F (ParameterModulationMatrixTest, ReadingAnotherElementClearsAndReadsNothin
     matrix.setPitchScale (3, 1.0f, false);
 
     matrix.readXml (juce::parseXML ("<HostParametersMap><Assigns><assign controller=\"Sustain\" "
-                                    "parameter=\"VCF Resonance\" amount=\"1\"/></Assigns></HostParametersMap>").get(), names);
+                                    "parameter=\"VCF Resonance\" amount=\"1\"/></Assigns></HostParametersMap>")
+                        .get(),
+                    names);
     EXPECT_EQ (matrix.getNumAssigns(), 0);
     EXPECT_FLOAT_EQ (matrix.getPitchScale (3), 3.0f / 127.0f);
     EXPECT_FLOAT_EQ (matrix.getModulatedValue (vcfFrequency, 0.5f), 0.5f);

@@ -21,12 +21,16 @@ struct PadlockRecorder : ParameterPadlock::Listener
 TEST (ParameterPadlock, RangeContainsBothEnds)
 {
     ParameterPadlockRange lock;
-    EXPECT_FALSE (lock.contains (0));   // empty until a range is set
+    EXPECT_FALSE (lock.contains (0)); // empty until a range is set
     lock.setRange (1130, 1172);
     EXPECT_EQ (lock.getFirst(), 1130);
     EXPECT_EQ (lock.getLast(), 1172);
 
-    struct Case { int index; bool inside; };
+    struct Case
+    {
+        int index;
+        bool inside;
+    };
     const Case cases[] = { { 1129, false }, { 1130, true }, { 1150, true }, { 1172, true }, { 1173, false }, { 130, false } };
 
     for (const auto& c : cases)

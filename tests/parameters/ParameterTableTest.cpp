@@ -20,13 +20,14 @@ struct Row
     int index;
     std::string name;
     std::string type;
-    std::string rangeOrItems;   // "min..max" for float and int, the item text for enum
-    std::string value;          // default as written in the table
+    std::string rangeOrItems; // "min..max" for float and int, the item text for enum
+    std::string value; // default as written in the table
     bool automatable;
 };
 
 const char* const channels = "omni;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16";
-const char* const quantize = "1 bit;2 bits;3 bits;4 bits;5 bits;6 bits;7 bits;8 bits;9 bits;10 bits;11 bits;12 bits;13 bits;14 bits;15 bits;16 bits;Off";
+const char* const quantize =
+    "1 bit;2 bits;3 bits;4 bits;5 bits;6 bits;7 bits;8 bits;9 bits;10 bits;11 bits;12 bits;13 bits;14 bits;15 bits;16 bits;Off";
 const char* const noteRates = "32 bar;16 bar;8 bar;4 bar;2 bar;1 bar;1/2 bar;1/4 bar;1/8 bar;1/16 bar;1/32 bar";
 const bool yes = true;
 const bool no = false;
@@ -52,7 +53,8 @@ std::vector<Row> expectedRows()
         { 15, "Unisono Tune Spread", "float", "0..1", "0.0", yes },
         { 16, "Unisono Pan Spread", "float", "0..1", "0.0", yes },
         { 17, "Unisono Cutoff Spread", "float", "0..1", "0.0", yes },
-        { 18, "Insert Effect", "enum", "None;Chorus;Flanger;String Ensemble;Phaser;Vowel Filter;Distortion;Decimator;Tremolo", "None", no },
+        { 18, "Insert Effect", "enum", "None;Chorus;Flanger;String Ensemble;Phaser;Vowel Filter;Distortion;Decimator;Tremolo",
+          "None", no },
         { 19, "Chorus Speed", "enum", "Slow;Mid;Fast", "Mid", yes },
         { 20, "Chorus Mode", "enum", "Thin;Fat", "Fat", yes },
         { 21, "Chorus Stereo", "float", "0..1", "0.5", yes },
@@ -277,7 +279,8 @@ std::vector<Row> expectedRows()
     for (int layer = 1; layer <= 8; ++layer)
     {
         r.push_back ({ 260 + layer, "Default Layer " + std::to_string (layer) + " Midi Channel", "enum", channels, "omni", no });
-        r.push_back ({ 268 + layer, "Default Layer " + std::to_string (layer) + " Audio Output Number", "int", "1..11", "1", no });
+        r.push_back (
+            { 268 + layer, "Default Layer " + std::to_string (layer) + " Audio Output Number", "int", "1..11", "1", no });
     }
 
     for (int k = 1; k <= 3; ++k)
@@ -289,15 +292,24 @@ std::vector<Row> expectedRows()
 std::string typeWord (const Parameter* p)
 {
     // Most derived classes first.
-    if (dynamic_cast<const EnumParameter*> (p) != nullptr)   return "enum";
-    if (dynamic_cast<const NoteParameter*> (p) != nullptr)   return "note";
-    if (dynamic_cast<const IntParameter*> (p) != nullptr)    return "int";
-    if (dynamic_cast<const StateParameter*> (p) != nullptr)  return "state";
-    if (dynamic_cast<const AnswerParameter*> (p) != nullptr) return "answer";
-    if (dynamic_cast<const LogicParameter*> (p) != nullptr)  return "logic";
-    if (dynamic_cast<const BoolParameter*> (p) != nullptr)   return "bool";
-    if (dynamic_cast<const FloatParameter*> (p) != nullptr)  return "float";
-    if (dynamic_cast<const StringParameter*> (p) != nullptr) return "string";
+    if (dynamic_cast<const EnumParameter*> (p) != nullptr)
+        return "enum";
+    if (dynamic_cast<const NoteParameter*> (p) != nullptr)
+        return "note";
+    if (dynamic_cast<const IntParameter*> (p) != nullptr)
+        return "int";
+    if (dynamic_cast<const StateParameter*> (p) != nullptr)
+        return "state";
+    if (dynamic_cast<const AnswerParameter*> (p) != nullptr)
+        return "answer";
+    if (dynamic_cast<const LogicParameter*> (p) != nullptr)
+        return "logic";
+    if (dynamic_cast<const BoolParameter*> (p) != nullptr)
+        return "bool";
+    if (dynamic_cast<const FloatParameter*> (p) != nullptr)
+        return "float";
+    if (dynamic_cast<const StringParameter*> (p) != nullptr)
+        return "string";
     return "?";
 }
 

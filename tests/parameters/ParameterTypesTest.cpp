@@ -30,9 +30,13 @@ TEST (FloatParameter, ClampsEveryInputAndNeverHoldsNaN)
 {
     FloatParameter p (0, "F", 0.0f, 1.0f, 0.5f);
 
-    struct Case { const char* text; float value; };
-    const Case texts[] = { { "abc", 0.0f }, { " 0.25xyz", 0.25f }, { "7", 1.0f }, { "-3", 0.0f },
-                           { "nan", 0.0f }, { "1e999", 1.0f }, { "-1e999", 0.0f }, { "0.75", 0.75f } };
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+    const Case texts[] = { { "abc", 0.0f }, { " 0.25xyz", 0.25f }, { "7", 1.0f },      { "-3", 0.0f },
+                           { "nan", 0.0f }, { "1e999", 1.0f },     { "-1e999", 0.0f }, { "0.75", 0.75f } };
 
     for (const auto& c : texts)
     {
@@ -40,13 +44,20 @@ TEST (FloatParameter, ClampsEveryInputAndNeverHoldsNaN)
         EXPECT_EQ (p.getFloatValue(), c.value) << c.text;
     }
 
-    p.setFloatValue (notANumber, false);   EXPECT_EQ (p.getFloatValue(), 0.0f);
-    p.setFloatValue (inf, false);   EXPECT_EQ (p.getFloatValue(), 1.0f);
-    p.setFloatValue (-inf, false);  EXPECT_EQ (p.getFloatValue(), 0.0f);
-    p.setNormalisedValue (notANumber, false); EXPECT_EQ (p.getFloatValue(), 0.0f);
-    p.setNormalisedValue (2.0f, false); EXPECT_EQ (p.getFloatValue(), 1.0f);
-    p.setIntValue (5, false);       EXPECT_EQ (p.getFloatValue(), 1.0f);
-    p.setBoolValue (false, false);  EXPECT_EQ (p.getFloatValue(), 0.0f);
+    p.setFloatValue (notANumber, false);
+    EXPECT_EQ (p.getFloatValue(), 0.0f);
+    p.setFloatValue (inf, false);
+    EXPECT_EQ (p.getFloatValue(), 1.0f);
+    p.setFloatValue (-inf, false);
+    EXPECT_EQ (p.getFloatValue(), 0.0f);
+    p.setNormalisedValue (notANumber, false);
+    EXPECT_EQ (p.getFloatValue(), 0.0f);
+    p.setNormalisedValue (2.0f, false);
+    EXPECT_EQ (p.getFloatValue(), 1.0f);
+    p.setIntValue (5, false);
+    EXPECT_EQ (p.getFloatValue(), 1.0f);
+    p.setBoolValue (false, false);
+    EXPECT_EQ (p.getFloatValue(), 0.0f);
 
     EXPECT_EQ (FloatParameter (0, "F", 0.0f, 1.0f, notANumber).getFloatValue(), 0.0f);
     EXPECT_EQ (FloatParameter (0, "F", 0.0f, 1.0f, 3.0f).getFloatValue(), 1.0f);
@@ -57,14 +68,14 @@ TEST (FloatParameter, ConversionsOverASignedRange)
     FloatParameter p (0, "Bend", -1.0f, 1.0f, 0.0f);
     EXPECT_EQ (p.getTextValue(), "0.000000000");
     EXPECT_FLOAT_EQ (p.getNormalisedValue(), 0.5f);
-    EXPECT_TRUE (p.getBoolValue());   // the midpoint is true
+    EXPECT_TRUE (p.getBoolValue()); // the midpoint is true
 
     p.setTextValue ("-0.5", false);
     EXPECT_EQ (p.getFloatValue(), -0.5f);
     EXPECT_EQ (p.getTextValue(), "-0.500000000");
     EXPECT_FLOAT_EQ (p.getNormalisedValue(), 0.25f);
     EXPECT_FALSE (p.getBoolValue());
-    EXPECT_EQ (p.getIntValue(), 0);   // truncated towards zero
+    EXPECT_EQ (p.getIntValue(), 0); // truncated towards zero
 
     p.setNormalisedValue (0.75f, false);
     EXPECT_FLOAT_EQ (p.getFloatValue(), 0.5f);
@@ -82,17 +93,28 @@ TEST (IntParameter, ConversionsAndClamping)
 {
     IntParameter p (0, "Voices", 1, 32, 1);
 
-    p.setTextValue ("2.7", false);   EXPECT_EQ (p.getIntValue(), 2);
-    p.setTextValue ("-5", false);    EXPECT_EQ (p.getIntValue(), 1);
-    p.setTextValue ("99999999999", false); EXPECT_EQ (p.getIntValue(), 32);
-    p.setNormalisedValue (0.5f, false);    EXPECT_EQ (p.getIntValue(), 17);
-    p.setNormalisedValue (notANumber, false);     EXPECT_EQ (p.getIntValue(), 1);
-    p.setNormalisedValue (1.5f, false);    EXPECT_EQ (p.getIntValue(), 32);
-    p.setFloatValue (7.9f, false);         EXPECT_EQ (p.getIntValue(), 7);
-    p.setFloatValue (notANumber, false);          EXPECT_EQ (p.getIntValue(), 1);
-    p.setFloatValue (3.0e9f, false);       EXPECT_EQ (p.getIntValue(), 1);   // beyond int: the minimum
-    p.setFloatValue (-3.0e9f, false);      EXPECT_EQ (p.getIntValue(), 1);
-    p.setBoolValue (true, false);          EXPECT_EQ (p.getIntValue(), 32);
+    p.setTextValue ("2.7", false);
+    EXPECT_EQ (p.getIntValue(), 2);
+    p.setTextValue ("-5", false);
+    EXPECT_EQ (p.getIntValue(), 1);
+    p.setTextValue ("99999999999", false);
+    EXPECT_EQ (p.getIntValue(), 32);
+    p.setNormalisedValue (0.5f, false);
+    EXPECT_EQ (p.getIntValue(), 17);
+    p.setNormalisedValue (notANumber, false);
+    EXPECT_EQ (p.getIntValue(), 1);
+    p.setNormalisedValue (1.5f, false);
+    EXPECT_EQ (p.getIntValue(), 32);
+    p.setFloatValue (7.9f, false);
+    EXPECT_EQ (p.getIntValue(), 7);
+    p.setFloatValue (notANumber, false);
+    EXPECT_EQ (p.getIntValue(), 1);
+    p.setFloatValue (3.0e9f, false);
+    EXPECT_EQ (p.getIntValue(), 1); // beyond int: the minimum
+    p.setFloatValue (-3.0e9f, false);
+    EXPECT_EQ (p.getIntValue(), 1);
+    p.setBoolValue (true, false);
+    EXPECT_EQ (p.getIntValue(), 32);
     EXPECT_TRUE (p.getBoolValue());
     EXPECT_FLOAT_EQ (p.getNormalisedValue(), 1.0f);
     p.setBoolValue (false, false);
@@ -117,28 +139,36 @@ TEST (EnumParameter, ItemsBeforeNumbers)
     channels->setTextValue ("1", false);
     EXPECT_EQ (channels->getIntValue(), 1);
     EXPECT_EQ (channels->getTextValue(), "1");
-    channels->setTextValue ("Omni", false);   // no item, read as number 0
+    channels->setTextValue ("Omni", false); // no item, read as number 0
     EXPECT_EQ (channels->getTextValue(), "omni");
 
-    auto quantize = makeEnum ("1 bit;2 bits;3 bits;4 bits;5 bits;6 bits;7 bits;8 bits;9 bits;10 bits;11 bits;12 bits;13 bits;14 bits;15 bits;16 bits;Off");
+    auto quantize = makeEnum ("1 bit;2 bits;3 bits;4 bits;5 bits;6 bits;7 bits;8 bits;9 bits;10 bits;11 bits;12 bits;13 bits;14 "
+                              "bits;15 bits;16 bits;Off");
     quantize->setTextValue ("2", false);
     EXPECT_EQ (quantize->getTextValue(), "Off");
 
     auto three = makeEnum ("a;b;c");
-    three->setNormalisedValue (0.24f, false);  EXPECT_EQ (three->getIntValue(), 0);
-    three->setNormalisedValue (0.25f, false);  EXPECT_EQ (three->getIntValue(), 1);
+    three->setNormalisedValue (0.24f, false);
+    EXPECT_EQ (three->getIntValue(), 0);
+    three->setNormalisedValue (0.25f, false);
+    EXPECT_EQ (three->getIntValue(), 1);
     EXPECT_FLOAT_EQ (three->getNormalisedValue(), 0.5f);
     EXPECT_TRUE (three->getBoolValue());
     three->setTextValue ("c", false);
     EXPECT_EQ (three->getIntValue(), 2);
-    three->setTextValue ("C", false);          // case matters: number 0
+    three->setTextValue ("C", false); // case matters: number 0
     EXPECT_EQ (three->getIntValue(), 0);
     EXPECT_FALSE (three->getBoolValue());
 }
 
 TEST (EnumParameter, SetItemsSplitsExactlyAndKeepsTheRangeConsistent)
 {
-    struct Case { const char* text; int count; const char* last; };
+    struct Case
+    {
+        const char* text;
+        int count;
+        const char* last;
+    };
     const Case cases[] = { { "a;;b", 3, "b" }, { "a;b;", 3, "" }, { " x ; y", 2, " y" }, { "one", 1, "one" } };
 
     for (const auto& c : cases)
@@ -173,7 +203,7 @@ TEST (EnumParameter, SetItemsSplitsExactlyAndKeepsTheRangeConsistent)
     e->setItems ("a;b");
     EXPECT_EQ (e->getIntValue(), 1);
     EXPECT_EQ (counter.calls, 1);
-    e->setItems ("a;b");   // same text: nothing
+    e->setItems ("a;b"); // same text: nothing
     EXPECT_EQ (counter.calls, 1);
 }
 
@@ -183,9 +213,9 @@ TEST (NoteParameter, NamesAndNumbers)
     EXPECT_EQ (n.getTextValue(), "G-H");
     n.setTextValue ("C-5", false);
     EXPECT_EQ (n.getIntValue(), 60);
-    n.setTextValue ("c-5", false);    // no note name: the number 0
+    n.setTextValue ("c-5", false); // no note name: the number 0
     EXPECT_EQ (n.getIntValue(), 0);
-    n.setTextValue ("1", false);      // normalised 1: the top note
+    n.setTextValue ("1", false); // normalised 1: the top note
     EXPECT_EQ (n.getIntValue(), 127);
     n.setIntValue (200, false);
     EXPECT_EQ (n.getIntValue(), 127);
@@ -194,11 +224,15 @@ TEST (NoteParameter, NamesAndNumbers)
 
 TEST (BoolParameters, WordTablesPerClass)
 {
-    struct Case { const char* text; bool value; };
+    struct Case
+    {
+        const char* text;
+        bool value;
+    };
 
     BoolParameter b (0, "B");
-    const Case boolCases[] = { { "true", true }, { "TRUE", false }, { "on", true }, { "no", false }, { "yes", true },
-                               { "0.7", true }, { "0", false }, { "0.4", false }, { "1", true }, { "", false } };
+    const Case boolCases[] = { { "true", true }, { "TRUE", false }, { "on", true },   { "no", false }, { "yes", true },
+                               { "0.7", true },  { "0", false },    { "0.4", false }, { "1", true },   { "", false } };
     for (const auto& c : boolCases)
     {
         b.setTextValue (c.text, false);
@@ -227,17 +261,22 @@ TEST (BoolParameters, WordTablesPerClass)
 TEST (BoolParameters, NumericConversions)
 {
     BoolParameter b (0, "B");
-    b.setFloatValue (0.1f, false);       EXPECT_TRUE (b.getBoolValue());
-    b.setFloatValue (notANumber, false);        EXPECT_FALSE (b.getBoolValue());
-    b.setNormalisedValue (0.5f, false);  EXPECT_TRUE (b.getBoolValue());
-    b.setNormalisedValue (notANumber, false);   EXPECT_FALSE (b.getBoolValue());
-    b.setIntValue (-3, false);           EXPECT_TRUE (b.getBoolValue());
+    b.setFloatValue (0.1f, false);
+    EXPECT_TRUE (b.getBoolValue());
+    b.setFloatValue (notANumber, false);
+    EXPECT_FALSE (b.getBoolValue());
+    b.setNormalisedValue (0.5f, false);
+    EXPECT_TRUE (b.getBoolValue());
+    b.setNormalisedValue (notANumber, false);
+    EXPECT_FALSE (b.getBoolValue());
+    b.setIntValue (-3, false);
+    EXPECT_TRUE (b.getBoolValue());
     EXPECT_EQ (b.getIntValue(), 1);
     EXPECT_EQ (b.getFloatValue(), 1.0f);
     EXPECT_EQ (b.getNormalisedValue(), 1.0f);
 
     FloatParameter f (1, "F", 0.0f, 1.0f, 0.2f);
-    b.setValueFrom (&f, false);          // nearer the minimum
+    b.setValueFrom (&f, false); // nearer the minimum
     EXPECT_FALSE (b.getBoolValue());
 }
 
@@ -248,16 +287,22 @@ TEST (StringParameter, TextAndNumbers)
     EXPECT_EQ (s.getFloatValue(), 0.0f);
     EXPECT_FALSE (s.getBoolValue());
 
-    s.setFloatValue (0.5f, false);       EXPECT_EQ (s.getTextValue(), "0.5");
-    s.setNormalisedValue (0.1f, false);  EXPECT_EQ (s.getTextValue(), "0.100000001");
+    s.setFloatValue (0.5f, false);
+    EXPECT_EQ (s.getTextValue(), "0.5");
+    s.setNormalisedValue (0.1f, false);
+    EXPECT_EQ (s.getTextValue(), "0.100000001");
     EXPECT_FLOAT_EQ (s.getNormalisedValue(), 0.1f);
-    s.setIntValue (-12, false);          EXPECT_EQ (s.getTextValue(), "-12");
+    s.setIntValue (-12, false);
+    EXPECT_EQ (s.getTextValue(), "-12");
     EXPECT_EQ (s.getIntValue(), -12);
     EXPECT_EQ (s.getNormalisedValue(), 0.0f);
-    s.setBoolValue (true, false);        EXPECT_EQ (s.getTextValue(), "true");
+    s.setBoolValue (true, false);
+    EXPECT_EQ (s.getTextValue(), "true");
     EXPECT_TRUE (s.getBoolValue());
-    s.setTextValue ("on", false);        EXPECT_TRUE (s.getBoolValue());
-    s.setTextValue ("42", false);        EXPECT_EQ (s.getNormalisedValue(), 1.0f);
+    s.setTextValue ("on", false);
+    EXPECT_TRUE (s.getBoolValue());
+    s.setTextValue ("42", false);
+    EXPECT_EQ (s.getNormalisedValue(), 1.0f);
 
     NoteParameter n (1, "N", 60);
     s.setValueFrom (&n, false);
@@ -277,7 +322,7 @@ TEST (ParameterTypes, SetValueFromReadsThroughTheGetterOfTheTargetType)
     EXPECT_EQ (g.getFloatValue(), 0.25f);
 
     auto e = makeEnum ("a;b;c");
-    e->setValueFrom (&f, false);   // 7 clamps to the last item
+    e->setValueFrom (&f, false); // 7 clamps to the last item
     EXPECT_EQ (e->getTextValue(), "c");
 }
 

@@ -76,8 +76,7 @@ TEST_F (PresetTest, HeaderIsWrittenInFixedOrderAndOnlyWhenSet)
     p.setId ("abc");
     p.setAuthor ("Someone");
     p.setName ("Pad");
-    EXPECT_EQ (attributeNames (*p.createXml (&parameters)),
-               juce::StringArray ({ "name", "author", "id", "version", "rating" }));
+    EXPECT_EQ (attributeNames (*p.createXml (&parameters)), juce::StringArray ({ "name", "author", "id", "version", "rating" }));
 
     p.setAuthor ({});
     p.setId ({});
@@ -94,9 +93,8 @@ TEST_F (PresetTest, ValuesAreWrittenByNameInListOrderSkippingUnknownIndices)
     p.addValue (std::make_unique<Preset::Value> (1, "not an item"));
     p.addValue (nullptr);
 
-    EXPECT_EQ (oneLine (*p.createXml (&parameters)),
-               "<Preset id=\"0\"><param name=\"VCF Frequency\" value=\"0.700000000\"/>"
-               "<param name=\"Arpeggio Sync Mode\" value=\"not an item\"/></Preset>");
+    EXPECT_EQ (oneLine (*p.createXml (&parameters)), "<Preset id=\"0\"><param name=\"VCF Frequency\" value=\"0.700000000\"/>"
+                                                     "<param name=\"Arpeggio Sync Mode\" value=\"not an item\"/></Preset>");
     EXPECT_EQ (p.getNumValues(), 3);
     EXPECT_TRUE (p.containsIndex (999));
 }
@@ -104,9 +102,9 @@ TEST_F (PresetTest, ValuesAreWrittenByNameInListOrderSkippingUnknownIndices)
 TEST_F (PresetTest, RatingIsTakenOnlyInOneToFive)
 {
     const std::vector<std::pair<const char*, int>> cases = {
-        { "0", -1 }, { "6", -1 }, { "x", -1 }, { "", -1 }, { "-3", -1 },
-        { "99999999999", -1 }, { "4294967297", -1 },   // saturates, never wraps into range
-        { "5", 5 }, { "1", 1 }, { " 2", 2 }, { "3stars", 3 },
+        { "0", -1 },          { "6", -1 }, { "x", -1 }, { "", -1 },      { "-3", -1 }, { "99999999999", -1 },
+        { "4294967297", -1 }, // saturates, never wraps into range
+        { "5", 5 },           { "1", 1 },  { " 2", 2 }, { "3stars", 3 },
     };
 
     for (const auto& [text, expected] : cases)
@@ -161,7 +159,8 @@ TEST_F (PresetTest, HeadersOnlyReadsNoValuesAndNoExtraData)
 {
     Preset p;
     read (p, R"(<Preset name="N" rating="5"><param name="Tempo" value="90"/>
-                <ExtraData><Matrix/></ExtraData></Preset>)", true);
+                <ExtraData><Matrix/></ExtraData></Preset>)",
+          true);
     EXPECT_EQ (p.getName(), "N");
     EXPECT_EQ (p.getRating(), 5);
     EXPECT_EQ (p.getNumValues(), 0);
@@ -185,8 +184,7 @@ TEST_F (PresetTest, ExtraDataIsCopiedDeeplyAndReplacedOnlyByAnExtraDataElement)
 
     p.setId ("0");
     p.setExtraData (std::make_unique<juce::XmlElement> ("ModulationMatrixes"));
-    EXPECT_EQ (oneLine (*p.createXml (&parameters)),
-               "<Preset id=\"0\"><ExtraData><ModulationMatrixes/></ExtraData></Preset>");
+    EXPECT_EQ (oneLine (*p.createXml (&parameters)), "<Preset id=\"0\"><ExtraData><ModulationMatrixes/></ExtraData></Preset>");
 }
 
 TEST_F (PresetTest, AddMissingValuesAppendsOnlyAbsentIndicesInTheOthersOrder)
@@ -304,7 +302,7 @@ TEST_F (PresetTest, SaveIntoAnUnwritablePlaceAnswersFalse)
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 
     if (geteuid() == 0)
-        return;   // root ignores the permission bits tested below
+        return; // root ignores the permission bits tested below
 
     const auto readOnly = folder / "read-only";
     ASSERT_TRUE (readOnly.createDirectory());
@@ -388,7 +386,8 @@ TEST_F (PresetTest, RewriteLeavesOtherFilesByteIdentical)
     Preset p;
     p.setAuthor ("Me");
 
-    for (const juce::String contents : { "<MidiControlMap name=\"Morvanta\"/>", "<Preset author=\"x\">\r\n  <param", "not xml at all" })
+    for (const juce::String contents :
+         { "<MidiControlMap name=\"Morvanta\"/>", "<Preset author=\"x\">\r\n  <param", "not xml at all" })
     {
         const auto file = folder / "other.xml";
         ASSERT_TRUE (file.replaceWithText (contents));

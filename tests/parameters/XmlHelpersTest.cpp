@@ -21,17 +21,21 @@ TEST (XmlHelpers, NamesMatchWithoutCaseValuesStayAsWritten)
 
     auto* child = XmlHelpers::getChildByName (*e, "PARAM");
     ASSERT_NE (child, nullptr);
-    EXPECT_EQ (child->getTagName(), "Param");   // the first match
+    EXPECT_EQ (child->getTagName(), "Param"); // the first match
     EXPECT_EQ (XmlHelpers::getChildByName (*e, "other"), nullptr);
 }
 
 TEST (XmlHelpers, BooleanAttributesReadTrueFromTheirFirstLetter)
 {
-    struct Case { const char* text; bool value; };
+    struct Case
+    {
+        const char* text;
+        bool value;
+    };
     const Case cases[] = {
-        { "1", true }, { "true", true }, { "True", true }, { "yes", true }, { "Y", true },
-        { "  true", true }, { "\ttrue", true }, { "t", true }, { "10", true },
-        { "on", false }, { "0", false }, { "false", false }, { "", false }, { "no", false }, { "-1", false },
+        { "1", true },      { "true", true },   { "True", true }, { "yes", true }, { "Y", true },
+        { "  true", true }, { "\ttrue", true }, { "t", true },    { "10", true },  { "on", false },
+        { "0", false },     { "false", false }, { "", false },    { "no", false }, { "-1", false },
     };
 
     for (const auto& c : cases)

@@ -36,7 +36,13 @@ void chunk (Bytes& out, const char* type, const Bytes& data)
     put32 (out, crc32 (out.data() + start, out.size() - start) ^ 0xffffffffu);
 }
 
-enum class Where { none, beforePalette, beforeData, afterData };
+enum class Where
+{
+    none,
+    beforePalette,
+    beforeData,
+    afterData
+};
 
 struct Case
 {
@@ -90,7 +96,8 @@ Bytes makePng (const Case& c)
             }
         }
     }
-    Bytes data ((const std::uint8_t*) compressed.getData(), (const std::uint8_t*) compressed.getData() + compressed.getDataSize());
+    Bytes data ((const std::uint8_t*) compressed.getData(),
+                (const std::uint8_t*) compressed.getData() + compressed.getDataSize());
     chunk (png, "IDAT", data);
     if (c.where == Where::afterData)
         chunk (png, "tRNS", transparency);
@@ -165,8 +172,7 @@ TEST (DeferredPngPixelData, DrawsAndCopiesLikeTheDecodedImage)
     const auto eager = juce::ImageFileFormat::loadFrom (png.data(), png.size());
 
     // Drawn onto a canvas, clipped, and copied: the copy owns decoded pixels.
-    const auto draw = [] (const juce::Image& source)
-    {
+    const auto draw = [] (const juce::Image& source) {
         juce::Image canvas (juce::Image::ARGB, 12, 9, true);
         juce::Graphics g (canvas);
         g.fillAll (juce::Colour (0xff203040));

@@ -30,7 +30,8 @@ Record readRecord (const juce::File& trash, const juce::String& name)
 
 int modeOf (const juce::File& f)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat (f.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : -1;
 }
 
@@ -47,7 +48,7 @@ juce::StringArray namesIn (const juce::File& folder)
 TEST (DesktopTrash, AnItemGoesToFilesWithARecordOfWhereAndWhenItWasDeleted)
 {
     testsupport::TempFolder temp;
-    const auto trash = temp / "share/Trash";   // nothing of it exists yet
+    const auto trash = temp / "share/Trash"; // nothing of it exists yet
     const auto origin = temp / "Bass & Keys";
     ASSERT_TRUE (origin.createDirectory());
     const auto file = origin.getChildFile (juce::CharPointer_UTF8 ("Pad 100% w\xc3\xa4rm #1.vkprst"));
@@ -131,7 +132,8 @@ TEST (DesktopTrash, ATakenNameGetsANewOneAndEachRecordKeepsItsOrigin)
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ (readRecord (trash, names[i]).path, origins[i]) << names[i];
-        EXPECT_EQ (trash.getChildFile ("files").getChildFile (names[i]).loadFileAsString(), juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+        EXPECT_EQ (trash.getChildFile ("files").getChildFile (names[i]).loadFileAsString(),
+                   juce::String::charToString ((juce::juce_wchar) ('A' + i)));
     }
     EXPECT_EQ (readRecord (trash, "Pads 2").path, folder.getFullPathName());
     EXPECT_EQ (trash.getChildFile ("info/Bass 2.vkprst.trashinfo").getSize(), 0);
@@ -154,7 +156,9 @@ TEST (DesktopTrash, AnItemThatCannotGoThereStaysAndLeavesNoRecord)
     // Another file system: the item would have to be copied, which a trash
     // of this home does not do.
     const juce::File shm ("/dev/shm");
-    struct stat a {}, b {};
+    struct stat a
+    {
+    }, b {};
     if (shm.isDirectory() && ::access ("/dev/shm", W_OK) == 0 && ::stat ("/dev/shm", &a) == 0
         && ::stat (temp.get().getFullPathName().toRawUTF8(), &b) == 0 && a.st_dev != b.st_dev)
     {

@@ -25,8 +25,7 @@ TEST (FolderListing, ListsRegularFilesOfTheSuffixAndFoldersThroughLinks)
     auto entries = FolderListing::list (dir, ".vkprst");
     entries.files.sort (false);
     entries.folders.sort (false);
-    const auto inside = [&] (std::initializer_list<const char*> names)
-    {
+    const auto inside = [&] (std::initializer_list<const char*> names) {
         juce::StringArray paths;
         for (auto* n : names)
             paths.add (dir.getChildFile (n).getFullPathName());

@@ -42,10 +42,7 @@ float peakOf (const juce::File& wav, int& channels)
     return buffer.getMagnitude (0, buffer.getNumSamples());
 }
 
-const juce::File demoMidi()
-{
-    return juce::File (MORVANTA_SOURCE_DIR).getChildFile ("tools/demo/demo.mid");
-}
+const juce::File demoMidi() { return juce::File (MORVANTA_SOURCE_DIR).getChildFile ("tools/demo/demo.mid"); }
 } // namespace
 
 TEST (HostTool, InfoOfTheFixturePlugin)
@@ -62,7 +59,8 @@ TEST (HostTool, RendersTheDemoThroughTheFixture)
 {
     testsupport::TempFolder temp;
     const auto wav = temp / "out/demo.wav";
-    const auto run = runHost ({ "render", MORVANTA_FIXTURE_PLUGIN, demoMidi().getFullPathName(), wav.getFullPathName(), "--block", "300" });
+    const auto run =
+        runHost ({ "render", MORVANTA_FIXTURE_PLUGIN, demoMidi().getFullPathName(), wav.getFullPathName(), "--block", "300" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("wrote " + wav.getFullPathName()));
     EXPECT_TRUE (run.output.contains ("rendering: ")); // a progress line
@@ -72,17 +70,24 @@ TEST (HostTool, RendersTheDemoThroughTheFixture)
 
     // All 22 outputs; the fixture leaves pair 2 silent.
     const auto all = temp / "all.wav";
-    ASSERT_EQ (runHost ({ "render", MORVANTA_FIXTURE_PLUGIN, demoMidi().getFullPathName(), all.getFullPathName(), "--all", "--tail", "0" }).exitCode, 0);
+    ASSERT_EQ (runHost ({ "render", MORVANTA_FIXTURE_PLUGIN, demoMidi().getFullPathName(), all.getFullPathName(), "--all",
+                          "--tail", "0" })
+                   .exitCode,
+               0);
     EXPECT_GT (peakOf (all, channels), 0.1f);
     EXPECT_EQ (channels, 22);
     const auto pair2 = temp / "pair2.wav";
-    ASSERT_EQ (runHost ({ "render", MORVANTA_FIXTURE_PLUGIN, demoMidi().getFullPathName(), pair2.getFullPathName(), "--pair", "2", "--tempo", "90" }).exitCode, 0);
+    ASSERT_EQ (runHost ({ "render", MORVANTA_FIXTURE_PLUGIN, demoMidi().getFullPathName(), pair2.getFullPathName(), "--pair", "2",
+                          "--tempo", "90" })
+                   .exitCode,
+               0);
     EXPECT_EQ (peakOf (pair2, channels), 0.0f);
 }
 
 TEST (HostTool, LoadsAndRendersAForeignPlugin)
 {
-    ASSERT_TRUE (juce::File (amsynthPlugin).existsAsFile()) << "Debian's amsynth is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE (juce::File (amsynthPlugin).existsAsFile())
+        << "Debian's amsynth is not installed (scripts/install-deps.sh installs it)";
     const auto info = runHost ({ "info", amsynthPlugin });
     ASSERT_EQ (info.exitCode, 0) << info.output;
     EXPECT_TRUE (info.output.contains ("effect name: amsynth"));
@@ -91,7 +96,8 @@ TEST (HostTool, LoadsAndRendersAForeignPlugin)
 
     testsupport::TempFolder temp;
     const auto wav = temp / "amsynth.wav";
-    const auto render = runHost ({ "render", amsynthPlugin, demoMidi().getFullPathName(), wav.getFullPathName(), "--tail", "0.5" });
+    const auto render =
+        runHost ({ "render", amsynthPlugin, demoMidi().getFullPathName(), wav.getFullPathName(), "--tail", "0.5" });
     ASSERT_EQ (render.exitCode, 0) << render.output;
     int channels = 0;
     EXPECT_GT (peakOf (wav, channels), 0.01f);

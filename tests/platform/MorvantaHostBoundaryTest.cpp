@@ -8,10 +8,7 @@
 
 namespace
 {
-juce::File morvantaModule()
-{
-    return juce::File (MORVANTA_PLUGIN);
-}
+juce::File morvantaModule() { return juce::File (MORVANTA_PLUGIN); }
 
 std::unique_ptr<HostedVstPlugin> loadMorvanta()
 {
@@ -133,7 +130,8 @@ TEST_F (MorvantaHostBoundary, AHostChunkRestoresValuesAndSlotsAndGarbageChangesN
     static_cast<juce::uint32*> (overLong.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) saved.getSize());
     auto notXml = encode ("not a state at all");
     juce::MemoryBlock cut (saved.getData(), saved.getSize() / 2);
-    auto renamed = encode (R"(<PluginState><Preset name="parametersstate"><param name="Master Volume" value="0.1"/></Preset></PluginState>)");
+    auto renamed = encode (
+        R"(<PluginState><Preset name="parametersstate"><param name="Master Volume" value="0.1"/></Preset></PluginState>)");
     for (auto* block : { &wrongMagic, &overLong, &notXml, &cut, &renamed })
         c->dispatch (vst::opSetChunk, vst::chunkBank, (vst::IntPtr) block->getSize(), block->getData());
     EXPECT_EQ (bankChunk (*c), saved);

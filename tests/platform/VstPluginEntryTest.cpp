@@ -225,14 +225,18 @@ TEST (VstPluginEntry, TimeInfoOnlyWhereTheHostMarksItValid)
     EXPECT_EQ (p->getText (vst::opGetParamDisplay, 124), juce::String (0.01 * 133.0 / 60.0, 3));
     EXPECT_EQ (p->getText (vst::opGetParamDisplay, 125), "1");
 
-    struct Case { double tempo; vst::Int32 flags; };
+    struct Case
+    {
+        double tempo;
+        vst::Int32 flags;
+    };
     for (auto c : { Case { std::nan (""), vst::timeflags::tempoValid }, Case { -10.0, vst::timeflags::tempoValid },
                     Case { 0.0, vst::timeflags::tempoValid }, Case { 150.0, 0 } })
     {
         p->setTempo (c.tempo);
         p->setTimeFlags (c.flags);
         p->processBlock ({}, out, 441);
-        EXPECT_EQ (p->getText (vst::opGetParamDisplay, 123), "0.00") << c.tempo;   // no tempo
+        EXPECT_EQ (p->getText (vst::opGetParamDisplay, 123), "0.00") << c.tempo; // no tempo
         EXPECT_EQ (p->getText (vst::opGetParamDisplay, 124), "-1.000") << c.tempo; // no position
     }
 }
@@ -273,9 +277,10 @@ TEST (VstPluginEntry, BadHostInputIsRefusedOrIgnored)
     auto& r = p->getRecord();
 
     // Null pointers and out-of-range indices.
-    for (auto op : { vst::opGetParamName, vst::opGetParamDisplay, vst::opGetParamLabel, vst::opGetEffectName, vst::opGetVendorString,
-                     vst::opGetProductString, vst::opGetOutputProperties, vst::opGetMidiKeyName, vst::opGetChunk, vst::opSetChunk,
-                     vst::opProcessEvents, vst::opEditGetRect, vst::opEditOpen, vst::opGetProgramName, vst::opCanDo })
+    for (auto op :
+         { vst::opGetParamName, vst::opGetParamDisplay, vst::opGetParamLabel, vst::opGetEffectName, vst::opGetVendorString,
+           vst::opGetProductString, vst::opGetOutputProperties, vst::opGetMidiKeyName, vst::opGetChunk, vst::opSetChunk,
+           vst::opProcessEvents, vst::opEditGetRect, vst::opEditOpen, vst::opGetProgramName, vst::opCanDo })
         EXPECT_EQ (p->dispatch (op, 0, 16, nullptr), 0) << op;
 
     char text[64];
@@ -349,9 +354,12 @@ TEST (VstPluginEntry, BadHostInputIsRefusedOrIgnored)
     vst::SysexEvent sysex {};
     sysex.type = vst::eventSysex;
     sysex.dumpBytes = 1 << 30;
-    EXPECT_EQ (sendRawEvents (*p, { reinterpret_cast<vst::Event*> (&sysex), nullptr, &unknown, reinterpret_cast<vst::Event*> (&noStatus),
-                                    reinterpret_cast<vst::Event*> (&badData), reinterpret_cast<vst::Event*> (&good),
-                                    reinterpret_cast<vst::Event*> (&late) }, 7), 1);
+    EXPECT_EQ (sendRawEvents (*p,
+                              { reinterpret_cast<vst::Event*> (&sysex), nullptr, &unknown,
+                                reinterpret_cast<vst::Event*> (&noStatus), reinterpret_cast<vst::Event*> (&badData),
+                                reinterpret_cast<vst::Event*> (&good), reinterpret_cast<vst::Event*> (&late) },
+                              7),
+               1);
     EXPECT_EQ (sendRawEvents (*p, { reinterpret_cast<vst::Event*> (&good) }, -3), 1);
     juce::AudioBuffer<float> out (22, 128);
     p->processBlock ({}, out, 128);

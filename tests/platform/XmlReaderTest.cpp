@@ -11,13 +11,10 @@ namespace
 juce::String nested (int levels, const juce::String& tag = "a")
 {
     return "<Root>" + juce::String::repeatedString ("<" + tag + ">", levels)
-         + juce::String::repeatedString ("</" + tag + ">", levels) + "</Root>";
+           + juce::String::repeatedString ("</" + tag + ">", levels) + "</Root>";
 }
 
-juce::String repeated (const juce::String& text, int times)
-{
-    return juce::String::repeatedString (text, times);
-}
+juce::String repeated (const juce::String& text, int times) { return juce::String::repeatedString (text, times); }
 
 // An element with the given number of attributes a0="0" a1="1" ...
 juce::String withAttributes (int count, const juce::String& tag = "r")
@@ -42,12 +39,13 @@ juce::String entityBomb()
 TEST (XmlReader, AcceptsWhatThePlugInWritesAndParsesItAsTheFrameworkDoes)
 {
     const juce::String documents[] = {
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState application=\"Morvanta\">\n  <Preset name=\"A &amp; B\" v='1'>\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginState application=\"Morvanta\">\n  <Preset name=\"A &amp; B\" "
+        "v='1'>\n"
         "    <param name=\"Layer 1 Name\" value=\"&lt;&#65;&#x42;&gt;&quot;&apos;\"/>\n  </Preset>\n</PluginState>\n",
         "<!-- a comment --><Root><?pi data?><a><![CDATA[ <not> <markup> ]]></a>text &amp; more<b/></Root> trailing",
         nested (XmlReader::maxDepth - 1),
         "<Root>" + withAttributes (XmlReader::maxAttributes, "a") + withAttributes (XmlReader::maxAttributes, "b") + "</Root>",
-        "<R \xc3\xa9=\"x\"/>",   // the parser's rule for names past ASCII is its own
+        "<R \xc3\xa9=\"x\"/>", // the parser's rule for names past ASCII is its own
     };
     for (int i = 0; i < 4; ++i)
     {
@@ -75,7 +73,7 @@ TEST (XmlReader, RefusesDeepNestingDeclarationsAndMarkupItCannotFollow)
         "<r a=\"&unknown;\"/>",
         "<r>&#xZ;" + repeated ("<a>", 1000) + "</r>",
         "<r>&#;</r>",
-        "<r><a \"" + repeated ("<b>", 1000) + "\"/></r>",    // a quote where the parser expects a name
+        "<r><a \"" + repeated ("<b>", 1000) + "\"/></r>", // a quote where the parser expects a name
         "<r><a b=c>" + repeated ("<b>", 1000) + "</a></r>",
         "<r><a <!-- x --> b=\"1\"/></r>",
         "< r/>",

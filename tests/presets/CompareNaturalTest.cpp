@@ -12,7 +12,8 @@ struct Comparison
     int expectedSign;
 };
 
-class CompareNaturalCases : public ::testing::TestWithParam<Comparison> {};
+class CompareNaturalCases : public ::testing::TestWithParam<Comparison>
+{};
 
 TEST_P (CompareNaturalCases, GivesTheExpectedSign)
 {
@@ -20,26 +21,21 @@ TEST_P (CompareNaturalCases, GivesTheExpectedSign)
     EXPECT_EQ (sign (compareNatural (c.a, c.b)), c.expectedSign) << c.a << " vs " << c.b;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, CompareNaturalCases, ::testing::Values (
-    Comparison { "Pad 1", "Pad 2", -1 },
-    Comparison { "Pad 2", "Pad 10", -1 },
-    Comparison { "Pad 10", "Pad 2", 1 },
-    Comparison { "Pad 007", "Pad 7", 0 },
-    Comparison { "Pad 7", "Pad 007", 0 },
-    Comparison { "abc", "aBd", 0 },                 // first difference only in case
-    Comparison { "Bass 1 hard", "Bass 1 soft", 0 }, // the rest after equal digit runs is not compared
-    Comparison { "Bass", "Bass", -1 },              // equal names answer -1 both ways
-    Comparison { "Pad", "Pad 1", -1 },              // the first name runs out
-    Comparison { "Pad 1", "Pad", 1 },               // the second name runs out
-    Comparison { "", "x", -1 },
-    Comparison { "x", "", 1 },
-    Comparison { "a-", "a1", -1 },                  // punctuation before alphanumerics
-    Comparison { "a1", "a-", 1 },
-    Comparison { "a1", "ab", -1 },                  // digits before letters
-    Comparison { "ab", "a1", 1 },
-    Comparison { "a 0", "a 00", 1 },                // only zeros: skipped zeros decide
-    Comparison { "/x/Presets/Bass.old", "/y/Bass", -1 },   // folder part and extension ignored: equal names
-    Comparison { "/x/A/Pad 9.vkprst", "/x/B/Pad 10.vkprst", -1 }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, CompareNaturalCases,
+    ::testing::Values (Comparison { "Pad 1", "Pad 2", -1 }, Comparison { "Pad 2", "Pad 10", -1 },
+                       Comparison { "Pad 10", "Pad 2", 1 }, Comparison { "Pad 007", "Pad 7", 0 },
+                       Comparison { "Pad 7", "Pad 007", 0 }, Comparison { "abc", "aBd", 0 }, // first difference only in case
+                       Comparison { "Bass 1 hard", "Bass 1 soft", 0 }, // the rest after equal digit runs is not compared
+                       Comparison { "Bass", "Bass", -1 }, // equal names answer -1 both ways
+                       Comparison { "Pad", "Pad 1", -1 }, // the first name runs out
+                       Comparison { "Pad 1", "Pad", 1 }, // the second name runs out
+                       Comparison { "", "x", -1 }, Comparison { "x", "", 1 },
+                       Comparison { "a-", "a1", -1 }, // punctuation before alphanumerics
+                       Comparison { "a1", "a-", 1 }, Comparison { "a1", "ab", -1 }, // digits before letters
+                       Comparison { "ab", "a1", 1 }, Comparison { "a 0", "a 00", 1 }, // only zeros: skipped zeros decide
+                       Comparison { "/x/Presets/Bass.old", "/y/Bass", -1 }, // folder part and extension ignored: equal names
+                       Comparison { "/x/A/Pad 9.vkprst", "/x/B/Pad 10.vkprst", -1 }));
 
 TEST (SortNatural, OrdersNumbersByValue)
 {

@@ -52,10 +52,10 @@ struct RawEntry
 {
     std::string name, data;
     bool deflate = false;
-    int sharesRecordOf = -1;         // the local record of an earlier entry
-    juce::int64 crcXor = 0;          // spoils the directory's checksum
-    juce::int64 declaredSize = -1;   // what the directory claims, when not the real size
-    juce::int64 compressedCut = 0;   // bytes left out of the stored data
+    int sharesRecordOf = -1; // the local record of an earlier entry
+    juce::int64 crcXor = 0; // spoils the directory's checksum
+    juce::int64 declaredSize = -1; // what the directory claims, when not the real size
+    juce::int64 compressedCut = 0; // bytes left out of the stored data
 };
 
 void put16 (juce::MemoryOutputStream& out, int v) { out.writeShort ((short) v); }
@@ -88,9 +88,15 @@ juce::MemoryBlock buildZip (const std::vector<RawEntry>& entries)
         }
         offsets.push_back ((juce::int64) out.getPosition());
         put32 (out, 0x04034b50);
-        put16 (out, 20); put16 (out, 0); put16 (out, e.deflate ? 8 : 0); put32 (out, 0);
-        put32 (out, 0); put32 (out, 0); put32 (out, 0);   // left to the directory
-        put16 (out, (int) e.name.size()); put16 (out, 0);
+        put16 (out, 20);
+        put16 (out, 0);
+        put16 (out, e.deflate ? 8 : 0);
+        put32 (out, 0);
+        put32 (out, 0);
+        put32 (out, 0);
+        put32 (out, 0); // left to the directory
+        put16 (out, (int) e.name.size());
+        put16 (out, 0);
         out.write (e.name.data(), e.name.size());
         out.write (payload.data(), payload.size());
     }
@@ -100,17 +106,32 @@ juce::MemoryBlock buildZip (const std::vector<RawEntry>& entries)
         const auto& e = entries[i];
         const auto crc = FactoryPresetArchive::crc32 (e.data.data(), e.data.size()) ^ (juce::uint32) e.crcXor;
         put32 (out, 0x02014b50);
-        put16 (out, 0x0314); put16 (out, 20); put16 (out, 0); put16 (out, e.deflate ? 8 : 0); put32 (out, 0);
-        put32 (out, crc); put32 (out, compressedSizes[i]);
+        put16 (out, 0x0314);
+        put16 (out, 20);
+        put16 (out, 0);
+        put16 (out, e.deflate ? 8 : 0);
+        put32 (out, 0);
+        put32 (out, crc);
+        put32 (out, compressedSizes[i]);
         put32 (out, e.declaredSize >= 0 ? e.declaredSize : (juce::int64) e.data.size());
-        put16 (out, (int) e.name.size()); put16 (out, 0); put16 (out, 0); put16 (out, 0); put16 (out, 0);
-        put32 (out, 0100644 << 16); put32 (out, offsets[i]);
+        put16 (out, (int) e.name.size());
+        put16 (out, 0);
+        put16 (out, 0);
+        put16 (out, 0);
+        put16 (out, 0);
+        put32 (out, 0100644 << 16);
+        put32 (out, offsets[i]);
         out.write (e.name.data(), e.name.size());
     }
     const auto directorySize = out.getPosition() - directory;
     put32 (out, 0x06054b50);
-    put16 (out, 0); put16 (out, 0); put16 (out, (int) entries.size()); put16 (out, (int) entries.size());
-    put32 (out, (juce::int64) directorySize); put32 (out, (juce::int64) directory); put16 (out, 0);
+    put16 (out, 0);
+    put16 (out, 0);
+    put16 (out, (int) entries.size());
+    put16 (out, (int) entries.size());
+    put32 (out, (juce::int64) directorySize);
+    put32 (out, (juce::int64) directory);
+    put16 (out, 0);
     return out.getMemoryBlock();
 }
 
@@ -144,12 +165,12 @@ TEST (FactoryPresetArchive, WritesOnlyPresetFilesOfTheirKindsFolderInsideTheSett
         { "Presets\\..\\..\\escaped.vkprst", Outcome::refused },
         { "Presets/./Dot.vkprst", Outcome::refused },
         { "Presets//Twice.vkprst", Outcome::refused },
-        { "presets/Case.vkprst", Outcome::refused },         // folder names are exact
+        { "presets/Case.vkprst", Outcome::refused }, // folder names are exact
         { "Other/x.vkprst", Outcome::refused },
         { "Presets/readme.txt", Outcome::refused },
-        { "Timbres/Wrong.vkprst", Outcome::refused },        // another kind's extension
-        { "Presets/.vkprst", Outcome::refused },             // nothing but the extension
-        { "Presets.vkprst", Outcome::refused },              // no kind folder at all
+        { "Timbres/Wrong.vkprst", Outcome::refused }, // another kind's extension
+        { "Presets/.vkprst", Outcome::refused }, // nothing but the extension
+        { "Presets.vkprst", Outcome::refused }, // no kind folder at all
         { "Presets/Folder/", Outcome::refused },
         // "~" is the home folder to the framework's path parsing, "~name" another user's.
         { "Presets/~/x.vkprst", Outcome::refused },
@@ -178,8 +199,8 @@ TEST (FactoryPresetArchive, WritesOnlyPresetFilesOfTheirKindsFolderInsideTheSett
         EXPECT_EQ (archive.unpackEntry (i, settings), expected) << names[i];
     }
 
-    const juce::StringArray expectedFiles { "Delay/Echo.vkfx2", "Presets/Bass/Fat.vkprst",
-                                            "Presets/a/b/c/d/e/f/g/h/Deep.vkprst", "Timbres/Lead.vktmbr" };
+    const juce::StringArray expectedFiles { "Delay/Echo.vkfx2", "Presets/Bass/Fat.vkprst", "Presets/a/b/c/d/e/f/g/h/Deep.vkprst",
+                                            "Timbres/Lead.vktmbr" };
     EXPECT_EQ (filesBelow (settings), expectedFiles);
     // The home folder (a temporary one in tests) stays untouched.
     EXPECT_FALSE (testsupport::testHome().getChildFile ("x.vkprst").exists());
@@ -204,9 +225,9 @@ TEST (FactoryPresetArchive, LinksInTheArchiveOrOnTheWayAreNotFollowed)
     // A preset folder that is a link to somewhere else.
     ASSERT_TRUE (outside.createSymbolicLink (settings.getChildFile ("Timbres"), true));
 
-    FactoryPresetArchive archive (makeZip (temp / "a.zip", { "Timbres/Through.vktmbr", "Presets/Fine.vkprst" },
-                                           { { link, "Presets/Link.vkprst" } }),
-                                  kinds());
+    FactoryPresetArchive archive (
+        makeZip (temp / "a.zip", { "Timbres/Through.vktmbr", "Presets/Fine.vkprst" }, { { link, "Presets/Link.vkprst" } }),
+        kinds());
     ASSERT_EQ (archive.getNumEntries(), 3);
     EXPECT_EQ (archive.unpackEntry (0, settings), Outcome::refused);
     EXPECT_EQ (archive.unpackEntry (1, settings), Outcome::installed);
@@ -271,7 +292,9 @@ TEST (FactoryPresetArchive, DamagedEntriesAreSkippedAndLeaveNothingUnderTheirNam
         { "stored data cut short", { "Presets/Cut.vkprst", text, false, -1, 0, -1, 9 }, Outcome::damaged },
         { "deflated data cut short", { "Presets/CutDeflated.vkprst", text, true, -1, 0, -1, 9 }, Outcome::damaged },
         { "more data than declared", { "Presets/Long.vkprst", text, true, -1, 0, 9 }, Outcome::damaged },
-        { "less data than declared", { "Presets/Short.vkprst", text, true, -1, 0, (juce::int64) text.size() + 9 }, Outcome::damaged },
+        { "less data than declared",
+          { "Presets/Short.vkprst", text, true, -1, 0, (juce::int64) text.size() + 9 },
+          Outcome::damaged },
         { "no data at all", { "Presets/Empty.vkprst", "" }, Outcome::refused },
     };
     std::vector<RawEntry> entries;
@@ -280,7 +303,8 @@ TEST (FactoryPresetArchive, DamagedEntriesAreSkippedAndLeaveNothingUnderTheirNam
     // Data that cannot be read: the directory points past the archive's end.
     entries.push_back ({ "Presets/Nowhere.vkprst", text });
     auto pastEnd = buildZip (entries);
-    const auto directoryStart = (size_t) juce::ByteOrder::littleEndianInt (static_cast<char*> (pastEnd.getData()) + pastEnd.getSize() - 6);
+    const auto directoryStart =
+        (size_t) juce::ByteOrder::littleEndianInt (static_cast<char*> (pastEnd.getData()) + pastEnd.getSize() - 6);
     size_t at = directoryStart;
     for (size_t i = 0; i + 1 < entries.size(); ++i)
         at += 46 + entries[i].name.size();
@@ -405,7 +429,8 @@ TEST (FactoryPresetArchive, StagedFilesMoveInAtTheEndAndADiscardedStagingLeavesT
     EXPECT_EQ (archive.finishStaging (settings), 0);
 
     EXPECT_FALSE (staging.exists());
-    EXPECT_EQ (filesBelow (settings), juce::StringArray ({ "Presets/Bass/Fat.vkprst", "Presets/Mine.vkprst", "Timbres/Pad.vktmbr" }));
+    EXPECT_EQ (filesBelow (settings),
+               juce::StringArray ({ "Presets/Bass/Fat.vkprst", "Presets/Mine.vkprst", "Timbres/Pad.vktmbr" }));
     EXPECT_EQ (settings.getChildFile ("Presets/Mine.vkprst").loadFileAsString(), "user's own");
     EXPECT_EQ (settings.getChildFile ("Timbres/Pad.vktmbr").loadFileAsString(), "Timbres/Pad.vktmbr");
 }

@@ -79,8 +79,7 @@ protected:
 TEST_F (PresetCollectionTest, FlatListAndFolderListFollowTreeOrder)
 {
     makeExampleTree();
-    EXPECT_EQ (flatList(), names ({ "r1" + ext, "r2" + ext, "A/a1" + ext, "A/A1/a11" + ext,
-                                                "A/A2/a21" + ext, "B/b1" + ext }));
+    EXPECT_EQ (flatList(), names ({ "r1" + ext, "r2" + ext, "A/a1" + ext, "A/A1/a11" + ext, "A/A2/a21" + ext, "B/b1" + ext }));
     EXPECT_EQ (folderList(), names ({ "A", "B", "A/A1", "A/A2" }));
     EXPECT_EQ (collection.getNumPresets(), 6);
     EXPECT_EQ (collection.indexOfPreset (path ("A/A1/a11" + ext)), 3);
@@ -194,7 +193,7 @@ TEST_F (PresetCollectionTest, PresetsAreCachedUntilTheNextRebuild)
 
     auto* preset = collection.getPreset (1, &parameters);
     ASSERT_NE (preset, nullptr);
-    EXPECT_EQ (preset->getName(), "Lead");   // the file name, not the attribute
+    EXPECT_EQ (preset->getName(), "Lead"); // the file name, not the attribute
     EXPECT_EQ (preset->getAuthor(), "Ann");
     EXPECT_EQ (preset->getNumValues(), 1);
     EXPECT_EQ (collection.getPreset (1, &parameters), preset);
@@ -218,8 +217,9 @@ TEST_F (PresetCollectionTest, PresetWithTooManyAttributesIsReadAsEmpty)
     attributes.preallocateBytes (40000 * 12);
     for (int i = 0; i < 40000; ++i)
         attributes << " x" << i << "=\"1\"";
-    root().getChildFile ("Wide" + ext).replaceWithText ("<Preset author=\"Ann\"" + attributes
-                                                        + "><param name=\"Preset Name\" value=\"x\"/></Preset>");
+    root()
+        .getChildFile ("Wide" + ext)
+        .replaceWithText ("<Preset author=\"Ann\"" + attributes + "><param name=\"Preset Name\" value=\"x\"/></Preset>");
     collection.setRootDirectory (root());
 
     auto* preset = collection.getPreset (0, &parameters);
@@ -256,7 +256,7 @@ TEST_F (PresetCollectionTest, RebuildsCoalesceIntoOneNotification)
     makePreset ("a" + ext);
     collection.setRootDirectory (root());
     collection.rescan();
-    EXPECT_EQ (first.calls, 0);   // never synchronous
+    EXPECT_EQ (first.calls, 0); // never synchronous
     testsupport::pumpMessages (50);
     EXPECT_EQ (first.calls, 1);
     EXPECT_EQ (second.calls, 1);
@@ -332,11 +332,8 @@ TEST_F (PresetCollectionTest, DuplicatePresetPicksNumberedNames)
         const char* expected;
     };
     const Case cases[] = {
-        { "Bass", nullptr, "Bass(2)" },
-        { "Bass(3)", nullptr, "Bass(4)" },
-        { "Lead(2)", "Lead(3)", "Lead(4)" },
-        { "Bass 1", nullptr, "Bass 1(2)" },
-        { "(5)", nullptr, "(5)(2)" },          // a bracket at the very start is part of the name
+        { "Bass", nullptr, "Bass(2)" },     { "Bass(3)", nullptr, "Bass(4)" }, { "Lead(2)", "Lead(3)", "Lead(4)" },
+        { "Bass 1", nullptr, "Bass 1(2)" }, { "(5)", nullptr, "(5)(2)" }, // a bracket at the very start is part of the name
         { "Odd(x)", nullptr, "Odd(x)(2)" },
     };
     for (auto& c : cases)
@@ -349,7 +346,8 @@ TEST_F (PresetCollectionTest, DuplicatePresetPicksNumberedNames)
 
     for (auto& c : cases)
         EXPECT_EQ (collection.duplicatePreset (root().getChildFile (juce::String ("Dup/") + c.source + ext)),
-                   path (juce::String ("Dup/") + c.expected + ext)) << c.source;
+                   path (juce::String ("Dup/") + c.expected + ext))
+            << c.source;
 
     EXPECT_EQ (collection.duplicatePreset (root().getChildFile ("Dup/Bass" + ext)), path ("Dup/Bass(5)" + ext));
     EXPECT_TRUE (collection.findFolder (path ("Dup"))->containsFile (path ("Dup/Bass(5)" + ext)));
@@ -377,13 +375,13 @@ TEST_F (PresetCollectionTest, RefusedRenamesChangeNothing)
     collection.addListener (&listener);
 
     const auto bass = root().getChildFile ("Bass" + ext);
-    for (auto name : { "Lead", "a\\b", "a/b", "..", "../Bass", "   ", "", "bass", "a:b", "Acid.", "Acid ", "~", "~root",
-                       "Is it?", ".hidden" })
+    for (auto name : { "Lead", "a\\b", "a/b", "..", "../Bass", "   ", "", "bass", "a:b", "Acid.", "Acid ", "~", "~root", "Is it?",
+                       ".hidden" })
         EXPECT_EQ (collection.renamePreset (bass, name), juce::String()) << name;
 
     const auto sub = root().getChildFile ("Sub");
-    for (auto name : { "Bass" + ext, juce::String ("x/y"), juce::String ("x\\y"), juce::String (".."),
-                       juce::String ("."), juce::String (" "), juce::String ("sub"), juce::String ("~") })
+    for (auto name : { "Bass" + ext, juce::String ("x/y"), juce::String ("x\\y"), juce::String (".."), juce::String ("."),
+                       juce::String (" "), juce::String ("sub"), juce::String ("~") })
         EXPECT_EQ (collection.renameFolder (sub, name), juce::String()) << name;
     EXPECT_EQ (collection.renameFolder (root(), "Other"), juce::String());
 
@@ -432,7 +430,7 @@ TEST_F (PresetCollectionTest, MoveItemsReplacesFilesAndRefusesFoldersIntoThemsel
     makePreset ("Bass" + ext, "new");
     makePreset ("Target/Bass" + ext, "old");
     makePreset ("Outer/Inner/x" + ext);
-    makePreset ("Other/Outer");   // a file named like the folder to move
+    makePreset ("Other/Outer"); // a file named like the folder to move
     collection.setRootDirectory (root());
 
     collection.moveItems ({ path ("Bass" + ext) }, root().getChildFile ("Target"));
@@ -453,7 +451,7 @@ TEST_F (PresetCollectionTest, MoveItemsReplacesFilesAndRefusesFoldersIntoThemsel
     collection.moveItems ({ outer.getFullPathName() }, outer.getChildFile ("Inner"));
     EXPECT_TRUE (root().getChildFile ("Outer/Inner/x" + ext).existsAsFile());
     testsupport::pumpMessages (50);
-    EXPECT_EQ (listener.calls, 1);   // rescanned all the same
+    EXPECT_EQ (listener.calls, 1); // rescanned all the same
     collection.removeListener (&listener);
 
     EXPECT_TRUE (collection.moveFolder (outer, root().getChildFile ("Target")));

@@ -6,7 +6,11 @@
 
 TEST (PresetFileName, NamesBecomeOneFileInsideTheFolder)
 {
-    struct Case { const char* name; const char* file; };
+    struct Case
+    {
+        const char* name;
+        const char* file;
+    };
     const Case cases[] = {
         { "Warm Pad", "Warm Pad" },
         { "Lead #2, soft", "Lead #2, soft" },
@@ -46,14 +50,17 @@ TEST (PresetFileName, NamesBecomeOneFileInsideTheFolder)
 TEST (PresetFileName, OneRuleDecidesAndSaysWhatItRefused)
 {
     using R = PresetFileName::Refusal;
-    const struct { const char* name; R refusal; } cases[] = {
-        { "Warm Pad", R::none }, { "Pad..Warm", R::none }, { "Lead #2, soft", R::none }, { "a~b", R::none },
-        { "", R::empty }, { "   ", R::empty },
-        { ".", R::dotName }, { "..", R::dotName }, { ".hidden", R::dotName },
-        { "~", R::homeName }, { "~root", R::homeName }, { "~shared", R::homeName },
-        { "a/b", R::separator }, { "a\\b", R::separator }, { "C:", R::separator },
-        { "Is it?", R::character }, { "a*b", R::character }, { "tab\there", R::character },
-        { " Pad", R::edge }, { "Pad ", R::edge }, { "Pad.", R::edge },
+    const struct
+    {
+        const char* name;
+        R refusal;
+    } cases[] = {
+        { "Warm Pad", R::none },   { "Pad..Warm", R::none },      { "Lead #2, soft", R::none }, { "a~b", R::none },
+        { "", R::empty },          { "   ", R::empty },           { ".", R::dotName },          { "..", R::dotName },
+        { ".hidden", R::dotName }, { "~", R::homeName },          { "~root", R::homeName },     { "~shared", R::homeName },
+        { "a/b", R::separator },   { "a\\b", R::separator },      { "C:", R::separator },       { "Is it?", R::character },
+        { "a*b", R::character },   { "tab\there", R::character }, { " Pad", R::edge },          { "Pad ", R::edge },
+        { "Pad.", R::edge },
     };
     for (const auto& c : cases)
     {

@@ -20,9 +20,12 @@ public:
 
     static juce::String defaultText (int index)
     {
-        if (index == 259) return "Normal";
-        if (index == 260) return "Retrigger";
-        if (index <= 268) return "omni";
+        if (index == 259)
+            return "Normal";
+        if (index == 260)
+            return "Retrigger";
+        if (index <= 268)
+            return "omni";
         return "1";
     }
 
@@ -90,12 +93,14 @@ TEST (SettingsDirectory, FirstRunCreatesTheFoldersAndWritesTheDefaultTree)
     const auto folder = testsupport::testHome().getChildFile (".config/Trelvik/Morvanta");
     folder.deleteRecursively();
     EXPECT_EQ (settings.getFolder(), folder);
-    EXPECT_FALSE (folder.exists());   // asking creates nothing
+    EXPECT_FALSE (folder.exists()); // asking creates nothing
     EXPECT_EQ (settings.readUserSettings(), nullptr);
 
     settings.registerPresetDirectories();
-    const std::pair<const char*, const char*> keys[] = { { "presetDirectory", "Presets" }, { "timbreDirectory", "Timbres" },
-                                                         { "arpeDirectory", "Arpe" }, { "reverbDirectory", "Reverb" },
+    const std::pair<const char*, const char*> keys[] = { { "presetDirectory", "Presets" },
+                                                         { "timbreDirectory", "Timbres" },
+                                                         { "arpeDirectory", "Arpe" },
+                                                         { "reverbDirectory", "Reverb" },
                                                          { "delayDirectory", "Delay" } };
     for (auto& [key, name] : keys)
     {
@@ -125,7 +130,7 @@ TEST (SettingsDirectory, FirstRegistrationOfAKeyWins)
     EXPECT_FALSE (settings.registerDirectory ("presetDirectory", temp / "second"));
     EXPECT_EQ (settings.getDirectory ("presetDirectory"), temp / "first");
     EXPECT_FALSE ((temp / "second").exists());
-    EXPECT_EQ (settings.getDirectory ("PresetDirectory"), juce::File());   // keys are exact
+    EXPECT_EQ (settings.getDirectory ("PresetDirectory"), juce::File()); // keys are exact
 }
 
 TEST (SettingsDirectory, FailedWritesAreReported)
@@ -172,7 +177,7 @@ TEST (SettingsDirectory, AWriteThatFailsPartWayKeepsTheOldFile)
 
     EXPECT_FALSE (written);
     EXPECT_EQ (settings.getUserSettingsFile().loadFileAsString(), oldContents);
-    EXPECT_EQ (settings.getFolder().findChildFiles (juce::File::findFiles, false).size(), 1);   // no temporary left
+    EXPECT_EQ (settings.getFolder().findChildFiles (juce::File::findFiles, false).size(), 1); // no temporary left
 }
 
 TEST (SettingsDirectory, RewriteReplacesTheOldFile)
@@ -187,7 +192,7 @@ TEST (SettingsDirectory, RewriteReplacesTheOldFile)
     second.setAttribute ("n", 2);
     ASSERT_TRUE (settings.writeUserSettings (second));
     EXPECT_EQ (settings.readUserSettings()->getIntAttribute ("n"), 2);
-    EXPECT_EQ (settings.getFolder().findChildFiles (juce::File::findFiles, false).size(), 1);   // no temporary left
+    EXPECT_EQ (settings.getFolder().findChildFiles (juce::File::findFiles, false).size(), 1); // no temporary left
 
     settings.getUserSettingsFile().replaceWithText ("no markup here");
     EXPECT_EQ (settings.readUserSettings(), nullptr);
@@ -253,7 +258,7 @@ TEST (UserSettingsXml, ReadingRules)
     EXPECT_EQ (parameters.manager.getTextValue (276), "o8");
     EXPECT_EQ (parameters.manager.getTextValue (277), "f1");
     EXPECT_EQ (parameters.manager.getTextValue (279), "f3");
-    EXPECT_EQ (parameters.manager.getTextValue (259), "Normal");   // missing child sets nothing
+    EXPECT_EQ (parameters.manager.getTextValue (259), "Normal"); // missing child sets nothing
     EXPECT_EQ (parameters.manager.getTextValue (260), "Legato");
     EXPECT_EQ (values.presetAuthor, "kept");
     EXPECT_TRUE (values.loadMidiMapAtStart);
@@ -276,7 +281,7 @@ TEST (UserSettingsXml, KeyboardVisibility)
         { R"(<Editor><Keyboard/></Editor>)", false },
         { R"(<Editor><Keyboard visible=" Yes"/></Editor>)", true },
         { R"(<editor><KEYBOARD Visible="true"/></editor>)", true },
-        { R"(<Editor/>)", true },            // no Keyboard: unchanged
+        { R"(<Editor/>)", true }, // no Keyboard: unchanged
         { R"(<Other><Keyboard visible="no"/></Other>)", true },
     };
     for (auto& c : cases)

@@ -54,14 +54,15 @@ struct RecordingListener : BasePlugin::Listener
 TEST (BasePlugin, OwnXmlNeedsTheTagAndTheApplicationIgnoringCase)
 {
     Tessaron plugin;
-    struct Case { const char* tag; const char* application; bool own; };
+    struct Case
+    {
+        const char* tag;
+        const char* application;
+        bool own;
+    };
     const Case cases[] = {
-        { "PluginState", "Morvanta", true },
-        { "pluginstate", "MORVANTA", true },
-        { "PluginState", nullptr, false },
-        { "PluginState", "", false },
-        { "PluginState", "Morvanta2", false },
-        { "UserSettings", "Morvanta", false },
+        { "PluginState", "Morvanta", true }, { "pluginstate", "MORVANTA", true },   { "PluginState", nullptr, false },
+        { "PluginState", "", false },        { "PluginState", "Morvanta2", false }, { "UserSettings", "Morvanta", false },
     };
     for (const auto& c : cases)
     {

@@ -9,10 +9,7 @@
 namespace
 {
 
-bool isNumber (const juce::String& text)
-{
-    return text.isNotEmpty() && text.containsOnly ("-0123456789.");
-}
+bool isNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("-0123456789."); }
 } // namespace
 
 TEST (FactoryPresets, EveryPresetOfTheArchiveLoadsThroughItsKindWithEveryValueTaken)

@@ -49,10 +49,7 @@ protected:
     }
 
     // Delivers the pending asynchronous notifications.
-    void deliver()
-    {
-        map.handleUpdateNowIfNeeded();
-    }
+    void deliver() { map.handleUpdateNowIfNeeded(); }
 
     bool readMap (const juce::String& xml) { return map.readXml (juce::parseXML (xml).get()); }
 
@@ -193,11 +190,11 @@ TEST_F (MidiControlTest, AssigningKeepsOneControllerPerParameter)
     deliver();
     EXPECT_TRUE (listener.calls.isEmpty()) << "no notification without notify";
 
-    map.assignController (3, frequency, true);     // moves
+    map.assignController (3, frequency, true); // moves
     EXPECT_EQ (map.getParameterForController (1), nullptr);
     EXPECT_EQ (map.getControllerForParameter (frequency), 3);
 
-    map.assignController (3, resonance, true);     // replaces, and resonance leaves 2
+    map.assignController (3, resonance, true); // replaces, and resonance leaves 2
     EXPECT_EQ (map.getControllerForParameter (frequency), -1);
     EXPECT_EQ (map.getParameterForController (2), nullptr);
     EXPECT_EQ (map.getAssignedCount(), 1);
@@ -254,7 +251,7 @@ TEST_F (MidiControlTest, OnlyControllerMessagesAreHandled)
     EXPECT_FLOAT_EQ (frequency->getNormalisedValue(), 0.0f);
     EXPECT_EQ (map.getLastControlledParameter(), nullptr);
 
-    map.handleController (cc (2, 127));   // free controller
+    map.handleController (cc (2, 127)); // free controller
     EXPECT_EQ (map.getLastControlledParameter(), nullptr);
     map.handleController (cc (1, 64, 9));
     EXPECT_FLOAT_EQ (frequency->getNormalisedValue(), 64.0f / 127.0f);
@@ -341,7 +338,8 @@ TEST_F (MidiControlTest, FilesRoundTripAndForeignOrBrokenFilesChangeNothing)
     EXPECT_EQ (other.getParameterForController (7), resonance);
 
     const auto foreign = folder / "foreign.vkccmap";
-    ASSERT_TRUE (foreign.replaceWithText ("<MidiControlMap name=\"Else\"><assign CC=\"1\" param=\"Layer 2 VCF Frequency\"/></MidiControlMap>"));
+    ASSERT_TRUE (foreign.replaceWithText (
+        "<MidiControlMap name=\"Else\"><assign CC=\"1\" param=\"Layer 2 VCF Frequency\"/></MidiControlMap>"));
     const auto broken = folder / "broken.vkccmap";
     ASSERT_TRUE (broken.replaceWithText ("<MidiControlMap name=\"Morvanta\"><assign CC=\"1\" param=\"Layer 2 VCF Frequency\"/>"));
 
@@ -359,7 +357,7 @@ TEST_F (MidiControlTest, SaveIntoAnUnwritablePlaceAnswersFalse)
     EXPECT_FALSE (map.saveFile (notAFolder.getChildFile ("map.vkccmap")));
 
     if (geteuid() == 0)
-        return;   // root ignores the permission bits tested below
+        return; // root ignores the permission bits tested below
 
     const auto readOnly = folder / "read-only";
     ASSERT_TRUE (readOnly.createDirectory());

@@ -26,7 +26,7 @@ TEST (StateChunk, LayoutIsMagicLengthSingleLineTextZeroAndPad)
     const auto xml = sampleState();
     juce::MemoryBlock block;
     block.setSize (3);
-    block.fillWith (0xff);   // old content must not survive
+    block.fillWith (0xff); // old content must not survive
     StateChunk::write (*xml, block);
 
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
@@ -75,20 +75,17 @@ TEST (StateChunk, DamagedBlocksGiveNoElement)
     StateChunk::write (*sampleState(), good);
     const auto n = readLength (good);
 
-    auto withLength = [&] (juce::int32 length)
-    {
+    auto withLength = [&] (juce::int32 length) {
         juce::MemoryBlock b (good);
         static_cast<juce::uint32*> (b.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
         return b;
     };
-    auto withMagic = [&] (char c)
-    {
+    auto withMagic = [&] (char c) {
         juce::MemoryBlock b (good);
         static_cast<char*> (b.getData())[3] = c;
         return b;
     };
-    auto withText = [] (const char* text)
-    {
+    auto withText = [] (const char* text) {
         juce::MemoryBlock b;
         juce::MemoryOutputStream out (b, false);
         out.writeInt ((int) StateChunk::magicNumber);
@@ -99,7 +96,12 @@ TEST (StateChunk, DamagedBlocksGiveNoElement)
         return b;
     };
 
-    struct Case { const char* what; juce::MemoryBlock block; int size; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        int size;
+    };
     std::vector<Case> cases;
     cases.push_back ({ "header only", good, 8 });
     cases.push_back ({ "empty", good, 0 });

@@ -118,19 +118,20 @@ TEST_F (TessaronHost, MapReadingFollowsTheEntriesInOrder)
     plugin.assignHostParameter (10, named ("FX 2 Fader"));
     plugin.readHostParametersMap (map.get());
 
-    EXPECT_EQ (plugin.getParameterName (0), "Layer 1 Fader");     // the later entry wins
-    EXPECT_EQ (plugin.getHostSlots().getSlotOfParameter (0), -1);  // Master Volume lost its slot
-    EXPECT_EQ (plugin.getParameterName (2), "Parameter 3");        // moved out of range: removed
-    EXPECT_EQ (plugin.getParameterName (3), "Parameter 4");        // not automatable
+    EXPECT_EQ (plugin.getParameterName (0), "Layer 1 Fader"); // the later entry wins
+    EXPECT_EQ (plugin.getHostSlots().getSlotOfParameter (0), -1); // Master Volume lost its slot
+    EXPECT_EQ (plugin.getParameterName (2), "Parameter 3"); // moved out of range: removed
+    EXPECT_EQ (plugin.getParameterName (3), "Parameter 4"); // not automatable
     EXPECT_EQ (plugin.getParameterName (4), "Parameter 5");
-    EXPECT_EQ (plugin.getParameterName (5), "Parameter 6");        // names match exactly
+    EXPECT_EQ (plugin.getParameterName (5), "Parameter 6"); // names match exactly
     EXPECT_EQ (plugin.getParameterName (6), "FX 1 Fader");
-    EXPECT_EQ (plugin.getParameterName (10), "Parameter 11");      // the old assignment is gone
+    EXPECT_EQ (plugin.getParameterName (10), "Parameter 11"); // the old assignment is gone
 
     // Another plug-in's map, or another element, changes nothing.
-    for (const char* foreign : { R"(<HostParametersMap name="Other"><assign hostParam="1" pluginParam="Master Volume"/></HostParametersMap>)",
-                                 R"(<HostParametersMap><assign hostParam="1" pluginParam="Master Volume"/></HostParametersMap>)",
-                                 R"(<MidiControlMap name="Morvanta"><assign hostParam="1" pluginParam="Master Volume"/></MidiControlMap>)" })
+    for (const char* foreign :
+         { R"(<HostParametersMap name="Other"><assign hostParam="1" pluginParam="Master Volume"/></HostParametersMap>)",
+           R"(<HostParametersMap><assign hostParam="1" pluginParam="Master Volume"/></HostParametersMap>)",
+           R"(<MidiControlMap name="Morvanta"><assign hostParam="1" pluginParam="Master Volume"/></MidiControlMap>)" })
     {
         plugin.readHostParametersMap (juce::XmlDocument::parse (foreign).get());
         EXPECT_EQ (plugin.getParameterName (0), "Layer 1 Fader") << foreign;
@@ -224,7 +225,7 @@ TEST_F (TessaronHost, StateChunkHasTheLayoutAndTheFourPartsInOrder)
     EXPECT_EQ (sound->getStringAttribute ("id"), "0");
     EXPECT_EQ (sound->getStringAttribute ("version"), "1.0");
     EXPECT_FALSE (sound->hasAttribute ("author"));
-    EXPECT_EQ (sound->getChildElement (0)->getStringAttribute ("name"), "Layer 1 Enabled");   // layers first
+    EXPECT_EQ (sound->getChildElement (0)->getStringAttribute ("name"), "Layer 1 Enabled"); // layers first
     auto* matrices = sound->getChildByName ("ExtraData")->getChildByName ("ModulationMatrixes");
     ASSERT_NE (matrices, nullptr);
     EXPECT_EQ (matrices->getNumChildElements(), 8);
@@ -245,7 +246,7 @@ TEST_F (TessaronHost, StateRoundTripRestoresValuesMatricesSlotsAndMidiMap)
 {
     param (0)->setNormalisedValue (0.3f, true);
     param (3086)->setNormalisedValue (0.7f, true);
-    plugin.parameterManager.setTextValue (3004, "5");            // layer 3 on channel 5
+    plugin.parameterManager.setTextValue (3004, "5"); // layer 3 on channel 5
     plugin.parameterManager.setTextValue (3003, "4");
     plugin.getMatrix (2).addAssign ({ 0, 86, 0.5f }, true);
     plugin.assignHostParameter (9, named ("Layer 3 VCF Frequency"));
@@ -277,7 +278,7 @@ TEST_F (TessaronHost, StateRestoreKeepsLockedLayersButAppliesTheirRouting)
     const auto block = chunkOf (plugin);
 
     Tessaron restored;
-    restored.getLayerPadlock (2).setLocked (true);   // layer 3
+    restored.getLayerPadlock (2).setLocked (true); // layer 3
     const auto held = restored.parameterManager.getTextValue (3086);
     ASSERT_NE (held, plugin.parameterManager.getTextValue (3086));
     restored.setStateInformation (block.getData(), (int) block.getSize());

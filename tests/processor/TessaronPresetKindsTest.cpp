@@ -41,7 +41,7 @@ protected:
     juce::String text (int index) { return pm().getTextValue (index); }
     void set (int index, float normalised) { pm().getParameter (index)->setNormalisedValue (normalised, true); }
 
-    LoadCounter counter;   // outlives the plugin, which keeps its listeners to the end
+    LoadCounter counter; // outlives the plugin, which keeps its listeners to the end
     Tessaron plugin;
     testsupport::TempFolder folder;
 };
@@ -122,14 +122,15 @@ TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
     set (2086, 0.9f);
     set (3086, 0.9f);
     plugin.getMatrix (1).clear();
-    plugin.getLayerPadlock (1).setLocked (true);   // layer 2
+    plugin.getLayerPadlock (1).setLocked (true); // layer 2
     plugin.applyGlobalPreset (*global);
 
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (2, ParameterId::vcfFrequency))->getNormalisedValue(), 0.9f);   // held by its padlock
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (2, ParameterId::vcfFrequency))->getNormalisedValue(),
+               0.9f); // held by its padlock
     EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (3, ParameterId::vcfFrequency))->getNormalisedValue(), 0.2f);
     EXPECT_EQ (text (1004), "omni");
     EXPECT_EQ (text (248), "1");
-    ASSERT_EQ (plugin.getMatrix (1).getNumAssigns(), 1);   // matrices load whatever the padlocks
+    ASSERT_EQ (plugin.getMatrix (1).getNumAssigns(), 1); // matrices load whatever the padlocks
 
     // The held layer's timbre now differs from the preset; the global preset ignores it.
     EXPECT_FALSE (plugin.isGlobalPresetModified());
@@ -151,7 +152,7 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
     plugin.applyTimbrePreset (0, *timbre);
     EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (1, ParameterId::distortionShape))->getNormalisedValue(), 0.1f);
     EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (1, ParameterId::arpeLength))->getNormalisedValue(), 0.8f);
-    EXPECT_EQ (plugin.arpeModified[0].load(), 1);   // kept as it was
+    EXPECT_EQ (plugin.arpeModified[0].load(), 1); // kept as it was
     EXPECT_FALSE (plugin.timbreModified[0]);
 
     // An arpeggiator preset is what the padlock keeps: it applies regardless.
@@ -166,7 +167,7 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
 TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
 {
     auto* reverb = plugin.getPresetCollection ("Reverb");
-    set (215, 0.9f);   // FX 1 Early Size
+    set (215, 0.9f); // FX 1 Early Size
     EXPECT_TRUE (plugin.isPresetModified (reverb));
     EXPECT_TRUE (plugin.isGlobalPresetModified());
 
@@ -174,33 +175,30 @@ TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     EXPECT_FALSE (plugin.isGlobalPresetModified());
 
-    pm().setBoolValue (214, ! pm().getBoolValue (214));   // FX 1 State
+    pm().setBoolValue (214, ! pm().getBoolValue (214)); // FX 1 State
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     EXPECT_TRUE (plugin.isGlobalPresetModified());
 }
 
 TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
 {
-    struct Case { int index; bool global, timbre, arpe, reverb, delay; };
+    struct Case
+    {
+        int index;
+        bool global, timbre, arpe, reverb, delay;
+    };
     const Case cases[] = {
-        { 0, true, false, false, false, false },
-        { 2, true, false, false, false, false },      // Preset Name
-        { 1003, false, false, false, false, false },  // audio output and MIDI channel belong to no preset
-        { 1004, false, false, false, false, false },
-        { 1005, true, false, false, false, false },   // layer part
-        { 1180, true, false, false, false, false },
-        { 1009, true, true, false, false, false },    // Timbre Preset Name
-        { 1050, true, true, false, false, false },
-        { 1140, true, true, true, false, false },
-        { 2050, true, false, false, false, false },   // another layer than the edited one
-        { 213, true, false, false, true, false },     // FX 1 Preset Name
-        { 214, true, false, false, false, false },    // FX 1 State
-        { 224, true, false, false, true, false },
-        { 225, true, false, false, false, true },     // FX 2 Preset Name
-        { 226, true, false, false, false, false },
-        { 240, true, false, false, false, true },
-        { 247, true, false, false, false, false },
-        { 248, false, false, false, false, false },
+        { 0, true, false, false, false, false },     { 2, true, false, false, false, false }, // Preset Name
+        { 1003, false, false, false, false, false }, // audio output and MIDI channel belong to no preset
+        { 1004, false, false, false, false, false }, { 1005, true, false, false, false, false }, // layer part
+        { 1180, true, false, false, false, false },  { 1009, true, true, false, false, false }, // Timbre Preset Name
+        { 1050, true, true, false, false, false },   { 1140, true, true, true, false, false },
+        { 2050, true, false, false, false, false }, // another layer than the edited one
+        { 213, true, false, false, true, false }, // FX 1 Preset Name
+        { 214, true, false, false, false, false }, // FX 1 State
+        { 224, true, false, false, true, false },    { 225, true, false, false, false, true }, // FX 2 Preset Name
+        { 226, true, false, false, false, false },   { 240, true, false, false, false, true },
+        { 247, true, false, false, false, false },   { 248, false, false, false, false, false },
         { 251, false, false, false, false, false },
     };
     const char* kinds[] = { "Timbres", "Arpe", "Reverb", "Delay" };
@@ -219,7 +217,8 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
         EXPECT_EQ (plugin.isPresetModified (global), c.global) << c.index;
         const bool expected[] = { c.timbre, c.arpe, c.reverb, c.delay };
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ (plugin.isPresetModified (plugin.getPresetCollection (kinds[k])), expected[k]) << c.index << " " << kinds[k];
+            EXPECT_EQ (plugin.isPresetModified (plugin.getPresetCollection (kinds[k])), expected[k])
+                << c.index << " " << kinds[k];
     }
 }
 
@@ -229,17 +228,15 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
 TEST_F (PresetKinds, LoadingAPartOfTheSoundChangesTheGlobalPreset)
 {
     auto* global = plugin.getPresetCollection ("Presets");
-    struct Case { const char* kind; bool lockLayer, lockArpe, globalChanged; };
+    struct Case
+    {
+        const char* kind;
+        bool lockLayer, lockArpe, globalChanged;
+    };
     const Case cases[] = {
-        { "Timbres", false, false, true },
-        { "Arpe", false, false, true },
-        { "Reverb", false, false, true },
-        { "Delay", false, false, true },
-        { "Timbres", true, false, false },
-        { "Arpe", true, false, false },
-        { "Arpe", false, true, false },
-        { "Timbres", false, true, true },
-        { "Reverb", true, true, true },
+        { "Timbres", false, false, true }, { "Arpe", false, false, true },    { "Reverb", false, false, true },
+        { "Delay", false, false, true },   { "Timbres", true, false, false }, { "Arpe", true, false, false },
+        { "Arpe", false, true, false },    { "Timbres", false, true, true },  { "Reverb", true, true, true },
     };
     for (const auto& c : cases)
     {
@@ -300,12 +297,12 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
     EXPECT_FALSE (saved->hasAttribute ("name"));
     EXPECT_EQ (saved->getStringAttribute ("id"), plugin.getPresetOwnerId());
 
-    plugin.selectNextPreset (reverb);   // wraps to the first
+    plugin.selectNextPreset (reverb); // wraps to the first
     EXPECT_EQ (plugin.getPresetFile (reverb), paths[0]);
     EXPECT_EQ (text (216), "0.100000001");
     EXPECT_EQ (plugin.getPresetName (reverb), "Hall 1");
     EXPECT_FALSE (plugin.isPresetModified (reverb));
-    plugin.selectPreviousPreset (reverb);   // and back to the last
+    plugin.selectPreviousPreset (reverb); // and back to the last
     EXPECT_EQ (plugin.getPresetFile (reverb), paths[2]);
 
     // Selecting the current file again, changed or not, in any case, does nothing.
@@ -334,8 +331,7 @@ TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFi
 {
     plugin.addListener (&counter);
     auto* delay = plugin.getPresetCollection ("Delay");
-    auto write = [&] (const char* path, const char* feedback)
-    {
+    auto write = [&] (const char* path, const char* feedback) {
         const auto file = folder / path;
         EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         EXPECT_TRUE (file.replaceWithText ("<Preset version=\"1.0\"><param name=\"FX 2 Feedback\" value=\""
@@ -422,7 +418,7 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
     EXPECT_EQ (plugin.getPresetFile (reverb), "");
     EXPECT_TRUE (plugin.isDefaultPresetCurrent (reverb));
     EXPECT_EQ (reverb->getNumPresets(), 0);
-    EXPECT_EQ (counter.loads, 0);   // the editor is told of no preset
+    EXPECT_EQ (counter.loads, 0); // the editor is told of no preset
 
     ASSERT_TRUE (plugin.savePresetFile (reverb, (folder / "Kept.vkfx1").getFullPathName()));
     EXPECT_EQ (counter.loads, 1);
@@ -432,14 +428,13 @@ TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndTheUpdateClaimsOwnAndUnownedFiles
 {
     auto* reverb = plugin.getPresetCollection ("Reverb");
     reverb->setRootDirectory (folder.get());
-    auto write = [&] (const char* name, const char* attributes)
-    {
+    auto write = [&] (const char* name, const char* attributes) {
         const auto file = folder / name;
-        EXPECT_TRUE (file.replaceWithText ("<Preset " + juce::String (attributes) + "><param name=\"FX 1 Modulation\" value=\"0.5\"/></Preset>"));
+        EXPECT_TRUE (file.replaceWithText ("<Preset " + juce::String (attributes)
+                                           + "><param name=\"FX 1 Modulation\" value=\"0.5\"/></Preset>"));
         return file;
     };
-    auto headerOf = [&] (const juce::File& file)
-    {
+    auto headerOf = [&] (const juce::File& file) {
         FilePreset header;
         header.load (file, &plugin.parameterManager, true);
         return std::make_pair (header.getAuthor(), header.getId());
@@ -471,7 +466,7 @@ TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndTheUpdateClaimsOwnAndUnownedFiles
     {
         EXPECT_TRUE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName();
         EXPECT_EQ (headerOf (file), std::make_pair (juce::String ("Renamed"), owner)) << file.getFileName();
-        EXPECT_FALSE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName();   // already up to date
+        EXPECT_FALSE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName(); // already up to date
     }
     for (const auto& file : { factory, other, broken, folder / "missing.vkfx1" })
         EXPECT_FALSE (plugin.updatePresetAuthor (file.getFullPathName())) << file.getFileName();

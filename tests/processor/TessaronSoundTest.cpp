@@ -36,7 +36,11 @@ TEST (TessaronSound, RemovingTheLastNoteRowKeepsTheMixerLevel)
 {
     // One oscillator at a time; a Velocity row with amount 0 on its level is
     // added and removed while the note holds: the level must not move.
-    struct Case { const char* name; int local; };
+    struct Case
+    {
+        const char* name;
+        int local;
+    };
     for (const auto c : { Case { "Mixer SQR Volume", 71 }, Case { "Mixer SUB Volume", 73 }, Case { "Mixer Noise Volume", 75 } })
     {
         Rig rig;

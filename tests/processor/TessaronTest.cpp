@@ -46,8 +46,7 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     // timbre one over the template 9..175.
     const auto& global = t.defaultPresets[Tessaron::globalKind];
     EXPECT_EQ (global.getName(), "Default");
-    auto textOf = [] (const Preset& p, int index)
-    {
+    auto textOf = [] (const Preset& p, int index) {
         for (int i = 0; i < p.getNumValues(); ++i)
             if (p.getValueIndex (i) == index)
                 return p.getValueText (i);
@@ -62,10 +61,14 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     // lock the arpeggiator preset name .. Arpe Tie Step 16, both ends inside.
     for (int L = 1; L <= 8; ++L)
     {
-        struct Edge { int index; bool layer; bool arpe; };
-        const Edge edges[] = { { 1000 * L + 4, false, false }, { 1000 * L + 5, true, false },
-                               { 1000 * L + 129, true, false }, { 1000 * L + 130, true, true },
-                               { 1000 * L + 172, true, true }, { 1000 * L + 173, true, false },
+        struct Edge
+        {
+            int index;
+            bool layer;
+            bool arpe;
+        };
+        const Edge edges[] = { { 1000 * L + 4, false, false },  { 1000 * L + 5, true, false },   { 1000 * L + 129, true, false },
+                               { 1000 * L + 130, true, true },  { 1000 * L + 172, true, true },  { 1000 * L + 173, true, false },
                                { 1000 * L + 191, true, false }, { 1000 * L + 192, false, false } };
         for (const auto& e : edges)
         {
@@ -107,9 +110,12 @@ TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
 
     // A copy of a layer not being edited leaves the template alone.
     pm.setIntValue (ParameterId::selectedLayer, 1);
-    pm.getParameter (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode))->setIntValue (pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0, true);
-    EXPECT_EQ (pm.getIntValue (ParameterId::chorusMode), pm.getIntValue (LayerParameterLayout::copyIndex (1, ParameterId::chorusMode)));
-    EXPECT_NE (pm.getIntValue (ParameterId::chorusMode), pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode)));
+    pm.getParameter (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode))
+        ->setIntValue (pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0, true);
+    EXPECT_EQ (pm.getIntValue (ParameterId::chorusMode),
+               pm.getIntValue (LayerParameterLayout::copyIndex (1, ParameterId::chorusMode)));
+    EXPECT_NE (pm.getIntValue (ParameterId::chorusMode),
+               pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode)));
 
     // Selecting a layer copies its values into the template.
     pm.getParameter (LayerParameterLayout::copyIndex (2, ParameterId::volume))->setFloatValue (0.125f, true);
@@ -191,7 +197,13 @@ TEST (TessaronRouting, LayerSettingsReachTheirTargets)
     auto& t = *rig.processor;
     auto& layer = t.getEngine()->getLayer (1);
     auto& filter = t.getNoteFilter (1);
-    struct Case { const char* name; const char* text; std::function<int()> actual; int expected; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::function<int()> actual;
+        int expected;
+    };
     const Case cases[] = {
         { "Layer 2 Transpose", "-7", [&] { return filter.getTranspose(); }, -7 },
         { "Layer 2 Midi Channel", "9", [&] { return filter.getMidiChannel(); }, 9 },
@@ -218,7 +230,11 @@ TEST (TessaronRouting, LayerSettingsReachTheirTargets)
 TEST (TessaronRouting, NoteInputChangesReleaseTheHeldNotes)
 {
     // Each change lets go of a held key that would otherwise sound on.
-    struct Case { const char* name; const char* text; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
     const Case cases[] = { { "Layer 1 Enabled", "false" }, { "Layer 1 Midi Channel", "3" } };
     for (const auto& c : cases)
     {
@@ -274,7 +290,8 @@ TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
     // A changed assign resends the old target and the new one.
     matrix.changeAssign (0, { ParameterModulationMatrix::modulation, 27, 0.25f });
     EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.2f);
-    EXPECT_FLOAT_EQ (layer.flangerInsert.getMix(), juce::jlimit (0.0f, 1.0f, t.parameterManager.getNormalisedValue (2027) + 0.25f));
+    EXPECT_FLOAT_EQ (layer.flangerInsert.getMix(),
+                     juce::jlimit (0.0f, 1.0f, t.parameterManager.getNormalisedValue (2027) + 0.25f));
 
     // Removed, the plain value returns.
     matrix.removeAssign (0);
@@ -363,7 +380,11 @@ TEST (TessaronMidi, PitchBendAndWheelReachListeningLayersOnly)
     auto& pm = t.parameterManager;
     pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3); // layer 2 listens to channel 3 only
 
-    struct Case { int low, high; float expected; };
+    struct Case
+    {
+        int low, high;
+        float expected;
+    };
     const Case cases[] = { { 0x00, 0x40, 8192.0f / 16383.0f * 2.0f - 1.0f }, { 0x7f, 0x7f, 1.0f }, { 0x00, 0x00, -1.0f } };
     for (auto c : cases)
     {
@@ -421,8 +442,7 @@ TEST (TessaronAudio, NoteStartsAtItsSampleOnTheRoutedPair)
 
 TEST (TessaronAudio, SharedPairsSumAndUnusedPairsAreClearedOfWhatTheHostLeft)
 {
-    auto energy = [] (const juce::AudioBuffer<float>& b)
-    {
+    auto energy = [] (const juce::AudioBuffer<float>& b) {
         double sum = 0.0;
         for (int i = 0; i < b.getNumSamples(); ++i)
             sum += (double) b.getSample (0, i) * b.getSample (0, i);
@@ -513,9 +533,15 @@ void latchOneKeyPerLayer (Rig& rig, int layer2Channel = 2)
 
 TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
 {
-    struct Case { const char* name; int syncMode; int event; int layer1Notes, layer2Notes; };
+    struct Case
+    {
+        const char* name;
+        int syncMode;
+        int event;
+        int layer1Notes, layer2Notes;
+    };
     const Case cases[] = {
-        { "layer clear", 2, 35, 0, 1 },         // the edited layer only
+        { "layer clear", 2, 35, 0, 1 }, // the edited layer only
         { "group clear, no group", 2, 36, 1, 1 },
         { "group clear, all together", 1, 36, 0, 0 },
     };
@@ -617,10 +643,17 @@ TEST (TessaronMidi, NotesSetTheVelocityAndPitchSourcesThroughTheLayersCurve)
 
 TEST (TessaronMidi, ExpressionPressureAndPedalFeedTheListeningLayersSources)
 {
-    struct Case { const char* name; juce::MidiMessage message; int source; float value; };
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage message;
+        int source;
+        float value;
+    };
     const Case cases[] = {
         { "expression", juce::MidiMessage::controllerEvent (3, 11, 100), ParameterModulationMatrix::expression, 100.0f / 127.0f },
-        { "pressure", juce::MidiMessage::channelPressureChange (3, 90), ParameterModulationMatrix::channelPressure, 90.0f / 127.0f },
+        { "pressure", juce::MidiMessage::channelPressureChange (3, 90), ParameterModulationMatrix::channelPressure,
+          90.0f / 127.0f },
         { "pedal", juce::MidiMessage::controllerEvent (3, 64, 63), ParameterModulationMatrix::sustain, 63.0f / 127.0f },
     };
     for (const auto& c : cases)
@@ -660,15 +693,18 @@ TEST (TessaronSettings, EachDefaultReachesTheParameterItGoverns)
 {
     // Every default gets a value of its own, so one copied onto the wrong
     // layer or effect shows in the next instance.
-    struct Case { juce::String defaultName, governed, value; };
+    struct Case
+    {
+        juce::String defaultName, governed, value;
+    };
     std::vector<Case> cases { { "Default Sound Quality", "Sound Quality", "High" },
                               { "Default Retrigger Mode", "Retrigger Mode", "SH-101" } };
     for (int L = 1; L <= 8; ++L)
     {
         cases.push_back ({ "Default Layer " + juce::String (L) + " Audio Output Number",
                            "Layer " + juce::String (L) + " Audio Output Number", juce::String (L + 1) });
-        cases.push_back ({ "Default Layer " + juce::String (L) + " Midi Channel",
-                           "Layer " + juce::String (L) + " Midi Channel", juce::String (L + 8) });
+        cases.push_back ({ "Default Layer " + juce::String (L) + " Midi Channel", "Layer " + juce::String (L) + " Midi Channel",
+                           juce::String (L + 8) });
     }
     for (int k = 1; k <= 3; ++k)
         cases.push_back ({ "Default FX " + juce::String (k) + " Audio Output Number",

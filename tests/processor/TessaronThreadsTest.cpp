@@ -48,8 +48,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
     std::atomic<bool> stop { false };
     std::atomic<int> audioBlocks { 0 }, hostRounds { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> out (22, 128);
         for (int block = 0; ! stop; ++block)
         {
@@ -65,8 +64,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
         }
     });
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         Preset values;
         for (int round = 0; ! stop; ++round)
         {

@@ -10,8 +10,7 @@ inline juce::XmlElement makeState (const juce::StringPairArray& sound, const juc
 {
     juce::XmlElement state ("PluginState");
     state.setAttribute ("application", "Morvanta");
-    auto addPreset = [&] (const juce::String& name, const juce::StringPairArray& values)
-    {
+    auto addPreset = [&] (const juce::String& name, const juce::StringPairArray& values) {
         auto* preset = state.createNewChildElement ("Preset");
         preset->setAttribute ("name", name);
         for (auto& key : values.getAllKeys())

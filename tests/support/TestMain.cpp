@@ -15,7 +15,7 @@ int main (int argc, char** argv)
     const std::string data = std::string (home) + "/.local/share";
     ::setenv ("HOME", home, 1);
     ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv ("XDG_DATA_HOME", data.c_str(), 1);   // the trash and the user's factory archive
+    ::setenv ("XDG_DATA_HOME", data.c_str(), 1); // the trash and the user's factory archive
     juce::File (config).createDirectory();
 
     int result = 0;

@@ -7,10 +7,7 @@
 
 namespace testsupport
 {
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
 {
@@ -18,8 +15,7 @@ void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
     ASSERT_EQ (pthread_attr_init (&attributes), 0);
     ASSERT_EQ (pthread_attr_setstacksize (&attributes, stackBytes), 0);
     pthread_t thread;
-    auto body = [] (void* arg) -> void*
-    {
+    auto body = [] (void* arg) -> void* {
         (*static_cast<const std::function<void()>*> (arg))();
         return nullptr;
     };
@@ -47,26 +43,22 @@ ScopedConfigHome::ScopedConfigHome()
     ::setenv ("XDG_CONFIG_HOME", temp.get().getFullPathName().toRawUTF8(), 1);
 }
 
-ScopedConfigHome::~ScopedConfigHome()
-{
-    ::setenv ("XDG_CONFIG_HOME", previous.c_str(), 1);
-}
+ScopedConfigHome::~ScopedConfigHome() { ::setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
 
 // mkdtemp picks and creates the name in one step: tests run as parallel
 // processes, and a check-then-create name could be handed to two of them.
 static juce::File makeUniqueTempFolder()
 {
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("morvanta-test-XXXXXX").getFullPathName().toStdString();
+                       .getChildFile ("morvanta-test-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
     if (::mkdtemp (pattern.data()) == nullptr)
         return {};
     return juce::File (pattern);
 }
 
-TempFolder::TempFolder()
-    : folder (makeUniqueTempFolder())
-{
-}
+TempFolder::TempFolder() : folder (makeUniqueTempFolder()) {}
 
 namespace
 {
@@ -104,8 +96,5 @@ FileSizeLimit::~FileSizeLimit()
     std::signal (SIGXFSZ, previousHandler);
 }
 
-juce::File testHome()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
-}
+juce::File testHome() { return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})); }
 } // namespace testsupport

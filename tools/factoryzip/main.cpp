@@ -11,8 +11,9 @@
 
 namespace
 {
-const char* const kinds[][2] = { { "Presets", ".vkprst" }, { "Timbres", ".vktmbr" }, { "Arpe", ".vkarpe" },
-                                 { "Reverb", ".vkfx1" },  { "Delay", ".vkfx2" } };
+const char* const kinds[][2] = {
+    { "Presets", ".vkprst" }, { "Timbres", ".vktmbr" }, { "Arpe", ".vkarpe" }, { "Reverb", ".vkfx1" }, { "Delay", ".vkfx2" }
+};
 
 bool isPresetOfItsKind (const juce::String& relativePath)
 {
@@ -48,8 +49,8 @@ int main (int argc, char** argv)
     if (paths.isEmpty())
         return fail ("no presets in " + source.getFullPathName());
     // Byte order, whatever the locale or the file system's listing order.
-    std::sort (paths.begin(), paths.end(), [] (const juce::String& a, const juce::String& b)
-               { return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0; });
+    std::sort (paths.begin(), paths.end(),
+               [] (const juce::String& a, const juce::String& b) { return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0; });
 
     // A date in local fields, which the archive stores as they are.
     const juce::Time fixedDate (2026, 0, 1, 0, 0, 0, 0, true);

@@ -28,11 +28,29 @@ juce::StringPairArray kinds()
 }
 
 const char* const names[] = {
-    "Presets/Bass/Fat.vkprst", "Timbres/Lead.vktmbr", "Arpe/Up.vkarpe", "Reverb/Hall.vkfx1", "Delay/Echo.vkfx2",
-    "Presets/~/x.vkprst", "Presets/~root/x.vkprst", "Presets/Bank/~/x.vkprst", "Presets/~/.config/autostart/x.vkprst",
-    "../x.vkprst", "Presets/../../x.vkprst", "/tmp/x.vkprst", "Presets\\..\\..\\x.vkprst", "Presets/./x.vkprst",
-    "Presets//x.vkprst", "Presets/C:/x.vkprst", "Presets/.hidden/x.vkprst", "Presets/x\xc3.vkprst", "Presets/",
-    "Presets/d/d/d/d/d/d/d/d/d/d/d/d/x.vkprst", "Timbres/x.vkprst", "Presets/Is it?.vkprst", "Presets/ x .vkprst",
+    "Presets/Bass/Fat.vkprst",
+    "Timbres/Lead.vktmbr",
+    "Arpe/Up.vkarpe",
+    "Reverb/Hall.vkfx1",
+    "Delay/Echo.vkfx2",
+    "Presets/~/x.vkprst",
+    "Presets/~root/x.vkprst",
+    "Presets/Bank/~/x.vkprst",
+    "Presets/~/.config/autostart/x.vkprst",
+    "../x.vkprst",
+    "Presets/../../x.vkprst",
+    "/tmp/x.vkprst",
+    "Presets\\..\\..\\x.vkprst",
+    "Presets/./x.vkprst",
+    "Presets//x.vkprst",
+    "Presets/C:/x.vkprst",
+    "Presets/.hidden/x.vkprst",
+    "Presets/x\xc3.vkprst",
+    "Presets/",
+    "Presets/d/d/d/d/d/d/d/d/d/d/d/d/x.vkprst",
+    "Timbres/x.vkprst",
+    "Presets/Is it?.vkprst",
+    "Presets/ x .vkprst",
 };
 
 Bytes seedArchive (std::mt19937& random)
@@ -44,8 +62,8 @@ Bytes seedArchive (std::mt19937& random)
         juce::String text ("<Preset><param name=\"Master Volume\" value=\"0.5\"/></Preset>");
         text += juce::String::repeatedString ("x", (int) (random() % 300));
         const juce::String name (names[random() % std::size (names)]);
-        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true),
-                          (random() & 1) ? 0 : 6, name, {});
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), (random() & 1) ? 0 : 6,
+                          name, {});
     }
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
@@ -109,8 +127,8 @@ void damage (Bytes& zip, std::mt19937& random)
 juce::String checkTree (const juce::File& root, const juce::File& settings, const juce::StringPairArray& extensions)
 {
     juce::int64 total = 0;
-    for (const auto& e : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories,
-                                                        juce::File::FollowSymlinks::no))
+    for (const auto& e :
+         juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
     {
         const auto file = e.getFile();
         if (file == settings)
@@ -171,8 +189,9 @@ int runArchiveFuzz (long iterations, unsigned seed)
         archive.finishStaging (settings);
 
         auto fault = checkTree (root, settings, extensions);
-        if (fault.isEmpty() && (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") != 0
-                                || cwd.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") != 0))
+        if (fault.isEmpty()
+            && (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") != 0
+                || cwd.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") != 0))
             fault = "something in the home or the working folder";
         if (fault.isNotEmpty())
         {

@@ -65,23 +65,94 @@ public:
         auto text = textOf (seed);
         switch (kind)
         {
-            case 0: { auto c = seed; for (int i = 0, n = 1 + below (8); i < n && ! c.empty(); ++i) c[(size_t) below ((int) c.size())] ^= (char) (1 << below (8)); return c; }
+            case 0:
+            {
+                auto c = seed;
+                for (int i = 0, n = 1 + below (8); i < n && ! c.empty(); ++i)
+                    c[(size_t) below ((int) c.size())] ^= (char) (1 << below (8));
+                return c;
+            }
             case 1: return wrap (text.substr (0, (size_t) below ((int) text.size() + 1)));
-            case 2: { auto c = seed; const int at = below ((int) c.size()), n = below (64); for (int i = at; i < at + n && i < (int) c.size(); ++i) c[(size_t) i] = (char) below (256); return c; }
-            case 3: { const int levels = 1000 << below (8); std::string deep; for (int i = 0; i < levels; ++i) deep += "<a>"; return wrap (text.insert (insertPoint (text), deep)); }
-            case 4: return wrap ("<?xml version=\"1.0\"?><!DOCTYPE PluginState [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d SYSTEM \"/dev/zero\">]>" + replaceValue (text, "&c;&d;"));
-            case 5: { auto c = seed; const auto length = (juce::uint32) random(); std::memcpy (c.data() + 4, &length, 4); return c; }
-            case 6: { auto c = seed; c[(size_t) below (4)] ^= 0x5a; return c; }
-            case 7: { const int at = below ((int) text.size()), n = below (2000); return wrap (text.insert ((size_t) at, text.substr ((size_t) at, (size_t) n))); }
-            case 8: { const int at = below ((int) text.size()), n = below (2000); return wrap (text.erase ((size_t) at, (size_t) n)); }
-            case 9: { static const char* const hostile[] = { "nan", "NaN", "inf", "-inf", "1e30", "-1e30", "-1", "2147483648",
-                                                             "99999999999999999999", "", " ", "0x7fffffff", "\xff\xfe", "1e-45" };
-                      auto t = text; for (int i = 0, n = 1 + below (20); i < n; ++i) t = replaceValue (t, hostile[below (14)]); return wrap (t); }
-            case 10: { auto t = text; for (int i = 0, n = 1 + below (10); i < n; ++i) t = replaceName (t); return wrap (t); }
-            case 11: { Bytes c ((size_t) below (4096)); for (auto& b : c) b = (char) below (256); if (below (2) == 0) return wrap (std::string (c.begin(), c.end())); return c; }
-            default: { const int a = below ((int) text.size()), b = below ((int) text.size()), n = below (500);
-                       auto t = text; if (a + n < (int) t.size() && b + n < (int) t.size()) for (int i = 0; i < n; ++i) std::swap (t[(size_t) (a + i)], t[(size_t) (b + i)]); return wrap (t); }
+            case 2:
+            {
+                auto c = seed;
+                const int at = below ((int) c.size()), n = below (64);
+                for (int i = at; i < at + n && i < (int) c.size(); ++i)
+                    c[(size_t) i] = (char) below (256);
+                return c;
+            }
+            case 3:
+            {
+                const int levels = 1000 << below (8);
+                std::string deep;
+                for (int i = 0; i < levels; ++i)
+                    deep += "<a>";
+                return wrap (text.insert (insertPoint (text), deep));
+            }
+            case 4:
+                return wrap ("<?xml version=\"1.0\"?><!DOCTYPE PluginState [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                             "\"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d SYSTEM \"/dev/zero\">]>"
+                             + replaceValue (text, "&c;&d;"));
+            case 5:
+            {
+                auto c = seed;
+                const auto length = (juce::uint32) random();
+                std::memcpy (c.data() + 4, &length, 4);
+                return c;
+            }
+            case 6:
+            {
+                auto c = seed;
+                c[(size_t) below (4)] ^= 0x5a;
+                return c;
+            }
+            case 7:
+            {
+                const int at = below ((int) text.size()), n = below (2000);
+                return wrap (text.insert ((size_t) at, text.substr ((size_t) at, (size_t) n)));
+            }
+            case 8:
+            {
+                const int at = below ((int) text.size()), n = below (2000);
+                return wrap (text.erase ((size_t) at, (size_t) n));
+            }
+            case 9:
+            {
+                static const char* const hostile[] = {
+                    "nan", "NaN", "inf",        "-inf",     "1e30", "-1e30", "-1", "2147483648", "99999999999999999999",
+                    "",    " ",   "0x7fffffff", "\xff\xfe", "1e-45"
+                };
+                auto t = text;
+                for (int i = 0, n = 1 + below (20); i < n; ++i)
+                    t = replaceValue (t, hostile[below (14)]);
+                return wrap (t);
+            }
+            case 10:
+            {
+                auto t = text;
+                for (int i = 0, n = 1 + below (10); i < n; ++i)
+                    t = replaceName (t);
+                return wrap (t);
+            }
+            case 11:
+            {
+                Bytes c ((size_t) below (4096));
+                for (auto& b : c)
+                    b = (char) below (256);
+                if (below (2) == 0)
+                    return wrap (std::string (c.begin(), c.end()));
+                return c;
+            }
+            default:
+            {
+                const int a = below ((int) text.size()), b = below ((int) text.size()), n = below (500);
+                auto t = text;
+                if (a + n < (int) t.size() && b + n < (int) t.size())
+                    for (int i = 0; i < n; ++i)
+                        std::swap (t[(size_t) (a + i)], t[(size_t) (b + i)]);
+                return wrap (t);
+            }
         }
     }
 
@@ -111,8 +182,9 @@ private:
 
     std::string replaceName (std::string text)
     {
-        static const char* const names[] = { "Master Volume", "Layer 1 Midi Channel", "Layer 9 Enabled", "FX 2 EQ Mid Frq",
-                                             "Layer 1 Arpe Mode", "", "param", "Layer 1 Audio Output Number" };
+        static const char* const names[] = { "Master Volume",   "Layer 1 Midi Channel",       "Layer 9 Enabled",
+                                             "FX 2 EQ Mid Frq", "Layer 1 Arpe Mode",          "",
+                                             "param",           "Layer 1 Audio Output Number" };
         auto at = text.find ("name=\"", (size_t) below ((int) text.size()));
         if (at == std::string::npos)
             return text;
@@ -169,14 +241,15 @@ int main (int argc, char** argv)
 
         // Seeds: the default state, and one with several layers, routing and a learn map.
         const auto plain = getChunk (*plugin);
-        const auto rich = wrap ("<PluginState application=\"Morvanta\"><Preset name=\"ParametersState\">"
-                                "<param name=\"Layer 2 Enabled\" value=\"true\"/><param name=\"FX 2 EQ\" value=\"true\"/>"
-                                "<param name=\"FX 2 EQ Mid\" value=\"24\"/><param name=\"Layer 1 Arpe Mode\" value=\"Up\"/></Preset>"
-                                "<Preset name=\"OtherParameters\"><param name=\"Layer 2 Midi Channel\" value=\"1\"/>"
-                                "<param name=\"Layer 2 Audio Output Number\" value=\"3\"/></Preset>"
-                                "<MidiControlMap name=\"Morvanta\"><assign CC=\"7\" param=\"Master Volume\"/></MidiControlMap>"
-                                "<HostParametersMap name=\"Morvanta\"><assign hostParam=\"1\" pluginParam=\"FX 2 EQ Mid Frq\"/></HostParametersMap>"
-                                "</PluginState>");
+        const auto rich = wrap (
+            "<PluginState application=\"Morvanta\"><Preset name=\"ParametersState\">"
+            "<param name=\"Layer 2 Enabled\" value=\"true\"/><param name=\"FX 2 EQ\" value=\"true\"/>"
+            "<param name=\"FX 2 EQ Mid\" value=\"24\"/><param name=\"Layer 1 Arpe Mode\" value=\"Up\"/></Preset>"
+            "<Preset name=\"OtherParameters\"><param name=\"Layer 2 Midi Channel\" value=\"1\"/>"
+            "<param name=\"Layer 2 Audio Output Number\" value=\"3\"/></Preset>"
+            "<MidiControlMap name=\"Morvanta\"><assign CC=\"7\" param=\"Master Volume\"/></MidiControlMap>"
+            "<HostParametersMap name=\"Morvanta\"><assign hostParam=\"1\" pluginParam=\"FX 2 EQ Mid Frq\"/></HostParametersMap>"
+            "</PluginState>");
         if (plain.empty())
             return fail ("no chunk from a fresh instance", seed, 0, -1);
 
@@ -192,7 +265,8 @@ int main (int argc, char** argv)
 
             juce::MidiBuffer midi;
             if (i % 8 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1 + (int) (random() % 16), 36 + (int) (random() % 60), (juce::uint8) 100), 0);
+                midi.addEvent (
+                    juce::MidiMessage::noteOn (1 + (int) (random() % 16), 36 + (int) (random() % 60), (juce::uint8) 100), 0);
             if (i % 8 == 7)
                 midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
             out.clear();

@@ -6,16 +6,26 @@
 
 namespace
 {
-enum Segment { a = 1, b = 2, c = 4, d = 8, e = 16, f = 32, g = 64 };
-constexpr int letterSegments[7] = { a | d | e | f, b | c | d | e | g, a | d | e | f | g, a | e | f | g,
+enum Segment
+{
+    a = 1,
+    b = 2,
+    c = 4,
+    d = 8,
+    e = 16,
+    f = 32,
+    g = 64
+};
+constexpr int letterSegments[7] = { a | d | e | f,     b | c | d | e | g,     a | d | e | f | g, a | e | f | g,
                                     a | c | d | e | f, a | b | c | e | f | g, c | d | e | f | g }; // C D E F G A b
 constexpr int dash = g, letterH = b | c | e | f | g;
-}
+} // namespace
 
 int CellStrips::segmentsForDigit (int digit)
 {
-    static constexpr int table[10] = { a | b | c | d | e | f, b | c, a | b | d | e | g, a | b | c | d | g, b | c | f | g,
-                                       a | c | d | f | g, a | c | d | e | f | g, a | b | c, a | b | c | d | e | f | g,
+    static constexpr int table[10] = { a | b | c | d | e | f, b | c,         a | b | d | e | g,
+                                       a | b | c | d | g,     b | c | f | g, a | c | d | f | g,
+                                       a | c | d | e | f | g, a | b | c,     a | b | c | d | e | f | g,
                                        a | b | c | d | f | g };
     return table[juce::jlimit (0, 9, digit)];
 }
@@ -71,7 +81,8 @@ void CellStrips::addAll (ImageSet& out)
         digits.add (sevenSegmentCell (digitCellWidth, segmentsForDigit (i), true));
     out.add (digitImage, Drawing::stack (digits));
 
-    out.add (signImage, Drawing::stack ({ sevenSegmentCell (digitCellWidth, 0, false), sevenSegmentCell (digitCellWidth, dash, true) }));
+    out.add (signImage,
+             Drawing::stack ({ sevenSegmentCell (digitCellWidth, 0, false), sevenSegmentCell (digitCellWidth, dash, true) }));
 
     juce::Array<juce::Image> notes { sevenSegmentCell (notesCellWidth, 0, false) };
     for (int s : letterSegments)

@@ -21,13 +21,15 @@ void drawText (juce::Graphics& g, const juce::Image& font, const juce::String& t
     const int y0 = area.getY() + (area.getHeight() - fontCellHeight) / 2;
     for (int k = 0; k < cells; ++k)
     {
-        const int c = juce::jlimit (fontFirstCharacter, fontFirstCharacter + fontGlyphs - 1, k < text.length() ? (int) text[k] : 32);
+        const int c =
+            juce::jlimit (fontFirstCharacter, fontFirstCharacter + fontGlyphs - 1, k < text.length() ? (int) text[k] : 32);
         drawFrame (g, font, fontGlyphs * 2, c - fontFirstCharacter, { x0 + k * fontCellWidth, y0 });
     }
 }
-}
+} // namespace
 
-void ContactSheet::drawWidget (juce::Graphics& g, const LayoutTable& table, const ImageSet& images, const LayoutWidget& w, int index)
+void ContactSheet::drawWidget (juce::Graphics& g, const LayoutTable& table, const ImageSet& images, const LayoutWidget& w,
+                               int index)
 {
     using namespace SkinFormat;
     const auto at = w.bounds.getPosition();

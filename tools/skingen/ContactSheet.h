@@ -14,5 +14,6 @@ public:
 private:
     static juce::Image view (const LayoutTable& table, const ImageSet& images, const juce::StringArray& panels);
     static juce::Image dialogPictures (const LayoutTable& table, const ImageSet& images, int width);
-    static void drawWidget (juce::Graphics& g, const LayoutTable& table, const ImageSet& images, const LayoutWidget& w, int index);
+    static void drawWidget (juce::Graphics& g, const LayoutTable& table, const ImageSet& images, const LayoutWidget& w,
+                            int index);
 };

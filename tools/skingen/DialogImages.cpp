@@ -66,7 +66,7 @@ Path folderShape (float x, float y, float w, float h, bool open)
     }
     return p;
 }
-}
+} // namespace
 
 juce::String DialogImages::iconName (int icon, int size, bool down)
 {
@@ -192,7 +192,13 @@ Path DialogImages::iconGlyph (int icon)
             disk.closeSubPath();
             p.addPath (Drawing::stroke (disk, t, false));
             p.addRectangle (0.3f, 0.12f, 0.36f, 0.22f);
-            p.addPath (Drawing::stroke ([] { Path l; l.addRectangle (0.26f, 0.54f, 0.48f, 0.3f); return l; }(), 0.08f, false));
+            p.addPath (Drawing::stroke (
+                [] {
+                    Path l;
+                    l.addRectangle (0.26f, 0.54f, 0.48f, 0.3f);
+                    return l;
+                }(),
+                0.08f, false));
             break;
         }
         default: break;
@@ -270,7 +276,8 @@ void DialogImages::addTextButtonFaces (ImageSet& out, int height, int leftWidth,
     auto gloss = Drawing::newImage (middleWidth, height);
     {
         juce::Graphics g (gloss);
-        g.setGradientFill (juce::ColourGradient::vertical (Colour (0x80ffffff), 2.0f, Colour (0x00ffffff), (float) height * 0.55f));
+        g.setGradientFill (
+            juce::ColourGradient::vertical (Colour (0x80ffffff), 2.0f, Colour (0x00ffffff), (float) height * 0.55f));
         g.fillRect (0, 2, middleWidth, height / 2 - 2);
     }
     out.add (prefix + "Gloss.png", gloss);
@@ -278,14 +285,21 @@ void DialogImages::addTextButtonFaces (ImageSet& out, int height, int leftWidth,
 
 void DialogImages::addBoxesAndRadios (ImageSet& out)
 {
-    auto tick = [] { Path p; p.startNewSubPath (3.5f, 7.0f); p.lineTo (6.0f, 10.0f); p.lineTo (11.5f, 3.5f); return p; };
+    auto tick = [] {
+        Path p;
+        p.startNewSubPath (3.5f, 7.0f);
+        p.lineTo (6.0f, 10.0f);
+        p.lineTo (11.5f, 3.5f);
+        return p;
+    };
 
     for (bool ticked : { false, true })
     {
         auto image = Drawing::newImage (15, 14);
         juce::Graphics g (image);
         const juce::Rectangle<float> box (1.5f, 1.5f, 12.0f, 11.0f);
-        g.setGradientFill (juce::ColourGradient::vertical (Colour (0xffdcdcdc), box.getY(), Colour (0xffffffff), box.getBottom()));
+        g.setGradientFill (
+            juce::ColourGradient::vertical (Colour (0xffdcdcdc), box.getY(), Colour (0xffffffff), box.getBottom()));
         g.fillRoundedRectangle (box, 2.0f);
         g.setColour (Colour (0xff6a6a6a));
         g.drawRoundedRectangle (box, 2.0f, 1.0f);
@@ -303,7 +317,8 @@ void DialogImages::addBoxesAndRadios (ImageSet& out)
         auto image = Drawing::newImage (15, 14);
         juce::Graphics g (image);
         const juce::Rectangle<float> circle (1.5f, 1.0f, 12.0f, 12.0f);
-        g.setGradientFill (juce::ColourGradient::vertical (Colour (0xffdcdcdc), circle.getY(), Colour (0xffffffff), circle.getBottom()));
+        g.setGradientFill (
+            juce::ColourGradient::vertical (Colour (0xffdcdcdc), circle.getY(), Colour (0xffffffff), circle.getBottom()));
         g.fillEllipse (circle);
         g.setColour (Colour (0xff6a6a6a));
         g.drawEllipse (circle, 1.0f);

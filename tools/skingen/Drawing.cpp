@@ -92,4 +92,4 @@ juce::Path star (juce::Point<float> c, float outer, float inner)
     p.addStar (c, 5, inner, outer, 0.0f);
     return p;
 }
-}
+} // namespace Drawing

@@ -29,4 +29,4 @@ void dropShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour
 
 juce::Path eighthNotePair (juce::Rectangle<float> area);
 juce::Path star (juce::Point<float> centre, float outerRadius, float innerRadius);
-}
+} // namespace Drawing

@@ -22,10 +22,7 @@ void ImageSet::addText (const juce::String& fileName, const juce::String& text)
     encoded[fileName] = juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1);
 }
 
-bool ImageSet::contains (const juce::String& fileName) const
-{
-    return encoded.count (fileName) != 0;
-}
+bool ImageSet::contains (const juce::String& fileName) const { return encoded.count (fileName) != 0; }
 
 juce::Image ImageSet::get (const juce::String& fileName) const
 {

@@ -6,7 +6,10 @@ std::vector<juce::StringArray> LayoutTable::readCsv (const juce::String& text)
     juce::StringArray row;
     juce::String cell;
     bool quoted = false;
-    auto endCell = [&] { row.add (cell); cell.clear(); };
+    auto endCell = [&] {
+        row.add (cell);
+        cell.clear();
+    };
     auto p = text.getCharPointer();
     while (! p.isEmpty())
     {
@@ -60,8 +63,8 @@ std::vector<juce::StringPairArray> readTable (const juce::File& file, juce::Stri
     {
         if (rows[r].size() != header.size())
         {
-            errors.add (file.getFileName() + " row " + juce::String ((int) r + 1) + ": "
-                        + juce::String (rows[r].size()) + " cells, header has " + juce::String (header.size()));
+            errors.add (file.getFileName() + " row " + juce::String ((int) r + 1) + ": " + juce::String (rows[r].size())
+                        + " cells, header has " + juce::String (header.size()));
             continue;
         }
         juce::StringPairArray cells;
@@ -106,7 +109,7 @@ void parseAttributes (const juce::String& text, LayoutWidget& w)
         p = p.trim();
     }
 }
-}
+} // namespace
 
 bool LayoutTable::load (const juce::File& folder, juce::StringArray& errors)
 {

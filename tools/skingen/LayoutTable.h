@@ -14,7 +14,7 @@ struct LayoutWidget
     juce::Rectangle<int> bounds;
     int frames = 1;
     juce::String image, link;
-    juce::StringPairArray attributes;        // the element's own attributes, in table order
+    juce::StringPairArray attributes; // the element's own attributes, in table order
     juce::StringArray attributeOrder;
     std::vector<std::pair<juce::String, juce::String>> actions; // (type, event name)
 };

@@ -13,8 +13,8 @@ constexpr int titleHeight = 12;
 bool PanelPainter::isTitle (const LayoutTable& table, const LayoutCaption& c)
 {
     for (const auto& s : table.sections)
-        if (s.panel == c.panel && c.position.y >= s.bounds.getY() && c.position.y + DotMatrixFont::glyphHeight <= s.bounds.getY() + titleHeight
-            && s.bounds.contains (c.position))
+        if (s.panel == c.panel && c.position.y >= s.bounds.getY()
+            && c.position.y + DotMatrixFont::glyphHeight <= s.bounds.getY() + titleHeight && s.bounds.contains (c.position))
             return true;
     return false;
 }
@@ -47,8 +47,8 @@ juce::Image PanelPainter::paint (const LayoutTable& table, const LayoutWidget& p
             if (c.panel == panel.name && isTitle (table, c) && s.bounds.contains (c.position))
             {
                 juce::Path strip;
-                strip.addRoundedRectangle (box.getX() + 1.0f, box.getY() + 1.0f, box.getWidth() - 2.0f, (float) titleHeight, 3.0f, 3.0f,
-                                           true, true, false, false);
+                strip.addRoundedRectangle (box.getX() + 1.0f, box.getY() + 1.0f, box.getWidth() - 2.0f, (float) titleHeight, 3.0f,
+                                           3.0f, true, true, false, false);
                 g.setColour (SkinPalette::titleStrip);
                 g.fillPath (strip);
                 break;
@@ -57,7 +57,8 @@ juce::Image PanelPainter::paint (const LayoutTable& table, const LayoutWidget& p
 
     for (const auto& c : table.captions)
         if (c.panel == panel.name)
-            DotMatrixFont::draw (g, c.text, c.position.x, c.position.y, isTitle (table, c) ? SkinPalette::titleText : SkinPalette::caption);
+            DotMatrixFont::draw (g, c.text, c.position.x, c.position.y,
+                                 isTitle (table, c) ? SkinPalette::titleText : SkinPalette::caption);
     return image;
 }
 
@@ -95,8 +96,9 @@ juce::Image KeyPainter::paint (const LayoutTable& table, const juce::String& ima
             g.setColour (Colour (0xff0c0d0f));
             g.fillRect (0, 0, w, h);
             const int lip = down ? 4 : 10;
-            g.setGradientFill (juce::ColourGradient::horizontal (down ? SkinPalette::blackKeyDown : SkinPalette::blackKey.brighter (0.25f), 0.0f,
-                                                                 down ? SkinPalette::blackKeyDown : SkinPalette::blackKey, (float) w));
+            g.setGradientFill (
+                juce::ColourGradient::horizontal (down ? SkinPalette::blackKeyDown : SkinPalette::blackKey.brighter (0.25f), 0.0f,
+                                                  down ? SkinPalette::blackKeyDown : SkinPalette::blackKey, (float) w));
             g.fillRect (2, 0, w - 4, h - lip - 1);
             g.setColour (SkinPalette::blackKeyLip);
             g.fillRect (2, h - lip - 1, w - 4, lip);
@@ -105,8 +107,9 @@ juce::Image KeyPainter::paint (const LayoutTable& table, const juce::String& ima
         }
         else
         {
-            g.setGradientFill (juce::ColourGradient::vertical (down ? SkinPalette::whiteKeyDownTop : SkinPalette::whiteKeyTop, 0.0f,
-                                                               down ? SkinPalette::whiteKeyDownBottom : SkinPalette::whiteKeyBottom, (float) h));
+            g.setGradientFill (
+                juce::ColourGradient::vertical (down ? SkinPalette::whiteKeyDownTop : SkinPalette::whiteKeyTop, 0.0f,
+                                                down ? SkinPalette::whiteKeyDownBottom : SkinPalette::whiteKeyBottom, (float) h));
             g.fillRect (0, 0, w - 1, h);
             g.setColour (SkinPalette::keySeparator);
             g.drawVerticalLine (w - 1, 0.0f, (float) h);
@@ -131,7 +134,8 @@ juce::Image KeyPainter::paint (const LayoutTable& table, const juce::String& ima
                 g.setColour (Colour (0x33000000));
                 if (n->bounds.getHeight() < 200)
                 {
-                    const auto overlap = n->bounds.getIntersection (key->bounds).translated (-key->bounds.getX(), -key->bounds.getY());
+                    const auto overlap =
+                        n->bounds.getIntersection (key->bounds).translated (-key->bounds.getX(), -key->bounds.getY());
                     if (! overlap.isEmpty())
                         g.fillRect (overlap.getX(), overlap.getBottom(), overlap.getWidth(), 3);
                 }

@@ -7,10 +7,24 @@
 // and number displays.
 namespace SkinFormat
 {
-inline const juce::StringArray widgetTags { "Panel", "Knob", "Switch", "Animation", "Button", "ToggleButton",
-                                            "MultiStateButton", "Display", "DisplayFloat", "Rocker", "NumericDisplay",
-                                            "NoteDisplay", "PatternNumberDisplay", "MidiKeyboard", "PitchBender",
-                                            "ModWheel", "ModulationMatrix", "MidiChannelDisplay" };
+inline const juce::StringArray widgetTags { "Panel",
+                                            "Knob",
+                                            "Switch",
+                                            "Animation",
+                                            "Button",
+                                            "ToggleButton",
+                                            "MultiStateButton",
+                                            "Display",
+                                            "DisplayFloat",
+                                            "Rocker",
+                                            "NumericDisplay",
+                                            "NoteDisplay",
+                                            "PatternNumberDisplay",
+                                            "MidiKeyboard",
+                                            "PitchBender",
+                                            "ModWheel",
+                                            "ModulationMatrix",
+                                            "MidiChannelDisplay" };
 
 inline bool isWidgetTag (const juce::String& tag) { return widgetTags.contains (tag); }
 
@@ -37,7 +51,7 @@ constexpr int digitCellWidth = 8, cellHeight = 13, notesCellWidth = 9, tonesCell
 
 inline bool isCellStrip (const juce::String& image)
 {
-    return image == fontImage || image == digitImage || image == signImage || image == notesImage
-        || image == tonesImage || image == octavesImage;
+    return image == fontImage || image == digitImage || image == signImage || image == notesImage || image == tonesImage
+           || image == octavesImage;
 }
-}
+} // namespace SkinFormat

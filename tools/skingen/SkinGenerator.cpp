@@ -34,7 +34,8 @@ void SkinGenerator::drawSkinImages (juce::StringArray& errors)
             if (users.empty())
                 continue;
             const auto& w = *users[0];
-            auto strip = StripPainter::paint (image, w.bounds.getWidth(), w.bounds.getHeight(), SkinValidator::expectedStripFrames (w), errors);
+            auto strip = StripPainter::paint (image, w.bounds.getWidth(), w.bounds.getHeight(),
+                                              SkinValidator::expectedStripFrames (w), errors);
             if (strip.isValid())
                 output.add (image.name, strip);
         }

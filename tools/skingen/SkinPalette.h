@@ -17,6 +17,6 @@ const juce::Colour meterGreen (0xff3ddc84), meterYellow (0xfff4d03f), meterRed (
 const juce::Colour track (0xff1c1f24), knobTop (0xff50565f), knobBottom (0xff2e3238), pointer (0xfff0f0f0);
 const juce::Colour buttonTop (0xff4a5059), buttonBottom (0xff353a42), buttonBorder (0xff16181c);
 const juce::Colour whiteKeyTop (0xfff7f7f2), whiteKeyBottom (0xffe2e2da), whiteKeyDownTop (0xffdcdcd3),
-                   whiteKeyDownBottom (0xffcbcbc2), keySeparator (0xff9a9a94);
+    whiteKeyDownBottom (0xffcbcbc2), keySeparator (0xff9a9a94);
 const juce::Colour blackKey (0xff1a1b1f), blackKeyLip (0xff2c2e34), blackKeyDown (0xff24262b);
-}
+} // namespace SkinPalette

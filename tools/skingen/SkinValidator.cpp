@@ -22,7 +22,7 @@ juce::StringArray actionTypesOf (const juce::String& className)
         return { "onLessClick", "onMoreClick", "onLessClickWithCtrl", "onMoreClickWithCtrl" };
     return {};
 }
-}
+} // namespace
 
 int SkinValidator::expectedStripFrames (const LayoutWidget& w)
 {
@@ -70,7 +70,8 @@ void SkinValidator::checkPanels (juce::StringArray& errors) const
             continue;
         }
         if (! parent->bounds.contains (w.bounds))
-            errors.add (w.name + " " + w.bounds.toString() + " lies outside its panel " + w.parent + " " + parent->bounds.toString());
+            errors.add (w.name + " " + w.bounds.toString() + " lies outside its panel " + w.parent + " "
+                        + parent->bounds.toString());
         if (w.bounds.isEmpty())
             errors.add (w.name + ": empty size");
     }
@@ -87,8 +88,8 @@ void SkinValidator::checkLinksAndActions (juce::StringArray& errors) const
             if (vocabulary.findParameter (w.link) == nullptr)
                 errors.add (w.name + ": link names no parameter: " + w.link);
             else if (w.className == "Switch" && vocabulary.numChoices (w.link) != w.frames)
-                errors.add (w.name + ": " + juce::String (w.frames) + " frames for " + juce::String (vocabulary.numChoices (w.link))
-                            + " choices of " + w.link);
+                errors.add (w.name + ": " + juce::String (w.frames) + " frames for "
+                            + juce::String (vocabulary.numChoices (w.link)) + " choices of " + w.link);
         }
         const auto types = actionTypesOf (w.className);
         for (const auto& [type, event] : w.actions)
@@ -154,12 +155,14 @@ void SkinValidator::checkKeys (juce::StringArray& errors) const
     const int first = keyboard->attributes["firstKey"].getIntValue();
     const int last = keyboard->attributes["lastKey"].getIntValue();
     if ((int) table.keys.size() != last - first + 1)
-        errors.add ("keyboard " + juce::String (first) + ".." + juce::String (last) + " has " + juce::String ((int) table.keys.size()) + " keys");
+        errors.add ("keyboard " + juce::String (first) + ".." + juce::String (last) + " has "
+                    + juce::String ((int) table.keys.size()) + " keys");
     for (size_t i = 0; i < table.keys.size(); ++i)
     {
         const auto& k = table.keys[i];
         if (k.note != first + (int) i)
-            errors.add ("key rows must run from the first key up: row " + juce::String ((int) i + 1) + " is note " + juce::String (k.note));
+            errors.add ("key rows must run from the first key up: row " + juce::String ((int) i + 1) + " is note "
+                        + juce::String (k.note));
         if (k.frames != 1 << (k.left + k.right + 1))
             errors.add ("key " + juce::String (k.note) + ": " + juce::String (k.frames) + " frames, needs 2^(left+right+1)");
         if (! keyboard->bounds.contains (k.bounds))
@@ -185,7 +188,8 @@ void SkinValidator::checkCaptions (juce::StringArray& errors) const
 {
     for (const auto& c : table.captions)
     {
-        const auto area = juce::Rectangle<int> (c.position.x, c.position.y, DotMatrixFont::textWidth (c.text), DotMatrixFont::glyphHeight);
+        const auto area =
+            juce::Rectangle<int> (c.position.x, c.position.y, DotMatrixFont::textWidth (c.text), DotMatrixFont::glyphHeight);
         if (! panelBounds (table, c.panel).contains (area))
             errors.add ("caption \"" + c.text + "\" lies outside its panel " + c.panel);
     }
@@ -193,11 +197,13 @@ void SkinValidator::checkCaptions (juce::StringArray& errors) const
     for (size_t i = 0; i < table.captions.size(); ++i)
     {
         const auto& c = table.captions[i];
-        const auto area = juce::Rectangle<int> (c.position.x, c.position.y, DotMatrixFont::textWidth (c.text), DotMatrixFont::glyphHeight);
+        const auto area =
+            juce::Rectangle<int> (c.position.x, c.position.y, DotMatrixFont::textWidth (c.text), DotMatrixFont::glyphHeight);
         for (size_t j = i + 1; j < table.captions.size(); ++j)
         {
             const auto& d = table.captions[j];
-            const auto other = juce::Rectangle<int> (d.position.x, d.position.y, DotMatrixFont::textWidth (d.text), DotMatrixFont::glyphHeight);
+            const auto other =
+                juce::Rectangle<int> (d.position.x, d.position.y, DotMatrixFont::textWidth (d.text), DotMatrixFont::glyphHeight);
             if (d.panel == c.panel && area.expanded (5, 0).intersects (other))
                 errors.add ("captions \"" + c.text + "\" and \"" + d.text + "\" touch");
         }

@@ -18,8 +18,8 @@ bool SkinVocabulary::load (const juce::File& folder, juce::StringArray& errors)
     for (int L = 1; L <= LayerParameterLayout::numLayers; ++L)
         for (int j = LayerParameterLayout::firstTemplateIndex; j <= LayerParameterLayout::lastTemplateIndex; ++j)
             if (auto* templ = parameters.getParameter (j))
-                parameters.addParameter (templ->clone (LayerParameterLayout::copyIndex (L, j),
-                                                       LayerParameterLayout::copyName (L, templ->getName())));
+                parameters.addParameter (
+                    templ->clone (LayerParameterLayout::copyIndex (L, j), LayerParameterLayout::copyName (L, templ->getName())));
 
     events.readXml (*eventsXml);
     events.addBuiltInCommands();

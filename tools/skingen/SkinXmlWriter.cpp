@@ -3,10 +3,7 @@
 
 namespace
 {
-juce::XmlElement* addChild (juce::XmlElement& parent, const char* tag)
-{
-    return parent.createNewChildElement (tag);
-}
+juce::XmlElement* addChild (juce::XmlElement& parent, const char* tag) { return parent.createNewChildElement (tag); }
 
 void addGfx (juce::XmlElement& e, const juce::String& resource, int frames)
 {
@@ -24,7 +21,7 @@ void addPosAndSize (juce::XmlElement& e, juce::Rectangle<int> bounds)
     size->setAttribute ("width", bounds.getWidth());
     size->setAttribute ("height", bounds.getHeight());
 }
-}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> SkinXmlWriter::widgetElement (const LayoutTable& table, const LayoutWidget& w)
 {

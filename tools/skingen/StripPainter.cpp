@@ -28,10 +28,9 @@ void buttonBody (juce::Graphics& g, juce::Rectangle<float> r, bool pressed, floa
     g.setColour (SkinPalette::buttonBorder);
     g.fillRoundedRectangle (r, corner);
     const auto inner = r.reduced (1.0f);
-    g.setGradientFill (juce::ColourGradient::vertical (pressed ? SkinPalette::buttonBottom.darker (0.2f) : SkinPalette::buttonTop,
-                                                       inner.getY(),
-                                                       pressed ? SkinPalette::buttonTop.darker (0.25f) : SkinPalette::buttonBottom,
-                                                       inner.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (
+        pressed ? SkinPalette::buttonBottom.darker (0.2f) : SkinPalette::buttonTop, inner.getY(),
+        pressed ? SkinPalette::buttonTop.darker (0.25f) : SkinPalette::buttonBottom, inner.getBottom()));
     g.fillRoundedRectangle (inner, corner - 1.0f);
     if (! pressed)
     {
@@ -72,12 +71,24 @@ juce::Path iconShape (const juce::String& icon, juce::Rectangle<float> r)
     }
     else if (icon == "copy")
     {
-        p.addPath (Drawing::stroke ([&] { Path s; s.addRectangle (cx - 4.5f, cy - 4.0f, 6.0f, 6.0f); return s; }(), 1.0f, false));
+        p.addPath (Drawing::stroke (
+            [&] {
+                Path s;
+                s.addRectangle (cx - 4.5f, cy - 4.0f, 6.0f, 6.0f);
+                return s;
+            }(),
+            1.0f, false));
         p.addRectangle (cx - 1.5f, cy - 1.0f, 6.0f, 6.0f);
     }
     else if (icon == "paste")
     {
-        p.addPath (Drawing::stroke ([&] { Path s; s.addRectangle (cx - 4.0f, cy - 3.5f, 8.0f, 8.0f); return s; }(), 1.0f, false));
+        p.addPath (Drawing::stroke (
+            [&] {
+                Path s;
+                s.addRectangle (cx - 4.0f, cy - 3.5f, 8.0f, 8.0f);
+                return s;
+            }(),
+            1.0f, false));
         p.addRectangle (cx - 2.0f, cy - 5.0f, 4.0f, 2.5f);
         p.addRectangle (cx - 2.0f, cy - 0.5f, 4.0f, 1.0f);
         p.addRectangle (cx - 2.0f, cy + 1.5f, 4.0f, 1.0f);
@@ -97,7 +108,7 @@ juce::Path iconShape (const juce::String& icon, juce::Rectangle<float> r)
     }
     return p;
 }
-}
+} // namespace
 
 juce::Image StripPainter::knobFrame (int size, float position, bool bipolar)
 {
@@ -128,7 +139,8 @@ juce::Image StripPainter::knobFrame (int size, float position, bool bipolar)
     const float body = radius - ring - 1.5f;
     g.setColour (Colour (0x66000000));
     g.fillEllipse (centre - body, centre - body + 1.0f, body * 2.0f, body * 2.0f);
-    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::knobTop, centre - body, SkinPalette::knobBottom, centre + body));
+    g.setGradientFill (
+        juce::ColourGradient::vertical (SkinPalette::knobTop, centre - body, SkinPalette::knobBottom, centre + body));
     g.fillEllipse (centre - body, centre - body, body * 2.0f, body * 2.0f);
     g.setColour (Colour (0xff1a1d21));
     g.drawEllipse (centre - body, centre - body, body * 2.0f, body * 2.0f, 0.8f);
@@ -137,7 +149,8 @@ juce::Image StripPainter::knobFrame (int size, float position, bool bipolar)
     needle.startNewSubPath (centre + body * 0.25f * std::sin (angle), centre - body * 0.25f * std::cos (angle));
     needle.lineTo (centre + body * 0.85f * std::sin (angle), centre - body * 0.85f * std::cos (angle));
     g.setColour (SkinPalette::pointer);
-    g.strokePath (needle, juce::PathStrokeType (s >= 28 ? 2.0f : 1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (needle,
+                  juce::PathStrokeType (s >= 28 ? 2.0f : 1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     return image;
 }
 
@@ -161,7 +174,8 @@ juce::Image StripPainter::faderFrame (int width, int height, float position)
     }
     // The lit part of the slot shows the value, like a knob's arc.
     g.setColour (SkinPalette::amber.withAlpha (0.8f));
-    g.fillRect (slotX + 1.0f, capY + (float) capH * 0.5f, 2.0f, juce::jmax (0.0f, (float) height - 3.0f - capY - (float) capH * 0.5f));
+    g.fillRect (slotX + 1.0f, capY + (float) capH * 0.5f, 2.0f,
+                juce::jmax (0.0f, (float) height - 3.0f - capY - (float) capH * 0.5f));
 
     const juce::Rectangle<float> cap (1.0f, capY, (float) capW, (float) capH);
     g.setColour (Colour (0x80000000));
@@ -202,7 +216,8 @@ juce::Image StripPainter::segmentsFrame (int width, int height, const juce::Stri
             g.setColour (Colour (0xff3a3026));
             g.drawVerticalLine (x0, 2.0f, (float) height - 2.0f);
         }
-        DotMatrixFont::drawCentred (g, texts[i], seg, i == selected ? SkinPalette::lcdBackground : SkinPalette::lcdText.withAlpha (0.55f));
+        DotMatrixFont::drawCentred (g, texts[i], seg,
+                                    i == selected ? SkinPalette::lcdBackground : SkinPalette::lcdText.withAlpha (0.55f));
     }
     return image;
 }
@@ -237,9 +252,11 @@ juce::Image StripPainter::stepFrame (int width, int height, bool on, juce::Colou
     g.setColour (SkinPalette::buttonBorder);
     g.fillRoundedRectangle (r, 3.0f);
     if (on)
-        g.setGradientFill (juce::ColourGradient::vertical (colour.brighter (0.25f), r.getY(), colour.darker (0.2f), r.getBottom()));
+        g.setGradientFill (
+            juce::ColourGradient::vertical (colour.brighter (0.25f), r.getY(), colour.darker (0.2f), r.getBottom()));
     else
-        g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::buttonTop, r.getY(), SkinPalette::buttonBottom, r.getBottom()));
+        g.setGradientFill (
+            juce::ColourGradient::vertical (SkinPalette::buttonTop, r.getY(), SkinPalette::buttonBottom, r.getBottom()));
     g.fillRoundedRectangle (r.reduced (1.0f), 2.0f);
     return image;
 }
@@ -301,7 +318,9 @@ juce::Image StripPainter::meterFrame (int width, int height, int level, int leve
     {
         const float top = (float) height - 1.0f - pitch * (float) (i + 1);
         const float fraction = (float) (i + 1) / (float) segments;
-        auto colour = fraction > 0.9f ? SkinPalette::meterRed : fraction > 0.75f ? SkinPalette::meterYellow : SkinPalette::meterGreen;
+        auto colour = fraction > 0.9f    ? SkinPalette::meterRed
+                      : fraction > 0.75f ? SkinPalette::meterYellow
+                                         : SkinPalette::meterGreen;
         g.setColour (i < level ? colour : colour.withMultipliedBrightness (0.2f));
         g.fillRect (juce::Rectangle<float> (1.0f, top + 0.5f, (float) width - 2.0f, pitch - 1.0f));
     }
@@ -314,7 +333,8 @@ juce::Image StripPainter::channelFrame (int width, int height, int frame)
     juce::Graphics g (image);
     lcdBox (g, image.getBounds());
     if (frame > 0)
-        DotMatrixFont::drawCentred (g, frame == 1 ? juce::String ("ALL") : juce::String (frame - 1), image.getBounds(), SkinPalette::lcdText);
+        DotMatrixFont::drawCentred (g, frame == 1 ? juce::String ("ALL") : juce::String (frame - 1), image.getBounds(),
+                                    SkinPalette::lcdText);
     return image;
 }
 
@@ -326,7 +346,8 @@ juce::Image StripPainter::wheelFrame (int width, int height, float position, boo
     g.setColour (Colour (0xff121316));
     g.fillRoundedRectangle (image.getBounds().toFloat(), 4.0f);
     const auto wheel = image.getBounds().toFloat().reduced (4.0f, 5.0f);
-    g.setGradientFill (juce::ColourGradient::horizontal (Colour (0xff2a2d33), wheel.getX(), Colour (0xff2a2d33), wheel.getRight()));
+    g.setGradientFill (
+        juce::ColourGradient::horizontal (Colour (0xff2a2d33), wheel.getX(), Colour (0xff2a2d33), wheel.getRight()));
     juce::ColourGradient shade (Colour (0xff1e2025), 0.0f, wheel.getY(), Colour (0xff1e2025), 0.0f, wheel.getBottom(), false);
     shade.addColour (0.5, Colour (0xff5a616b));
     g.setGradientFill (shade);
@@ -420,7 +441,9 @@ juce::Image StripPainter::paint (const LayoutImage& li, int w, int h, int frames
         list = { ledFrame (w, h, false), ledFrame (w, h, true) };
     else if (look == "step")
     {
-        const auto colour = text (0) == "green" ? SkinPalette::green : text (0) == "cyan" ? SkinPalette::cyan : SkinPalette::amber;
+        const auto colour = text (0) == "green"  ? SkinPalette::green
+                            : text (0) == "cyan" ? SkinPalette::cyan
+                                                 : SkinPalette::amber;
         list = { stepFrame (w, h, false, colour), stepFrame (w, h, true, colour) };
     }
     else if (look == "push" || look == "push-inverted")
@@ -438,7 +461,9 @@ juce::Image StripPainter::paint (const LayoutImage& li, int w, int h, int frames
         list = { iconButtonFrame (w, h, text (0), false), iconButtonFrame (w, h, text (0), true) };
     else if (look == "lamp")
     {
-        const auto colour = text (0) == "green" ? SkinPalette::green : text (0) == "red" ? SkinPalette::ledOn : SkinPalette::amber;
+        const auto colour = text (0) == "green" ? SkinPalette::green
+                            : text (0) == "red" ? SkinPalette::ledOn
+                                                : SkinPalette::amber;
         list = { lampFrame (w, h, colour, false), lampFrame (w, h, colour, true) };
     }
     else if (look == "meter")

@@ -11,11 +11,10 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: make_effect_tables <distortion.cpp> <hold-step.cpp>\n");
         return 2;
     }
-    const bool written = writeTable (argv[1], "effects/DistortionTables.h",
-                                     "const float DistortionTables::points[DistortionTables::totalSize]",
-                                     DistortionTables::generate())
-                         && writeTable (argv[2], "effects/DecimatorHoldStep.h",
-                                        "const double DecimatorHoldStep::points[DecimatorTables::stepSize]",
-                                        DecimatorHoldStep::generate());
+    const bool written =
+        writeTable (argv[1], "effects/DistortionTables.h", "const float DistortionTables::points[DistortionTables::totalSize]",
+                    DistortionTables::generate())
+        && writeTable (argv[2], "effects/DecimatorHoldStep.h",
+                       "const double DecimatorHoldStep::points[DecimatorTables::stepSize]", DecimatorHoldStep::generate());
     return written ? 0 : 1;
 }

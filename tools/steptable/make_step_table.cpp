@@ -15,10 +15,9 @@ int main (int argc, char** argv)
         return 2;
     }
     const auto step = BandLimitedStep::generate();
-    const bool written = writeTable (argv[1], "dsp/BandLimitedStep.h",
-                                     "const float BandLimitedStep::points[EngineTables::stepTableSize]", step)
-                         && writeTable (argv[2], "dsp/FixedEngineTables.h",
-                                        "const float FixedEngineTables::points[FixedEngineTables::totalSize]",
-                                        FixedEngineTables::generate (step.data()));
+    const bool written =
+        writeTable (argv[1], "dsp/BandLimitedStep.h", "const float BandLimitedStep::points[EngineTables::stepTableSize]", step)
+        && writeTable (argv[2], "dsp/FixedEngineTables.h", "const float FixedEngineTables::points[FixedEngineTables::totalSize]",
+                       FixedEngineTables::generate (step.data()));
     return written ? 0 : 1;
 }

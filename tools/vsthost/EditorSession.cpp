@@ -20,8 +20,8 @@ int countXError (::Display* display, XErrorEvent* e)
 {
     char text[256] = {};
     XGetErrorText (display, e->error_code, text, (int) sizeof (text));
-    std::cerr << "X error: " << text << " (request " << (int) e->request_code << "." << (int) e->minor_code
-              << ", resource " << (unsigned long) e->resourceid << ")" << std::endl;
+    std::cerr << "X error: " << text << " (request " << (int) e->request_code << "." << (int) e->minor_code << ", resource "
+              << (unsigned long) e->resourceid << ")" << std::endl;
     ++xErrors;
     return 0;
 }
@@ -271,8 +271,9 @@ private:
                 for (int x = 0; x < a.width; ++x)
                 {
                     const auto p = XGetPixel (xImage, x, y);
-                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                               (juce::uint8) (p & 0xff)));
+                    pixels.setPixelColour (x, y,
+                                           juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                         (juce::uint8) (p & 0xff)));
                 }
         }
         XDestroyImage (xImage);

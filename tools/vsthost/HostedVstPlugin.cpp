@@ -201,7 +201,8 @@ std::vector<std::pair<int, juce::MidiMessage>> HostedVstPlugin::takeMidiOut()
     return std::exchange (midiOut, {});
 }
 
-vst::IntPtr HostedVstPlugin::hostCallback (vst::PluginRecord* r, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt)
+vst::IntPtr HostedVstPlugin::hostCallback (vst::PluginRecord* r, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value,
+                                           void* ptr, float opt)
 {
     HostedVstPlugin* self = nullptr;
     if (r != nullptr && r->hostReserved1 != 0)
@@ -216,8 +217,7 @@ vst::IntPtr HostedVstPlugin::hostCallback (vst::PluginRecord* r, vst::Int32 opco
 
 vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt)
 {
-    auto note = [this] (HostNote::Kind kind, int i, float v)
-    {
+    auto note = [this] (HostNote::Kind kind, int i, float v) {
         std::lock_guard<std::mutex> l (notesLock);
         notes.push_back ({ kind, i, v });
     };
@@ -237,14 +237,17 @@ vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::I
         case vst::hostGetVendorString:
         case vst::hostGetProductString:
             if (ptr != nullptr)
-                juce::String (opcode == vst::hostGetVendorString ? "Morvanta" : "morvanta-host").copyToUTF8 (static_cast<char*> (ptr), 64);
+                juce::String (opcode == vst::hostGetVendorString ? "Morvanta" : "morvanta-host")
+                    .copyToUTF8 (static_cast<char*> (ptr), 64);
             return ptr != nullptr ? 1 : 0;
         case vst::hostCanDo:
         {
             if (ptr == nullptr)
                 return 0;
-            const auto text = juce::String::fromUTF8 (static_cast<const char*> (ptr), (int) strnlen (static_cast<const char*> (ptr), 64));
-            for (auto yes : { "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow" })
+            const auto text =
+                juce::String::fromUTF8 (static_cast<const char*> (ptr), (int) strnlen (static_cast<const char*> (ptr), 64));
+            for (auto yes : { "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents", "receiveVstMidiEvent",
+                              "sizeWindow" })
                 if (text == yes)
                     return 1;
             return 0;
@@ -254,8 +257,8 @@ vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::I
             if (ptr == nullptr)
                 return 0;
             const auto* list = static_cast<const vst::EventList*> (ptr);
-            const auto* const* events = reinterpret_cast<const vst::Event* const*> (
-                static_cast<const char*> (ptr) + offsetof (vst::EventList, events));
+            const auto* const* events =
+                reinterpret_cast<const vst::Event* const*> (static_cast<const char*> (ptr) + offsetof (vst::EventList, events));
             std::lock_guard<std::mutex> l (notesLock);
             for (int i = 0; i < juce::jlimit (0, maxEventsPerBlock, (int) list->numEvents); ++i)
             {
@@ -270,7 +273,6 @@ vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::I
             }
             return 1;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }

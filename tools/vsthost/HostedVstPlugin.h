@@ -22,7 +22,14 @@ public:
     // What the plug-in told the host, in call order.
     struct HostNote
     {
-        enum Kind { automate, beginEdit, endEdit, updateDisplay, sizeWindow };
+        enum Kind
+        {
+            automate,
+            beginEdit,
+            endEdit,
+            updateDisplay,
+            sizeWindow
+        };
         Kind kind;
         int index;
         float value;
@@ -30,7 +37,10 @@ public:
 
     // Loads and opens the plug-in; null with a one-line reason on failure.
     static std::unique_ptr<HostedVstPlugin> load (const juce::String& path, juce::String& error, Options options);
-    static std::unique_ptr<HostedVstPlugin> load (const juce::String& path, juce::String& error) { return load (path, error, Options()); }
+    static std::unique_ptr<HostedVstPlugin> load (const juce::String& path, juce::String& error)
+    {
+        return load (path, error, Options());
+    }
     ~HostedVstPlugin(); // stops processing, closes and unloads
 
     vst::PluginRecord& getRecord() { return *record; }

@@ -55,7 +55,8 @@ bool readEvents (const MidiRenderer::Settings& s, std::vector<TimedEvent>& event
             events.push_back ({ juce::jmax (0.0, seconds), m });
         }
     }
-    std::stable_sort (events.begin(), events.end(), [] (const TimedEvent& a, const TimedEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const TimedEvent& a, const TimedEvent& b) { return a.seconds < b.seconds; });
     return true;
 }
 } // namespace
@@ -79,7 +80,8 @@ bool MidiRenderer::render (const Settings& s, juce::String& error)
     }
     if (s.pair > 0 && s.pair * 2 > numOutputs)
     {
-        error = "output pair " + juce::String (s.pair) + " does not exist (the plug-in has " + juce::String (numOutputs) + " outputs)";
+        error = "output pair " + juce::String (s.pair) + " does not exist (the plug-in has " + juce::String (numOutputs)
+                + " outputs)";
         return false;
     }
     const int firstChannel = s.pair > 0 ? (s.pair - 1) * 2 : 0;

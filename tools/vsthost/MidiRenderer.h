@@ -13,8 +13,8 @@ public:
         juce::File midiFile, wavFile;
         double sampleRate = 44100.0;
         int blockSize = 512;
-        double tempo = 0.0;      // 0: the file's own tempo map (120 when it has none)
-        int pair = 1;            // output pair 1..n, or 0 for every output
+        double tempo = 0.0; // 0: the file's own tempo map (120 when it has none)
+        int pair = 1; // output pair 1..n, or 0 for every output
         double tailSeconds = 2.0; // rendered after the last event
         // Below 0: the tail ends early, once every output has stayed below
         // this level (dBFS) for half a second; tailSeconds is then the longest tail.

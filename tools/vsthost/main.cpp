@@ -13,8 +13,9 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: morvanta-host info <plugin.so> | editor <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
-                 " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS] [--tail-below DBFS] [--state FILE]\n";
+    std::cerr
+        << "usage: morvanta-host info <plugin.so> | editor <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
+           " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS] [--tail-below DBFS] [--state FILE]\n";
     return 2;
 }
 
@@ -27,12 +28,18 @@ int fail (const juce::String& message)
 juce::String flagNames (vst::Int32 flags)
 {
     juce::StringArray names;
-    if (flags & vst::flags::hasEditor) names.add ("HasEditor");
-    if (flags & vst::flags::canReplacing) names.add ("CanReplacing");
-    if (flags & vst::flags::programChunks) names.add ("ProgramChunks");
-    if (flags & vst::flags::isSynth) names.add ("IsSynth");
-    if (flags & vst::flags::noSoundInStop) names.add ("NoSoundInStop");
-    if (flags & vst::flags::canDoubleReplacing) names.add ("CanDoubleReplacing");
+    if (flags & vst::flags::hasEditor)
+        names.add ("HasEditor");
+    if (flags & vst::flags::canReplacing)
+        names.add ("CanReplacing");
+    if (flags & vst::flags::programChunks)
+        names.add ("ProgramChunks");
+    if (flags & vst::flags::isSynth)
+        names.add ("IsSynth");
+    if (flags & vst::flags::noSoundInStop)
+        names.add ("NoSoundInStop");
+    if (flags & vst::flags::canDoubleReplacing)
+        names.add ("CanDoubleReplacing");
     return names.joinIntoString (" ") + " (0x" + juce::String::toHexString (flags) + ")";
 }
 
@@ -45,13 +52,15 @@ int info (const juce::String& path)
 
     auto& r = plugin->getRecord();
     std::cout << "file: " << path << "\n"
-              << "unique id: " << plugin->getUniqueIdText() << " (0x" << juce::String::toHexString (r.uniqueId).paddedLeft ('0', 8) << ")\n"
+              << "unique id: " << plugin->getUniqueIdText() << " (0x"
+              << juce::String::toHexString (r.uniqueId).paddedLeft ('0', 8) << ")\n"
               << "version: 0x" << juce::String::toHexString (r.version).paddedLeft ('0', 8) << "\n"
               << "vst version: " << (int) plugin->dispatch (vst::opGetVstVersion) << "\n"
               << "effect name: " << plugin->getText (vst::opGetEffectName) << "\n"
               << "vendor: " << plugin->getText (vst::opGetVendorString) << "\n"
               << "product: " << plugin->getText (vst::opGetProductString) << "\n"
-              << "vendor version: 0x" << juce::String::toHexString ((juce::int64) plugin->dispatch (vst::opGetVendorVersion)) << "\n"
+              << "vendor version: 0x" << juce::String::toHexString ((juce::int64) plugin->dispatch (vst::opGetVendorVersion))
+              << "\n"
               << "category: " << (int) plugin->dispatch (vst::opGetPlugCategory) << "\n"
               << "inputs: " << r.numInputs << "\n"
               << "outputs: " << r.numOutputs << "\n"
@@ -81,9 +90,8 @@ int info (const juce::String& path)
     for (int i = 0; i < r.numParams; ++i)
     {
         const auto label = plugin->getText (vst::opGetParamLabel, i);
-        std::cout << "  " << (i + 1) << ": " << plugin->getText (vst::opGetParamName, i)
-                  << " = " << plugin->getText (vst::opGetParamDisplay, i)
-                  << (label.isNotEmpty() ? " " + label : juce::String()) << "\n";
+        std::cout << "  " << (i + 1) << ": " << plugin->getText (vst::opGetParamName, i) << " = "
+                  << plugin->getText (vst::opGetParamDisplay, i) << (label.isNotEmpty() ? " " + label : juce::String()) << "\n";
     }
     return 0;
 }
@@ -101,8 +109,7 @@ int render (const juce::StringArray& args)
     for (int i = 5; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto value = [&] (double low, double high, double& out)
-        {
+        auto value = [&] (double low, double high, double& out) {
             if (i + 1 >= args.size())
                 return false;
             const auto text = args[++i];
@@ -110,21 +117,28 @@ int render (const juce::StringArray& args)
             return text.containsOnly ("0123456789.") && text.isNotEmpty() && out >= low && out <= high;
         };
         double v = 0;
-        if (a == "--rate" && value (8000, 384000, v)) settings.sampleRate = v;
-        else if (a == "--block" && value (1, 65536, v)) settings.blockSize = (int) v;
-        else if (a == "--tempo" && value (1, 999, v)) settings.tempo = v;
-        else if (a == "--pair" && value (1, 64, v)) settings.pair = (int) v;
-        else if (a == "--tail" && value (0, 60, v)) settings.tailSeconds = v;
+        if (a == "--rate" && value (8000, 384000, v))
+            settings.sampleRate = v;
+        else if (a == "--block" && value (1, 65536, v))
+            settings.blockSize = (int) v;
+        else if (a == "--tempo" && value (1, 999, v))
+            settings.tempo = v;
+        else if (a == "--pair" && value (1, 64, v))
+            settings.pair = (int) v;
+        else if (a == "--tail" && value (0, 60, v))
+            settings.tailSeconds = v;
         else if (a == "--tail-below" && i + 1 < args.size() && args[i + 1].startsWithChar ('-')
                  && args[i + 1].substring (1).containsOnly ("0123456789.") && args[i + 1].length() > 1)
             settings.tailBelowDb = juce::jmax (-200.0, args[++i].getDoubleValue());
-        else if (a == "--all") settings.pair = 0;
-        else if (a == "--state" && i + 1 < args.size()) settings.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
-        else return fail ("bad option or value: " + a);
+        else if (a == "--all")
+            settings.pair = 0;
+        else if (a == "--state" && i + 1 < args.size())
+            settings.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else
+            return fail ("bad option or value: " + a);
     }
 
-    settings.onProgress = [] (double done, double total)
-    {
+    settings.onProgress = [] (double done, double total) {
         std::cerr << "rendering: " << juce::String (done, 1) << " s of " << juce::String (total, 1) << " s" << std::endl;
     };
 

@@ -62,7 +62,7 @@ TEST (PresetBrowserWindow, ANotificationFromAnotherThreadIsHandledOnTheMessageTh
     EXPECT_EQ (rig.browser().getPathToReveal(), juce::String());
 
     std::thread ([&] { rig.window->presetLoaded (rig.collection); }).join();
-    EXPECT_EQ (rig.browser().getPathToReveal(), juce::String());   // nothing read off the message thread
+    EXPECT_EQ (rig.browser().getPathToReveal(), juce::String()); // nothing read off the message thread
     testsupport::pumpMessages (20);
     EXPECT_EQ (rig.browser().getPathToReveal(), rig.presetPath ("Bass"));
     EXPECT_EQ (rig.columnNames(), names ({ "Timbres", "info:Bass" }));
@@ -102,7 +102,12 @@ void checkGlobalPanel (PanelRig& rig)
     EXPECT_EQ (keyboard.getLegend (4).getShownName(), "- empty -");
 
     // A start above the end, or an end below the start, swaps the two.
-    struct Case { bool start; int note; int low, high; };
+    struct Case
+    {
+        bool start;
+        int note;
+        int low, high;
+    };
     for (auto c : { Case { true, 80, 72, 80 }, Case { false, 50, 50, 72 }, Case { true, 128, 50, 72 } })
     {
         c.start ? keyboard.setZoneBeginning (2, c.note) : keyboard.setZoneEnd (2, c.note);

@@ -9,7 +9,9 @@ namespace
 class PathColumn : public ColumnBrowser::Column
 {
 public:
-    PathColumn (ColumnBrowser& browser, juce::String p, int minimum = 100) : Column (browser), path (std::move (p)), minimumWidth (minimum) {}
+    PathColumn (ColumnBrowser& browser, juce::String p, int minimum = 100)
+        : Column (browser), path (std::move (p)), minimumWidth (minimum)
+    {}
 
     bool isDescendantOf (Column* other) override
     {
@@ -143,8 +145,8 @@ TEST (ColumnBrowser, GripDragStopsAtTheMinimumWidthAndEmptySpaceShowsAColumnBox)
     // Press inside the 7-pixel grip, drag 150 pixels to the left.
     const auto press = dialogtest::mouseEventAt (*column, { 196, 50 });
     column->mouseDown (press);
-    column->mouseDrag (juce::MouseEvent (press.source, { 46.0f, 50.0f }, {}, 1.0f, 0, 0, 0, 0, column, column,
-                                         press.eventTime, { 196.0f, 50.0f }, press.eventTime, 1, false));
+    column->mouseDrag (juce::MouseEvent (press.source, { 46.0f, 50.0f }, {}, 1.0f, 0, 0, 0, 0, column, column, press.eventTime,
+                                         { 196.0f, 50.0f }, press.eventTime, 1, false));
     column->mouseUp (press);
     EXPECT_EQ (column->getWidth(), 100);
     EXPECT_EQ (browser.getColumn (1)->getX(), 100);

@@ -41,7 +41,11 @@ TEST (HostParametersPage, BoxesAreNamedAndLaidOutInColumnsOfTheChosenRows)
     EXPECT_EQ (list.getBox (0)->getName(), "HPComboBox1");
     EXPECT_EQ (list.getBox (127)->getName(), "HPComboBox128");
 
-    struct Case { int rows; int columns; };
+    struct Case
+    {
+        int rows;
+        int columns;
+    };
     for (const auto& c : { Case { 20, 7 }, Case { 12, 11 }, Case { 20, 7 } })
     {
         rig.page.setRowsPerColumn (c.rows);

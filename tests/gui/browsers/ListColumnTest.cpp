@@ -120,44 +120,61 @@ private:
     bool insertsAllowed;
 };
 
-void ModelColumn::log (const juce::String& event)
-{
-    static_cast<ModelBrowser&> (getOwner()).events.add (path + ": " + event);
-}
+void ModelColumn::log (const juce::String& event) { static_cast<ModelBrowser&> (getOwner()).events.add (path + ": " + event); }
 
 juce::MouseEvent mouseEventOn (juce::Component& c, int clicks)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, {}, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             {},
+             {},
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             {},
+             now,
+             clicks,
+             false };
 }
 } // namespace
 
 TEST (ListColumn, TheDropModeFollowsThePointerAndTheDropDeliversIt)
 {
     // Rows 0, 1 and 3 are folders; a row is 20 pixels high.
-    struct Case { bool inserts; int row, into; int mode; const char* delivered; };
+    struct Case
+    {
+        bool inserts;
+        int row, into;
+        int mode;
+        const char* delivered;
+    };
     const Case cases[] = {
-        { true, 1, 3, 3, "before 1" },   // near a folder's top edge
-        { true, 1, 10, 2, "on 1" },      // in its middle
-        { true, 1, 17, 4, "after 1" },   // near its bottom edge
-        { true, 2, 9, 3, "before 2" },   // a leaf: its upper half inserts before it
-        { true, 2, 10, 4, "after 2" },   // and its lower half after it
-        { false, 2, 10, 1, "into" },     // no inserting: a leaf takes the drop into the column
-        { false, 3, 1, 2, "on 3" },      // a folder still takes it, even at its edge
-        { false, 7, 10, 1, "into" },     // below the last row
+        { true, 1, 3, 3, "before 1" }, // near a folder's top edge
+        { true, 1, 10, 2, "on 1" }, // in its middle
+        { true, 1, 17, 4, "after 1" }, // near its bottom edge
+        { true, 2, 9, 3, "before 2" }, // a leaf: its upper half inserts before it
+        { true, 2, 10, 4, "after 2" }, // and its lower half after it
+        { false, 2, 10, 1, "into" }, // no inserting: a leaf takes the drop into the column
+        { false, 3, 1, 2, "on 3" }, // a folder still takes it, even at its edge
+        { false, 7, 10, 1, "into" }, // below the last row
         { true, 7, 10, 1, "into" },
     };
     for (const auto& c : cases)
     {
         ModelBrowser browser (c.inserts);
         auto& target = browser.column (0);
-        target.selectItem (0);   // opens r/0, the drag's source
+        target.selectItem (0); // opens r/0, the drag's source
         auto& source = browser.column (1);
         ASSERT_EQ (source.path, "r/0");
         browser.takeLog();
 
-        const auto where = juce::String (c.inserts ? "inserting " : "") + "row " + juce::String (c.row) + " +" + juce::String (c.into);
+        const auto where =
+            juce::String (c.inserts ? "inserting " : "") + "row " + juce::String (c.row) + " +" + juce::String (c.into);
         target.itemDragEnter (ModelBrowser::drag (source, ModelBrowser::rowPoint (c.row, c.into)));
         EXPECT_EQ (target.getDropMode(), c.mode) << where;
         EXPECT_EQ (target.getDropRow(), c.row < 6 ? c.row : -1) << where;
@@ -176,7 +193,7 @@ TEST (ListColumn, OnlyListDragsOfTheSameBrowserAreTakenAndLeavingClearsTheTarget
     EXPECT_TRUE (target.isInterestedInDragSource (ModelBrowser::drag (target, {})));
     EXPECT_FALSE (target.isInterestedInDragSource (ModelBrowser::drag (other.column (0), {})));
     EXPECT_FALSE (target.isInterestedInDragSource (ModelBrowser::drag (target, {}, "ListColumn ")));
-    EXPECT_FALSE (target.isInterestedInDragSource ({ "ListColumn", &target, {} }));   // not a list
+    EXPECT_FALSE (target.isInterestedInDragSource ({ "ListColumn", &target, {} })); // not a list
 
     target.itemDragEnter (ModelBrowser::drag (target, ModelBrowser::rowPoint (1, 10)));
     ASSERT_EQ (target.getDropMode(), 2);
@@ -194,7 +211,7 @@ TEST (ListColumn, AFolderUnderTheDragOpensAfterHalfASecondOfRest)
 {
     ModelBrowser browser (false);
     auto& target = browser.column (0);
-    auto& source = target;   // dragging rows of the same column
+    auto& source = target; // dragging rows of the same column
     browser.takeLog();
 
     const auto counter = [] { return juce::Time::getMillisecondCounter(); };
@@ -262,8 +279,7 @@ TEST (ListColumn, ADoubleClickRenamesOnlyTheOneSelectedRow)
     ModelBrowser browser (false);
     auto& column = browser.column (0);
     auto& list = column.getList();
-    const auto editorShown = [&] (int row)
-    {
+    const auto editorShown = [&] (int row) {
         auto* item = dynamic_cast<ColumnBrowser::ListColumn::ItemComponent*> (list.getComponentForRowNumber (row));
         return item != nullptr && item->getTextInput().getEditor() != nullptr && item->getTextInput().getEditor()->isVisible();
     };
@@ -283,7 +299,8 @@ TEST (ListColumn, ADoubleClickRenamesOnlyTheOneSelectedRow)
     browser.takeLog();
     list.listBoxItemDoubleClicked (4, mouseEventOn (list, 2));
     ASSERT_TRUE (editorShown (4));
-    auto* editor = dynamic_cast<ColumnBrowser::ListColumn::ItemComponent*> (list.getComponentForRowNumber (4))->getTextInput().getEditor();
+    auto* editor =
+        dynamic_cast<ColumnBrowser::ListColumn::ItemComponent*> (list.getComponentForRowNumber (4))->getTextInput().getEditor();
     editor->setText ("Renamed", true);
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     testsupport::pumpMessages (20);
@@ -310,15 +327,13 @@ TEST (ListColumnUnderX, TheColumnADragCameFromIsKeptUntilTheDropAndThenDeleted)
     juce::Component::SafePointer<juce::Component> source (&browser.column (1));
     testsupport::pumpMessages (100);
 
-    const auto pointer = [] (const char* action, juce::Point<int> at)
-    {
+    const auto pointer = [] (const char* action, juce::Point<int> at) {
         const auto command = juce::String ("xdotool mousemove ") + juce::String (at.x) + " " + juce::String (at.y)
-                           + (juce::String (action).isEmpty() ? "" : juce::String (" ") + action + " 1");
+                             + (juce::String (action).isEmpty() ? "" : juce::String (" ") + action + " 1");
         EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
         testsupport::pumpMessages (60);
     };
-    const auto onScreen = [&] (int column, int row)
-    {
+    const auto onScreen = [&] (int column, int row) {
         return browser.column (column).getScreenPosition() + ModelBrowser::rowPoint (row, 10);
     };
 

@@ -55,8 +55,7 @@ inline bool choose (juce::Component& desktop, ComboBoxEx& box, int itemId)
 
 inline void click (ModulationMatrixComponent& view, ModulationMatrixComponent::ButtonId id, bool ctrl = false)
 {
-    juce::ModifierKeys::currentModifiers = ctrl ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier)
-                                                : juce::ModifierKeys();
+    juce::ModifierKeys::currentModifiers = ctrl ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier) : juce::ModifierKeys();
     view.buttonClicked (&view.getButton (id));
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }

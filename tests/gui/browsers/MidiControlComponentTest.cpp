@@ -33,10 +33,7 @@ struct PageRig
         return nullptr;
     }
 
-    void assign (int controller, int parameterNumber)
-    {
-        map.assignController (controller, parameter (parameterNumber), true);
-    }
+    void assign (int controller, int parameterNumber) { map.assignController (controller, parameter (parameterNumber), true); }
 
     std::vector<int> listedControllers()
     {

@@ -103,11 +103,15 @@ TEST_F (MatrixViewTest, ShippedSizeLaysOutTableViewportAndRows)
 
 TEST_F (MatrixViewTest, SkinElementPlacesAndSizesTheView)
 {
-    struct Case { const char* xml; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        const char* xml;
+        juce::Rectangle<int> bounds;
+    };
     const Case cases[] = {
         { "<ModulationMatrix name='M'><pos left='11' top='11'/><size width='1044' height='359'/></ModulationMatrix>",
           { 11, 11, 1044, 359 } },
-        { "<modulationmatrix name='M'><SIZE width='500'/></modulationmatrix>", { 0, 0, 500, 0 } },   // missing counts 0
+        { "<modulationmatrix name='M'><SIZE width='500'/></modulationmatrix>", { 0, 0, 500, 0 } }, // missing counts 0
         { "<ModulationMatrix name='M'><pos top='7'/></ModulationMatrix>", { 0, 7, 400, 200 } },
         { "<Other name='M'><pos left='11' top='11'/><size width='10' height='10'/></Other>", { 0, 0, 400, 200 } },
     };
@@ -153,14 +157,30 @@ TEST_F (MatrixViewTest, ButtonsChangeTheMatrixAsItsOwnOperationsDo)
         { "press the last row", [&] { matrixview::pressRow (view, 3); }, none, 3 },
         { "delete the last row selects the new last", [&] { click (view, View::deleteRowButton); },
           [&] { expected.removeAssign (3); }, 2 },
-        { "delete in the middle keeps the position", [&] { matrixview::pressRow (view, 1); click (view, View::deleteRowButton); },
+        { "delete in the middle keeps the position",
+          [&] {
+              matrixview::pressRow (view, 1);
+              click (view, View::deleteRowButton);
+          },
           [&] { expected.removeAssign (1); }, 1 },
-        { "press outside the table clears the selection", [&] { view.mouseDown (dialogtest::mouseEventAt (view, { 500, 10 })); },
+        { "press outside the table clears the selection",
+          [&] {
+              view.mouseDown (dialogtest::mouseEventAt (view, { 500, 10 }));
+          },
           none, -1 },
         { "delete without a selection", [&] { click (view, View::deleteRowButton); }, none, -1 },
         { "ctrl up without a selection", [&] { click (view, View::moveUpButton, true); }, none, -1 },
-        { "delete the rest", [&] { matrixview::pressRow (view, 0); click (view, View::deleteRowButton); click (view, View::deleteRowButton); },
-          [&] { expected.removeAssign (0); expected.removeAssign (0); }, -1 },
+        { "delete the rest",
+          [&] {
+              matrixview::pressRow (view, 0);
+              click (view, View::deleteRowButton);
+              click (view, View::deleteRowButton);
+          },
+          [&] {
+              expected.removeAssign (0);
+              expected.removeAssign (0);
+          },
+          -1 },
     };
     for (const auto& step : steps)
     {
@@ -254,9 +274,13 @@ TEST_F (MatrixViewTest, LoadedMatrixRebuildsRowsAndSourceValuesMoveOnlyTheirBars
 
 TEST_F (MatrixViewTest, AmountTexts)
 {
-    struct Case { float amount; const char* text; };
-    const Case cases[] = { { 0.5f, "+0.5000" }, { -0.25f, "-0.2500" }, { 0.0f, "0.0000" }, { -0.0f, "0.0000" },
-                           { 1.0f, "+1.0000" }, { -1.0f, "-1.0000" } };
+    struct Case
+    {
+        float amount;
+        const char* text;
+    };
+    const Case cases[] = { { 0.5f, "+0.5000" }, { -0.25f, "-0.2500" }, { 0.0f, "0.0000" },
+                           { -0.0f, "0.0000" }, { 1.0f, "+1.0000" },   { -1.0f, "-1.0000" } };
     attachWith ({ {} });
     auto& text = view.getRow (0)->getAmountText();
     for (const auto& c : cases)
@@ -276,12 +300,12 @@ TEST_F (MatrixViewTest, DrawsHeaderStripesAndSelection)
     dialogtest::saveImage (image, "ModulationMatrix");
     // Points left of the boxes: table at (8, 34), rows from y 20 inside it.
     const auto at = [&] (int x, int y) { return image.getPixelAt (x, y).getARGB(); };
-    EXPECT_EQ (at (10, 34 + 10), 0xFF5B5B5Bu);           // header
-    EXPECT_EQ (at (10, 54 + 20), 0xFFC5C5C5u);           // row 0, even
-    EXPECT_EQ (at (10, 54 + 37 + 20), 0xFFD09B59u);      // row 1, selected
-    EXPECT_EQ (at (10, 54 + 74 + 20), 0xFFC5C5C5u);      // row 2, even
-    EXPECT_EQ (at (10, 54 + 36), 0xFF000000u);           // the line under row 0
+    EXPECT_EQ (at (10, 34 + 10), 0xFF5B5B5Bu); // header
+    EXPECT_EQ (at (10, 54 + 20), 0xFFC5C5C5u); // row 0, even
+    EXPECT_EQ (at (10, 54 + 37 + 20), 0xFFD09B59u); // row 1, selected
+    EXPECT_EQ (at (10, 54 + 74 + 20), 0xFFC5C5C5u); // row 2, even
+    EXPECT_EQ (at (10, 54 + 36), 0xFF000000u); // the line under row 0
     view.mouseDown (dialogtest::mouseEventAt (view, { 500, 10 }));
     EXPECT_EQ (view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f).getPixelAt (10, 54 + 57).getARGB(),
-               0xFFA3A3A3u);                             // row 1, odd, unselected
+               0xFFA3A3A3u); // row 1, odd, unselected
 }

@@ -6,10 +6,7 @@ namespace
 {
 const juce::Colour liveBar (0xFFA90000);
 
-juce::Image draw (ModulationSlider& s)
-{
-    return s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
-}
+juce::Image draw (ModulationSlider& s) { return s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f); }
 
 // First and last column of the live bar's colour on one pixel row, or {-1, -1}.
 std::pair<int, int> redSpan (const juce::Image& image, int y)
@@ -47,13 +44,18 @@ TEST (ModulationSlider, LiveBarIsAmountTimesSourceValueFromTheCentre)
 {
     // W 642: centre 321, track 626 long; the bar lies 10 below the centre line,
     // under the centre tick (320..322) and the thumb.
-    struct Case { double value; float live; int first, last; };
+    struct Case
+    {
+        double value;
+        float live;
+        int first, last;
+    };
     const Case cases[] = {
-        { 1.0, 1.0f, 323, 632 },      // to W - 8, the right end of the scale
-        { -0.5, 1.0f, 166, 319 },     // to the left, a quarter of the track
-        { -1.0, -0.25f, 323, 398 },   // both negative: to the right
-        { 0.5, 0.0f, -1, -1 },        // a resting source: no bar
-        { 0.0, 1.0f, -1, -1 },        // no amount: no bar
+        { 1.0, 1.0f, 323, 632 }, // to W - 8, the right end of the scale
+        { -0.5, 1.0f, 166, 319 }, // to the left, a quarter of the track
+        { -1.0, -0.25f, 323, 398 }, // both negative: to the right
+        { 0.5, 0.0f, -1, -1 }, // a resting source: no bar
+        { 0.0, 1.0f, -1, -1 }, // no amount: no bar
     };
     for (const auto& c : cases)
     {
@@ -76,12 +78,12 @@ TEST (ModulationSlider, ThumbIsAWhiteWedgeOverTheValue)
         s.setValue (value, juce::dontSendNotification);
         const auto image = draw (s);
         const int x = juce::roundToInt (s.getPositionOfValue (value));
-        EXPECT_EQ (image.getPixelAt (x, 18).getARGB(), 0xFFFFFFFFu) << value;       // inside the wedge
-        EXPECT_EQ (image.getPixelAt (x + 5, 25).getARGB() == 0xFFFFFFFFu, false) << value;  // narrowing to its tip
+        EXPECT_EQ (image.getPixelAt (x, 18).getARGB(), 0xFFFFFFFFu) << value; // inside the wedge
+        EXPECT_EQ (image.getPixelAt (x + 5, 25).getARGB() == 0xFFFFFFFFu, false) << value; // narrowing to its tip
     }
     // The track and the ticks are black: the track runs from x 6 at y 27..29.
     const auto image = draw (s);
     EXPECT_EQ (image.getPixelAt (100, 28).getARGB(), 0xFF000000u);
-    EXPECT_EQ (image.getPixelAt (6, 15).getARGB(), 0xFF000000u);   // the -1.0 tick
+    EXPECT_EQ (image.getPixelAt (6, 15).getARGB(), 0xFF000000u); // the -1.0 tick
     dialogtest::saveImage (image, "ModulationSlider");
 }

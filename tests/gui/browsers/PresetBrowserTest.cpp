@@ -61,9 +61,14 @@ TEST (PresetBrowser, CopyIsOfferedOnlyForOneSelectedPreset)
     rig.reveal (rig.path ("A"));
     auto* a = rig.folderColumn (1);
     ASSERT_NE (a, nullptr);
-    ASSERT_EQ (a->getNumItems(), 2);   // A1, then a1
+    ASSERT_EQ (a->getNumItems(), 2); // A1, then a1
 
-    struct Case { std::vector<int> rows; bool copy; bool remove; };
+    struct Case
+    {
+        std::vector<int> rows;
+        bool copy;
+        bool remove;
+    };
     // A's row in the first column stays selected, so something can always be deleted.
     const Case cases[] = { { {}, false, true }, { { 0 }, false, true }, { { 0, 1 }, false, true }, { { 1 }, true, true } };
     for (const auto& c : cases)
@@ -90,7 +95,7 @@ TEST (PresetBrowser, MovingAFolderIntoItsOwnSubFolderShowsTheErrorAndMovesNothin
     TreeRig rig;
     rig.reveal (rig.path ("A/A1"));
     auto* rootColumn = rig.folderColumn (0);
-    rig.dragRows (*rootColumn, { 0 });   // folder A
+    rig.dragRows (*rootColumn, { 0 }); // folder A
 
     rig.browser().dropItems (rootColumn, rig.path ("A/A1"));
     auto* question = rig.browser().getMoveAlert();
@@ -106,7 +111,7 @@ TEST (PresetBrowser, MovingAFolderIntoItsOwnSubFolderShowsTheErrorAndMovesNothin
     EXPECT_FALSE (rig.root.getChildFile ("A/A1/A").exists());
 
     // Dropping a folder into the folder that holds it asks nothing.
-    rig.dragRows (*rig.folderColumn (0), { 1 });   // folder B
+    rig.dragRows (*rig.folderColumn (0), { 1 }); // folder B
     rig.browser().dropItems (rig.folderColumn (0), rig.root.getFullPathName());
     EXPECT_EQ (rig.browser().getMoveAlert(), question);
 }
@@ -123,7 +128,7 @@ TEST (PresetBrowser, MovingOntoExistingPresetsAsksToReplace)
     {
         auto* rootColumn = rig.folderColumn (0);
         ASSERT_EQ (rootColumn->getItemText (2), "r1");
-        rig.dragRows (*rootColumn, { 2, 3 });   // r1, r2
+        rig.dragRows (*rootColumn, { 2, 3 }); // r1, r2
         rig.browser().dropItems (rootColumn, rig.path ("B"));
         rig.browser().alertWindowResult (rig.browser().getMoveAlert(), Trelvik::AlertWindow::yes);
         auto* replace = rig.browser().getReplaceAlert();
@@ -184,7 +189,7 @@ TEST (PresetBrowser, ADeleteThatCannotReachTheTrashIsToldAndKeepsTheFiles)
     ASSERT_TRUE (trash.replaceWithText ("not a folder"));
     rig.reveal (rig.path ("A"));
     auto* a = rig.folderColumn (1);
-    a->getList().selectRow (0, true, true);   // A1 and a1
+    a->getList().selectRow (0, true, true); // A1 and a1
     a->getList().selectRow (1, true, false);
     rig.browser().deleteSelected();
     rig.browser().alertWindowResult (rig.browser().getDeleteAlert(), Trelvik::AlertWindow::yes);
@@ -237,8 +242,7 @@ TEST (PresetBrowser, KeyboardNavigationAcrossColumns)
     rig.reveal (rig.presetPath ("A/A1/p1"));
     ASSERT_EQ (rig.columnNames(), names ({ "Timbres", "A", "A1", "info:p1" }));
 
-    const auto press = [&] (int column, int key)
-    {
+    const auto press = [&] (int column, int key) {
         auto* c = rig.folderColumn (column);
         EXPECT_NE (c, nullptr);
         return c != nullptr && c->getList().keyPressed (juce::KeyPress (key));

@@ -44,7 +44,7 @@ TEST (PresetInfoColumn, AnUnratedPresetShowsThreeStarsAndAClickWritesTheRatingAl
     file.replaceWithText (file.loadFileAsString().replace ("author=\"Ann\"", "author=\"Zed\""));
     const auto before = XmlReader::parseFile (file);
 
-    click (info.getRating(), 3);   // the first star
+    click (info.getRating(), 3); // the first star
     const auto after = XmlReader::parseFile (file);
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (after->getStringAttribute ("rating"), "1");
@@ -92,7 +92,11 @@ TEST (PresetInfoColumn, ADragAcrossTheStarsIsOneChange)
 
     // Up to 15 pixels left of the first star still means 1; further left and
     // right of the fifth star nothing changes.
-    struct Case { int x; int rating; };
+    struct Case
+    {
+        int x;
+        int rating;
+    };
     for (auto c : { Case { -15, 1 }, Case { -16, 3 }, Case { 80, 3 }, Case { 200, 3 } })
     {
         stars.setRating (3);

@@ -55,9 +55,13 @@ TEST (AboutWindow, CreditsAreThreeSectionsOfThirtyFiveLinesAndScrollOnlyWhileSho
 
 TEST (AboutWindow, LinesEndAtAnyBreak)
 {
-    struct Case { const char* text; int lines; };
-    for (const auto& c : { Case { "", 0 }, Case { "a", 1 }, Case { "a\r\nb", 2 }, Case { "a\rb\nc", 3 },
-                           Case { "a\r\n", 2 }, Case { "\n\n", 3 } })
+    struct Case
+    {
+        const char* text;
+        int lines;
+    };
+    for (const auto& c : { Case { "", 0 }, Case { "a", 1 }, Case { "a\r\nb", 2 }, Case { "a\rb\nc", 3 }, Case { "a\r\n", 2 },
+                           Case { "\n\n", 3 } })
         EXPECT_EQ (CreditsText::countLines (c.text), c.lines) << c.text;
 }
 } // namespace

@@ -42,7 +42,11 @@ TEST (AlertWindow, FactoriesGiveTheirButtonsAndResultCodes)
     for (int code = 0; code < 8; ++code)
         EXPECT_EQ (AlertWindow::getButtonText (code), texts[code]);
 
-    struct Case { Factory factory; std::vector<int> codes; };
+    struct Case
+    {
+        Factory factory;
+        std::vector<int> codes;
+    };
     const Case cases[] = {
         { &AlertWindow::createOkAlert, { 3 } },
         { &AlertWindow::createYesNoAlert, { 2, 1 } },
@@ -199,8 +203,8 @@ TEST (AlertWindow, DrawsItsFrameTitleAndButtonsOverTheDimmedEditor)
     const auto at = [&] (int x, int y) { return image.getPixelAt (origin.x + x, origin.y + y); };
     EXPECT_EQ (at (6, owner.alert->getHeight() / 2), juce::Colour (0xFFC5C5C5)); // window background
     EXPECT_EQ (at (1, owner.alert->getHeight() / 2), juce::Colour (0xFF444444)); // border
-    EXPECT_EQ (at (60, 10), juce::Colour (0xFF444444));                          // title bar
-    EXPECT_NEAR (image.getPixelAt (2, 2).getRed(), 171, 1);                       // the dimmed editor
+    EXPECT_EQ (at (60, 10), juce::Colour (0xFF444444)); // title bar
+    EXPECT_NEAR (image.getPixelAt (2, 2).getRed(), 171, 1); // the dimmed editor
     // The close button shows the cross icon at the right of the title bar.
     auto& close = owner.alert->getCloseButton();
     EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (owner.alert->getWidth() - 27 - 10, 8, 27, 27));

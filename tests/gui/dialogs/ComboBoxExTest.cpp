@@ -50,12 +50,17 @@ TEST_F (ComboBoxExTest, NoValidSelectionShowsDashesInItalics)
     first.getMenu().addItem (1, "One", true);
     first.getMenu().addItem (2, "Off", false);
     first.getMenu().addItemWithLabel (3, "Long name in the menu", "Short");
-    struct Case { int id; const char* text; bool italic; };
+    struct Case
+    {
+        int id;
+        const char* text;
+        bool italic;
+    };
     const Case cases[] = {
         { 1, "One", false },
-        { 2, "Off", true },   // a disabled entry: its text, in italics
+        { 2, "Off", true }, // a disabled entry: its text, in italics
         { 3, "Short", false }, // the label, not the menu's name
-        { 7, "---", true },   // an id the menu does not hold
+        { 7, "---", true }, // an id the menu does not hold
     };
     for (const auto& c : cases)
     {
@@ -166,10 +171,10 @@ TEST_F (ComboBoxExTest, DrawsFrameTextAndArrow)
     first.setSelectedId (1);
     const auto closed = dialogtest::render (first);
     dialogtest::saveImage (closed, "combo-box");
-    EXPECT_EQ (closed.getPixelAt (75, 0), juce::Colours::white);           // outline
-    EXPECT_EQ (closed.getPixelAt (100, 10), juce::Colour (0xFFE3E3E3));    // face
+    EXPECT_EQ (closed.getPixelAt (75, 0), juce::Colours::white); // outline
+    EXPECT_EQ (closed.getPixelAt (100, 10), juce::Colour (0xFFE3E3E3)); // face
     EXPECT_EQ (closed.getPixelAt (150 - 13, 10), juce::Colour (0xFFBFBFBF)); // divider
-    EXPECT_EQ (closed.getPixelAt (150 - 8, 9), juce::Colours::black);      // arrow
+    EXPECT_EQ (closed.getPixelAt (150 - 8, 9), juce::Colours::black); // arrow
 
     first.mouseDown (dialogtest::mouseEventAt (first, { 5, 5 }));
     const auto open = dialogtest::render (first);

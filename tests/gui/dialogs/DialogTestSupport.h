@@ -7,21 +7,16 @@
 namespace dialogtest
 {
 // An editor stand-in: dialogs are centred in its area above a status strip.
-class TestDesktop : public juce::Component,
-                    public ModalComponent::Desktop
+class TestDesktop : public juce::Component, public ModalComponent::Desktop
 {
 public:
-    explicit TestDesktop (int width = 800, int height = 600, int statusHeight = 0)
-        : statusBarHeight (statusHeight)
+    explicit TestDesktop (int width = 800, int height = 600, int statusHeight = 0) : statusBarHeight (statusHeight)
     {
         setSize (width, height);
         setVisible (true); // hit tests only find visible components
     }
 
-    void getModalArea (juce::Rectangle<int>& area) override
-    {
-        area = getLocalBounds().withTrimmedBottom (statusBarHeight);
-    }
+    void getModalArea (juce::Rectangle<int>& area) override { area = getLocalBounds().withTrimmedBottom (statusBarHeight); }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
 
@@ -32,8 +27,7 @@ public:
 class StyledDesktop : public TestDesktop
 {
 public:
-    explicit StyledDesktop (int width = 800, int height = 600, int statusHeight = 0)
-        : TestDesktop (width, height, statusHeight)
+    explicit StyledDesktop (int width = 800, int height = 600, int statusHeight = 0) : TestDesktop (width, height, statusHeight)
     {
         setLookAndFeel (&lookAndFeel);
     }
@@ -49,8 +43,8 @@ public:
 inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<int> p)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 1.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
+                             &c, now, p.toFloat(), now, 1, false);
 }
 
 // Presses the mouse where the framework would deliver it: on the topmost
@@ -71,10 +65,7 @@ inline juce::Component* moveTo (juce::Component& root, juce::Point<int> p)
     return hit;
 }
 
-inline juce::Image render (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
+inline juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
 // Rendered dialogs are written as PNG files for people to look at when
 // MORVANTA_DIALOG_IMAGES names a folder; otherwise nothing is written.

@@ -10,9 +10,15 @@ TEST (FileChooserLauncher, SaveNameCompletedWithTheExtensionAsksOnlyForAReplaced
     (folder / "Map.vkccmap").create();
     (folder / "Map.txt").create();
 
-    struct Case { const char* chosen; const char* written; bool changed; bool ask; };
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+        bool changed;
+        bool ask;
+    };
     const Case cases[] = {
-        { "Map.txt", "Map.vkccmap", true, true },     // the dialog warned about Map.txt, not the file written
+        { "Map.txt", "Map.vkccmap", true, true }, // the dialog warned about Map.txt, not the file written
         { "Map", "Map.vkccmap", true, true },
         { "Map.vkccmap", "Map.vkccmap", false, false }, // the dialog itself has warned
         { "Other.txt", "Other.vkccmap", true, false },

@@ -82,7 +82,10 @@ TEST (InstallFactoryPresets, OfferedOnlyWhileEveryPresetFolderIsEmpty)
 
 TEST (InstallFactoryPresets, ProgressCountsEntriesInWholePercent)
 {
-    const struct { int unpacked, total, percent; } cases[] = {
+    const struct
+    {
+        int unpacked, total, percent;
+    } cases[] = {
         { 1, 3, 33 }, { 2, 3, 66 }, { 3, 3, 100 }, { 1, 7, 14 }, { 0, 0, 0 }, { 5, 4, 100 },
     };
     for (auto& c : cases)
@@ -93,8 +96,8 @@ TEST (InstallFactoryPresets, MissingArchiveIsReportedWithItsPathAndOkCloses)
 {
     Rig rig;
     rig.processor.archive = rig.home.temp.get().getChildFile ("absent/Morvanta Factory Presets v1.0.zip");
-    EXPECT_EQ (rig.install(), "Error: Factory presets bank installation file not found.\n"
-                                  + rig.processor.archive.getFullPathName());
+    EXPECT_EQ (rig.install(),
+               "Error: Factory presets bank installation file not found.\n" + rig.processor.archive.getFullPathName());
     EXPECT_TRUE (rig.window.isVisible());
     rig.window.buttonClicked (&rig.window.getOkButton());
     EXPECT_FALSE (rig.window.isVisible());
@@ -117,7 +120,8 @@ TEST (InstallFactoryPresets, CompletedRunFillsThePresetListsWithoutAManualRescan
 {
     Rig rig;
     rig.processor.archive = rig.home.temp.get().getChildFile ("factory.zip");
-    writeZip (rig.processor.archive, { "Presets/Bass/Fat.vkprst", "Presets/Lead.vkprst", "Timbres/Pad.vktmbr", "../Outside.vkprst" });
+    writeZip (rig.processor.archive,
+              { "Presets/Bass/Fat.vkprst", "Presets/Lead.vkprst", "Timbres/Pad.vktmbr", "../Outside.vkprst" });
     auto* presets = rig.processor.getPresetCollection ("Presets");
     auto* timbres = rig.processor.getPresetCollection ("Timbres");
     ASSERT_EQ (presets->getNumPresets(), 0);
@@ -148,8 +152,7 @@ private:
     {
         steps.reached.signal();
         while (! steps.proceed.wait (5) && ! isStopRequested())
-        {
-        }
+        {}
     }
 
     Steps& steps;
@@ -185,7 +188,8 @@ TEST (InstallFactoryPresets, ProgressReadsAThirdPerEntryOfThree)
 {
     SteppedRig rig;
     auto& window = *rig.window;
-    const char* const expected[][2] = { { "Progress: 33%", "Presets/A" }, { "Progress: 66%", "Presets/Bass/Fat" },
+    const char* const expected[][2] = { { "Progress: 33%", "Presets/A" },
+                                        { "Progress: 66%", "Presets/Bass/Fat" },
                                         { "Progress: 100%", "Timbres/C" } };
     for (auto& [progress, entry] : expected)
     {
@@ -226,7 +230,9 @@ TEST (InstallFactoryPresets, ClosedDuringTheUnpackLeavesTheFirstStartAsItWas)
 TEST (InstallFactoryPresets, HostileArchivesEndPromptlyAsDamagedWithoutInstallingAnything)
 {
     Rig rig;
-    const auto damaged = [&rig] { return "Error: Factory presets bank installation file is damaged.\n" + rig.processor.archive.getFullPathName(); };
+    const auto damaged = [&rig] {
+        return "Error: Factory presets bank installation file is damaged.\n" + rig.processor.archive.getFullPathName();
+    };
 
     // A FIFO in the archive's place would block a plain read for ever.
     rig.processor.archive = rig.home.temp.get().getChildFile ("fifo.zip");

@@ -41,9 +41,9 @@ TEST (ComponentRow, ColumnAlignsAcross)
         int alignment;
         std::vector<int> xs;
     };
-    for (const auto& [alignment, xs] : { Case { ComponentRow::alignStart, { 0, 0, 0 } },
-                                         Case { ComponentRow::alignCentre, { 10, 0, 7 } },
-                                         Case { ComponentRow::alignEnd, { 20, 0, 15 } } })
+    for (const auto& [alignment, xs] :
+         { Case { ComponentRow::alignStart, { 0, 0, 0 } }, Case { ComponentRow::alignCentre, { 10, 0, 7 } },
+           Case { ComponentRow::alignEnd, { 20, 0, 15 } } })
     {
         ComponentRow column;
         column.setVertical (true);
@@ -138,9 +138,8 @@ TEST_F (PanelTest, CheckBoxToggledByMouseTellsListenersLastFirst)
     box.setTicked (true);
     EXPECT_TRUE (log.empty());
 
-    const auto click = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
-                                         juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box, &box,
-                                         juce::Time(), {}, juce::Time(), 1, false);
+    const auto click = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f,
+                                         0.0f, 0.0f, 0.0f, &box, &box, juce::Time(), {}, juce::Time(), 1, false);
     box.mouseUp (click);
     EXPECT_FALSE (box.isTicked());
     EXPECT_EQ (log, (std::vector<int> { -2, -1 }));
@@ -164,8 +163,7 @@ TEST_F (PanelTest, OnlyATickedBoxShowsATick)
 {
     CheckBox box;
     attach (box);
-    const auto rowsCrossed = [&box]
-    {
+    const auto rowsCrossed = [&box] {
         const auto picture = box.createComponentSnapshot ({ 0, 0, 15, 14 });
         int crossed = 0;
         for (int y = 4; y <= 10; ++y)

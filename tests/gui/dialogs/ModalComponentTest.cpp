@@ -171,7 +171,12 @@ TEST (ModalComponent, FindDesktopWalksUpFromTheStart)
 TEST (WindowComponent, ContentAreaAndSizeFollowTheFrame)
 {
     WindowComponent window;
-    struct Case { int w, h; bool titleBar; juce::Rectangle<int> content; };
+    struct Case
+    {
+        int w, h;
+        bool titleBar;
+        juce::Rectangle<int> content;
+    };
     const Case cases[] = {
         { 800, 600, true, { 8, 41, 784, 551 } },
         { 250, 120, true, { 8, 41, 234, 71 } },
@@ -187,7 +192,12 @@ TEST (WindowComponent, ContentAreaAndSizeFollowTheFrame)
         EXPECT_EQ (content, c.content) << c.w << " x " << c.h << " title bar " << c.titleBar;
     }
 
-    struct SizeCase { int w, h; bool titleBar; int expectedW, expectedH; };
+    struct SizeCase
+    {
+        int w, h;
+        bool titleBar;
+        int expectedW, expectedH;
+    };
     const SizeCase sizes[] = {
         { 400, 100, true, 416, 149 },
         { 0, 0, true, 250, 120 },

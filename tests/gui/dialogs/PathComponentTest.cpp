@@ -67,11 +67,15 @@ TEST_F (PathComponentTest, BrowseAsksTheChooserAndTakesOnlyAReadableFile)
     map.replaceWithText ("<map/>");
     (folder / "Sub").createDirectory();
 
-    struct Case { juce::File answer; bool taken; };
+    struct Case
+    {
+        juce::File answer;
+        bool taken;
+    };
     const Case cases[] = {
-        { {}, false },                          // cancelled
-        { folder / "Missing.vkccmap", false },  // a name typed into the dialog that names nothing
-        { folder / "Sub", false },              // a folder where a file was asked for
+        { {}, false }, // cancelled
+        { folder / "Missing.vkccmap", false }, // a name typed into the dialog that names nothing
+        { folder / "Sub", false }, // a folder where a file was asked for
         { map, true },
     };
     for (const auto& c : cases)
@@ -176,7 +180,8 @@ TEST_F (PathComponentTest, DefaultBoxTicksWithAPathAndEnablesItsChooser)
     auto& chooserPart = box.getPathComponent();
     EXPECT_EQ (box.getHeight(), juce::jmax (check.getHeight(), chooserPart.getHeight()));
     EXPECT_EQ (check.getPosition(), juce::Point<int> (0, (box.getHeight() - check.getHeight()) / 2));
-    EXPECT_EQ (chooserPart.getBounds(), juce::Rectangle<int> (check.getWidth() + 5, (box.getHeight() - chooserPart.getHeight()) / 2,
-                                                              350 - check.getWidth() - 5, chooserPart.getHeight()));
+    EXPECT_EQ (chooserPart.getBounds(),
+               juce::Rectangle<int> (check.getWidth() + 5, (box.getHeight() - chooserPart.getHeight()) / 2,
+                                     350 - check.getWidth() - 5, chooserPart.getHeight()));
 }
 } // namespace

@@ -9,7 +9,8 @@ namespace
 struct Recorder : PopupMenuEx::Listener
 {
     explicit Recorder (std::vector<juce::String>* sharedLog = nullptr, juce::String tag = {})
-        : log (sharedLog), name (std::move (tag)) {}
+        : log (sharedLog), name (std::move (tag))
+    {}
 
     void popupMenuItemSelected (PopupMenuEx* menu, int itemId) override
     {
@@ -96,11 +97,15 @@ TEST_F (PopupMenuExTest, MenusStayInsideTheEditorAtItsEdges)
     const int w = expectedWidth ({ "Entry number 1" });
     const int h = 16 * 4 + 8;
 
-    struct Case { juce::Rectangle<int> target; juce::Point<int> expected; };
+    struct Case
+    {
+        juce::Rectangle<int> target;
+        juce::Point<int> expected;
+    };
     const Case cases[] = {
-        { { 380, 10, 20, 20 }, { 400 - w, 30 } },            // right edge: ends at the editor's right edge
-        { { 10, 280, 50, 20 }, { 10, 300 - h + 24 } },       // bottom: up by its height less 24
-        { { -30, 100, 50, 20 }, { 0, 120 } },                // left of the editor: starts at 0
+        { { 380, 10, 20, 20 }, { 400 - w, 30 } }, // right edge: ends at the editor's right edge
+        { { 10, 280, 50, 20 }, { 10, 300 - h + 24 } }, // bottom: up by its height less 24
+        { { -30, 100, 50, 20 }, { 0, 120 } }, // left of the editor: starts at 0
         { { 390, 290, 10, 10 }, { 400 - w, 300 - h + 24 } }, // the corner
     };
     for (const auto& c : cases)
@@ -335,8 +340,9 @@ juce::String describe (const PopupMenuEx& menu)
     for (int i = 0; i < menu.getNumItems(); ++i)
     {
         const auto* item = menu.getItem (i);
-        text << item->itemId << ":" << item->name << "/" << item->displayText << (item->ticked ? "T" : "") << (item->enabled ? "E" : "")
-             << (item->containsTickedItem ? "t" : "") << (item->hasEnabledItems ? "e" : "") << (item->menu == &menu ? "" : "!");
+        text << item->itemId << ":" << item->name << "/" << item->displayText << (item->ticked ? "T" : "")
+             << (item->enabled ? "E" : "") << (item->containsTickedItem ? "t" : "") << (item->hasEnabledItems ? "e" : "")
+             << (item->menu == &menu ? "" : "!");
         if (item->isSubMenu())
             text << describe (*item->subMenu);
         text << " ";
@@ -347,8 +353,7 @@ juce::String describe (const PopupMenuEx& menu)
 TEST (PopupMenuEx, MovedEntriesEndUpAsCopiedOnes)
 {
     // Built in place: returning a menu would copy it and mend what a move broke.
-    const auto build = [] (PopupMenuEx& root, bool move)
-    {
+    const auto build = [] (PopupMenuEx& root, bool move) {
         PopupMenuEx deep ("deep"), sub ("sub");
         deep.tickMarksOnRight = false;
         deep.addItem (5, "Five", true);
@@ -415,9 +420,9 @@ TEST_F (PopupMenuExTest, ShownMenuDrawsTicksHoverAndGreyedEntries)
     dialogtest::saveImage (image, "popup-menu");
     const auto at = [&] (int x, int y) { return image.getPixelAt (w.getX() + x, w.getY() + y); };
     EXPECT_EQ (at (w.getWidth() / 2, w.getHeight() - 3), juce::Colour (0xFFE3E3E3)); // plain background
-    EXPECT_EQ (at (w.getWidth() - 24, 4 + 8), juce::Colour (0xFFADADAD));      // hovered row
-    EXPECT_EQ (at (w.getWidth() - 10, 11), juce::Colours::black);              // tick dot at the right
-    EXPECT_EQ (at (w.getWidth() - 10, 16 * 2 + 11), juce::Colours::black);     // filled arrow: a tick below
-    EXPECT_EQ (at (0, w.getHeight() / 2).getBrightness() < 0.5f, true);        // black outline
+    EXPECT_EQ (at (w.getWidth() - 24, 4 + 8), juce::Colour (0xFFADADAD)); // hovered row
+    EXPECT_EQ (at (w.getWidth() - 10, 11), juce::Colours::black); // tick dot at the right
+    EXPECT_EQ (at (w.getWidth() - 10, 16 * 2 + 11), juce::Colours::black); // filled arrow: a tick below
+    EXPECT_EQ (at (0, w.getHeight() / 2).getBrightness() < 0.5f, true); // black outline
 }
 } // namespace

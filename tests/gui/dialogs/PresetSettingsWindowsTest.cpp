@@ -148,7 +148,7 @@ TEST (GlobalPresetSettingsWindow, EditsAndFollowsArpeggioSyncMode)
     Rig rig;
     GlobalPresetSettingsComponent window (rig.processor);
     window.setSize (550, 250);
-    EXPECT_EQ (window.getSyncModeGroup().getSelectedIndex(), 2);   // "Each independent", the default
+    EXPECT_EQ (window.getSyncModeGroup().getSelectedIndex(), 2); // "Each independent", the default
     EXPECT_EQ (window.getSyncModeGroup().getPosition(), juce::Point<int> (10, 40));
     EXPECT_EQ (window.getOkButton().getPosition(),
                juce::Point<int> (550 - window.getOkButton().getWidth() - 15, 250 - window.getOkButton().getHeight() - 25));
@@ -199,7 +199,11 @@ TEST (PitchTrackingView, KeyLabelsAreNoteNamesThatFitTheirKeys)
     juce::MidiKeyboardState state;
     PitchTrackingComponent view (state);
     auto& keys = view.getKeyboard();
-    const struct { int note; const char* label; } labels[] = {
+    const struct
+    {
+        int note;
+        const char* label;
+    } labels[] = {
         { 0, "C-0" }, { 12, "C-1" }, { 60, "C-5" }, { 108, "C-9" }, { 120, "C-H" }, { 61, "" }, { 62, "" }, { 127, "" },
     };
     for (const auto& l : labels)
@@ -259,9 +263,13 @@ TEST (PitchTrackingView, ClicksLinesAndDragsSetTheScaleOfTheAttachedMatrix)
     EXPECT_FLOAT_EQ (view.getValue (127), matrix.getPitchScale (127));
 
     // Top edge 1, bottom edge 0, outside clamps; x = 896 is still note 127.
-    const struct { int x, y, note; float value; } clicks[] = {
-        { 7 * 10 + 3, 0, 10, 1.0f }, { 7 * 11, 200, 11, 0.0f }, { 7 * 12, -40, 12, 1.0f }, { 7 * 13, 260, 13, 0.0f },
-        { 896, 100, 127, 0.5f },
+    const struct
+    {
+        int x, y, note;
+        float value;
+    } clicks[] = {
+        { 7 * 10 + 3, 0, 10, 1.0f }, { 7 * 11, 200, 11, 0.0f }, { 7 * 12, -40, 12, 1.0f },
+        { 7 * 13, 260, 13, 0.0f },   { 896, 100, 127, 0.5f },
     };
     for (auto& c : clicks)
     {

@@ -43,19 +43,27 @@ struct PageRig
 TEST (SynthesisSettingsPage, EachGroupEditsItsOwnParameterAndCurrentGroupsFollowTheEngine)
 {
     PageRig rig;
-    rig.parameters.setIntValue (ParameterId::retriggerMode, 1);   // Retrigger Mode SH-101, before the page exists
+    rig.parameters.setIntValue (ParameterId::retriggerMode, 1); // Retrigger Mode SH-101, before the page exists
     TessaronSynthesisSettingsComponent page (*rig.processor);
     EXPECT_EQ (page.getCurrentRetrigger().getSelectedIndex(), 1);
     EXPECT_EQ (page.getCurrentQuality().getSelectedIndex(), 0);
 
-    const struct { RadioButtons* group; int parameter; } cases[] = {
-        { &page.getDefaultQuality(), 259 }, { &page.getCurrentQuality(), 251 },
-        { &page.getDefaultRetrigger(), 260 }, { &page.getCurrentRetrigger(), 252 },
+    const struct
+    {
+        RadioButtons* group;
+        int parameter;
+    } cases[] = {
+        { &page.getDefaultQuality(), 259 },
+        { &page.getCurrentQuality(), 251 },
+        { &page.getDefaultRetrigger(), 260 },
+        { &page.getCurrentRetrigger(), 252 },
     };
     for (auto& c : cases)
     {
-        const int before[] = { rig.parameters.getIntValue (ParameterId::soundQuality), rig.parameters.getIntValue (ParameterId::retriggerMode),
-                               rig.parameters.getIntValue (ParameterId::defaultSoundQuality), rig.parameters.getIntValue (ParameterId::defaultRetriggerMode) };
+        const int before[] = { rig.parameters.getIntValue (ParameterId::soundQuality),
+                               rig.parameters.getIntValue (ParameterId::retriggerMode),
+                               rig.parameters.getIntValue (ParameterId::defaultSoundQuality),
+                               rig.parameters.getIntValue (ParameterId::defaultRetriggerMode) };
         const int chosen = 1 - c.group->getSelectedIndex();
         c.group->setSelectedIndex (chosen, true);
         EXPECT_EQ (rig.parameters.getIntValue (c.parameter), chosen) << c.group->getTitle();
@@ -95,8 +103,8 @@ TEST (SynthesisSettingsPage, TwoByTwoGridWithTheSecondRowBelowTheTallerFirst)
 TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
 {
     PageRig rig;
-    rig.parameters.setIntValue (ParameterId::defaultLayer2MidiChannel, 5);    // Default Layer 2 Midi Channel
-    rig.parameters.setIntValue (ParameterId::defaultFx2AudioOutputNumber, 11);   // Default FX 2 Audio Output Number
+    rig.parameters.setIntValue (ParameterId::defaultLayer2MidiChannel, 5); // Default Layer 2 Midi Channel
+    rig.parameters.setIntValue (ParameterId::defaultFx2AudioOutputNumber, 11); // Default FX 2 Audio Output Number
     TessaronInputOutputSettingsComponent page (*rig.processor);
     EXPECT_EQ (page.getMidiBox (0).getText(), "All");
     EXPECT_EQ (page.getMidiBox (1).getText(), "5");
@@ -134,14 +142,15 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
 TEST (InputOutputSettingsPage, UseCurrentCopiesTheRunningRoutingIntoTheDefaults)
 {
     PageRig rig;
-    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 7);   // Layer 3 Midi Channel
-    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (5, ParameterId::audioOutputNumber), 4);   // Layer 5 Audio Output Number
-    rig.parameters.setIntValue (ParameterId::fx2AudioOutputNumber, 9);    // FX 2 Audio Output Number
+    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 7); // Layer 3 Midi Channel
+    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (5, ParameterId::audioOutputNumber),
+                                4); // Layer 5 Audio Output Number
+    rig.parameters.setIntValue (ParameterId::fx2AudioOutputNumber, 9); // FX 2 Audio Output Number
     TessaronInputOutputSettingsComponent page (*rig.processor);
 
     page.buttonClicked (&page.getMidiUseCurrentButton());
     EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer3MidiChannel), 7);
-    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer5AudioOutputNumber), 1);   // outputs wait for their own button
+    EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer5AudioOutputNumber), 1); // outputs wait for their own button
     page.buttonClicked (&page.getOutputUseCurrentButton());
     EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer5AudioOutputNumber), 4);
     EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultFx2AudioOutputNumber), 9);
@@ -172,7 +181,7 @@ TEST (GUISettingsPage, KeyboardVisibilityIsRecordedAndSurvivesARestart)
         page.getKeyboardCheckBox().mouseUp (dialogtest::mouseEventAt (page.getKeyboardCheckBox(), { 2, 2 }));
         EXPECT_FALSE (processor->keyboardVisible);
     }
-    processor.reset();   // writes the user settings file
+    processor.reset(); // writes the user settings file
 
     Tessaron again;
     EXPECT_FALSE (again.keyboardVisible);
@@ -200,9 +209,10 @@ TEST (SettingsPages, TakeTheirPlacesAmongTheBaseEditorsTabs)
     // Wherever the base's own pages stand, ours keep this order around them.
     juce::StringArray expected { "Parameters", "Synthesis", "Presets", "Midi Control", "In/Out", "GUI" };
     for (int i = expected.size(); --i >= 0;)
-        if (! baseTabs.contains (expected[i]) && ! juce::StringArray ({ "Synthesis", "Presets", "In/Out", "GUI" }).contains (expected[i]))
+        if (! baseTabs.contains (expected[i])
+            && ! juce::StringArray ({ "Synthesis", "Presets", "In/Out", "GUI" }).contains (expected[i]))
             expected.remove (i);
     EXPECT_EQ (tabs.getTabNames(), expected);
     EXPECT_EQ (tabs.getTabContentComponent (tabs.getTabNames().indexOf ("In/Out")), &pages.inputOutput);
-    tabs.clearTabs();   // the pages go before the editor
+    tabs.clearTabs(); // the pages go before the editor
 }

@@ -115,7 +115,11 @@ TEST (BasePluginEditor, NameIndexAnswersAsTheSearchDoes)
 TEST (BasePluginEditor, SkinRootTagIsMatchedIgnoringCaseAndAnyOtherRootBuildsNothing)
 {
     Tessaron processor;
-    struct Case { const char* tag; bool builds; };
+    struct Case
+    {
+        const char* tag;
+        bool builds;
+    };
     for (const auto& c : { Case { "pluginEDITOR", true }, Case { "SkinEditor", false } })
     {
         CountingEditor editor (&processor);

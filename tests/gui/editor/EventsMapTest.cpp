@@ -14,20 +14,34 @@ TEST (EventsMap, ResourceAndBuiltInCommandsGiveNinetyEvents)
     events.addBuiltInCommands();
     EXPECT_EQ (events.getNumEvents(), 90);
 
-    const std::pair<int, const char*> samples[] = {
-        { 0, "Select Synthesis View" }, { 2, "Select Mixer View" }, { 3, "Select Layer 1" }, { 10, "Select Layer 8" },
-        { 11, "Mute Layer 1" }, { 26, "Mute All Layers But 8" }, { 27, "Toggle Insert Effect" },
-        { 32, "Toggle Vowel 5" }, { 33, "Change Vocal Type" }, { 36, "Arpe Group Hold Mode Clear" },
-        { 37, "Set Arpe Length To 1" }, { 52, "Set Arpe Length To 16" }, { 59, "Paste Timbre" },
-        { 66, "Paste Arpe Preset" }, { 71, "Save FX 1 Preset As" }, { 76, "Save FX 2 Preset As" },
-        { 77, "Global Preset Settings" }, { 78, "Timbre Preset Settings" },
-        { 1000, "Options" }, { 1006, "Save preset as" }, { 1009, "Store current preset" }, { 1010, "Toggle Midi Learn" } };
+    const std::pair<int, const char*> samples[] = { { 0, "Select Synthesis View" },
+                                                    { 2, "Select Mixer View" },
+                                                    { 3, "Select Layer 1" },
+                                                    { 10, "Select Layer 8" },
+                                                    { 11, "Mute Layer 1" },
+                                                    { 26, "Mute All Layers But 8" },
+                                                    { 27, "Toggle Insert Effect" },
+                                                    { 32, "Toggle Vowel 5" },
+                                                    { 33, "Change Vocal Type" },
+                                                    { 36, "Arpe Group Hold Mode Clear" },
+                                                    { 37, "Set Arpe Length To 1" },
+                                                    { 52, "Set Arpe Length To 16" },
+                                                    { 59, "Paste Timbre" },
+                                                    { 66, "Paste Arpe Preset" },
+                                                    { 71, "Save FX 1 Preset As" },
+                                                    { 76, "Save FX 2 Preset As" },
+                                                    { 77, "Global Preset Settings" },
+                                                    { 78, "Timbre Preset Settings" },
+                                                    { 1000, "Options" },
+                                                    { 1006, "Save preset as" },
+                                                    { 1009, "Store current preset" },
+                                                    { 1010, "Toggle Midi Learn" } };
     for (auto& [uid, name] : samples)
     {
         EXPECT_EQ (events.getEventName (uid), name) << uid;
         EXPECT_EQ (events.getEventId (name), uid) << name;
     }
-    EXPECT_EQ (events.getEventId ("toggle midi learn"), -1);   // names are exact
+    EXPECT_EQ (events.getEventId ("toggle midi learn"), -1); // names are exact
     EXPECT_EQ (events.getEventName (79), juce::String());
 }
 
@@ -61,8 +75,8 @@ TEST (EventsMap, ReadXmlMatchesNamesInAnyCaseAndClearsFirst)
     EXPECT_EQ (events.getEventName (500), juce::String());
     EXPECT_EQ (events.getEventId ("First"), 7);
     EXPECT_EQ (events.getEventId ("Skipped"), -1);
-    EXPECT_EQ (events.getEventId ("NoUid"), 0);   // a missing uid counts as 0
-    EXPECT_EQ (events.getEventId ("Zero"), -1);   // so a later uid 0 collides
+    EXPECT_EQ (events.getEventId ("NoUid"), 0); // a missing uid counts as 0
+    EXPECT_EQ (events.getEventId ("Zero"), -1); // so a later uid 0 collides
     EXPECT_EQ (events.getEventId ("Later"), -1);
     EXPECT_EQ (events.getEventName (9), juce::String());
     EXPECT_EQ (events.getEventId ("Parsed"), 12);

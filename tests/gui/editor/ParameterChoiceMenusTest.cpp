@@ -66,7 +66,13 @@ Tessaron* ParameterChoiceMenusTest::processor = nullptr;
 TEST_F (ParameterChoiceMenusTest, HostMenuNamesLayerAndMixerItems)
 {
     const auto menu = ParameterChoiceMenus::createHostParameterMenu (parameters());
-    struct Case { int id; const char* name; const char* label; const char* path; };
+    struct Case
+    {
+        int id;
+        const char* name;
+        const char* label;
+        const char* path;
+    };
     const Case cases[] = {
         { -1, "- none -", "- none -", "/" },
         { 0, "Master Volume", "Master Volume", "/" },
@@ -115,7 +121,14 @@ TEST_F (ParameterChoiceMenusTest, DestinationMenusOfferWhatEachSourceCanMove)
     EXPECT_EQ (menus->fallback.getName(), "parameterChoiceMenuForUnknownControllers");
 
     // id, enabled in the common menu, in the velocity menu (-1: absent), sub-menu.
-    struct Case { int id; bool common; int velocity; const char* group; const char* name; };
+    struct Case
+    {
+        int id;
+        bool common;
+        int velocity;
+        const char* group;
+        const char* name;
+    };
     const Case cases[] = {
         { 86, true, 1, "Filters", "VCF Frequency" },
         { 95, true, 0, "Filters", "HPF Frequency" },

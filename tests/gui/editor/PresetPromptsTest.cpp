@@ -159,7 +159,8 @@ TEST (PresetPrompts, SteppingAsksOnlyWhenModifiedAndTheAnswersActAsTheyName)
     juce::Component::SafePointer<Trelvik::AlertWindow> first (rig.editor.getSaveChangesAlert());
     ASSERT_NE (first.getComponent(), nullptr);
     EXPECT_EQ (first->getTitle(), "Morvanta");
-    EXPECT_EQ (first->getMessageLabel().getText(), "Changes have been made to current preset. Do you want to save them or discard?");
+    EXPECT_EQ (first->getMessageLabel().getText(),
+               "Changes have been made to current preset. Do you want to save them or discard?");
     ASSERT_EQ (first->getNumButtons(), 3);
     EXPECT_EQ (first->getResultCode (0), 5);
     EXPECT_EQ (first->getResultCode (1), 4);

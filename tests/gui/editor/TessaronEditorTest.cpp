@@ -93,9 +93,14 @@ TEST_F (TessaronEditorTest, FindsTheSkinWidgetsAndStartsInTheSynthesisView)
 
 TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
 {
-    const struct { int uid; const char* kind; int width, height; } browsers[] = {
+    const struct
+    {
+        int uid;
+        const char* kind;
+        int width, height;
+    } browsers[] = {
         { 1004, "Presets", 1024, 620 }, { 55, "Timbres", 900, 550 }, { 62, "Arpe", 800, 500 },
-        { 69, "Reverb", 800, 500 }, { 74, "Delay", 800, 500 },
+        { 69, "Reverb", 800, 500 },     { 74, "Delay", 800, 500 },
     };
     for (const auto& b : browsers)
     {
@@ -113,7 +118,12 @@ TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
 
 TEST_F (TessaronEditorTest, PresetSettingsEventsShowTheirWindowsAndTheOptionsHoldAllSixPages)
 {
-    struct Window { int uid; juce::Component* window; const char* title; };
+    struct Window
+    {
+        int uid;
+        juce::Component* window;
+        const char* title;
+    };
     const Window windows[] = {
         { 77, editor->getGlobalPresetSettingsWindow(), "Global Preset Settings" },
         { 78, editor->getTimbrePresetSettingsWindow(), "Timbre Preset Settings" },
@@ -140,14 +150,14 @@ TEST_F (TessaronEditorTest, EveryWindowDimsTheEditorBehindIt)
     editor->getInstallFactoryPresetsWindow()->hide();
     auto& options = editor->getOptionsWindow();
     auto& tabs = options.getTabbedComponent();
-    auto* presetsPage = dynamic_cast<TessaronPresetsSettingsComponent*> (tabs.getTabContentComponent (tabs.getTabNames().indexOf ("Presets")));
+    auto* presetsPage =
+        dynamic_cast<TessaronPresetsSettingsComponent*> (tabs.getTabContentComponent (tabs.getTabNames().indexOf ("Presets")));
     ASSERT_NE (presetsPage, nullptr);
 
     // The corner stays outside every window; it darkens by black at alpha 84 per dimming window.
     const auto corner = [this] { return editor->createComponentSnapshot ({ 0, 0, 4, 4 }).getPixelAt (1, 1); };
     const auto bright = corner();
-    const auto expectDimmed = [&] (int times, const juce::String& name)
-    {
+    const auto expectDimmed = [&] (int times, const juce::String& name) {
         const auto pixel = corner();
         double factor = 1.0;
         for (int i = 0; i < times; ++i)
@@ -222,7 +232,12 @@ TEST_F (TessaronEditorTest, DefaultFileRowsStayWholeInsideTheirPages)
 
 TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
 {
-    const struct { int uid; const char* panel; const char* button; } views[] = {
+    const struct
+    {
+        int uid;
+        const char* panel;
+        const char* button;
+    } views[] = {
         { 2, "MixerPanel", "SelectViewMixerButton" },
         { 1, "ModulationMatrixPanel", "SelectViewFMMButton" },
         { 0, "SynthesisPanel", "SelectViewSynthButton" },
@@ -310,7 +325,7 @@ TEST_F (TessaronEditorTest, ArpeLengthDisablesLaterStepsAndLengthModeSwapsRows)
 
 TEST_F (TessaronEditorTest, InsertEffectMenuSetsTheEffectAndShowsOnlyItsPanel)
 {
-    const char* panels[] = { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
+    const char* panels[] = { "BypassPanel",      "ChorusPanel",     "FlangerPanel",   "StringEnsemblePanel", "PhaserPanel",
                              "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
     for (int effect : { 4, 8, 0 })
     {
@@ -329,12 +344,15 @@ TEST_F (TessaronEditorTest, InsertEffectMenuSetsTheEffectAndShowsOnlyItsPanel)
 
 TEST_F (TessaronEditorTest, VoiceCountsBlinkAboveThirtyTwo)
 {
-    const auto blinking = [this] (const char* name)
-    {
+    const auto blinking = [this] (const char* name) {
         auto* display = widget<NumericDisplay> (name);
         return display->getNumDigitCells() > 0 && display->getDigitCell (0)->isBlinking();
     };
-    const struct { int polyphony, unisono; bool blinks; } cases[] = { { 9, 4, true }, { 8, 4, false }, { 32, 1, false }, { 3, 11, true } };
+    const struct
+    {
+        int polyphony, unisono;
+        bool blinks;
+    } cases[] = { { 9, 4, true }, { 8, 4, false }, { 32, 1, false }, { 3, 11, true } };
     for (const auto& c : cases)
     {
         set (ParameterId::polyphonyVoices, c.polyphony);

@@ -15,9 +15,14 @@ std::vector<ExpectedImage> dialogImages()
     for (int size : { 27, 43 })
         for (int icon = 0; icon <= 16; ++icon)
             for (const char* suffix : { "", "_Down" })
-                list.push_back ({ "Icon" + juce::String (size) + "_" + juce::String (icon).paddedLeft ('0', 2) + suffix + ".png", size, size });
+                list.push_back ({ "Icon" + juce::String (size) + "_" + juce::String (icon).paddedLeft ('0', 2) + suffix + ".png",
+                                  size, size });
 
-    const struct { int height; int left, middle, right; } faces[] = { { 28, 15, 31, 15 }, { 32, 15, 44, 14 } };
+    const struct
+    {
+        int height;
+        int left, middle, right;
+    } faces[] = { { 28, 15, 31, 15 }, { 32, 15, 44, 14 } };
     for (auto& f : faces)
     {
         const auto prefix = "TextButton" + juce::String (f.height) + "_";
@@ -57,10 +62,13 @@ TEST (DialogImages, EveryPictureIsEmbeddedWithItsSize)
 // table or state switch that silently draws the same thing twice.
 TEST (DialogImages, PairedPicturesDiffer)
 {
-    const std::pair<const char*, const char*> pairs[] = {
-        { "CheckBox.png", "CheckBoxTicked.png" }, { "RadioButton.png", "RadioButtonOn.png" },
-        { "FolderIcon.png", "FolderIconSelected.png" }, { "PadlockOpen.png", "PadlockClosed.png" },
-        { "StarEmpty.png", "StarFull.png" }, { "Icon27_05.png", "Icon27_06.png" }, { "Icon27_00.png", "Icon27_00_Down.png" } };
+    const std::pair<const char*, const char*> pairs[] = { { "CheckBox.png", "CheckBoxTicked.png" },
+                                                          { "RadioButton.png", "RadioButtonOn.png" },
+                                                          { "FolderIcon.png", "FolderIconSelected.png" },
+                                                          { "PadlockOpen.png", "PadlockClosed.png" },
+                                                          { "StarEmpty.png", "StarFull.png" },
+                                                          { "Icon27_05.png", "Icon27_06.png" },
+                                                          { "Icon27_00.png", "Icon27_00_Down.png" } };
     for (auto& [a, b] : pairs)
     {
         auto first = loadResourceData (a), second = loadResourceData (b);
@@ -81,4 +89,4 @@ TEST (DialogImages, WatermarkStaysFaint)
     EXPECT_GT (maxAlpha, 0);
     EXPECT_LE (maxAlpha, 32);
 }
-}
+} // namespace

@@ -33,8 +33,9 @@ struct SkinWalk
 
         const auto* pos = e.getChildByName ("pos");
         const auto* size = e.getChildByName ("size");
-        const juce::Rectangle<int> bounds (pos != nullptr ? pos->getIntAttribute ("left") : 0, pos != nullptr ? pos->getIntAttribute ("top") : 0,
-                                           size != nullptr ? size->getIntAttribute ("width") : 0, size != nullptr ? size->getIntAttribute ("height") : 0);
+        const juce::Rectangle<int> bounds (
+            pos != nullptr ? pos->getIntAttribute ("left") : 0, pos != nullptr ? pos->getIntAttribute ("top") : 0,
+            size != nullptr ? size->getIntAttribute ("width") : 0, size != nullptr ? size->getIntAttribute ("height") : 0);
         if (! panel.isEmpty() && ! panel.contains (bounds))
             problems.add (name + " lies outside its panel");
 
@@ -115,9 +116,11 @@ protected:
 TEST_F (EmbeddedSkin, HoldsEveryWidgetOfTheEditor)
 {
     const std::map<juce::String, int> expected = {
-        { "Panel", 16 }, { "Knob", 188 }, { "ToggleButton", 101 }, { "MultiStateButton", 76 }, { "Switch", 52 },
-        { "Animation", 41 }, { "Button", 30 }, { "NumericDisplay", 19 }, { "Display", 13 }, { "ModulationMatrix", 8 },
-        { "NoteDisplay", 2 }, { "PitchBender", 1 }, { "ModWheel", 1 }, { "MidiKeyboard", 1 }, { "MidiChannelDisplay", 1 } };
+        { "Panel", 16 },   { "Knob", 188 },           { "ToggleButton", 101 },    { "MultiStateButton", 76 },
+        { "Switch", 52 },  { "Animation", 41 },       { "Button", 30 },           { "NumericDisplay", 19 },
+        { "Display", 13 }, { "ModulationMatrix", 8 }, { "NoteDisplay", 2 },       { "PitchBender", 1 },
+        { "ModWheel", 1 }, { "MidiKeyboard", 1 },     { "MidiChannelDisplay", 1 }
+    };
     EXPECT_EQ (walk.tags, expected);
     EXPECT_EQ (walk.nestedPanels, 15);
     EXPECT_EQ (walk.links, 400);
@@ -185,4 +188,4 @@ TEST_F (EmbeddedSkin, EveryNameTheEditorLooksUpHasItsClass)
         EXPECT_EQ (walk.classOfName[name], className) << name;
     }
 }
-}
+} // namespace

@@ -98,8 +98,8 @@ TEST (DefaultLookAndFeel, ImageButtonsTakeTheSizeOfTheirSet)
 TEST (DefaultLookAndFeel, CheckAndRadioImagesAre15By14)
 {
     DefaultLookAndFeel laf;
-    for (const auto& image : { laf.getCheckBoxImage(), laf.getCheckBoxTickedImage(), laf.getRadioButtonImage(),
-                               laf.getRadioButtonOnImage() })
+    for (const auto& image :
+         { laf.getCheckBoxImage(), laf.getCheckBoxTickedImage(), laf.getRadioButtonImage(), laf.getRadioButtonOnImage() })
     {
         EXPECT_EQ (image.getWidth(), 15);
         EXPECT_EQ (image.getHeight(), 14);

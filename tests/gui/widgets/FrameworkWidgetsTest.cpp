@@ -60,8 +60,8 @@ TEST_F (FrameworkWidgets, EveryWidgetDrawsSomething)
                 varied = s.image.getPixelAt (x, y) != background;
         EXPECT_TRUE (varied) << s.name;
     }
-    for (auto* name : { "slider rotary", "slider linear", "combo box", "scrollbar vertical", "tabs", "text editor",
-                        "popup menu", "tooltip" })
+    for (auto* name :
+         { "slider rotary", "slider linear", "combo box", "scrollbar vertical", "tabs", "text editor", "popup menu", "tooltip" })
         EXPECT_NE (widgetsheet::find (*swatches, name), nullptr) << name;
 }
 
@@ -131,8 +131,7 @@ TEST_F (FrameworkWidgets, TabsHaveALineBelowAndAnOutlinedPage)
 
     juce::TabbedButtonBar bar (juce::TabbedButtonBar::TabsAtTop);
     bar.addTab ("  GUI  ", juce::Colours::grey, 0);
-    EXPECT_EQ (laf->getTabButtonBestWidth (*bar.getTabButton (0), 23),
-               (int) laf->getTabFont().getStringWidthFloat ("GUI") + 30);
+    EXPECT_EQ (laf->getTabButtonBestWidth (*bar.getTabButton (0), 23), (int) laf->getTabFont().getStringWidthFloat ("GUI") + 30);
 }
 
 TEST_F (FrameworkWidgets, ComboBoxTextLeavesRoomForTheArrow)

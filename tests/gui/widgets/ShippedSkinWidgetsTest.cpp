@@ -74,8 +74,8 @@ TEST (ShippedSkinWidgets, PressingFSharpShadesOnlyItsNeighbours)
         GTEST_SKIP() << "no embedded skin";
     auto processor = std::make_unique<Tessaron>();
     GFXPanel main ("MainPanel");
-    main.loadFromXml (*XmlHelpers::getChildByName (*skin, "Panel"), processor->parameterManager,
-                      processor->eventsMap, processor->getEditorComponent());
+    main.loadFromXml (*XmlHelpers::getChildByName (*skin, "Panel"), processor->parameterManager, processor->eventsMap,
+                      processor->getEditorComponent());
     std::vector<GUIController*> all;
     collect (main, all);
     ImageMidiKeyboard* keyboard = nullptr;

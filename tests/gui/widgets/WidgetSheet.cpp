@@ -149,9 +149,8 @@ void addPopupMenu (DefaultLookAndFeel& laf, std::vector<Swatch>& out)
                          for (const auto& item : items)
                          {
                              const int h = item.separator ? separatorHeight : rowHeight;
-                             laf.drawPopupMenuItem (g, { 0, y, width, h }, item.separator, item.active,
-                                                    item.highlighted, item.ticked, item.subMenu, item.text, {},
-                                                    nullptr, nullptr);
+                             laf.drawPopupMenuItem (g, { 0, y, width, h }, item.separator, item.active, item.highlighted,
+                                                    item.ticked, item.subMenu, item.text, {}, nullptr, nullptr);
                              y += h;
                          }
                      }) });
@@ -161,9 +160,10 @@ void addTooltip (DefaultLookAndFeel& laf, std::vector<Swatch>& out)
 {
     const juce::String tip = "Select next preset";
     const auto bounds = laf.getTooltipBounds (tip, { 0, 0 }, { 0, 0, 1000, 1000 });
-    out.push_back ({ "tooltip", draw (bounds.getWidth(), bounds.getHeight(),
-                                      [&] (juce::Graphics& g) { laf.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight()); },
-                                      juce::Colours::white) });
+    out.push_back ({ "tooltip", draw (
+                                    bounds.getWidth(), bounds.getHeight(),
+                                    [&] (juce::Graphics& g) { laf.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight()); },
+                                    juce::Colours::white) });
 }
 
 void addSmallParts (DefaultLookAndFeel& laf, std::vector<Swatch>& out)

@@ -77,11 +77,12 @@ protected:
 
     bool waitForChild (bool wanted)
     {
-        return testsupport::pumpUntil ([&]
-        {
-            auto c = childrenOf (display, parent);
-            return wanted ? (! c.empty() && c[0].mapped) : c.empty();
-        }, 5000);
+        return testsupport::pumpUntil (
+            [&] {
+                auto c = childrenOf (display, parent);
+                return wanted ? (! c.empty() && c[0].mapped) : c.empty();
+            },
+            5000);
     }
 
     ::Display* display = nullptr;

@@ -29,9 +29,19 @@ struct Scratch
     std::vector<std::string> command() const
     {
         const auto t = temp.get().getFullPathName().toStdString();
-        return { "env", "HOME=" + t + "/home", "XDG_CONFIG_HOME=" + t + "/home/.config", "XDG_DATA_HOME=" + t + "/home/.local/share",
-                 "unshare", "-rm", "sh", "-c", "mount --bind \"$1\" /opt && exec \"$2\" editor \"$3\"", "sh",
-                 t + "/opt", MORVANTA_HOST_TOOL, MORVANTA_PLUGIN };
+        return { "env",
+                 "HOME=" + t + "/home",
+                 "XDG_CONFIG_HOME=" + t + "/home/.config",
+                 "XDG_DATA_HOME=" + t + "/home/.local/share",
+                 "unshare",
+                 "-rm",
+                 "sh",
+                 "-c",
+                 "mount --bind \"$1\" /opt && exec \"$2\" editor \"$3\"",
+                 "sh",
+                 t + "/opt",
+                 MORVANTA_HOST_TOOL,
+                 MORVANTA_PLUGIN };
     }
 
     testsupport::TempFolder temp;
@@ -104,9 +114,13 @@ TEST (FactoryPresetSession, HostileAndDamagedEntriesStayOutWhileTheRestIsInstall
         GTEST_SKIP() << "needs xdotool and a private mount namespace (unshare -rm)";
     Scratch scratch;
     const juce::String preset ("<Preset/>");
-    writeArchive (scratch.archive(), { { "Presets/Good.vkprst", preset }, { "Presets/~/x.vkprst", preset },
-                                       { "Presets/Bank/~/x.vkprst", preset }, { "Presets/~/.config/autostart/x.vkprst", preset },
-                                       { "Presets/../../x.vkprst", preset }, { "Timbres/Damaged.vktmbr", preset } },
+    writeArchive (scratch.archive(),
+                  { { "Presets/Good.vkprst", preset },
+                    { "Presets/~/x.vkprst", preset },
+                    { "Presets/Bank/~/x.vkprst", preset },
+                    { "Presets/~/.config/autostart/x.vkprst", preset },
+                    { "Presets/../../x.vkprst", preset },
+                    { "Timbres/Damaged.vktmbr", preset } },
                   { "Timbres/Damaged.vktmbr" });
 
     HostSession host;

@@ -10,10 +10,7 @@
 
 namespace
 {
-juce::Image loadPng (const juce::File& file)
-{
-    return juce::ImageFileFormat::loadFrom (file);
-}
+juce::Image loadPng (const juce::File& file) { return juce::ImageFileFormat::loadFrom (file); }
 
 // Frame n of a vertical strip of frames frames.
 juce::Image frameOf (const juce::String& strip, int frame, int frames)
@@ -27,8 +24,7 @@ juce::Image frameOf (const juce::String& strip, int frame, int frames)
 
 // Share of the pixels of expected that the screenshot shows unchanged at
 // position (opaque pixels only: the strips' transparent parts show what lies behind).
-double match (const juce::Image& shot, const juce::Image& expected, juce::Point<int> position,
-              juce::Rectangle<int> skipped = {})
+double match (const juce::Image& shot, const juce::Image& expected, juce::Point<int> position, juce::Rectangle<int> skipped = {})
 {
     if (! shot.isValid() || ! expected.isValid())
         return 0.0;
@@ -44,7 +40,9 @@ double match (const juce::Image& shot, const juce::Image& expected, juce::Point<
             ++total;
             const auto s = shot.getPixelAt (position.x + x, position.y + y);
             same += std::abs (s.getRed() - e.getRed()) <= 2 && std::abs (s.getGreen() - e.getGreen()) <= 2
-                    && std::abs (s.getBlue() - e.getBlue()) <= 2 ? 1 : 0;
+                            && std::abs (s.getBlue() - e.getBlue()) <= 2
+                        ? 1
+                        : 0;
         }
     return total > 0 ? (double) same / total : 0.0;
 }
@@ -58,8 +56,8 @@ bool click (const juce::String& window, int x, int y)
 
 struct View
 {
-    const char* strip;     // the view panel's picture
-    const char* button;    // the view button's strip (four frames: off, off pressed, on, on pressed)
+    const char* strip; // the view panel's picture
+    const char* button; // the view button's strip (four frames: off, off pressed, on, on pressed)
     juce::Point<int> buttonAt;
 };
 
@@ -119,8 +117,7 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
     ASSERT_EQ (host.send ("open"), "ok");
     ASSERT_EQ (host.send ("wait 300"), "ok");
 
-    const auto shoot = [&] (const char* name)
-    {
+    const auto shoot = [&] (const char* name) {
         const auto file = folder.getChildFile (name);
         const auto answer = host.send ("shot " + file.getFullPathName());
         EXPECT_TRUE (answer.startsWith ("ok")) << answer;
@@ -129,8 +126,7 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
 
     // A loaded machine may paint late: shoot again until the picture shows
     // what the step waits for (the checks below then judge the whole of it).
-    const auto shootWhen = [&] (const char* name, auto&& shows)
-    {
+    const auto shootWhen = [&] (const char* name, auto&& shows) {
         auto picture = shoot (name);
         for (int tries = 0; tries < 40 && ! shows (picture); ++tries)
         {
@@ -139,10 +135,12 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
         }
         return picture;
     };
-    const auto viewLit = [] (int v)
-    { return [v] (const juce::Image& p) { return match (p, frameOf (views[v].button, 2, 4), views[v].buttonAt) > 0.95; }; };
-    const auto layerLit = [] (const char* strip, juce::Point<int> at)
-    { return [strip, at] (const juce::Image& p) { return match (p, frameOf (strip, 2, 4), at) > 0.95; }; };
+    const auto viewLit = [] (int v) {
+        return [v] (const juce::Image& p) { return match (p, frameOf (views[v].button, 2, 4), views[v].buttonAt) > 0.95; };
+    };
+    const auto layerLit = [] (const char* strip, juce::Point<int> at) {
+        return [strip, at] (const juce::Image& p) { return match (p, frameOf (strip, 2, 4), at) > 0.95; };
+    };
 
     auto shot = shootWhen ("synthesis.png", viewLit (0));
     ASSERT_EQ (shot.getWidth(), 1087);
@@ -203,7 +201,9 @@ bool xdotool (const juce::String& window, const juce::String& steps)
 // A press at from, moved through two steps to to, and released.
 juce::String drag (juce::Point<int> from, juce::Point<int> to)
 {
-    const auto at = [] (juce::Point<int> p) { return "mousemove --window WIN " + juce::String (p.x) + " " + juce::String (p.y) + " "; };
+    const auto at = [] (juce::Point<int> p) {
+        return "mousemove --window WIN " + juce::String (p.x) + " " + juce::String (p.y) + " ";
+    };
     return at (from) + "mousedown 1 " + at ((from + to) / 2) + at (to) + "mouseup 1";
 }
 
@@ -285,38 +285,46 @@ TEST_F (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBa
         { "a knob drag", drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20)), "Default" },
         { "a click on an empty spot", clickAt (emptySpot), "Default" },
         { "typing into the name, then Escape", clickAt (timbreName) + " ; type --delay 20 xy ; key Escape", "Default" },
-        { "typing into the name, then Return", clickAt (timbreName) + " key --repeat 7 BackSpace ; type --delay 20 Round ; key Return",
-          "Round" },
-        { "typing into the name, then a click elsewhere", clickAt (timbreName) + " ; type --delay 20 ed ; sleep 0.2 " + clickAt (emptySpot),
-          "Rounded" },
-        { "a fader drag on the mixer", clickAt (mixerViewButton) + " sleep 0.3 " + drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)),
-          "Rounded" },
+        { "typing into the name, then Return",
+          clickAt (timbreName) + " key --repeat 7 BackSpace ; type --delay 20 Round ; key Return", "Round" },
+        { "typing into the name, then a click elsewhere",
+          clickAt (timbreName) + " ; type --delay 20 ed ; sleep 0.2 " + clickAt (emptySpot), "Rounded" },
+        { "a fader drag on the mixer",
+          clickAt (mixerViewButton) + " sleep 0.3 " + drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)), "Rounded" },
         { "a click into an effect's name, then Escape", clickAt (fx1Name) + " key Escape", "Rounded" },
     };
     for (const auto& step : steps)
     {
         ASSERT_TRUE (xdotool (window, step.input)) << step.what;
         host.send ("wait 200");
-        EXPECT_EQ (awaitAnswer (host, [&] { return host.send ("focus"); }, "ok host"), "ok host") << step.what;
-        EXPECT_EQ (awaitAnswer (host, [&] { return stateValue (host, stateFile, nameParam); }, step.nameAfter), step.nameAfter)
+        EXPECT_EQ (awaitAnswer (
+                       host, [&] { return host.send ("focus"); }, "ok host"),
+                   "ok host")
+            << step.what;
+        EXPECT_EQ (awaitAnswer (
+                       host, [&] { return stateValue (host, stateFile, nameParam); }, step.nameAfter),
+                   step.nameAfter)
             << step.what;
         EXPECT_EQ (host.send ("toplevels"), "ok") << step.what;
     }
 
     // While a name is edited the keys go to the editor, still inside the host's window.
     ASSERT_TRUE (xdotool (window, clickAt (fx1Name)));
-    EXPECT_EQ (awaitAnswer (host, [&] { return host.send ("focus"); }, "ok editor"), "ok editor");
+    EXPECT_EQ (awaitAnswer (
+                   host, [&] { return host.send ("focus"); }, "ok editor"),
+               "ok editor");
     EXPECT_EQ (host.send ("toplevels"), "ok");
     ASSERT_TRUE (xdotool (window, "key Escape"));
     host.send ("wait 200");
-    EXPECT_EQ (awaitAnswer (host, [&] { return host.send ("focus"); }, "ok host"), "ok host");
+    EXPECT_EQ (awaitAnswer (
+                   host, [&] { return host.send ("focus"); }, "ok host"),
+               "ok host");
 
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
 
 TEST_F (SynthEditorInHost, LayerKnobInAHostSlotReportsItsGestureToTheHost)
 {
-
     // Layer 1's oscillator frequency into host slot 2 (slot 1 inside the plug-in).
     ASSERT_EQ (host.send ("state " + stateFile.getFullPathName()), "ok");
     auto state = juce::XmlDocument::parse (stateFile);
@@ -329,8 +337,7 @@ TEST_F (SynthEditorInHost, LayerKnobInAHostSlotReportsItsGestureToTheHost)
     ASSERT_TRUE (state->writeTo (stateFile));
     ASSERT_EQ (host.send ("load " + stateFile.getFullPathName()), "ok");
     // The plug-in may apply a state late on a loaded machine: the drag waits for the slot.
-    const auto slotTaken = [&]
-    {
+    const auto slotTaken = [&] {
         host.send ("state " + stateFile.getFullPathName());
         auto now = juce::XmlDocument::parse (stateFile);
         auto* nowMap = now != nullptr ? now->getChildByName ("HostParametersMap") : nullptr;
@@ -343,13 +350,15 @@ TEST_F (SynthEditorInHost, LayerKnobInAHostSlotReportsItsGestureToTheHost)
     const auto knobDrag = drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20));
     ASSERT_TRUE (xdotool (window, knobDrag));
     juce::String edits ("ok");
-    awaitAnswer (host, [&]
-                 {
-                     const auto more = host.send ("edits").substring (2).trim();
-                     if (more.isNotEmpty())
-                         edits << (edits == "ok" ? " " : ", ") << more;
-                     return edits.endsWith ("end 1") ? juce::String ("done") : edits;
-                 }, "done");
+    awaitAnswer (
+        host,
+        [&] {
+            const auto more = host.send ("edits").substring (2).trim();
+            if (more.isNotEmpty())
+                edits << (edits == "ok" ? " " : ", ") << more;
+            return edits.endsWith ("end 1") ? juce::String ("done") : edits;
+        },
+        "done");
     EXPECT_TRUE (edits.startsWith ("ok begin 1, automate 1")) << edits;
     EXPECT_TRUE (edits.endsWith ("automate 1, end 1")) << edits;
     EXPECT_FALSE (edits.containsAnyOf ("023456789")) << "another slot heard of it: " << edits;

@@ -84,8 +84,9 @@ juce::String entityBomb()
     juce::String dtd = "<?xml version=\"1.0\"?><!DOCTYPE PluginState [<!ENTITY e0 \"xxxxxxxxxx\">";
     for (int i = 1; i < 10; ++i)
         dtd << "<!ENTITY e" << i << " \"" << juce::String::repeatedString ("&e" + juce::String (i - 1) + ";", 10) << "\">";
-    return dtd + "]><PluginState application=\"Morvanta\"><Preset name=\"OtherParameters\">"
-                 "<param name=\"Layer 1 Name\" value=\"&e9;\"/></Preset></PluginState>";
+    return dtd
+           + "]><PluginState application=\"Morvanta\"><Preset name=\"OtherParameters\">"
+             "<param name=\"Layer 1 Name\" value=\"&e9;\"/></Preset></PluginState>";
 }
 
 // Each test gets its own settings folder, as a fresh user would.
@@ -108,8 +109,11 @@ protected:
     void writeSettingsNamingMaps (const juce::File& midiMap, const juce::File& hostMap)
     {
         ASSERT_TRUE (settingsFile().replaceWithText ("<UserSettings application=\"Morvanta\">"
-            "<MidiControlMap default=\"yes\" file=\"" + midiMap.getFullPathName() + "\"/>"
-            "<HostParametersMap default=\"yes\" file=\"" + hostMap.getFullPathName() + "\"/></UserSettings>"));
+                                                     "<MidiControlMap default=\"yes\" file=\""
+                                                     + midiMap.getFullPathName()
+                                                     + "\"/>"
+                                                       "<HostParametersMap default=\"yes\" file=\""
+                                                     + hostMap.getFullPathName() + "\"/></UserSettings>"));
     }
 
     testsupport::TempFolder temp;
@@ -125,8 +129,7 @@ TEST_F (HostileInput, DeepAndEntityChunksAreRefusedAndChangeNothing)
     ASSERT_GT (before.getSize(), 0u);
 
     for (auto& text : { deeplyNested ("<PluginState application=\"Morvanta\">", 100000),
-                        "<PluginState application=\"Morvanta\">" + juce::String::repeatedString ("<a>", 30000),
-                        entityBomb(),
+                        "<PluginState application=\"Morvanta\">" + juce::String::repeatedString ("<a>", 30000), entityBomb(),
                         "<PluginState application=\"Morvanta\"><Preset name=\"OtherParameters\"" + manyAttributes (20000)
                             + "><param name=\"Layer 1 Midi Channel\" value=\"5\"/></Preset></PluginState>" })
     {
@@ -176,7 +179,7 @@ TEST_F (HostileInput, SpecialAndHugeMapFilesAreRefusedAtOnce)
 TEST_F (HostileInput, DamagedSettingsFilesAreNeverReplacedWithDefaults)
 {
     const juce::String damaged[] = {
-        "<UserSettings application=\"Morvanta\"><Presets><Author name=\"Ann\"/></Presets>",   // cut off
+        "<UserSettings application=\"Morvanta\"><Presets><Author name=\"Ann\"/></Presets>", // cut off
         "<UserSettings application=\"Morvanta\"><Presets><Author name=\"&unknown;\"/></Presets></UserSettings>",
         "\x01\x02 not xml at all",
         "<UserSettings application=\"Morvanta\"><Presets><Author name=\"Ann\"" + manyAttributes (20000)
@@ -201,9 +204,10 @@ TEST_F (HostileInput, LinkedSettingsFileIsWrittenThroughAndKeepsUnknownElements)
 {
     const auto target = (temp / "shared").getChildFile ("Morvanta.ini");
     ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (target.replaceWithText ("<UserSettings application=\"Morvanta\">"
-        "<Presets><Author name=\"Ann\"/></Presets><Synthesis><SoundQuality value=\"High\"/></Synthesis>"
-        "<FutureThing keep=\"1\"><Inner/></FutureThing></UserSettings>"));
+    ASSERT_TRUE (
+        target.replaceWithText ("<UserSettings application=\"Morvanta\">"
+                                "<Presets><Author name=\"Ann\"/></Presets><Synthesis><SoundQuality value=\"High\"/></Synthesis>"
+                                "<FutureThing keep=\"1\"><Inner/></FutureThing></UserSettings>"));
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
 
     loadMorvanta().reset();
@@ -216,7 +220,7 @@ TEST_F (HostileInput, LinkedSettingsFileIsWrittenThroughAndKeepsUnknownElements)
     EXPECT_EQ (xml->getChildByName ("Synthesis")->getChildByName ("SoundQuality")->getStringAttribute ("value"), "High");
     ASSERT_NE (xml->getChildByName ("FutureThing"), nullptr);
     EXPECT_NE (xml->getChildByName ("FutureThing")->getChildByName ("Inner"), nullptr);
-    EXPECT_NE (xml->getChildByName ("Editor"), nullptr);   // and everything the plug-in writes
+    EXPECT_NE (xml->getChildByName ("Editor"), nullptr); // and everything the plug-in writes
 }
 
 TEST_F (HostileInput, PresetFoldersWithLinkLoopsAndALinkToTheRootLoadPromptly)
@@ -235,10 +239,13 @@ TEST_F (HostileInput, PresetFoldersWithLinkLoopsAndALinkToTheRootLoadPromptly)
     }
     for (int i = 0; i < levels; ++i)
         for (auto name : { "a", "b" })
-            ASSERT_EQ (::symlink (presets.getChildFile ("L" + juce::String (i + 1)).getFullPathName().toRawUTF8(),
-                                  presets.getChildFile ("L" + juce::String (i)).getChildFile (name).getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ (
+                ::symlink (presets.getChildFile ("L" + juce::String (i + 1)).getFullPathName().toRawUTF8(),
+                           presets.getChildFile ("L" + juce::String (i)).getChildFile (name).getFullPathName().toRawUTF8()),
+                0);
     ASSERT_EQ (::symlink (presets.getFullPathName().toRawUTF8(),
-                          presets.getChildFile ("L" + juce::String (levels)).getChildFile ("top").getFullPathName().toRawUTF8()), 0);
+                          presets.getChildFile ("L" + juce::String (levels)).getChildFile ("top").getFullPathName().toRawUTF8()),
+               0);
 
     EXPECT_TRUE (loadsWithin (20));
 }

@@ -29,8 +29,7 @@ double rmsFrequency (const juce::AudioBuffer<float>& b, int start, int end)
 
 // One held A2 of a dark saw at this velocity, with the matrix on layer 1;
 // restoring the state resets the module's engine.
-double brightnessOfNote (HostedVstPlugin& p, const ParameterModulationMatrix& matrix, ParameterManager& names,
-                         int velocity)
+double brightnessOfNote (HostedVstPlugin& p, const ParameterModulationMatrix& matrix, ParameterManager& names, int velocity)
 {
     juce::StringPairArray sound;
     sound.set ("Layer 1 VCF Frequency", "0.300000000");
@@ -85,8 +84,8 @@ TEST (MatrixViewSound, VelocityRowAddedInTheViewBrightensLoudNotes)
 
     const double routedLoud = brightnessOfNote (*p, matrix, names, 127);
     const double routedSoft = brightnessOfNote (*p, matrix, names, 25);
-    std::printf ("RMS frequency, loud / soft: without the row %.0f / %.0f Hz, with it %.0f / %.0f Hz\n",
-                 plainLoud, plainSoft, routedLoud, routedSoft);
+    std::printf ("RMS frequency, loud / soft: without the row %.0f / %.0f Hz, with it %.0f / %.0f Hz\n", plainLoud, plainSoft,
+                 routedLoud, routedSoft);
     EXPECT_NEAR (plainLoud / plainSoft, 1.0, 0.05);
     EXPECT_GT (routedLoud / routedSoft, 1.5);
     // The row opens the filter for a loud note; a soft one stays near the dark setting.

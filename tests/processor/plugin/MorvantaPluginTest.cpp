@@ -20,8 +20,7 @@ double measureFrequency (const juce::AudioBuffer<float>& b, int start, int lengt
     const double tenPeriods = 10.0 * rate / expected;
     const int low = (int) (tenPeriods * 0.98), high = (int) (tenPeriods * 1.02);
     const float* x = b.getReadPointer (0);
-    auto correlation = [&] (int lag)
-    {
+    auto correlation = [&] (int lag) {
         double sum = 0.0;
         for (int i = start; i < start + length; ++i)
             sum += (double) x[i] * x[i + lag];
@@ -104,15 +103,13 @@ TEST (MorvantaPlugin, ArpeggiatorStepsOnTheHostGridAndPlaysWhileStopped)
     sound.set ("Layer 1 Arpe Gate", "0.250000000");
 
     // The first sound comes out of digital silence: its first non-zero sample.
-    auto firstSound = [] (const juce::AudioBuffer<float>& b, int n)
-    {
+    auto firstSound = [] (const juce::AudioBuffer<float>& b, int n) {
         for (int i = 0; i < n; ++i)
             if (b.getSample (0, i) != 0.0f)
                 return i;
         return -1;
     };
-    auto onsets = [] (const juce::AudioBuffer<float>& b, int n)
-    {
+    auto onsets = [] (const juce::AudioBuffer<float>& b, int n) {
         // A sound after at least 200 silent samples.
         std::vector<int> found;
         int silent = 1000;
@@ -234,8 +231,7 @@ TEST (MorvantaPlugin, EmptiedHostSlotsTellTheHostToRefresh)
     // host must hear that its slot names changed, both times.
     auto p = loadMorvanta();
     ASSERT_NE (p, nullptr);
-    auto sawUpdate = [&p]
-    {
+    auto sawUpdate = [&p] {
         bool saw = false;
         for (const auto& n : p->takeHostNotes())
             saw = saw || n.kind == HostedVstPlugin::HostNote::updateDisplay;
@@ -280,7 +276,9 @@ TEST (MorvantaPlugin, LoadingAndRenderingWithoutTheEditorStartsNoProcessAndWrite
     const std::string savedHome = std::getenv ("HOME"), savedConfig = std::getenv ("XDG_CONFIG_HOME");
     ::setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", (home / ".config").getFullPathName().toRawUTF8(), 1);
-    struct sigaction counting {}, previous {};
+    struct sigaction counting
+    {
+    }, previous {};
     counting.sa_handler = countChildEnd;
     ::sigaction (SIGCHLD, &counting, &previous);
     childrenEnded = 0;
@@ -291,7 +289,7 @@ TEST (MorvantaPlugin, LoadingAndRenderingWithoutTheEditorStartsNoProcessAndWrite
         p->prepare (rate, 256);
         EXPECT_GT (peak (run (*p, 4096, note (0, 60)), 0, 0, 4096), 1.0e-4f);
     }
-    juce::Thread::sleep (300);   // a process started late would have ended by now
+    juce::Thread::sleep (300); // a process started late would have ended by now
 
     ::sigaction (SIGCHLD, &previous, nullptr);
     ::setenv ("HOME", savedHome.c_str(), 1);

@@ -145,9 +145,14 @@ TEST (MorvantaSound, AbuttingMonoNotesRetrigger)
     sound.set ("Layer 1 ENV1 Decay", "0.150000000");
     sound.set ("Layer 1 ENV1 Sustain", "0.000000000");
 
-    struct Case { const char* name; int offAt; bool attack; };
-    for (const auto c : { Case { "same sample", 11025, true }, Case { "sample before", 11024, true },
-                          Case { "overlapping", 11100, false } })
+    struct Case
+    {
+        const char* name;
+        int offAt;
+        bool attack;
+    };
+    for (const auto c :
+         { Case { "same sample", 11025, true }, Case { "sample before", 11024, true }, Case { "overlapping", 11100, false } })
     {
         auto p = loadMorvanta();
         ASSERT_NE (p, nullptr);
@@ -200,9 +205,16 @@ TEST (MorvantaSound, GainAutomationGlidesLikeTheLayerVolume)
     // A dark, steady A2 while the host fades one gain from 1.0 to 0.2 in
     // steps of a 512-sample block. The send and return fade on FX 2 (delay,
     // pre-fader send with the layer fader at 0, so only the return sounds).
-    struct Case { const char* slot; bool throughDelay; };
-    const Case cases[] = { { "Layer 1 Volume", false }, { "Master Volume", false }, { "Layer 1 Fader", false },
-                           { "Layer 1 FX2 Send", true }, { "FX 2 Fader", true } };
+    struct Case
+    {
+        const char* slot;
+        bool throughDelay;
+    };
+    const Case cases[] = { { "Layer 1 Volume", false },
+                           { "Master Volume", false },
+                           { "Layer 1 Fader", false },
+                           { "Layer 1 FX2 Send", true },
+                           { "FX 2 Fader", true } };
     for (const auto& c : cases)
     {
         auto p = loadMorvanta();
@@ -251,7 +263,7 @@ namespace
 // own strip. The host slots 1..4 hold the EQ's Low, Mid, Mid Frq and Hi.
 struct EqRig
 {
-    const char* prefix;  // "FX 2" or "Layer 1"
+    const char* prefix; // "FX 2" or "Layer 1"
     bool onReturn;
 };
 
@@ -296,8 +308,7 @@ TEST (MorvantaSound, StripEqStepsAndFastAutomationStayWithinTheLoudestSettingHel
         ASSERT_NE (p, nullptr);
         runBlocks (*p, settle, 512, note (0, 45));
         // The second half of a segment has settled: that is the setting held.
-        auto hold = [&] (float f, float& steppedPeak)
-        {
+        auto hold = [&] (float f, float& steppedPeak) {
             p->setParameter (2, f);
             const auto out = runBlocks (*p, segment, 512);
             steppedPeak = juce::jmax (steppedPeak, peak (out, 0, 0, segment / 2));

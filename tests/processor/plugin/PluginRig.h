@@ -40,7 +40,8 @@ inline juce::AudioBuffer<float> run (HostedVstPlugin& p, int n, const juce::Midi
 inline juce::MidiBuffer note (int sample, int key, int channel = 1, bool on = true)
 {
     juce::MidiBuffer midi;
-    midi.addEvent (on ? juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (channel, key), sample);
+    midi.addEvent (on ? juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (channel, key),
+                   sample);
     return midi;
 }
 

@@ -18,7 +18,12 @@ const auto ctrlLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier
 TEST (SkinButton, ClicksFireTheirActionsAndTheTooltipNamesThem)
 {
     Tables t;
-    struct Case { const char* actions; juce::ModifierKeys mods; const char* fired; };
+    struct Case
+    {
+        const char* actions;
+        juce::ModifierKeys mods;
+        const char* fired;
+    };
     const Case cases[] {
         { "<action type='onClick' event='Options'/><action type='onClickWithCtrl' event='About'/>", left, "event 1000" },
         { "<action type='onClick' event='Options'/><action type='onClickWithCtrl' event='About'/>", ctrlLeft, "event 1001" },
@@ -30,7 +35,8 @@ TEST (SkinButton, ClicksFireTheirActionsAndTheTooltipNamesThem)
     for (const auto& c : cases)
     {
         GFXButton button ("b");
-        t.load (button, juce::String ("<Button><gfx resource='TestButton.png' framesNum='2'/><actions>") + c.actions + "</actions></Button>");
+        t.load (button, juce::String ("<Button><gfx resource='TestButton.png' framesNum='2'/><actions>") + c.actions
+                            + "</actions></Button>");
         button.setVisible (true);
         RecordingListener listener;
         button.addListener (&listener);
@@ -39,7 +45,8 @@ TEST (SkinButton, ClicksFireTheirActionsAndTheTooltipNamesThem)
     }
 
     GFXButton button ("b");
-    t.load (button, "<Button><actions><action type='onClick' event='Options'/><action type='onClickWithCtrl' event='About'/></actions></Button>");
+    t.load (button, "<Button><actions><action type='onClick' event='Options'/><action type='onClickWithCtrl' "
+                    "event='About'/></actions></Button>");
     button.modifierKeysChanged ({});
     EXPECT_EQ (button.getTooltip(), "Options");
     button.modifierKeysChanged (juce::ModifierKeys::ctrlModifier);
@@ -53,7 +60,7 @@ TEST (SkinButton, PressedFrameAndFallback)
     t.load (button, "<Button><gfx resource='TestButton.png' framesNum='2'/></Button>");
     EXPECT_EQ (shownFrame (render (button), "TestButton"), 0);
     GFXButton plain ("Save");
-    EXPECT_EQ (render (plain).getPixelAt (0, 0), juce::Colours::black);   // outline
+    EXPECT_EQ (render (plain).getPixelAt (0, 0), juce::Colours::black); // outline
 }
 
 TEST (ToggleButton, FramesFollowStateHighlightAndEnablement)
@@ -97,7 +104,7 @@ TEST (ToggleButton, DragAcrossAGroupSpreadsThePressedState)
     {
         auto* step = steps.add (new GFXToggleButton ("s" + juce::String (i)));
         t.load (*step, "<ToggleButton clickEvent='onPress'><links><link as='connectedTo' param='Arpe Gate Step "
-                       + juce::String (i + 1) + "'/></links></ToggleButton>");
+                           + juce::String (i + 1) + "'/></links></ToggleButton>");
         step->getParameter()->setBoolValue (false, false);
         step->updateFromParameter (step->getParameter());
         step->setBounds (i * 20, 0, 20, 20);
@@ -120,7 +127,7 @@ TEST (ToggleButton, DragAcrossAGroupSpreadsThePressedState)
         EXPECT_EQ (steps[i]->getToggleState(), i >= 2 && i <= 6) << i;
         EXPECT_EQ (probes[(size_t) i]->log.size(), i >= 2 && i <= 6 ? 1 : 0) << i;
     }
-    steps.clear();   // members leave the group before it goes
+    steps.clear(); // members leave the group before it goes
 }
 
 TEST (MultiStateButton, CountsFramesFromItsStatesAndFiresWithoutChangingState)
@@ -149,7 +156,7 @@ TEST (MultiStateButton, CountsFramesFromItsStatesAndFiresWithoutChangingState)
     GFXMultiStateButton plain ("p");
     plain.setSize (20, 20);
     plain.setState (40);
-    EXPECT_EQ (render (plain).getPixelAt (2, 2), juce::Colours::black);   // outline of the box
+    EXPECT_EQ (render (plain).getPixelAt (2, 2), juce::Colours::black); // outline of the box
 }
 
 TEST (Rocker, UpperHalfIsMoreAndCtrlWithoutCtrlActionsFiresNothing)
@@ -162,7 +169,13 @@ TEST (Rocker, UpperHalfIsMoreAndCtrlWithoutCtrlActionsFiresNothing)
     ASSERT_EQ (rocker.getHeight(), 20);
     RecordingListener listener;
     rocker.addListener (&listener);
-    struct Case { float y; juce::ModifierKeys mods; const char* fired; int half; };
+    struct Case
+    {
+        float y;
+        juce::ModifierKeys mods;
+        const char* fired;
+        int half;
+    };
     for (auto c : { Case { 9, left, "event 1002", 2 }, Case { 10, left, "event 1003", 0 }, Case { 9, ctrlLeft, "", 2 } })
     {
         listener.log.clear();

@@ -29,7 +29,12 @@ const char* transposeXml = "<NumericDisplay minValue='-24' maxValue='24' firstDi
 TEST (NumericDisplay, DigitsSignAndLeadingBlanks)
 {
     Tables t;
-    struct Case { const char* xml; double value; const char* shown; };
+    struct Case
+    {
+        const char* xml;
+        double value;
+        const char* shown;
+    };
     const Case cases[] {
         { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='1' maxValue='11'/>", 5, "_5" },
         { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='1' maxValue='11'/>", 11, "11" },
@@ -41,8 +46,12 @@ TEST (NumericDisplay, DigitsSignAndLeadingBlanks)
         { transposeXml, 0, " _0" },
         { transposeXml, 99, " 24" },
         // A range wider than the cells: saturates at nines, no digit past the strip.
-        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='150'><digits resource='TestDigits.png'/></NumericDisplay>", 150, "99" },
-        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='150'><digits resource='TestDigits.png'/></NumericDisplay>", std::nan (""), "_0" },
+        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='150'><digits "
+          "resource='TestDigits.png'/></NumericDisplay>",
+          150, "99" },
+        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='150'><digits "
+          "resource='TestDigits.png'/></NumericDisplay>",
+          std::nan (""), "_0" },
     };
     for (const auto& c : cases)
     {
@@ -50,7 +59,7 @@ TEST (NumericDisplay, DigitsSignAndLeadingBlanks)
         t.load (display, c.xml);
         display.setValue (c.value, false);
         EXPECT_EQ (cells (display), c.shown) << c.xml << " " << c.value;
-        render (display);   // never reads outside a strip (ASan)
+        render (display); // never reads outside a strip (ASan)
     }
 
     // Frames drawn: minus, blank, 7.
@@ -68,17 +77,31 @@ TEST (NumericDisplay, DragsStepByTheDigitUnderTheMouseOrContinuously)
 {
     Tables t;
     auto* transpose = t.parameter ("Transpose");
-    struct Case { const char* xml; float downX; float dy; double start; double expected; };
+    struct Case
+    {
+        const char* xml;
+        float downX;
+        float dy;
+        double start;
+        double expected;
+    };
     const Case cases[] {
         { transposeXml, 9, -39, 5, 6 },
         { transposeXml, 9, -40, 5, 7 },
         { transposeXml, 9, 19, 5, 5 },
         { transposeXml, 9, 2000, 5, -24 },
-        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='99'><size width='20' height='8'/></NumericDisplay>", 2, -25, 30, 40 },
-        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='99'><size width='20' height='8'/></NumericDisplay>", 12, -25, 30, 31 },
-        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='99'><size width='20' height='8'/></NumericDisplay>", 12, -20, 30, 31 },
+        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='99'><size width='20' "
+          "height='8'/></NumericDisplay>",
+          2, -25, 30, 40 },
+        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='99'><size width='20' "
+          "height='8'/></NumericDisplay>",
+          12, -25, 30, 31 },
+        { "<NumericDisplay digitsNum='2' firstDigitOrder='10' minValue='0' maxValue='99'><size width='20' "
+          "height='8'/></NumericDisplay>",
+          12, -20, 30, 31 },
         // Digits from the sixth on keep a usable drag distance.
-        { "<NumericDisplay digitsNum='8' minValue='0' maxValue='99999999'><size width='80' height='8'/></NumericDisplay>", 79, -10, 0, 2 },
+        { "<NumericDisplay digitsNum='8' minValue='0' maxValue='99999999'><size width='80' height='8'/></NumericDisplay>", 79,
+          -10, 0, 2 },
     };
     for (const auto& c : cases)
     {
@@ -126,7 +149,11 @@ TEST (NoteDisplay, ShowsLetterSignAndOctaveAndDragsBySemitones)
     const juce::String xml = "<NoteDisplay><size width='30' height='15'/><gfx><notes resource='TestNotes.png'/>"
                              "<tones resource='TestTones.png'/><octaves resource='TestOctaves.png'/></gfx>"
                              "<links><link as='connectedTo' param='Zone Beginning'/></links></NoteDisplay>";
-    struct Case { int value; int letter, tone, octave; };
+    struct Case
+    {
+        int value;
+        int letter, tone, octave;
+    };
     for (auto c : { Case { 60, 1, 2, 6 }, Case { 61, 1, 1, 6 }, Case { 127, 5, 2, 11 }, Case { 0, 1, 2, 1 } })
     {
         zone->setIntValue (c.value, false);
@@ -143,7 +170,11 @@ TEST (NoteDisplay, ShowsLetterSignAndOctaveAndDragsBySemitones)
     zone->setIntValue (60, false);
     NoteDisplay display ("z");
     t.load (display, xml);
-    struct Drag { float dy; int note; };
+    struct Drag
+    {
+        float dy;
+        int note;
+    };
     for (auto d : { Drag { -19, 60 }, Drag { -20, 61 }, Drag { 45, 58 }, Drag { -2000, 127 } })
     {
         zone->setIntValue (60, false);
@@ -164,8 +195,9 @@ TEST (TextDisplay, FontMetricsCellsAndEditing)
 {
     Tables t;
     GFXDisplay display ("Preset");
-    t.load (display, "<Display name='Preset' backgroundColour='ff000000'><gfx resource='TestFont.png' fontHeight='9' firstASCII=' '/>"
-                     "<pos left='3' top='4'/><size width='140' height='11'/></Display>");
+    t.load (display,
+            "<Display name='Preset' backgroundColour='ff000000'><gfx resource='TestFont.png' fontHeight='9' firstASCII=' '/>"
+            "<pos left='3' top='4'/><size width='140' height='11'/></Display>");
     EXPECT_EQ (display.getGlyphCount(), 96);
     EXPECT_EQ (display.getLastCharacter(), 127);
     EXPECT_EQ (display.getNumCells(), 20);
@@ -226,7 +258,7 @@ TEST (TextDisplay, FloatDisplayKeepsThePointOutOfTheLastCellAndTakesOnlyNumbers)
     {
         GFXDisplayFloat display ("f");
         t.load (display, "<DisplayFloat><gfx resource='TestFont.png' fontHeight='9'/><size width='" + juce::String (width)
-                         + "' height='9'/><links><link as='connectedTo' param='Master Volume'/></links></DisplayFloat>");
+                             + "' height='9'/><links><link as='connectedTo' param='Master Volume'/></links></DisplayFloat>");
         EXPECT_EQ (display.getText(), juce::String (shown)) << width;
     }
     GFXDisplayFloat display ("f");
@@ -244,7 +276,11 @@ TEST (TextDisplay, ShortOrMissingFontStripsDrawWithoutReadingOutside)
     // sanitizer builds also see that nothing is read outside it); a missing strip
     // falls back to the framework's text.
     Tables t;
-    struct Case { const char* gfx; bool fallbackText; };
+    struct Case
+    {
+        const char* gfx;
+        bool fallbackText;
+    };
     for (const auto& c : { Case { "<gfx resource='TestFlat.png' fontHeight='9'/>", false },
                            Case { "<gfx resource='TestFont.png' fontHeight='0'/>", false },
                            Case { "<gfx resource='TestFont.png' fontHeight='5000'/>", false },
@@ -267,7 +303,11 @@ TEST (PatternNumberDisplay, ShowsMarkLetterSignAndOctave)
                                   "<thirdDigit resource='TestPattern3.png'/><fourthDigit resource='TestPattern4.png'/></gfx>";
     PatternNumberDisplay display ("p");
     t.load (display, "<PatternNumberDisplay notePatternMin='36'>" + cellsXml + "</PatternNumberDisplay>");
-    struct Case { int value; int frames[4]; };
+    struct Case
+    {
+        int value;
+        int frames[4];
+    };
     for (const auto& c : { Case { 60, { 11, 11, 12, 6 } }, Case { 61, { 11, 11, 11, 6 } }, Case { 12, { 11, 11, 12, 4 } },
                            Case { 127, { 11, 15, 12, 11 } } })
     {

@@ -33,13 +33,20 @@ TEST (GUIController, LinksBindTheLastConnectedParameterWithNamesInAnyCase)
     auto* volume = t.parameter ("Master Volume");
     auto* tune = t.parameter ("FX 2 Feedback Cutoff");
 
-    struct Case { const char* xml; Parameter* expected; };
+    struct Case
+    {
+        const char* xml;
+        Parameter* expected;
+    };
     const Case cases[] {
-        { "<Knob><links><link as='connectedTo' param='Master Volume'/><link as='connectedTo' param='FX 2 Feedback Cutoff'/></links></Knob>", tune },
+        { "<Knob><links><link as='connectedTo' param='Master Volume'/><link as='connectedTo' param='FX 2 Feedback "
+          "Cutoff'/></links></Knob>",
+          tune },
         { "<Knob><LINKS><Link AS='connectedTo' PARAM='Master Volume'/></LINKS></Knob>", volume },
         { "<Knob><links><link as='connectedto' param='Master Volume'/></links></Knob>", nullptr },
         { "<Knob><links><link as='connectedTo' param='master volume'/></links></Knob>", nullptr },
-        { "<Knob><links><link as='connectedTo' param='Master Volume'/><link as='connectedTo' param='No Such'/></links></Knob>", volume },
+        { "<Knob><links><link as='connectedTo' param='Master Volume'/><link as='connectedTo' param='No Such'/></links></Knob>",
+          volume },
     };
     for (const auto& c : cases)
     {
@@ -96,7 +103,7 @@ TEST (GUIController, ADestroyedWidgetIsNeverCalledAndClosesItsOpenGesture)
         probe.bindParameter (volume);
         volume->setNormalisedValue (0.3f, true);
     }
-    testsupport::pumpMessages (30);   // ASan reports any call into the dead probe
+    testsupport::pumpMessages (30); // ASan reports any call into the dead probe
     host.log.clear();
 
     {

@@ -13,15 +13,22 @@ using namespace widgettest;
 
 namespace
 {
-struct Key { int x; int left, right; const char* strip; int frames; bool black; };
+struct Key
+{
+    int x;
+    int left, right;
+    const char* strip;
+    int frames;
+    bool black;
+};
 // One octave from C-3 (36), white keys 10 px wide, black keys 6 px.
 const Key octave[] {
-    { 0, 0, 2, "TestKeyWhite8", 8, false },  { 7, 1, 1, "TestKeyBlack8", 8, true },
+    { 0, 0, 2, "TestKeyWhite8", 8, false },    { 7, 1, 1, "TestKeyBlack8", 8, true },
     { 10, 2, 2, "TestKeyWhite32", 32, false }, { 17, 1, 1, "TestKeyBlack8", 8, true },
     { 20, 2, 1, "TestKeyWhite16", 16, false }, { 30, 0, 2, "TestKeyWhite8", 8, false },
-    { 37, 1, 1, "TestKeyBlack8", 8, true },  { 40, 2, 2, "TestKeyWhite32", 32, false },
-    { 47, 1, 1, "TestKeyBlack8", 8, true },  { 50, 2, 2, "TestKeyWhite32", 32, false },
-    { 57, 1, 1, "TestKeyBlack8", 8, true },  { 60, 2, 1, "TestKeyWhite16", 16, false },
+    { 37, 1, 1, "TestKeyBlack8", 8, true },    { 40, 2, 2, "TestKeyWhite32", 32, false },
+    { 47, 1, 1, "TestKeyBlack8", 8, true },    { 50, 2, 2, "TestKeyWhite32", 32, false },
+    { 57, 1, 1, "TestKeyBlack8", 8, true },    { 60, 2, 1, "TestKeyWhite16", 16, false },
 };
 
 juce::String keyboardXml()
@@ -29,11 +36,12 @@ juce::String keyboardXml()
     juce::String keys;
     for (const auto& k : octave)
         keys << "<Key left='" << k.left << "' right='" << k.right << "'><gfx resource='" << k.strip << ".png' framesNum='"
-             << k.frames << "'/><size width='" << (k.black ? 6 : 10) << "' height='" << (k.black ? 25 : 40)
-             << "'/><pos left='" << (100 + k.x) << "' top='50'/></Key>";
+             << k.frames << "'/><size width='" << (k.black ? 6 : 10) << "' height='" << (k.black ? 25 : 40) << "'/><pos left='"
+             << (100 + k.x) << "' top='50'/></Key>";
     return "<Panel><size width='300' height='200'/><controls>"
            "<MidiKeyboard name='Keyboard' firstKey='36' lastKey='47'><pos left='100' top='50'/><size width='70' height='40'/>"
-           "<Keys>" + keys + "</Keys></MidiKeyboard></controls></Panel>";
+           "<Keys>"
+           + keys + "</Keys></MidiKeyboard></controls></Panel>";
 }
 
 // Whether each key shows its record's frame where no other key covers it.
@@ -70,7 +78,7 @@ float levelOfNote (Tessaron& processor)
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
     juce::AudioBuffer<float> tail (22, 44100);
-    processor.processBlock (tail, off);   // let the note die away
+    processor.processBlock (tail, off); // let the note die away
     return out.getRMSLevel (0, 1024, 3072);
 }
 } // namespace
@@ -102,9 +110,9 @@ TEST (ImageKeyboard, PressingAKeyChangesOnlyItsNeighbourhoodAndPlaysTheNote)
     processor->keyboardState.noteOn (keyboard->getMidiChannel(), 42, 0.8f);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (keyboard->getRecord (36 + i).frame != before[i], 36 + i >= 41 && 36 + i <= 43) << "key " << 36 + i;
-    EXPECT_EQ (keyboard->getRecord (41).frame, 1);                  // F: right neighbour F# down
-    EXPECT_EQ (keyboard->getRecord (42).frame, 4);                  // F#: itself down
-    EXPECT_EQ (keyboard->getRecord (43).frame, 2);                  // G: left neighbour F# down
+    EXPECT_EQ (keyboard->getRecord (41).frame, 1); // F: right neighbour F# down
+    EXPECT_EQ (keyboard->getRecord (42).frame, 4); // F#: itself down
+    EXPECT_EQ (keyboard->getRecord (43).frame, 2); // G: left neighbour F# down
     expectPicturesMatchRecords (*keyboard);
 
     // The processor merges the keyboard's note into its MIDI and sounds it.
@@ -160,7 +168,7 @@ TEST (KnobOnTheProcessor, ATurnReachesTheEngineAndTheHostAsOneEdit)
     knob.setSize (40, 40);
     knob.bindParameter (volume);
     knob.updateFromParameter (volume);
-    drag (knob, { 20, 20 }, { { 20, 60 }, { 20, 120 } });   // 100 px down: 0.5 -> 0.1
+    drag (knob, { 20, 20 }, { { 20, 60 }, { 20, 120 } }); // 100 px down: 0.5 -> 0.1
 
     EXPECT_NEAR (volume->getNormalisedValue(), 0.1f, 0.01f);
     const float quiet = levelOfNote (*processor);

@@ -80,7 +80,13 @@ TEST (ImageStrip, FramesLookTheSameAsTheFrameworkImageCopyInAnyClipAndScale)
     juce::RectangleList<int> scattered;
     for (int i = 0; i < 40; ++i)
         scattered.add ({ (i * 7) % 60, (i * 11) % 44, 3, 2 });
-    struct Case { const char* what; juce::RectangleList<int> clip; juce::AffineTransform transform; int frame, x, y; };
+    struct Case
+    {
+        const char* what;
+        juce::RectangleList<int> clip;
+        juce::AffineTransform transform;
+        int frame, x, y;
+    };
     const Case cases[] {
         { "whole", juce::RectangleList<int> ({ 0, 0, 64, 48 }), {}, 2, 5, 9 },
         { "scattered", scattered, {}, 3, 30, 20 },
@@ -123,7 +129,12 @@ TEST (ImageStrip, OpaqueOnlyWithoutAnySeeThroughPixel)
     fullMask.clear (fullMask.getBounds(), juce::Colours::white);
     holedMask = fullMask.createCopy();
     holedMask.setPixelAt (3, 5, juce::Colours::transparentBlack);
-    struct Case { const char* what; juce::Image image; bool opaque; };
+    struct Case
+    {
+        const char* what;
+        juce::Image image;
+        bool opaque;
+    };
     const Case cases[] {
         { "all opaque", noisyStrip (6, 8, 3, false, 3), true },
         { "one pixel in the last frame", translucentCorner, false },
@@ -140,12 +151,16 @@ TEST (ImageStrip, OpaqueOnlyWithoutAnySeeThroughPixel)
 TEST (ImageStrip, BadFrameCountsAndStripsFallBackWithoutReadingOutside)
 {
     Tables t;
-    struct Case { juce::String gfxXml; int width, height; bool image; };
+    struct Case
+    {
+        juce::String gfxXml;
+        int width, height;
+        bool image;
+    };
     const Case cases[] {
-        { gfx ("TestStrip40x202", 0), 40, 202, true },     // 0 frames: one frame
-        { gfx ("TestStrip40x202", -3), 40, 202, true },
-        { gfx ("TestFlat", 61), 10, 0, true },             // 2 rows cut into 61 frames
-        { gfx ("Missing", 4), 33, 21, false },             // size comes from <size>
+        { gfx ("TestStrip40x202", 0), 40, 202, true }, // 0 frames: one frame
+        { gfx ("TestStrip40x202", -3), 40, 202, true }, { gfx ("TestFlat", 61), 10, 0, true }, // 2 rows cut into 61 frames
+        { gfx ("Missing", 4), 33, 21, false }, // size comes from <size>
         { "<gfx framesNum='4'/>", 33, 21, false },
     };
     for (const auto& c : cases)
@@ -156,14 +171,15 @@ TEST (ImageStrip, BadFrameCountsAndStripsFallBackWithoutReadingOutside)
                                  +[] { return std::unique_ptr<BaseGFXController> (new GFXAnimation ("a")); } })
         {
             auto widget = makeWidget();
-            t.load (*widget, "<Knob>" + c.gfxXml + "<size width='33' height='21'/>"
-                             "<links><link as='connectedTo' param='Master Volume'/></links></Knob>");
+            t.load (*widget, "<Knob>" + c.gfxXml
+                                 + "<size width='33' height='21'/>"
+                                   "<links><link as='connectedTo' param='Master Volume'/></links></Knob>");
             auto& component = dynamic_cast<juce::Component&> (*widget);
             EXPECT_EQ (widget->getFramesNum() >= 1, true);
             EXPECT_EQ (component.getWidth(), c.width) << c.gfxXml;
             EXPECT_EQ (component.getHeight(), c.height) << c.gfxXml;
             EXPECT_EQ (widget->getImage().isValid(), c.image);
-            component.setSize (33, 21);   // give the fallback room to draw
+            component.setSize (33, 21); // give the fallback room to draw
             const auto picture = render (component);
             if (! c.image || c.height == 0)
             {
@@ -180,12 +196,13 @@ TEST (SkinPanel, ReadsChildrenAtTheirOffsetInAnyTagCaseAndShowsBoundValues)
     GFXPanel panel ("p");
     t.load (panel, "<Panel><gfx resource='TestPanel.png' transparent='0'/><pos left='3' top='4'/>"
                    "<controls ofsX='-10' ofsY='2'>"
-                   "<KNOB name='k'><pos left='15' top='6'/>" + gfx ("TestKnob", 61)
-                   + "<links><link as='connectedTo' param='Master Volume'/></links></KNOB>"
-                   "<Gauge name='unknown'/>"
-                   "<toggleButton name='t'><pos left='20' top='0'/></toggleButton>"
-                   "<Animation name='a'/>"
-                   "</controls></Panel>");
+                   "<KNOB name='k'><pos left='15' top='6'/>"
+                       + gfx ("TestKnob", 61)
+                       + "<links><link as='connectedTo' param='Master Volume'/></links></KNOB>"
+                         "<Gauge name='unknown'/>"
+                         "<toggleButton name='t'><pos left='20' top='0'/></toggleButton>"
+                         "<Animation name='a'/>"
+                         "</controls></Panel>");
     ASSERT_EQ (panel.getNumControllers(), 3);
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (3, 4, 30, 20));
     auto* knob = dynamic_cast<GFXKnob*> (panel.getController (0));
@@ -215,7 +232,11 @@ TEST (Knob, FrameFollowsTheParameterAndDisabledShowsFrameZero)
 {
     Tables t;
     auto* volume = t.parameter ("Master Volume");
-    struct Case { float value; int frame; };
+    struct Case
+    {
+        float value;
+        int frame;
+    };
     for (auto c : { Case { 0.5f, 30 }, Case { 0.991f, 59 }, Case { 0.992f, 60 }, Case { 0.0f, 0 }, Case { 1.0f, 60 } })
     {
         volume->setNormalisedValue (c.value, false);
@@ -245,7 +266,8 @@ TEST (Switch, SnapsToItsIntervalAndReadsItsStyle)
     auto* volume = t.parameter ("Master Volume");
     volume->setNormalisedValue (0.3333f, false);
     GFXSwitch sw ("s");
-    t.load (sw, "<Switch style='horizontal'>" + gfx ("TestSwitch2", 2) + "<links><link as='connectedTo' param='Master Volume'/></links></Switch>");
+    t.load (sw, "<Switch style='horizontal'>" + gfx ("TestSwitch2", 2)
+                    + "<links><link as='connectedTo' param='Master Volume'/></links></Switch>");
     EXPECT_NEAR (sw.getValue(), 0.335, 1e-12);
     EXPECT_EQ (sw.getSliderStyle(), juce::Slider::LinearHorizontal);
     EXPECT_EQ (shownFrame (render (sw), "TestSwitch2"), 0);
@@ -275,7 +297,11 @@ TEST (PitchBenderAndModWheel, SpringBackAfterTheGestureEnds)
 {
     Tables t;
     auto* volume = t.parameter ("Master Volume");
-    struct Case { std::function<std::unique_ptr<GFXKnob>()> make; const char* rest; };
+    struct Case
+    {
+        std::function<std::unique_ptr<GFXKnob>()> make;
+        const char* rest;
+    };
     const Case cases[] {
         { [] { return std::make_unique<PitchBender> ("b"); }, "set 0.500" },
         { [] { return std::make_unique<ModWheel> ("w"); }, "set 0.000" },
@@ -284,7 +310,8 @@ TEST (PitchBenderAndModWheel, SpringBackAfterTheGestureEnds)
     {
         volume->setNormalisedValue (0.25f, false);
         auto knob = c.make();
-        t.load (*knob, "<PitchBender><size width='20' height='40'/><links><link as='connectedTo' param='Master Volume'/></links></PitchBender>");
+        t.load (*knob, "<PitchBender><size width='20' height='40'/><links><link as='connectedTo' param='Master "
+                       "Volume'/></links></PitchBender>");
         ParameterProbe host (volume);
         RecordingListener listener;
         knob->addListener (&listener);
@@ -305,7 +332,11 @@ TEST (Animation, ValueChoosesTheNearestFrame)
     Tables t;
     GFXAnimation meter ("m");
     t.load (meter, "<Animation>" + gfx ("TestMeter", 5) + "</Animation>");
-    struct Case { float value; int frame; };
+    struct Case
+    {
+        float value;
+        int frame;
+    };
     for (auto c : { Case { 0.125f, 1 }, Case { 0.124f, 0 }, Case { 1.7f, 4 }, Case { -3.0f, 0 },
                     Case { std::numeric_limits<float>::quiet_NaN(), 0 }, Case { 0.5f, 2 } })
     {
@@ -322,7 +353,13 @@ TEST (Animation, RepaintingOnlyTheChangedWidgetLooksLikePaintingTheWholePanel)
 {
     // The window repaints just the widget's area over what it showed before
     // (here a stale colour): whatever shows through must still be the panel.
-    struct Case { const char* what; bool holes; int frame; bool panelPainted; };
+    struct Case
+    {
+        const char* what;
+        bool holes;
+        int frame;
+        bool panelPainted;
+    };
     const Case cases[] {
         { "meter strip", false, 2, false },
         { "lamp strip with see-through pixels", true, 2, true },

@@ -82,13 +82,12 @@ inline int shownFrame (const juce::Image& image, const juce::String& strip, int 
 }
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
-                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
-                                 bool dragged = false)
+                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, bool dragged = false)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, downPosition, now, 1, dragged);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPosition, now, 1,
+                             dragged);
 }
 
 // A press at `from`, drags through `path` and a release at the last point.
