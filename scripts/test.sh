@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# Every source and test file keeps the layout that .clang-format describes, so
+# a change's diff shows only what it changes.
+bash scripts/check-format.sh
 # Line tables only (-g1): failures still point at source lines, and the three
 # builds compile faster (a quarter or more) than with full debug information.
 release_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
