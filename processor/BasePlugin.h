@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/editor/EventsMap.h"
+#include "parameters/EventsMap.h"
 #include "parameters/ListenerArray.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterManager.h"

@@ -15,6 +15,7 @@
 #include "gui/widgets/ImageStrip.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/EnumParameter.h"
+#include "parameters/EventsMap.h"
 #include "parameters/IntParameter.h"
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
@@ -489,24 +490,24 @@ void BasePluginEditor::eventFired (GUIController* c, int uid)
 {
     switch (uid)
     {
-        case optionsCommand:
+        case EventsMap::optionsCommand:
             optionsWindow->show();
             statusBar->clear();
             break;
-        case aboutCommand:
+        case EventsMap::aboutCommand:
             if (aboutWindow != nullptr)
                 aboutWindow->show();
             break;
-        case selectNextPresetCommand: selectNextPreset ("Presets"); break;
-        case selectPreviousPresetCommand: selectPreviousPreset ("Presets"); break;
-        case browsePresetsCommand:
+        case EventsMap::selectNextPresetCommand: selectNextPreset ("Presets"); break;
+        case EventsMap::selectPreviousPresetCommand: selectPreviousPreset ("Presets"); break;
+        case EventsMap::browsePresetsCommand:
             // Only a subclass has preset browsers to show.
             if (browsePresetsWindow != nullptr)
                 browsePresetsWindow->show();
             break;
-        case savePresetCommand: savePreset ("Presets"); break;
-        case savePresetAsCommand: savePresetAs ("Presets"); break;
-        case toggleMidiLearnCommand:
+        case EventsMap::savePresetCommand: savePreset ("Presets"); break;
+        case EventsMap::savePresetAsCommand: savePresetAs ("Presets"); break;
+        case EventsMap::toggleMidiLearnCommand:
             if (processor != nullptr)
             {
                 auto& map = *processor->midiControl;

@@ -59,19 +59,6 @@ public:
         learnPriority = 7
     };
 
-    // Built-in command ids after the skin's own events.
-    enum Command
-    {
-        optionsCommand = 1000,
-        aboutCommand = 1001,
-        selectNextPresetCommand = 1002,
-        selectPreviousPresetCommand = 1003,
-        browsePresetsCommand = 1004,
-        savePresetCommand = 1005,
-        savePresetAsCommand = 1006,
-        toggleMidiLearnCommand = 1010
-    };
-
     explicit BasePluginEditor (BasePlugin* processor);
     ~BasePluginEditor() override;
 

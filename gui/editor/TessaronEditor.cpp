@@ -23,6 +23,7 @@
 #include "gui/widgets/NoteDisplay.h"
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/PitchBender.h"
+#include "parameters/EventsMap.h"
 #include "parameters/ParameterIds.h"
 #include "presets/PresetCollection.h"
 
@@ -76,7 +77,6 @@ constexpr int previousArpe = 60, browseArpe = 62, saveArpeAs = 64;
 constexpr int copyArpe = 65, pasteArpe = 66;
 constexpr int firstFx1Preset = 67, firstFx2Preset = 72, lastFx2Preset = 76;
 constexpr int globalPresetSettings = 77, timbrePresetSettings = 78;
-constexpr int firstGlobalPreset = 1002, lastGlobalPreset = 1006;
 } // namespace Event
 
 constexpr int clipboardTimeoutMs = 3000;
@@ -447,27 +447,27 @@ bool TessaronEditor::presetEvent (int uid)
         kind = "Delay";
         step = uid - firstFx2Preset;
     }
-    else if (uid == firstGlobalPreset)
+    else if (uid == EventsMap::selectNextPresetCommand)
     {
         kind = "Presets";
         step = 1;
     }
-    else if (uid == firstGlobalPreset + 1)
+    else if (uid == EventsMap::selectPreviousPresetCommand)
     {
         kind = "Presets";
         step = 0;
     }
-    else if (uid == firstGlobalPreset + 2)
+    else if (uid == EventsMap::browsePresetsCommand)
     {
         kind = "Presets";
         step = 2;
     }
-    else if (uid == firstGlobalPreset + 3)
+    else if (uid == EventsMap::savePresetCommand)
     {
         kind = "Presets";
         step = 3;
     }
-    else if (uid == lastGlobalPreset)
+    else if (uid == EventsMap::savePresetAsCommand)
     {
         kind = "Presets";
         step = 4;

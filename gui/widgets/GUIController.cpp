@@ -1,5 +1,5 @@
 #include "gui/widgets/GUIController.h"
-#include "gui/editor/EventsMap.h"
+#include "parameters/EventsMap.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/XmlHelpers.h"
 

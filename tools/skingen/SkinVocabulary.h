@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/editor/EventsMap.h"
+#include "parameters/EventsMap.h"
 #include "parameters/ParameterManager.h"
 
 // What a skin may name: every parameter (with the eight layer copies of the

@@ -1,5 +1,5 @@
 #include "MatrixViewDriver.h"
-#include "gui/editor/EventsMap.h"
+#include "parameters/EventsMap.h"
 #include "gui/widgets/GFXPanel.h"
 #include "parameters/ParameterManager.h"
 #include <gtest/gtest.h>

@@ -153,7 +153,7 @@ TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
     bar.clear();
 
     // Learning: the prompt follows each half of the selection.
-    editor.eventFired (nullptr, BasePluginEditor::toggleMidiLearnCommand);
+    editor.eventFired (nullptr, EventsMap::toggleMidiLearnCommand);
     ASSERT_TRUE (map.isLearning());
     EXPECT_EQ (bar.getText(), "Waiting for a controller or parameter movement...");
     EXPECT_EQ (bar.getPriority(), 7);
@@ -181,7 +181,7 @@ TEST (BasePluginEditor, ValueReadoutsAndLearnPromptsRespectTheirPriorities)
     EXPECT_EQ (bar.getText(), "CC# 22 is free. Waiting for a parameter now...");
 
     // Leaving learn mode clears the bar and stops the blinking.
-    editor.eventFired (nullptr, BasePluginEditor::toggleMidiLearnCommand);
+    editor.eventFired (nullptr, EventsMap::toggleMidiLearnCommand);
     EXPECT_FALSE (map.isLearning());
     EXPECT_EQ (bar.getText(), "");
     EXPECT_EQ (bar.getPriority(), 0);
@@ -248,7 +248,7 @@ TEST (BasePluginEditor, OptionsCommandShowsTheWindowAndClearsTheBar)
     EditorRig rig;
     auto& editor = rig.editor;
     editor.getStatusBar().setText ("x", 3, 0);
-    editor.eventFired (nullptr, BasePluginEditor::optionsCommand);
+    editor.eventFired (nullptr, EventsMap::optionsCommand);
     EXPECT_TRUE (editor.getOptionsWindow().isVisible());
     EXPECT_EQ (editor.getStatusBar().getText(), "");
     editor.getOptionsWindow().hide();

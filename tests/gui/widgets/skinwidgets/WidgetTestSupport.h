@@ -3,7 +3,7 @@
 // Shared helpers of the widget tests: the real parameter and event tables,
 // skin snippets, rendering widgets into images and synthetic mouse events.
 #include "fixture/TestStrips.h"
-#include "gui/editor/EventsMap.h"
+#include "parameters/EventsMap.h"
 #include "gui/widgets/GUIController.h"
 #include "parameters/ParameterManager.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "gui/editor/EventsMap.h"
+#include "parameters/EventsMap.h"
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
 
