@@ -255,3 +255,73 @@ TEST (VoiceReferenceRender, SuperSawToTheTopRendersEveryLaneAsAlone)
         EXPECT_EQ (renderSuperSawToTheTop (seed, 8), alone) << "seed " << seed << ", widest lanes";
     }
 }
+
+namespace
+{
+// Held notes long enough for their envelopes and the cutoff to settle, with
+// the resonance still moving (LFO 2 on the first layer, on the second only the
+// glides' resting values), then released: the voice's shortcuts for stages at
+// rest must leave every bit as it was.
+uint64_t renderSettlingNotes (double rate, int quality, int laneLimit)
+{
+    VoiceGroup::setWidthLimit (laneLimit);
+    EngineHarness h (rate, SynthEngine::maxBlockSize);
+    h.get().setSoundQuality (quality);
+    h.setLayer (0, ParameterId::vcfResonanceLfo2, 0.6f);
+    h.setLayer (0, ParameterId::lfo2Rate, 0.7f);
+    for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+    {
+        h.setPolyphony (layerIndex, 8, 1);
+        for (int k : { 48, 55, 60, 64, 67 })
+            h.noteOn (layerIndex, k + layerIndex, 0.8f);
+    }
+    std::mt19937 rng (17);
+    std::uniform_int_distribution<int> block (1, 900);
+    uint64_t hash = 14695981039346656037ull;
+    const int total = (int) (rate * 0.7), releaseAt = (int) (rate * 0.5);
+    for (int done = 0; done < total;)
+    {
+        int n = std::min (block (rng), total - done);
+        if (done < releaseAt && done + n > releaseAt)
+            n = releaseAt - done;
+        h.render (n);
+        hash = fnv (hash, h.pairLeft (0));
+        hash = fnv (hash, h.pairRight (0));
+        done += n;
+        if (done == releaseAt)
+            for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+                for (int k : { 48, 55, 60, 64, 67 })
+                    h.noteOff (layerIndex, k + layerIndex);
+    }
+    VoiceGroup::setWidthLimit (8);
+    return hash;
+}
+} // namespace
+
+TEST (VoiceReferenceRender, SettledEnvelopesAndCutoffUnderMovingResonanceKeepEveryBit)
+{
+    struct Case
+    {
+        double rate;
+        int quality;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        { 44100.0, 0, 0x74e6ca996eb54409ull },
+        { 44100.0, 1, 0x24c9967969aa213bull },
+        { 48000.0, 0, 0x995d8f5e494aa250ull },
+        { 96000.0, 1, 0x042b64f656b337d8ull },
+    };
+    const bool print = std::getenv ("MORVANTA_PRINT_VOICE_HASHES") != nullptr;
+    for (const auto& c : cases)
+    {
+        const uint64_t alone = renderSettlingNotes (c.rate, c.quality, 1);
+        if (print)
+            std::printf ("        { %.1f, %d, 0x%016llxull },\n", c.rate, c.quality, (unsigned long long) alone);
+#if defined(MORVANTA_EXACT_RENDERS)
+        else
+            EXPECT_EQ (alone, c.hash) << c.rate << " Hz, quality " << c.quality;
+#endif
+        EXPECT_EQ (renderSettlingNotes (c.rate, c.quality, 8), alone) << c.rate << " Hz, quality " << c.quality << ", lanes";
+    }
+}
