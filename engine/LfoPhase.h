@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Advances an LFO phase by n increments, wrapping at 2 pi, to exactly the value
 // n single float steps reach. Within one binade every float is a multiple of
@@ -31,19 +32,24 @@ struct LfoPhase
         {
             if (phase >= 1e-30f && phase <= twoPi && increment > 0.0f && increment < phase)
             {
-                int e;
-                std::frexp (phase, &e); // phase in [2^(e-1), 2^e)
-                const float u = std::ldexp (1.0f, e - 24);
+                // phase lies in [2^(e-1), 2^e) with spacing u = 2^(e-24); both are
+                // built from its exponent bits, as the library calls would give them.
+                uint32_t bits;
+                std::memcpy (&bits, &phase, sizeof (bits));
+                const int e = (int) (bits >> 23) - 126;
+                const float u = powerOfTwo (e - 24);
                 const float q = increment / u; // exact: u is a power of two
-                const float whole = std::floor (q);
+                const float whole = (float) (int32_t) q; // floor: q lies in (0, 2^24)
                 const float fraction = q - whole;
                 if (fraction != 0.5f)
                 {
                     const float d = (fraction < 0.5f ? whole : whole + 1.0f) * u;
                     if (d == 0.0f)
                         return phase; // too small to move it: every further step leaves it where it is
-                    const float limit = std::fmin (std::ldexp (1.0f, e) - u, twoPi);
-                    auto k = (long long) std::floor (((double) limit - (double) phase) / (double) d);
+                    const float top = powerOfTwo (e) - u;
+                    const float limit = top < twoPi ? top : twoPi;
+                    // floor: limit >= phase, so the quotient is not negative
+                    auto k = (long long) (((double) limit - (double) phase) / (double) d);
                     if (k > n)
                         k = n;
                     if (k > 0)
@@ -59,5 +65,15 @@ struct LfoPhase
             --n;
         }
         return phase;
+    }
+
+private:
+    // 2^e for the exponents of a normal float.
+    static float powerOfTwo (int e)
+    {
+        const auto bits = (uint32_t) (e + 127) << 23;
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
     }
 };

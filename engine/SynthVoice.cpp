@@ -253,8 +253,7 @@ void SynthVoice::renderSilent (float* out, int n)
 {
     // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
     // disjoint state, so each can run the whole block on its own.
-    const LayerVoiceParams p = params;
-    SettingGlides settings (*this, p);
+    SettingGlides settings (*this, params);
     lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
         lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
         startEnvelopeAttacksFromLfo (2);
