@@ -93,7 +93,7 @@ Tessaron::Tessaron()
     }
 
     for (int L = 0; L < numLayers; ++L)
-        parameterManager.setBoolValue (layerParameterIndex (L, enabledLocal), L == 0);
+        parameterManager.setBoolValue (LayerParameterLayout::indexOfCopy (L, enabledLocal), L == 0);
 
     fillPresetIndexSets();
     const juce::SparseSet<int>* kindIndices[numPresetKinds] = { &globalPresetIndices, &timbrePresetIndices, &arpePresetIndices,
@@ -140,14 +140,10 @@ Tessaron::~Tessaron()
 
 void Tessaron::createLayerParameters()
 {
-    for (int L = 1; L <= numLayers; ++L)
-        for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
-            if (auto* templ = parameterManager.getParameter (j))
-                parameterManager.addParameter (
-                    templ->clone (LayerParameterLayout::copyIndex (L, j), LayerParameterLayout::copyName (L, templ->getName())));
+    LayerParameterLayout::addCopies (parameterManager);
 
     // Only the per-layer copies can sit in host slots.
-    for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
+    for (int j = LayerParameterLayout::templateIndices.first; j <= LayerParameterLayout::templateIndices.last; ++j)
         if (auto* templ = parameterManager.getParameter (j))
             templ->setAutomatable (false);
 }

@@ -9,7 +9,7 @@
 #include "parameters/ParameterPadlockRange.h"
 #include "parameters/Preset.h"
 #include "processor/BasePlugin.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 
 #include <array>
 #include <atomic>
@@ -23,16 +23,14 @@ class SynthEngine;
 // kinds. It turns host MIDI, tempo and automation into notes and parameter
 // changes and renders the engine into 11 stereo output pairs.
 //
-// Layers are 0..7 here and 1..8 for the user. Layer L's copy of template
-// parameter j (3..191) has the index 1000 * (L + 1) + j.
+// Layers are 0..7 here and 1..8 for the user; LayerParameterLayout numbers
+// each layer's copies of the template parameters.
 class Tessaron : public BasePlugin, public ParameterModulationMatrix::Listener
 {
 public:
     static constexpr int numLayers = LayerParameterLayout::numLayers;
     static constexpr int numSyncGroups = 18; // 0 omni, 1..16 MIDI channels, 17 all together
     static constexpr int numSources = 11; // layers 1..8, FX 1..3 returns
-    static constexpr int firstTemplateIndex = LayerParameterLayout::firstTemplateIndex;
-    static constexpr int lastTemplateIndex = LayerParameterLayout::lastTemplateIndex;
 
     // Told when a pitch-bend or modulation-wheel value reached the layers, on
     // the thread that applied it (the audio thread for MIDI).
@@ -52,7 +50,6 @@ public:
     using BasePlugin::addListener;
     using juce::AudioProcessor::removeListener;
 
-    static int layerParameterIndex (int layer, int local) noexcept { return 1000 * (layer + 1) + local; }
     // Layer 0..7 of a per-layer copy (asked about 1003..8191), -1 above.
     static int getLayerOfParameter (int index) noexcept;
 

@@ -81,7 +81,7 @@ void Tessaron::handleMidiMessage (const juce::MidiMessage& message)
         {
             if (! noteFilters[(size_t) L].listensToChannel (channel))
                 continue;
-            if (parameterManager.getBoolValue (layerParameterIndex (L, sustainPedalEnabledLocal)))
+            if (parameterManager.getBoolValue (LayerParameterLayout::indexOfCopy (L, sustainPedalEnabledLocal)))
             {
                 auto& arpeggiator = arpeggiators[(size_t) L];
                 const juce::ScopedLock sl (arpeggiator.getLock());

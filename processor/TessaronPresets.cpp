@@ -15,6 +15,8 @@
 #include "presets/FilePreset.h"
 #include "processor/Tessaron.h"
 
+using LayerParameterLayout::indexOfCopy;
+
 namespace
 {
 constexpr int timbreFirst = ParameterId::polyphonyVoices, timbreLast = ParameterId::volume; // stored by a timbre preset
@@ -136,7 +138,7 @@ std::unique_ptr<Preset> Tessaron::createTimbrePreset (int layer)
 
     auto preset = newPreset();
     for (int i = timbreFirst; i <= timbreLast; ++i)
-        if (const auto* p = parameterManager.getParameter (layerParameterIndex (layer, i)))
+        if (const auto* p = parameterManager.getParameter (indexOfCopy (layer, i)))
             preset->addValue (std::make_unique<Preset::Value> (i, p->getTextValue()));
     preset->setExtraData (matrices[(size_t) layer].createXml (parameterManager));
     return preset;
@@ -153,7 +155,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
         const int i = preset.getValueIndex (v);
         if (i < timbreFirst || i > timbreLast)
             continue;
-        const int index = layerParameterIndex (layer, i);
+        const int index = indexOfCopy (layer, i);
         if (arpeLock.isLocked() && arpeLock.contains (index))
             continue;
         parameterManager.setTextValue (index, preset.getValueText (v));
@@ -182,7 +184,7 @@ std::unique_ptr<Preset> Tessaron::createArpePreset (int layer)
 
     auto preset = newPreset();
     for (int i = arpeFirst; i <= arpeLast; ++i)
-        if (const auto* p = parameterManager.getParameter (layerParameterIndex (layer, i)))
+        if (const auto* p = parameterManager.getParameter (indexOfCopy (layer, i)))
             preset->addValue (std::make_unique<Preset::Value> (i, p->getTextValue()));
     return preset;
 }
@@ -196,7 +198,7 @@ void Tessaron::applyArpePreset (int layer, const Preset& preset)
     {
         const int i = preset.getValueIndex (v);
         if (i >= arpeFirst && i <= arpeLast)
-            parameterManager.setTextValue (layerParameterIndex (layer, i), preset.getValueText (v));
+            parameterManager.setTextValue (indexOfCopy (layer, i), preset.getValueText (v));
     }
     arpeModified[(size_t) layer].exchange (0);
     markGlobalPresetChangedByLayer (layer, true);
@@ -465,8 +467,8 @@ juce::String Tessaron::getPresetName (PresetCollection* collection)
     switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
     {
         case globalKind: return parameterManager.getTextValue (globalNameIndex);
-        case timbreKind: return parameterManager.getTextValue (layerParameterIndex (getEditedLayer(), timbreNameLocal));
-        case arpeKind: return parameterManager.getTextValue (layerParameterIndex (getEditedLayer(), arpeNameLocal));
+        case timbreKind: return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal));
+        case arpeKind: return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal));
         case reverbKind: return parameterManager.getTextValue (reverbNameIndex);
         case delayKind: return parameterManager.getTextValue (delayNameIndex);
         default: return {};
@@ -478,8 +480,8 @@ void Tessaron::setPresetName (PresetCollection* collection, const juce::String& 
     switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
     {
         case globalKind: parameterManager.setTextValue (globalNameIndex, name); break;
-        case timbreKind: parameterManager.setTextValue (layerParameterIndex (getEditedLayer(), timbreNameLocal), name); break;
-        case arpeKind: parameterManager.setTextValue (layerParameterIndex (getEditedLayer(), arpeNameLocal), name); break;
+        case timbreKind: parameterManager.setTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal), name); break;
+        case arpeKind: parameterManager.setTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal), name); break;
         case reverbKind: parameterManager.setTextValue (reverbNameIndex, name); break;
         case delayKind: parameterManager.setTextValue (delayNameIndex, name); break;
         default: break;

@@ -5,6 +5,8 @@
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 
+using LayerParameterLayout::indexOfCopy;
+
 namespace
 {
 namespace local
@@ -64,16 +66,16 @@ void Tessaron::parameterChanged (Parameter* p)
 {
     const int i = p->getIndex();
 
-    if (i >= firstTemplateIndex && i <= lastTemplateIndex)
+    if (LayerParameterLayout::templateIndices.contains (i))
     {
         // The template shows the edited layer: the copy does the work.
-        parameterManager.setValueFrom (layerParameterIndex (editedLayer.load(), i), p);
+        parameterManager.setValueFrom (indexOfCopy (editedLayer.load(), i), p);
     }
-    else if (i >= 1000 + firstTemplateIndex && i <= 8000 + lastTemplateIndex)
+    else if (LayerParameterLayout::allCopies.contains (i))
     {
         const int L = getLayerOfParameter (i);
         const int j = i - 1000 * (L + 1);
-        if (j >= firstTemplateIndex && j <= lastTemplateIndex)
+        if (LayerParameterLayout::templateIndices.contains (j))
         {
             if (j >= 130 && j <= 172)
                 arpeModified[(size_t) L].exchange (1);
@@ -101,8 +103,8 @@ void Tessaron::parameterChanged (Parameter* p)
 Parameter* Tessaron::gestureTarget (Parameter* p)
 {
     const int i = p->getIndex();
-    if (i >= firstTemplateIndex && i <= lastTemplateIndex)
-        if (auto* copy = parameterManager.getParameter (layerParameterIndex (editedLayer.load(), i)))
+    if (LayerParameterLayout::templateIndices.contains (i))
+        if (auto* copy = parameterManager.getParameter (indexOfCopy (editedLayer.load(), i)))
             return copy;
     return p;
 }
@@ -153,7 +155,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
             const int key = p->getIntValue();
             filter.setZoneLow (key);
             if (filter.getZoneHigh() < key)
-                parameterManager.setIntValue (layerParameterIndex (L, local::zoneEnd), key);
+                parameterManager.setIntValue (indexOfCopy (L, local::zoneEnd), key);
             return;
         }
 
@@ -162,7 +164,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
             const int key = p->getIntValue();
             filter.setZoneHigh (key);
             if (key < filter.getZoneLow())
-                parameterManager.setIntValue (layerParameterIndex (L, local::zoneBeginning), key);
+                parameterManager.setIntValue (indexOfCopy (L, local::zoneBeginning), key);
             return;
         }
 
@@ -254,8 +256,8 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
 
 void Tessaron::updateVoiceCount (int L)
 {
-    const int count = parameterManager.getIntValue (layerParameterIndex (L, local::polyphonyVoices))
-                      * parameterManager.getIntValue (layerParameterIndex (L, local::unisonoVoices));
+    const int count = parameterManager.getIntValue (indexOfCopy (L, local::polyphonyVoices))
+                      * parameterManager.getIntValue (indexOfCopy (L, local::unisonoVoices));
     withEngine ([&] (SynthEngine& e) {
         auto& layer = e.getLayer (L);
         layer.setVoiceCount (juce::jlimit (1, 32, count));
@@ -269,7 +271,7 @@ void Tessaron::joinSyncGroupOfChannel (int L)
     const juce::ScopedLock sl (audioLock);
     if (arpeggioSyncMode != 0)
         return;
-    const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (layerParameterIndex (L, local::midiChannel)));
+    const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, local::midiChannel)));
     arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) channel]);
 }
 
@@ -355,8 +357,8 @@ void Tessaron::selectLayer (int layer)
         return;
     editedLayer = layer;
     parameterManager.setIntValue (zoneLearnParameter, 0);
-    for (int j = firstTemplateIndex; j <= lastTemplateIndex; ++j)
-        parameterManager.copyValue (j, layerParameterIndex (layer, j));
+    for (int j = LayerParameterLayout::templateIndices.first; j <= LayerParameterLayout::templateIndices.last; ++j)
+        parameterManager.copyValue (j, indexOfCopy (layer, j));
 }
 
 void Tessaron::setZoneLearnMode (int mode)
@@ -369,14 +371,14 @@ void Tessaron::setZoneLearnMode (int mode)
         const int layer = editedLayer.load();
         zoneLearnLastNoteMode = 0;
         zoneLearnLayer = layer;
-        zoneLearnSavedLow = parameterManager.getIntValue (layerParameterIndex (layer, local::zoneBeginning));
-        zoneLearnSavedHigh = parameterManager.getIntValue (layerParameterIndex (layer, local::zoneEnd));
+        zoneLearnSavedLow = parameterManager.getIntValue (indexOfCopy (layer, local::zoneBeginning));
+        zoneLearnSavedHigh = parameterManager.getIntValue (indexOfCopy (layer, local::zoneEnd));
     }
     else if (mode == 0 && zoneLearnLastNoteMode.load() != 1)
     {
         const int layer = zoneLearnLayer.load();
-        parameterManager.setIntValue (layerParameterIndex (layer, local::zoneBeginning), zoneLearnSavedLow.load());
-        parameterManager.setIntValue (layerParameterIndex (layer, local::zoneEnd), zoneLearnSavedHigh.load());
+        parameterManager.setIntValue (indexOfCopy (layer, local::zoneBeginning), zoneLearnSavedLow.load());
+        parameterManager.setIntValue (indexOfCopy (layer, local::zoneEnd), zoneLearnSavedHigh.load());
     }
 }
 
@@ -385,8 +387,8 @@ void Tessaron::learnZoneNote (int key)
     const int mode = zoneLearnMode.load();
     zoneLearnLastNoteMode = mode;
     const int layer = zoneLearnLayer.load();
-    const int low = layerParameterIndex (layer, local::zoneBeginning);
-    const int high = layerParameterIndex (layer, local::zoneEnd);
+    const int low = indexOfCopy (layer, local::zoneBeginning);
+    const int high = indexOfCopy (layer, local::zoneEnd);
 
     if (mode == 2)
     {
@@ -414,7 +416,7 @@ void Tessaron::setArpeggioSyncMode (int mode)
         auto& arpeggiator = arpeggiators[(size_t) L];
         if (mode == 0)
         {
-            const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (layerParameterIndex (L, local::midiChannel)));
+            const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, local::midiChannel)));
             arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
         }
         else if (mode == 1)
@@ -427,7 +429,7 @@ void Tessaron::setArpeggioSyncMode (int mode)
 //==============================================================================
 float Tessaron::getModulatedValue (int layer, int local) const
 {
-    const float base = parameterManager.getNormalisedValue (layerParameterIndex (layer, local));
+    const float base = parameterManager.getNormalisedValue (indexOfCopy (layer, local));
     return matrices[(size_t) layer].getModulatedValue (local, base);
 }
 

@@ -2,7 +2,7 @@
 #include "gui/browsers/LayersLayoutMidiKeyboard.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceImages.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 #include "processor/Tessaron.h"
 
 namespace
@@ -78,7 +78,7 @@ GlobalPresetBrowserComponent::GlobalPresetBrowserComponent (Tessaron* owner, Pre
         tessaron->getArpePadlock (i).addListener (this);
         tessaron->getNoteFilter (i).addListener (this);
         for (int index : followedParameters)
-            tessaron->parameterManager.addAsyncListener (LayerParameterLayout::copyIndex (i + 1, index), this);
+            tessaron->parameterManager.addAsyncListener (LayerParameterLayout::indexOfCopy (i, index), this);
         layerPadlocks[i]->setToggleState (tessaron->getLayerPadlock (i).isLocked(), juce::dontSendNotification);
         arpePadlocks[i]->setToggleState (tessaron->getArpePadlock (i).isLocked(), juce::dontSendNotification);
     }
@@ -94,7 +94,7 @@ GlobalPresetBrowserComponent::~GlobalPresetBrowserComponent()
         tessaron->getArpePadlock (i).removeListener (this);
         tessaron->getNoteFilter (i).removeListener (this);
         for (int index : followedParameters)
-            tessaron->parameterManager.removeAsyncListener (LayerParameterLayout::copyIndex (i + 1, index), this);
+            tessaron->parameterManager.removeAsyncListener (LayerParameterLayout::indexOfCopy (i, index), this);
     }
     cancelPendingUpdate();
 }
@@ -162,11 +162,11 @@ void GlobalPresetBrowserComponent::padlockChanged (ParameterPadlock* padlock)
 void GlobalPresetBrowserComponent::parameterChanged (Parameter* parameter)
 {
     const int index = parameter->getIndex();
-    const int layer = index / 1000 - 1;
-    if (layer < 0 || layer >= Tessaron::numLayers)
+    const int layer = LayerParameterLayout::layerOfCopy (index);
+    if (layer < 0)
         return;
 
-    switch (index - LayerParameterLayout::copyIndex (layer + 1, 0))
+    switch (LayerParameterLayout::localIndexOf (index))
     {
         case ParameterId::enabled: layersKeyboard->setLayerActive (layer, parameter->getBoolValue()); break;
         case ParameterId::zoneBeginning: layersKeyboard->setZoneBeginning (layer, parameter->getIntValue()); break;

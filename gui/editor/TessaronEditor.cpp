@@ -596,8 +596,8 @@ void TessaronEditor::controllerValueChanged (GUIController* c)
     // name the edited layer's own parameter instead.
     auto* p = c != nullptr ? c->getParameter() : nullptr;
     const int index = p != nullptr ? p->getIndex() : -1;
-    auto* own = processor != nullptr && index >= Tessaron::firstTemplateIndex && index <= Tessaron::lastTemplateIndex
-                    ? parameterAt (Tessaron::layerParameterIndex (processor->getEditedLayer(), index))
+    auto* own = processor != nullptr && LayerParameterLayout::templateIndices.contains (index)
+                    ? parameterAt (LayerParameterLayout::indexOfCopy (processor->getEditedLayer(), index))
                     : nullptr;
     if (own == nullptr)
     {
@@ -683,7 +683,7 @@ void TessaronEditor::parameterChanged (Parameter* p)
             updateArpePadlockButton();
             updateArpeggiatorStepLamps();
             setKeyboardMidiChannel (
-                parameterValue (Tessaron::layerParameterIndex (processor->getEditedLayer(), ParameterId::midiChannel)));
+                parameterValue (LayerParameterLayout::indexOfCopy (processor->getEditedLayer(), ParameterId::midiChannel)));
             break;
         case ParameterId::zoneLearn:
             if (zoneBeginningDisplay != nullptr)

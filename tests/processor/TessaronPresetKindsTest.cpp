@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "parameters/ParameterIds.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 
 namespace
 {
@@ -125,9 +125,9 @@ TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
     plugin.getLayerPadlock (1).setLocked (true); // layer 2
     plugin.applyGlobalPreset (*global);
 
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (2, ParameterId::vcfFrequency))->getNormalisedValue(),
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (1, ParameterId::vcfFrequency))->getNormalisedValue(),
                0.9f); // held by its padlock
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (3, ParameterId::vcfFrequency))->getNormalisedValue(), 0.2f);
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (2, ParameterId::vcfFrequency))->getNormalisedValue(), 0.2f);
     EXPECT_EQ (text (1004), "omni");
     EXPECT_EQ (text (248), "1");
     ASSERT_EQ (plugin.getMatrix (1).getNumAssigns(), 1); // matrices load whatever the padlocks
@@ -150,8 +150,9 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
     plugin.getArpePadlock (0).setLocked (true);
 
     plugin.applyTimbrePreset (0, *timbre);
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (1, ParameterId::distortionShape))->getNormalisedValue(), 0.1f);
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::copyIndex (1, ParameterId::arpeLength))->getNormalisedValue(), 0.8f);
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::distortionShape))->getNormalisedValue(),
+               0.1f);
+    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::arpeLength))->getNormalisedValue(), 0.8f);
     EXPECT_EQ (plugin.arpeModified[0].load(), 1); // kept as it was
     EXPECT_FALSE (plugin.timbreModified[0]);
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include "parameters/ParameterIds.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 
 using namespace tessarontest;
 
@@ -23,8 +23,8 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
 
     // Only the copies can sit in host slots.
     EXPECT_FALSE (pm.getParameter (ParameterId::enabled)->isAutomatable());
-    EXPECT_TRUE (pm.getParameter (LayerParameterLayout::copyIndex (1, ParameterId::enabled))->isAutomatable());
-    EXPECT_FALSE (pm.getParameter (LayerParameterLayout::copyIndex (1, ParameterId::audioOutputNumber))->isAutomatable());
+    EXPECT_TRUE (pm.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::enabled))->isAutomatable());
+    EXPECT_FALSE (pm.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::audioOutputNumber))->isAutomatable());
 
     EXPECT_TRUE (pm.getBoolValue (1005));
     for (int L = 2; L <= 8; ++L)
@@ -105,20 +105,20 @@ TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
 
     const int other = pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0;
     pm.getParameter (ParameterId::chorusMode)->setIntValue (other, true);
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode)), other);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::chorusMode)), other);
     EXPECT_TRUE (t.timbreModified[2]);
 
     // A copy of a layer not being edited leaves the template alone.
     pm.setIntValue (ParameterId::selectedLayer, 1);
-    pm.getParameter (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode))
+    pm.getParameter (LayerParameterLayout::indexOfCopy (2, ParameterId::chorusMode))
         ->setIntValue (pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0, true);
     EXPECT_EQ (pm.getIntValue (ParameterId::chorusMode),
-               pm.getIntValue (LayerParameterLayout::copyIndex (1, ParameterId::chorusMode)));
+               pm.getIntValue (LayerParameterLayout::indexOfCopy (0, ParameterId::chorusMode)));
     EXPECT_NE (pm.getIntValue (ParameterId::chorusMode),
-               pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::chorusMode)));
+               pm.getIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::chorusMode)));
 
     // Selecting a layer copies its values into the template.
-    pm.getParameter (LayerParameterLayout::copyIndex (2, ParameterId::volume))->setFloatValue (0.125f, true);
+    pm.getParameter (LayerParameterLayout::indexOfCopy (1, ParameterId::volume))->setFloatValue (0.125f, true);
     pm.setIntValue (ParameterId::selectedLayer, 2);
     EXPECT_FLOAT_EQ (pm.getParameter (ParameterId::volume)->getFloatValue(), 0.125f);
 }
@@ -129,14 +129,15 @@ TEST (TessaronRouting, ZoneEdgesPushEachOther)
     auto& pm = rig.processor->parameterManager;
     auto& filter = rig.processor->getNoteFilter (1);
 
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd), 60);
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning), 40);
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning), 72); // above the end: the end follows
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd)), 72);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd), 60);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning), 40);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning), 72); // above the end: the end follows
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd)), 72);
     EXPECT_EQ (filter.getZoneHigh(), 72);
 
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd), 30); // below the beginning: the beginning follows
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning)), 30);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd),
+                    30); // below the beginning: the beginning follows
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning)), 30);
     EXPECT_EQ (filter.getZoneLow(), 30);
 }
 
@@ -158,7 +159,7 @@ TEST (TessaronRouting, SyncModesGroupTheArpeggiators)
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
-    pm.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 5); // layer 3 on MIDI channel 5
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel), 5); // layer 3 on MIDI channel 5
 
     pm.setIntValue (ParameterId::arpeggioSyncMode, 1); // All Together
     for (int L = 0; L < 8; ++L)
@@ -167,13 +168,13 @@ TEST (TessaronRouting, SyncModesGroupTheArpeggiators)
     pm.setIntValue (ParameterId::arpeggioSyncMode, 0); // Common Midi Channel
     EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (5));
     EXPECT_EQ (t.getArpeggiator (0).getSyncGroup(), &t.getSyncGroup (0));
-    pm.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 9);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel), 9);
     EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (9));
 
     pm.setIntValue (ParameterId::arpeggioSyncMode, 2); // Each Individual
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), nullptr) << L;
-    pm.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 3);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel), 3);
     EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), nullptr);
 }
 
@@ -185,8 +186,8 @@ TEST (TessaronRouting, VoiceCountIsPolyphonyTimesUnisonoUpTo32)
     const std::tuple<int, int, int> cases[] = { { 4, 8, 32 }, { 8, 8, 32 }, { 3, 2, 6 }, { 1, 1, 1 } };
     for (auto [poly, unison, expected] : cases)
     {
-        pm.setIntValue (LayerParameterLayout::copyIndex (1, ParameterId::polyphonyVoices), poly);
-        pm.setIntValue (LayerParameterLayout::copyIndex (1, ParameterId::unisonoVoices), unison);
+        pm.setIntValue (LayerParameterLayout::indexOfCopy (0, ParameterId::polyphonyVoices), poly);
+        pm.setIntValue (LayerParameterLayout::indexOfCopy (0, ParameterId::unisonoVoices), unison);
         EXPECT_EQ (t.getEngine()->getLayer (0).voiceCount, expected) << poly << " x " << unison;
     }
 }
@@ -305,25 +306,25 @@ TEST (TessaronRouting, ZoneLearningCancelledByLayerChangeRestoresTheZone)
     auto& pm = t.parameterManager;
 
     pm.setIntValue (ParameterId::selectedLayer, 2);
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning), 10);
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd), 100);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning), 10);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd), 100);
 
     pm.setIntValue (ParameterId::zoneLearn, 2);
     rig.render (64, noteOnAt (0, 50));
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning)), 50);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning)), 50);
     EXPECT_EQ (t.getZoneLearnMode(), 1);
 
     pm.setIntValue (ParameterId::selectedLayer, 3); // another layer before the second key
     EXPECT_EQ (t.getZoneLearnMode(), 0);
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneBeginning)), 10);
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::zoneEnd)), 100);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning)), 10);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd)), 100);
 
     // A complete learning keeps the two keys, lower one first, and plays nothing.
     pm.setIntValue (ParameterId::zoneLearn, 2);
     auto first = rig.render (256, noteOnAt (0, 70));
     auto second = rig.render (256, noteOnAt (0, 64));
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::zoneBeginning)), 64);
-    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::copyIndex (3, ParameterId::zoneEnd)), 70);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::zoneBeginning)), 64);
+    EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::zoneEnd)), 70);
     EXPECT_EQ (t.getZoneLearnMode(), 0);
     EXPECT_EQ (peak (second, 0, 0, 256), 0.0f);
 }
@@ -378,7 +379,7 @@ TEST (TessaronMidi, PitchBendAndWheelReachListeningLayersOnly)
     Rig rig;
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3); // layer 2 listens to channel 3 only
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel), 3); // layer 2 listens to channel 3 only
 
     struct Case
     {
@@ -660,8 +661,10 @@ TEST (TessaronMidi, ExpressionPressureAndPedalFeedTheListeningLayersSources)
     {
         Rig rig;
         auto& t = *rig.processor;
-        t.parameterManager.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3); // layer 2 on channel 3
-        t.parameterManager.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 4); // layer 3 on channel 4
+        t.parameterManager.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel),
+                                        3); // layer 2 on channel 3
+        t.parameterManager.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel),
+                                        4); // layer 3 on channel 4
         juce::MidiBuffer midi;
         midi.addEvent (c.message, 0);
         rig.render (32, midi);

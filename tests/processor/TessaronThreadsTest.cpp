@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 #include "parameters/ParameterIds.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 
 using namespace tessarontest;
 
@@ -37,13 +37,13 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
     for (int L = 1; L <= 8; ++L)
         pm.setBoolValue (1000 * L + 5, true);
     // An arpeggiator that runs keeps its lock busy on the audio thread.
-    pm.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::arpeMode), 1);
-    pm.setIntValue (LayerParameterLayout::copyIndex (4, ParameterId::arpeMode), 3);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::arpeMode), 1);
+    pm.setIntValue (LayerParameterLayout::indexOfCopy (3, ParameterId::arpeMode), 3);
     pm.setIntValue (ParameterId::arpeggioSyncMode, 0);
 
     // Two slots, so the host's writes go through the host path.
-    t.assignHostParameter (0, pm.getParameter (LayerParameterLayout::copyIndex (3, ParameterId::enabled)));
-    t.assignHostParameter (1, pm.getParameter (LayerParameterLayout::copyIndex (2, ParameterId::volume)));
+    t.assignHostParameter (0, pm.getParameter (LayerParameterLayout::indexOfCopy (2, ParameterId::enabled)));
+    t.assignHostParameter (1, pm.getParameter (LayerParameterLayout::indexOfCopy (1, ParameterId::volume)));
 
     std::atomic<bool> stop { false };
     std::atomic<int> audioBlocks { 0 }, hostRounds { 0 };

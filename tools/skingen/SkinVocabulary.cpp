@@ -1,7 +1,7 @@
 #include "SkinVocabulary.h"
 #include "parameters/EnumParameter.h"
 #include "parameters/IntParameter.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 
 bool SkinVocabulary::load (const juce::File& folder, juce::StringArray& errors)
 {
@@ -15,11 +15,7 @@ bool SkinVocabulary::load (const juce::File& folder, juce::StringArray& errors)
 
     parameters.loadParametersXml (*parametersXml);
     // The processor gives every layer its own copy of the template parameters.
-    for (int L = 1; L <= LayerParameterLayout::numLayers; ++L)
-        for (int j = LayerParameterLayout::firstTemplateIndex; j <= LayerParameterLayout::lastTemplateIndex; ++j)
-            if (auto* templ = parameters.getParameter (j))
-                parameters.addParameter (
-                    templ->clone (LayerParameterLayout::copyIndex (L, j), LayerParameterLayout::copyName (L, templ->getName())));
+    LayerParameterLayout::addCopies (parameters);
 
     events.readXml (*eventsXml);
     events.addBuiltInCommands();

@@ -5,7 +5,7 @@
 #include "gui/browsers/TimbrePresetBrowserComponent.h"
 #include "parameters/ParameterIds.h"
 #include "processor/Tessaron.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 #include <thread>
 
 using browsertest::names;
@@ -86,13 +86,13 @@ void checkGlobalPanel (PanelRig& rig)
     panel.setSize (900, 600);
     auto& keyboard = panel.getLayersKeyboard();
     auto& parameters = rig.processor->parameterManager;
-    const auto layer3 = [] (int id) { return LayerParameterLayout::copyIndex (3, id); };
+    const auto layer3 = [] (int id) { return LayerParameterLayout::indexOfCopy (2, id); };
 
     parameters.setIntValue (layer3 (ParameterId::enabled), 1);
     parameters.setIntValue (layer3 (ParameterId::zoneBeginning), 60);
     parameters.setIntValue (layer3 (ParameterId::zoneEnd), 72);
     parameters.getParameter (layer3 (ParameterId::timbrePresetName))->setTextValue ("Strings", true);
-    parameters.getParameter (LayerParameterLayout::copyIndex (5, ParameterId::timbrePresetName))->setTextValue ({}, true);
+    parameters.getParameter (LayerParameterLayout::indexOfCopy (4, ParameterId::timbrePresetName))->setTextValue ({}, true);
     testsupport::pumpMessages (20);
     const auto& zone = keyboard.getZone (2);
     EXPECT_TRUE (zone.active);

@@ -11,7 +11,7 @@
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 #include "parameters/ParameterIds.h"
-#include "processor/LayerParameterLayout.h"
+#include "parameters/LayerParameterLayout.h"
 
 namespace
 {
@@ -116,9 +116,9 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
     box.popupMenuItemSelected (&box.getMenu(), 0);
     EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer2MidiChannel), 0);
     EXPECT_EQ (rig.parameters.getTextValue (2004), "omni");
-    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel), 3);
+    rig.parameters.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel), 3);
     box.popupMenuItemSelected (&box.getMenu(), 0);
-    EXPECT_EQ (rig.parameters.getIntValue (LayerParameterLayout::copyIndex (2, ParameterId::midiChannel)), 3);
+    EXPECT_EQ (rig.parameters.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel)), 3);
 
     // The same item again sets nothing.
     SetCounter sets (rig.parameters, 262);
@@ -142,8 +142,8 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
 TEST (InputOutputSettingsPage, UseCurrentCopiesTheRunningRoutingIntoTheDefaults)
 {
     PageRig rig;
-    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (3, ParameterId::midiChannel), 7); // Layer 3 Midi Channel
-    rig.parameters.setIntValue (LayerParameterLayout::copyIndex (5, ParameterId::audioOutputNumber),
+    rig.parameters.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel), 7); // Layer 3 Midi Channel
+    rig.parameters.setIntValue (LayerParameterLayout::indexOfCopy (4, ParameterId::audioOutputNumber),
                                 4); // Layer 5 Audio Output Number
     rig.parameters.setIntValue (ParameterId::fx2AudioOutputNumber, 9); // FX 2 Audio Output Number
     TessaronInputOutputSettingsComponent page (*rig.processor);

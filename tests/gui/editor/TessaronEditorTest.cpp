@@ -256,7 +256,7 @@ TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
 
 TEST_F (TessaronEditorTest, SelectingALayerLightsOnlyItsButtonAndFollowsItsChannel)
 {
-    set (Tessaron::layerParameterIndex (4, ParameterId::midiChannel), 7);
+    set (LayerParameterLayout::indexOfCopy (4, ParameterId::midiChannel), 7);
     fire (7); // Select Layer 5
     EXPECT_EQ (value (ParameterId::selectedLayer), 5);
     settle();
@@ -395,7 +395,7 @@ TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
     EXPECT_EQ (editor->getTimbrePasteAlert(), nullptr);
 
     const int cutoff = ParameterId::vcfFrequency;
-    processor->parameterManager.getParameter (Tessaron::layerParameterIndex (0, cutoff))->setNormalisedValue (0.125f, true);
+    processor->parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, cutoff))->setNormalisedValue (0.125f, true);
     fire (58); // copy timbre of layer 1
     EXPECT_EQ (status->getText(), "Timbre copied to clipboard");
 
@@ -404,18 +404,18 @@ TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
     ASSERT_NE (editor->getTimbrePasteAlert(), nullptr);
     set (ParameterId::selectedLayer, 4); // the answer comes after another layer was chosen
     editor->alertWindowResult (editor->getTimbrePasteAlert(), 2);
-    EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (3, cutoff)), 0.125f);
-    EXPECT_NE (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (1, cutoff)), 0.125f);
+    EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (3, cutoff)), 0.125f);
+    EXPECT_NE (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (1, cutoff)), 0.125f);
     EXPECT_EQ (status->getText(), "Timbre pasted from clipboard");
 
     // The clipboard keeps its timbre; "No" changes nothing.
     set (ParameterId::selectedLayer, 6);
     fire (59);
     editor->alertWindowResult (editor->getTimbrePasteAlert(), 1);
-    EXPECT_NE (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (5, cutoff)), 0.125f);
+    EXPECT_NE (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (5, cutoff)), 0.125f);
     fire (59);
     editor->alertWindowResult (editor->getTimbrePasteAlert(), 2);
-    EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (Tessaron::layerParameterIndex (5, cutoff)), 0.125f);
+    EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (5, cutoff)), 0.125f);
 
     fire (66); // arpeggiator clipboard is its own
     EXPECT_EQ (editor->getArpePasteAlert(), nullptr);
