@@ -17,7 +17,10 @@ const Tessaron::PresetKindInfo Tessaron::presetKinds[numPresetKinds] = {
 
 namespace
 {
-constexpr int enabledLocal = ParameterId::enabled;
+using LayerParameterLayout::copiesOf;
+
+// A group as the half-open range the index sets take.
+juce::Range<int> indexRange (ParameterGroup group) { return { group.first, group.end() }; }
 
 // Three sections (the team, the sound designers, legal notices) of CR LF
 // lines, as the About window scrolls them.
@@ -86,14 +89,16 @@ Tessaron::Tessaron()
 
     createLayerParameters();
 
-    for (int L = 1; L <= numLayers; ++L)
+    for (int L = 0; L < numLayers; ++L)
     {
-        arpePadlocks[(size_t) (L - 1)].setRange (1000 * L + 130, 1000 * L + 172);
-        layerPadlocks[(size_t) (L - 1)].setRange (1000 * L + 5, 1000 * L + 191);
+        const auto arpeggiator = copiesOf (L, ParameterGroups::namedArpeggiator);
+        const auto layer = copiesOf (L, ParameterGroups::layerSettings);
+        arpePadlocks[(size_t) L].setRange (arpeggiator.first, arpeggiator.last);
+        layerPadlocks[(size_t) L].setRange (layer.first, layer.last);
     }
 
     for (int L = 0; L < numLayers; ++L)
-        parameterManager.setBoolValue (LayerParameterLayout::indexOfCopy (L, enabledLocal), L == 0);
+        parameterManager.setBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled), L == 0);
 
     fillPresetIndexSets();
     const juce::SparseSet<int>* kindIndices[numPresetKinds] = { &globalPresetIndices, &timbrePresetIndices, &arpePresetIndices,
@@ -150,19 +155,20 @@ void Tessaron::createLayerParameters()
 
 void Tessaron::fillPresetIndexSets()
 {
-    globalPresetIndices.addRange ({ 0, 2 });
-    globalPresetIndices.addRange ({ 192, 248 });
-    for (int L = 1; L <= numLayers; ++L)
-        globalPresetIndices.addRange ({ 1000 * L + 5, 1000 * L + 192 });
-    timbrePresetIndices.addRange ({ 9, 176 });
-    arpePresetIndices.addRange ({ 130, 173 });
-    reverbPresetIndices.addRange ({ 215, 225 });
-    delayPresetIndices.addRange ({ 227, 241 });
+    using namespace ParameterGroups;
+    globalPresetIndices.addRange (indexRange ({ ParameterId::masterVolume, ParameterId::arpeggioSyncMode }));
+    globalPresetIndices.addRange (indexRange (sendEffects));
+    for (int L = 0; L < numLayers; ++L)
+        globalPresetIndices.addRange (indexRange (copiesOf (L, layerSettings)));
+    timbrePresetIndices.addRange (indexRange (namedTimbre));
+    arpePresetIndices.addRange (indexRange (namedArpeggiator));
+    reverbPresetIndices.addRange (indexRange (reverb));
+    delayPresetIndices.addRange (indexRange (delay));
 
-    otherParameterIndices.addRange ({ 2, 3 });
-    for (int L = 1; L <= numLayers; ++L)
-        otherParameterIndices.addRange ({ 1000 * L + 3, 1000 * L + 5 });
-    otherParameterIndices.addRange ({ 248, 253 });
+    otherParameterIndices.addRange (indexRange ({ ParameterId::presetName, ParameterId::presetName }));
+    for (int L = 0; L < numLayers; ++L)
+        otherParameterIndices.addRange (indexRange (copiesOf (L, layerRouting)));
+    otherParameterIndices.addRange (indexRange ({ effectOutputs.first, ParameterId::retriggerMode }));
 }
 
 std::unique_ptr<PresetCollection>& Tessaron::collectionOfKind (int kind)
@@ -195,11 +201,12 @@ void Tessaron::createPresetCollections()
 
 int Tessaron::getLayerOfParameter (int index) noexcept
 {
-    if (index > 8191)
+    using namespace LayerParameterLayout;
+    if (index > allCopies.last)
         return -1;
-    if (index <= 1191)
+    if (index <= indexOfCopy (0, templateIndices.last))
         return 0;
-    return (index - 192) / 1000;
+    return (index - templateIndices.end()) / copyStride;
 }
 
 void Tessaron::addListener (Listener* listener) { listeners.add (listener); }

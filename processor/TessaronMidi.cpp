@@ -1,5 +1,5 @@
 // MIDI dispatch and note forwarding, on the audio thread inside the callback
-// (pitch bend and modulation wheel also from the parameters 255 and 256).
+// (pitch bend and modulation wheel also from their two parameters).
 #include "processor/Tessaron.h"
 #include "parameters/ParameterIds.h"
 
@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int sustainPedalEnabledLocal = ParameterId::sustainPedalEnabled;
 constexpr int voiceVolumeIndex = ParameterId::voiceVolume;
 // The modulation wheel's full travel is nine semitones of vibrato depth.
 constexpr float modulationWheelRange = 9.0f;
@@ -81,7 +80,7 @@ void Tessaron::handleMidiMessage (const juce::MidiMessage& message)
         {
             if (! noteFilters[(size_t) L].listensToChannel (channel))
                 continue;
-            if (parameterManager.getBoolValue (LayerParameterLayout::indexOfCopy (L, sustainPedalEnabledLocal)))
+            if (parameterManager.getBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled)))
             {
                 auto& arpeggiator = arpeggiators[(size_t) L];
                 const juce::ScopedLock sl (arpeggiator.getLock());

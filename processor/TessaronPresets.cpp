@@ -19,11 +19,7 @@ using LayerParameterLayout::indexOfCopy;
 
 namespace
 {
-constexpr int timbreFirst = ParameterId::polyphonyVoices, timbreLast = ParameterId::volume; // stored by a timbre preset
-constexpr int arpeFirst = ParameterId::arpeMode, arpeLast = ParameterId::arpeTieStep16; // stored by an arpeggiator preset
-constexpr int engineFirst = ParameterId::timbrePresetName, engineLast = ParameterId::volume; // pushed to the engine after a load
-constexpr int reverbFirst = ParameterId::fx1EarlySize, reverbLast = ParameterId::fx1LateFeedback;
-constexpr int delayFirst = ParameterId::fx2StereoSpread, delayLast = ParameterId::fx2DelayTimeJoinChannels;
+constexpr ParameterGroup pushedAfterLoad = ParameterGroups::namedTimbre; // a layer's values sent to the engine after a load
 
 constexpr int globalNameIndex = ParameterId::presetName;
 constexpr int timbreNameLocal = ParameterId::timbrePresetName;
@@ -40,13 +36,13 @@ std::unique_ptr<Preset> newPreset()
     return preset;
 }
 
-// Sets the preset's values whose indices lie in first..last and skips the rest.
-void applyValuesInRange (ParameterManager& parameters, const Preset& preset, int first, int last)
+// Sets the preset's values whose indices lie in the group and skips the rest.
+void applyValuesInRange (ParameterManager& parameters, const Preset& preset, ParameterGroup group)
 {
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
         const int i = preset.getValueIndex (v);
-        if (i >= first && i <= last)
+        if (group.contains (i))
             parameters.setTextValue (i, preset.getValueText (v));
     }
 }
@@ -55,8 +51,8 @@ void applyValuesInRange (ParameterManager& parameters, const Preset& preset, int
 //==============================================================================
 int Tessaron::GlobalPresetComparator::compareElements (const Preset::Value* a, const Preset::Value* b) const
 {
-    const bool aIsLayer = a->index >= 1000;
-    const bool bIsLayer = b->index >= 1000;
+    const bool aIsLayer = LayerParameterLayout::allCopies.contains (a->index);
+    const bool bIsLayer = LayerParameterLayout::allCopies.contains (b->index);
     if (aIsLayer != bIsLayer)
         return aIsLayer ? -1 : 1;
     return a->index - b->index;
@@ -118,7 +114,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
 
     withEngine ([] (SynthEngine& e) { e.reset(); });
     for (int L = 0; L < numLayers; ++L)
-        for (int j = engineFirst; j <= engineLast; ++j)
+        for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
             updateEngineParameter (L, j);
 
     // A layer held by its padlock keeps its sound, which now differs from
@@ -137,7 +133,7 @@ std::unique_ptr<Preset> Tessaron::createTimbrePreset (int layer)
         return nullptr;
 
     auto preset = newPreset();
-    for (int i = timbreFirst; i <= timbreLast; ++i)
+    for (int i = ParameterGroups::timbre.first; i <= ParameterGroups::timbre.last; ++i)
         if (const auto* p = parameterManager.getParameter (indexOfCopy (layer, i)))
             preset->addValue (std::make_unique<Preset::Value> (i, p->getTextValue()));
     preset->setExtraData (matrices[(size_t) layer].createXml (parameterManager));
@@ -153,7 +149,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
         const int i = preset.getValueIndex (v);
-        if (i < timbreFirst || i > timbreLast)
+        if (! ParameterGroups::timbre.contains (i))
             continue;
         const int index = indexOfCopy (layer, i);
         if (arpeLock.isLocked() && arpeLock.contains (index))
@@ -168,7 +164,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
         synthLayer.resetVoices();
         synthLayer.getModulatedDelay().clear();
     });
-    for (int j = engineFirst; j <= engineLast; ++j)
+    for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
 
     timbreModified[(size_t) layer] = false;
@@ -183,7 +179,7 @@ std::unique_ptr<Preset> Tessaron::createArpePreset (int layer)
         return nullptr;
 
     auto preset = newPreset();
-    for (int i = arpeFirst; i <= arpeLast; ++i)
+    for (int i = ParameterGroups::arpeggiator.first; i <= ParameterGroups::arpeggiator.last; ++i)
         if (const auto* p = parameterManager.getParameter (indexOfCopy (layer, i)))
             preset->addValue (std::make_unique<Preset::Value> (i, p->getTextValue()));
     return preset;
@@ -197,7 +193,7 @@ void Tessaron::applyArpePreset (int layer, const Preset& preset)
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
         const int i = preset.getValueIndex (v);
-        if (i >= arpeFirst && i <= arpeLast)
+        if (ParameterGroups::arpeggiator.contains (i))
             parameterManager.setTextValue (indexOfCopy (layer, i), preset.getValueText (v));
     }
     arpeModified[(size_t) layer].exchange (0);
@@ -213,7 +209,7 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
-    applyValuesInRange (parameterManager, preset, reverbFirst, reverbLast);
+    applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
     withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     reverbModified = false;
     globalPresetModified = true; // the global preset holds the reverb's settings
@@ -228,7 +224,7 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
-    applyValuesInRange (parameterManager, preset, delayFirst, delayLast);
+    applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
     withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     delayModified = false;
     globalPresetModified = true; // the global preset holds the delay's settings

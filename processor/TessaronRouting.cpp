@@ -51,15 +51,15 @@ void Tessaron::initialise()
 
     // The user's defaults govern a new instance's quality, retrigger mode,
     // routing and channels; a restored state overrides them afterwards.
-    parameterManager.copyValue (251, 259);
-    parameterManager.copyValue (252, 260);
-    for (int L = 1; L <= numLayers; ++L)
-        parameterManager.copyValue (1000 * L + 3, 268 + L);
-    for (int L = 1; L <= numLayers; ++L)
-        parameterManager.copyValue (1000 * L + 4, 260 + L);
-    parameterManager.copyValue (248, 277);
-    parameterManager.copyValue (249, 278);
-    parameterManager.copyValue (250, 279);
+    using namespace ParameterGroups;
+    parameterManager.copyValue (ParameterId::soundQuality, ParameterId::defaultSoundQuality);
+    parameterManager.copyValue (ParameterId::retriggerMode, ParameterId::defaultRetriggerMode);
+    for (int L = 0; L < numLayers; ++L)
+        parameterManager.copyValue (indexOfCopy (L, ParameterId::audioOutputNumber), defaultLayerOutputs.first + L);
+    for (int L = 0; L < numLayers; ++L)
+        parameterManager.copyValue (indexOfCopy (L, ParameterId::midiChannel), defaultLayerMidiChannels.first + L);
+    for (int fx = 0; fx < effectOutputs.size(); ++fx)
+        parameterManager.copyValue (effectOutputs.first + fx, defaultEffectOutputs.first + fx);
 }
 
 void Tessaron::parameterChanged (Parameter* p)
@@ -74,14 +74,14 @@ void Tessaron::parameterChanged (Parameter* p)
     else if (LayerParameterLayout::allCopies.contains (i))
     {
         const int L = getLayerOfParameter (i);
-        const int j = i - 1000 * (L + 1);
+        const int j = i - indexOfCopy (L, 0);
         if (LayerParameterLayout::templateIndices.contains (j))
         {
-            if (j >= 130 && j <= 172)
+            if (ParameterGroups::namedArpeggiator.contains (j))
                 arpeModified[(size_t) L].exchange (1);
-            else if (j >= 9 && j <= 175)
+            else if (ParameterGroups::namedTimbre.contains (j))
                 timbreModified[(size_t) L] = true;
-            else if (j >= 5)
+            else if (ParameterGroups::layerSettings.contains (j))
                 layerModified[(size_t) L] = true;
 
             layerParameterChanged (p, L, j);
@@ -282,60 +282,61 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
         withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
     };
 
-    if (i == 0 || i == 2)
+    using namespace ParameterGroups;
+    if (i == ParameterId::masterVolume || i == ParameterId::presetName)
     {
         globalPresetModified = true;
         toEngine();
     }
-    else if (i == 1)
+    else if (i == ParameterId::arpeggioSyncMode)
     {
         setArpeggioSyncMode (p->getIntValue());
         globalPresetModified = true;
     }
-    else if (i == 213 || (i >= 215 && i <= 224))
+    else if (i == ParameterId::fx1PresetName || reverb.contains (i))
     {
         reverbModified = true;
         toEngine();
     }
-    else if (i == 225 || (i >= 227 && i <= 240))
+    else if (i == ParameterId::fx2PresetName || delay.contains (i))
     {
         delayModified = true;
         toEngine();
     }
-    else if ((i >= 192 && i <= 212) || i == 214 || i == 226 || (i >= 241 && i <= 247))
+    else if (returnStrips.contains (i) || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i))
     {
         globalPresetModified = true;
         toEngine();
     }
-    else if (i >= 248 && i <= 250)
+    else if (effectOutputs.contains (i))
     {
         const juce::ScopedLock sl (routingLock);
-        outputRouting[(size_t) (8 + i - 248)] = juce::jlimit (0, 10, p->getIntValue() - 1);
+        outputRouting[(size_t) (numLayers + i - effectOutputs.first)] = juce::jlimit (0, 10, p->getIntValue() - 1);
     }
-    else if (i == 251)
+    else if (i == ParameterId::soundQuality)
     {
         const int value = p->getIntValue();
         withEngine ([&] (SynthEngine& e) { e.setSoundQuality (value); });
     }
-    else if (i == 252)
+    else if (i == ParameterId::retriggerMode)
     {
         const int value = p->getIntValue();
         withEngine ([&] (SynthEngine& e) { e.setRetriggerMode (value); });
     }
-    else if (i == 253)
+    else if (i == ParameterId::selectedLayer)
     {
         selectLayer (p->getIntValue() - 1);
         toEngine();
     }
-    else if (i == 254)
+    else if (i == ParameterId::testSound)
     {
         toEngine();
     }
-    else if (i == 255)
+    else if (i == ParameterId::pitchBend)
     {
         handlePitchBend (getEditedLayerChannel(), p->getFloatValue());
     }
-    else if (i == 256)
+    else if (i == ParameterId::modWheel)
     {
         handleModulationWheel (getEditedLayerChannel(), p->getNormalisedValue());
     }
