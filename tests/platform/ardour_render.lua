@@ -1,11 +1,12 @@
 -- Run by ardour_render.sh inside Ardour's headless Lua session interpreter.
--- Arguments: <plug-in folder> <plug-in file> <session folder>
+-- Arguments: <plug-in folder> <plug-in file> <session folder> [session]
 -- Loads the Linux VST2 module found in the folder into a MIDI track of a new
 -- session on the dummy audio backend, prints its parameters, plays a few
 -- notes into it and records its first two outputs on an audio track.
 -- Prints FOUND, INSTANCE, PARAM and PARAMS lines, one TAKE line per recorded
--- file, and RENDER DONE at the end.
-local plugin_dir, plugin_file, session_dir = arg[1], arg[2], arg[3]
+-- file, and RENDER DONE at the end. With "session" as a fourth argument it
+-- only saves the session with the track and prints SESSION DONE.
+local plugin_dir, plugin_file, session_dir, only_session = arg[1], arg[2], arg[3], arg[4] == "session"
 assert(plugin_dir and plugin_file and session_dir, "usage: ardour_render.lua <plugin dir> <plugin file> <session dir>")
 
 -- Only the folder of the module under test is searched; the scanner has
@@ -44,6 +45,11 @@ assert(not insert:isnil(), "the plug-in was not instantiated on the track")
 local plugin = insert:plugin(0)
 print(string.format("INSTANCE %s | %s | outputs %d", plugin:name(), plugin:unique_id(),
                     insert:natural_output_streams():n_audio()))
+if only_session then
+  Session:save_state("", false, false, false, false, false)
+  print("SESSION DONE")
+  return
+end
 
 local count = 0
 for i = 0, plugin:parameter_count() - 1 do

@@ -13,33 +13,17 @@ if [ $# -ne 3 ]; then
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1)
-lua=$(ls /usr/bin/ardour*-lua 2>/dev/null | head -n 1)
+. "$here/ardour_home.sh"
 if [ -z "$scanner" ] || [ -z "$lua" ]; then
     echo "Ardour is not installed (scripts/install-deps.sh installs ardour)" >&2
     exit 1
 fi
 
-# Everything the host writes (preferences, plug-in cache, session) stays in here.
-work=$(mktemp -d)
-trap 'if [ -n "${KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-       XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME" "$work/vst"
+# Everything the host writes (preferences, plug-in cache, session) stays in work.
+work=
+trap 'if [ -n "${KEEP:-}" ]; then echo "kept $work"; elif [ -n "$work" ]; then rm -rf "$work"; fi' EXIT
+ardour_home "$1"
 unset DISPLAY WAYLAND_DISPLAY
-# The module alone in a folder of its own, so that the host finds nothing else.
-module="$work/vst/$(basename "$1")"
-cp "$1" "$module"
-# The host trusts a cache entry only if it is newer than the module, counted
-# in whole seconds: a copy made in the same second as the scan would be ignored.
-touch -d '2000-01-01' "$module"
-
-# The host reads only cached scan results; its scanner writes them.
-if ! LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f "$module" > "$work/scan.log" 2>&1; then
-    cat "$work/scan.log"
-    echo "the scanner failed on $1" >&2
-    exit 1
-fi
 
 status=0
 timeout 120 "$lua" "$here/ardour_render.lua" "$work/vst" "$module" "$work/session" > "$work/render.log" 2>&1 || status=$?

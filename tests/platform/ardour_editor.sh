@@ -1,0 +1,181 @@
+#!/bin/sh
+# Opens the plug-in's editor inside Ardour's full window (a third-party Linux
+# host) on the X server in DISPLAY, drags a knob in it and checks what a user
+# of the host would notice: every mapped top-level window is still one of the
+# host's, the X keyboard focus is not inside the plug-in's editor, and the
+# knob's new value reached the host (it is in the session the host saves).
+# The session, with the module on a MIDI track and its window marked open, is
+# made first by Ardour's headless Lua session; the host's preferences start
+# the dummy audio backend without asking.
+# Usage: ardour_editor.sh <plugin.so>  (exits 77 when Ardour or the X tools are missing)
+# KEEP=1 keeps the temporary folder (home, session, logs) for a look.
+set -eu
+if [ $# -ne 1 ]; then
+    echo "usage: ardour_editor.sh <plugin.so>" >&2
+    exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/ardour_home.sh"
+ardour=$(command -v ardour || true)
+if [ -z "$scanner" ] || [ -z "$lua" ] || [ -z "$ardour" ]; then
+    echo "SKIP: Ardour is not installed (scripts/install-deps.sh installs ardour)" >&2
+    exit 77
+fi
+for tool in xdotool xwininfo xprop python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed" >&2
+        exit 77
+    fi
+done
+if [ -z "${DISPLAY:-}" ]; then
+    echo "SKIP: no X display (run under xvfb-run)" >&2
+    exit 77
+fi
+
+work=
+host_pid=
+finish() {
+    if [ -n "$host_pid" ]; then
+        kill "$host_pid" 2>/dev/null || true
+        for _ in $(seq 20); do
+            kill -0 "$host_pid" 2>/dev/null || break
+            sleep 0.5
+        done
+        kill -9 "$host_pid" 2>/dev/null || true
+        wait "$host_pid" 2>/dev/null || true
+    fi
+    if [ -n "${KEEP:-}" ]; then echo "kept $work"; elif [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap finish EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    xwininfo -root -children >&2 || true
+    exit 1
+}
+ardour_home "$1"
+mkdir -p "$XDG_CONFIG_HOME/ardour7"
+# A preset folder that is not empty keeps the plug-in's first-start window closed.
+mkdir -p "$XDG_CONFIG_HOME/Trelvik/Morvanta/Presets/Mine"
+if ! env -u DISPLAY timeout 120 "$lua" "$here/ardour_render.lua" "$work/vst" "$module" "$work/session" session \
+        > "$work/session.log" 2>&1 || ! grep -q '^SESSION DONE$' "$work/session.log"; then
+    cat "$work/session.log"
+    fail "the headless session did not make the session"
+fi
+session="$work/session/render.ardour"
+
+# The plug-in's state as the host saved it: the named parameter's value from
+# the chunk (the framework's binary XML: magic, size, text) of the session file.
+saved_value() {
+    python3 - "$session" "$1" <<'EOF'
+import base64, struct, sys, xml.etree.ElementTree as ET
+chunk = next(ET.parse(sys.argv[1]).getroot().iter("chunk")).text
+data = base64.b64decode(chunk)
+size = struct.unpack("<I", data[4:8])[0]
+state = ET.fromstring(data[8:8 + size].rstrip(b"\0"))
+print(next((p.get("value") for p in state.iter("param") if p.get("name") == sys.argv[2]), "(missing)"))
+EOF
+}
+# The host reopens the windows a session marks visible: the plug-in's window too.
+python3 - "$session" <<'EOF'
+import sys, xml.etree.ElementTree as ET
+path = sys.argv[1]
+tree = ET.parse(path)
+route = next(r for r in tree.getroot().iter("Route") if r.get("name") == "synth")
+plugin = next(p for p in route.iter("Processor") if p.get("type") == "lxvst")
+extra = tree.getroot().find("Extra")
+if extra is None:
+    extra = ET.SubElement(tree.getroot(), "Extra")
+ET.SubElement(ET.SubElement(extra, "UI"), "Window", {
+    "name": "P-%s-%s" % (route.get("id"), plugin.get("id")), "visible": "1", "x-off": "0", "y-off": "0",
+    "x-size": "-1", "y-size": "-1", "custom-ui": "1"})
+tree.write(path, xml_declaration=True, encoding="UTF-8")
+EOF
+frequency_before=$(saved_value "Layer 1 VCO Frequency")
+
+# Ardour 7's preferences: been here before (no first-run wizard), the dummy
+# backend started without the audio setup dialog, the module's folder as the
+# plug-in path.
+touch "$XDG_CONFIG_HOME/ardour7/.a7"
+cat > "$XDG_CONFIG_HOME/ardour7/config" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="plugin-path-lxvst" value="$work/vst"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
+               sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0"
+               active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1"/>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+
+"$ardour" -n -a "$session" > "$work/host.log" 2>&1 &
+host_pid=$!
+plugin_window=
+for _ in $(seq 150); do
+    plugin_window=$(xdotool search --name '^synth: ' 2>/dev/null | head -n 1 || true)
+    [ -n "$plugin_window" ] && break
+    kill -0 "$host_pid" 2>/dev/null || { cat "$work/host.log"; fail "the host ended early"; }
+    sleep 1
+done
+[ -n "$plugin_window" ] || { tail -n 30 "$work/host.log"; fail "the host did not open the plug-in's window"; }
+main_window=$(xdotool search --name ' - Ardour$' | head -n 1)
+# The editor is the innermost window of the host's plug-in window.
+editor=$(xwininfo -tree -id "$plugin_window" | awk '/^ +0x/ { match($0, /0x/); print RSTART, $1 }' | sort -n | tail -n 1 | cut -d ' ' -f 2)
+[ -n "$editor" ] || fail "no editor inside the plug-in's window"
+editor_tree=$(xwininfo -tree -id "$editor" | awk '/^ +0x/ { print $1 } /Window id:/ { print $4 }')
+
+# Mapped top-level windows: id and WM_CLASS.
+toplevels() {
+    xwininfo -root -children | awk '/^ +0x/ { print $1 }' | while read -r id; do
+        if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+            echo "$id $(xprop -id "$id" WM_CLASS 2>/dev/null | sed 's/.*= //')"
+        fi
+    done
+}
+# The focus window's id in hex, or "none".
+focus() {
+    id=$(xdotool getwindowfocus 2>/dev/null || true)
+    if [ -n "$id" ]; then printf '0x%x\n' "$id"; else echo none; fi
+}
+sleep 2
+before=$(toplevels)
+echo "top-level windows with the editor open:"
+echo "$before"
+echo "$before" | grep -qvi '"ardour' && fail "a top-level window that is not the host's"
+
+# The oscillator's frequency knob, 20 pixels up.
+xdotool mousemove --window "$editor" 25 44 mousedown 1 mousemove --window "$editor" 25 34 \
+        mousemove --window "$editor" 25 24 mouseup 1 mousemove --window "$main_window" 5 5
+
+# Saved until the session has the knob's new value: the drag is then done.
+frequency_after=$frequency_before
+for _ in $(seq 30); do
+    xdotool key --window "$main_window" ctrl+s
+    sleep 1
+    frequency_after=$(saved_value "Layer 1 VCO Frequency")
+    [ "$frequency_after" != "$frequency_before" ] && break
+done
+echo "Layer 1 VCO Frequency: $frequency_before before the drag, $frequency_after after"
+[ "$frequency_after" != "$frequency_before" ] || fail "the knob drag did not reach the plug-in"
+
+sleep 1
+after=$(toplevels)
+if [ "$after" != "$before" ]; then
+    echo "top-level windows after the drag:" >&2
+    echo "$after" >&2
+    fail "the knob drag changed the top-level windows"
+fi
+focused=$(focus)
+echo "X focus after the drag: $focused (editor $editor, plug-in window $plugin_window)"
+for id in $editor_tree; do
+    [ "$focused" = "$id" ] && fail "the X focus is on the plug-in's editor ($focused)"
+done
+echo "the knob drag in Ardour left no window of the plug-in's and the keyboard with the host"
