@@ -1,3 +1,4 @@
+#include "GoldenFile.h"
 #include "engine/EngineHarness.h"
 #include "engine/VoiceGroup.h"
 #include "parameters/ParameterIds.h"
@@ -6,41 +7,20 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
+#include <string>
 
 using enginetest::EngineHarness;
 
 // Random voice patches, rates and block splits rendered through the engine,
 // with the bits of every output sample hashed. The voice's render is tuned for
 // speed (idle shortcuts, vector lanes); each of those must leave every bit as
-// it was, so the hashes are stored and compared exactly. Set
-// MORVANTA_PRINT_VOICE_HASHES=1 to print the table after an intended change.
+// it was, so the hashes are stored with the golden renders (renders.golden)
+// and compared exactly; an intended change rewrites them with the goldens:
+// MORVANTA_GOLDEN_PRINT=1 build/tests/golden/test_golden
 namespace
 {
 constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
-
-struct RenderCase
-{
-    uint32_t seed;
-    uint64_t hash;
-};
-
-uint64_t fnv (uint64_t h, const std::vector<float>& samples)
-{
-    for (float s : samples)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &s, sizeof (bits));
-        for (int b = 0; b < 4; ++b)
-        {
-            h ^= (bits >> (8 * b)) & 0xffu;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
-}
 
 // Every voice setting of the layer at a random value (the filter mode, the
 // insert effect and the arpeggiator stay as they are).
@@ -91,8 +71,8 @@ uint64_t renderCase (uint32_t seed, float& peak)
                 n = at - done;
         h.render (n);
         peak = std::max ({ peak, EngineHarness::peak (h.pairLeft (0)), EngineHarness::peak (h.pairRight (0)) });
-        hash = fnv (hash, h.pairLeft (0));
-        hash = fnv (hash, h.pairRight (0));
+        hash = golden::hashSamples (h.pairLeft (0), hash);
+        hash = golden::hashSamples (h.pairRight (0), hash);
         done += n;
         if (done == releaseAt)
             playKeys (false, 2);
@@ -106,38 +86,27 @@ uint64_t renderCase (uint32_t seed, float& peak)
     return hash;
 }
 
-const RenderCase referenceCases[] = {
-#include "VoiceReferenceHashes.inc"
-};
+constexpr uint32_t numReferenceCases = 30;
 } // namespace
 
 TEST (VoiceReferenceRender, RandomPatchesRatesAndSplitsKeepEveryBit)
 {
-    const bool print = std::getenv ("MORVANTA_PRINT_VOICE_HASHES") != nullptr;
-#if defined(MORVANTA_EXACT_RENDERS)
-    constexpr bool exactBuild = true; // other builds run the renders without comparing bits
-#else
-    constexpr bool exactBuild = false;
-#endif
 #if defined(MORVANTA_SANITIZED)
-    constexpr size_t stride = 5; // a sample of the cases: sanitizers look for memory faults, not bits
+    constexpr uint32_t stride = 5; // a sample of the cases: sanitizers look for memory faults, not bits
 #else
-    constexpr size_t stride = 1;
+    constexpr uint32_t stride = 1;
 #endif
     int sounding = 0, rendered = 0;
-    for (size_t i = 0; i < std::size (referenceCases); i += stride)
+    for (uint32_t seed = 1; seed <= numReferenceCases; seed += stride)
     {
-        const auto& c = referenceCases[i];
+        SCOPED_TRACE (std::to_string ((int) rates[seed % 5]) + " Hz");
         ++rendered;
         float peak = 0.0f;
-        const uint64_t hash = renderCase (c.seed, peak);
+        const uint64_t hash = renderCase (seed, peak);
         sounding += peak > 1e-3f ? 1 : 0;
-        if (print)
-            std::printf ("    { %u, 0x%016llxull },\n", c.seed, (unsigned long long) hash);
-        else if (exactBuild)
-        {
-            EXPECT_EQ (hash, c.hash) << "seed " << c.seed << " at " << rates[c.seed % 5] << " Hz";
-        }
+        char name[40];
+        std::snprintf (name, sizeof (name), "voice/reference/seed-%02u", seed);
+        golden::check (name, hash, {}, 0.0, 0.0);
     }
     // Most random patches must actually sound, or the hashes would guard little.
     EXPECT_GE (sounding * 3, rendered * 2);
@@ -175,8 +144,8 @@ uint64_t renderManyVoices (uint32_t seed, int laneLimit)
     {
         const int n = std::min (block (rng), total - done);
         h.render (n);
-        hash = fnv (hash, h.pairLeft (0));
-        hash = fnv (hash, h.pairRight (0));
+        hash = golden::hashSamples (h.pairLeft (0), hash);
+        hash = golden::hashSamples (h.pairRight (0), hash);
         const bool crossed = done < releaseAt && done + n >= releaseAt;
         done += n;
         if (crossed)
@@ -232,8 +201,8 @@ uint64_t renderSuperSawToTheTop (uint32_t seed, int laneLimit)
     {
         const int n = std::min (block (rng), total - done);
         h.render (n);
-        hash = fnv (hash, h.pairLeft (0));
-        hash = fnv (hash, h.pairRight (0));
+        hash = golden::hashSamples (h.pairLeft (0), hash);
+        hash = golden::hashSamples (h.pairRight (0), hash);
         done += n;
     }
     VoiceGroup::setWidthLimit (8);
@@ -285,8 +254,8 @@ uint64_t renderSettlingNotes (double rate, int quality, int laneLimit)
         if (done < releaseAt && done + n > releaseAt)
             n = releaseAt - done;
         h.render (n);
-        hash = fnv (hash, h.pairLeft (0));
-        hash = fnv (hash, h.pairRight (0));
+        hash = golden::hashSamples (h.pairLeft (0), hash);
+        hash = golden::hashSamples (h.pairRight (0), hash);
         done += n;
         if (done == releaseAt)
             for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
@@ -304,24 +273,12 @@ TEST (VoiceReferenceRender, SettledEnvelopesAndCutoffUnderMovingResonanceKeepEve
     {
         double rate;
         int quality;
-        uint64_t hash;
     };
-    const Case cases[] = {
-        { 44100.0, 0, 0x74e6ca996eb54409ull },
-        { 44100.0, 1, 0x24c9967969aa213bull },
-        { 48000.0, 0, 0x995d8f5e494aa250ull },
-        { 96000.0, 1, 0x042b64f656b337d8ull },
-    };
-    const bool print = std::getenv ("MORVANTA_PRINT_VOICE_HASHES") != nullptr;
-    for (const auto& c : cases)
+    for (const auto& c : { Case { 44100.0, 0 }, Case { 44100.0, 1 }, Case { 48000.0, 0 }, Case { 96000.0, 1 } })
     {
         const uint64_t alone = renderSettlingNotes (c.rate, c.quality, 1);
-        if (print)
-            std::printf ("        { %.1f, %d, 0x%016llxull },\n", c.rate, c.quality, (unsigned long long) alone);
-#if defined(MORVANTA_EXACT_RENDERS)
-        else
-            EXPECT_EQ (alone, c.hash) << c.rate << " Hz, quality " << c.quality;
-#endif
+        golden::check ("voice/settling/" + std::to_string ((int) c.rate) + "-quality-" + std::to_string (c.quality), alone, {},
+                       0.0, 0.0);
         EXPECT_EQ (renderSettlingNotes (c.rate, c.quality, 8), alone) << c.rate << " Hz, quality " << c.quality << ", lanes";
     }
 }
