@@ -348,24 +348,36 @@ struct VoiceFilterLanes
     }
 
     // A sample's filter values that do not depend on the filter's state: the
-    // table reads and laws from the cutoff and resonance. A chunk's are all
-    // computed first, so their table reads overlap.
+    // table reads and laws from the cutoff, and what the resonance's law takes
+    // from it. A chunk's are all computed first, so their table reads overlap.
     struct Prepared
     {
-        F g, hp, r137, e, d, c, kh, inputScale;
+        F g, hp, r137, e, d;
+        F fl, q, tComp, pitchCurve; // for the resonance
+        I top, middle;
+    };
+
+    // The values from the resonance k (and the cutoff's part above). They are
+    // apart because k often moves, by a glide's resting value, while the cutoff stays.
+    struct Resonance
+    {
+        F c, kh, inputScale;
     };
 
     // True when a and b hold the same bits in every lane (so -0.0 differs from 0.0
     // and a NaN equals itself): then every value computed from them is the same too.
     LANE_STEP static bool sameBits (F a, F b) { return laneBits<W> ((I) a == (I) b) == (1u << W) - 1u; }
 
-    LANE_STEP void prepareCutoff (const VoiceLaneJob& job, F cutoffPitch, F k, Prepared& r) const
+    LANE_STEP void prepareCutoff (const VoiceLaneJob& job, F cutoffPitch, Prepared& r) const
     {
         const F lowest = splat (-36.0f);
         const F cutoffHz = pitchToHz (job.coarsePitch, job.finePitch, greater (lowest, cutoffPitch) + 36.0f);
         const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
         const F highest = splat (106754.96f);
         const F fl = lesser (highest, cutoffLaw);
+        r.fl = fl;
+        r.q = r.tComp = r.pitchCurve = F {};
+        r.top = r.middle = I {};
         r.g = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, fl * 0.01f + guard);
         r.hp = F {};
         r.r137 = splat (5.0f);
@@ -382,28 +394,64 @@ struct VoiceFilterLanes
 
         if (job.normalQuality)
         {
-            r.inputScale = inputGain;
             r.e = lookup (job.gain, job.gainCurve, fl);
             r.d = lookup (job.feedback, job.feedbackCurve, fl);
+            if (job.rateClass != 0)
+                r.q = lookup (job.resonance, job.resonanceCurve, fl);
+        }
+        else
+        {
+            r.top = cutoffPitch >= 152.0f;
+            r.middle = cutoffPitch > 133.62756f;
+            r.tComp = pickTaken (
+                r.top, [&] { return splat (1.6402048f); },
+                [&] {
+                    return pickTaken (
+                        r.middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
+                        [&] { return splat (3.88f); });
+                });
+            r.pitchCurve = pickTaken (
+                r.top, [&] { return F {}; },
+                [&] {
+                    return pickTaken (
+                        r.middle,
+                        [&] {
+                            return gather (job.resonancePitchCurve,
+                                           index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1));
+                        },
+                        [&] { return F {}; });
+                });
+        }
+    }
+
+    LANE_STEP void prepareResonance (const VoiceLaneJob& job, const Prepared& pc, F k, Resonance& r) const
+    {
+        if (job.normalQuality)
+        {
+            r.inputScale = inputGain;
             const F one = splat (1.0f);
             if (job.rateClass == 0)
             {
                 r.c = pickTaken (
-                    fl < 18000.0f, [&] { return one; },
+                    pc.fl < 18000.0f, [&] { return one; },
                     [&] {
                         const F a = (0.25f * k * 7.3333335f) / (0.25f * k * 6.3333335f + 1.0f);
-                        const F inRange =
-                            1.0f - a * gather (job.resonanceCurve, index ((fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
-                        const F above = 1.0f - 0.74f * a;
-                        return fl < 22000.0f ? inRange : above;
+                        return pickTaken (
+                            pc.fl < 22000.0f,
+                            [&] {
+                                return 1.0f
+                                       - a
+                                             * gather (job.resonanceCurve,
+                                                       index ((pc.fl - 18000.0f) * 8.192f, EngineTables::curveSize - 1));
+                            },
+                            [&] { return 1.0f - 0.74f * a; });
                     });
             }
             else
             {
-                const F q = lookup (job.resonance, job.resonanceCurve, fl);
                 const F m = job.rateClass == 3 ? 0.9261738f * k / (k + 0.20700735f) + 0.032193936f * k
                                                : k / (0.8126114f * k + 0.72848415f) + 0.0008278671f;
-                r.c = 1.0f - m * (1.0f - q);
+                r.c = 1.0f - m * (1.0f - pc.q);
             }
         }
         else
@@ -411,40 +459,28 @@ struct VoiceFilterLanes
             const F amount = pickTaken (
                 k < 0.792f, [&] { return gather (job.resonanceAmountCurve, index (k * 41373.74f, EngineTables::curveSize - 1)); },
                 [&] { return splat (1.0f); });
-            const I top = cutoffPitch >= 152.0f, middle = cutoffPitch > 133.62756f;
-            const F tComp = pickTaken (
-                top, [&] { return splat (1.6402048f); },
-                [&] {
-                    return pickTaken (
-                        middle, [&] { return 1.0f / (cutoffPitch * 0.019156313f - 2.3020794f) + guard; },
-                        [&] { return splat (3.88f); });
-                });
             const F q = pickTaken (
-                top, [&] { return 0.43435022f * amount; },
+                pc.top, [&] { return 0.43435022f * amount; },
                 [&] {
                     return pickTaken (
-                        middle,
-                        [&] {
-                            return gather (job.resonancePitchCurve,
-                                           index ((cutoffPitch - 133.0f) * 1724.6316f, EngineTables::curveSize - 1))
-                                   * amount;
-                        },
-                        [&] { return F {}; });
+                        pc.middle, [&] { return pc.pitchCurve * amount; }, [&] { return F {}; });
                 });
             r.inputScale = (1.0f - q) * inputGain;
-            r.kh = k * (tComp + guard) * 0.5f;
+            r.kh = k * (pc.tComp + guard) * 0.5f;
         }
     }
 
     // Held notes under a settled envelope keep their cutoff, k and VCA level for
     // long stretches: their values are worked out again only when the inputs change.
     Prepared carried {};
+    Resonance carriedResonance {};
     F preparedCutoffPitch {}, preparedK {}, preparedVca {}, preparedVcaGain {};
     bool cutoffPrepared = false, vcaPrepared = false;
 
-    LANE_STEP F normalStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, F x, F k, F cutoffPitch)
+    LANE_STEP F normalStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, const Resonance& rr, F x, F k,
+                            F cutoffPitch)
     {
-        const F c = pr.c;
+        const F c = rr.c;
         const F k3 = 3.88f * k;
         const F s = ladderStep (st, job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
         F y;
@@ -462,10 +498,10 @@ struct VoiceFilterLanes
         return y;
     }
 
-    LANE_STEP F highStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, F x)
+    LANE_STEP F highStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, const Resonance& rr, F x)
     {
         const F x4 = 0.25f * x;
-        const F kh = pr.kh, g = pr.g, hp = pr.hp;
+        const F kh = rr.kh, g = pr.g, hp = pr.hp;
         const F oneMinusG = 1.0f - g;
 
         F z = F {};
@@ -575,11 +611,12 @@ struct VoiceFilterLanes
 
 private:
     // A chunk's prepared values (prepared[slots[i]] holds sample i's, prepared[0]
-    // those carried over), its VCA gains and its outputs.
+    // those carried over; resonances likewise), its VCA gains and its outputs.
     struct Chunk
     {
         Prepared prepared[maxChunk + 1];
-        uint8_t slots[maxChunk];
+        Resonance resonances[maxChunk + 1];
+        uint8_t slots[maxChunk], resonanceSlots[maxChunk];
         F vcaGains[maxChunk];
         F results[maxChunk];
     };
@@ -595,18 +632,25 @@ private:
     void prepareChunk (const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
     {
         c.prepared[0] = carried;
-        int last = 0;
+        c.resonances[0] = carriedResonance;
+        int last = 0, lastResonance = 0;
         for (int i = 0; i < n; ++i)
         {
             const F cutoffPitch = input (inputs, n, 1, i), k = input (inputs, n, 2, i), vca = input (inputs, n, 4, i);
-            if (! (cutoffPrepared && sameBits (cutoffPitch, preparedCutoffPitch) && sameBits (k, preparedK)))
+            const bool cutoffMoved = ! (cutoffPrepared && sameBits (cutoffPitch, preparedCutoffPitch));
+            if (cutoffMoved)
             {
-                prepareCutoff (job, cutoffPitch, k, c.prepared[++last]);
+                prepareCutoff (job, cutoffPitch, c.prepared[++last]);
                 preparedCutoffPitch = cutoffPitch;
-                preparedK = k;
                 cutoffPrepared = true;
             }
+            if (cutoffMoved || ! sameBits (k, preparedK))
+            {
+                prepareResonance (job, c.prepared[last], k, c.resonances[++lastResonance]);
+                preparedK = k;
+            }
             c.slots[i] = (uint8_t) last;
+            c.resonanceSlots[i] = (uint8_t) lastResonance;
             if (! (vcaPrepared && sameBits (vca, preparedVca)))
             {
                 preparedVcaGain = gather (job.vcaCurve, index (vca * 32767.0f, EngineTables::curveSize - 1));
@@ -616,6 +660,7 @@ private:
             c.vcaGains[i] = preparedVcaGain;
         }
         carried = c.prepared[last];
+        carriedResonance = c.resonances[lastResonance];
     }
 
     LANE_STEP void filterChunk (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
@@ -635,12 +680,13 @@ private:
                             int i)
     {
         const Prepared& pr = c.prepared[c.slots[i]];
+        const Resonance& rr = c.resonances[c.resonanceSlots[i]];
         const F mix = input (inputs, n, 0, i);
         if constexpr (normal)
-            return normalStep (st, job, pr, mix * pr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i),
+            return normalStep (st, job, pr, rr, mix * rr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i),
                                input (inputs, n, 1, i));
         else
-            return highStep (st, job, pr, pr.inputScale * mix * 0.5f + 0.016f);
+            return highStep (st, job, pr, rr, rr.inputScale * mix * 0.5f + 0.016f);
     }
 
     // The output stage, then the outputs to the voices' buffers: after the
