@@ -590,6 +590,21 @@ struct VoiceControlLanes
         return settled;
     }
 
+    // True when the gate and both envelopes stay as they are through a chunk: each
+    // is out of its attack and at the point where its glide step leaves its bits as
+    // they are, and no LFO cycle can restart an attack.
+    bool envelopesAtRest() const
+    {
+        for (int32_t lfoCode : { 2, 3 })
+            if (p.env1TriggerSource == lfoCode || p.env2TriggerSource == lfoCode)
+                return false;
+        if (bits ((env1Stage == SynthVoice::stageAttack) | (env2Stage == SynthVoice::stageAttack)) != 0)
+            return false;
+        return Filter::sameBits (glide (gate, gateTarget, gateRate), gate)
+               && Filter::sameBits (glide (env1, env1Target, env1Rate), env1)
+               && Filter::sameBits (glide (env2, env2Target, env2Rate), env2);
+    }
+
     // Held notes without vibrato or glide keep their pitch for long stretches:
     // its table reads are made again only when it changes.
     struct PitchLookup
@@ -616,6 +631,9 @@ struct VoiceControlLanes
     {
         const F one = splat (1.0f);
         const bool settingsGlide = ! settingsSettled();
+        const bool envelopesMove = ! envelopesAtRest();
+        F e1 = p.env1Polarity ? env1 : 1.0f - env1;
+        F e2 = p.env2Polarity ? env2 : 1.0f - env2;
         for (int i = 0; i < n; ++i)
         {
             sample = i;
@@ -649,10 +667,12 @@ struct VoiceControlLanes
             }
 
             // d: envelope lanes.
-            gate = glide (gate, gateTarget, gateRate);
-            env1 = glide (env1, env1Target, env1Rate);
-            env2 = glide (env2, env2Target, env2Rate);
+            if (envelopesMove)
             {
+                gate = glide (gate, gateTarget, gateRate);
+                env1 = glide (env1, env1Target, env1Rate);
+                env2 = glide (env2, env2Target, env2Rate);
+
                 // An attack turns to decay once, at its peak.
                 const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
                 if (bits (decay1) != 0)
@@ -670,9 +690,9 @@ struct VoiceControlLanes
                     env2Target = decay2 ? env2Sustain : env2Target;
                     env2Rate = decay2 ? env2Decay : env2Rate;
                 }
+                e1 = p.env1Polarity ? env1 : 1.0f - env1;
+                e2 = p.env2Polarity ? env2 : 1.0f - env2;
             }
-            const F e1 = p.env1Polarity ? env1 : 1.0f - env1;
-            const F e2 = p.env2Polarity ? env2 : 1.0f - env2;
 
             // e: noise.
             const F noiseValue = noiseStep();
