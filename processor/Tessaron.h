@@ -267,6 +267,10 @@ private:
     // The parameter whose host slot hears a gesture on p: for a template
     // parameter, the edited layer's copy.
     Parameter* gestureTarget (Parameter* p);
+    // The copy each template parameter's open gesture began on, so that its
+    // end reaches the same slot though the edited layer changed meanwhile.
+    // Gestures come from the editor, on the message thread only.
+    std::array<Parameter*, (size_t) LayerParameterLayout::templateIndices.size()> openGestureCopies {};
     // The kind of a collection by identity, or of a kind name (exact); -1 for none.
     int kindOfCollection (const PresetCollection* collection) const noexcept;
     int kindOfName (const juce::String& kindName) const noexcept;

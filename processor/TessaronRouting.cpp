@@ -5,6 +5,8 @@
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 
+#include <utility>
+
 using LayerParameterLayout::indexOfCopy;
 
 namespace
@@ -109,9 +111,27 @@ Parameter* Tessaron::gestureTarget (Parameter* p)
     return p;
 }
 
-void Tessaron::parameterChangeGestureBegin (Parameter* p) { BasePlugin::parameterChangeGestureBegin (gestureTarget (p)); }
+namespace
+{
+size_t templateOffset (const Parameter* p) { return (size_t) (p->getIndex() - LayerParameterLayout::templateIndices.first); }
+} // namespace
 
-void Tessaron::parameterChangeGestureEnd (Parameter* p) { BasePlugin::parameterChangeGestureEnd (gestureTarget (p)); }
+void Tessaron::parameterChangeGestureBegin (Parameter* p)
+{
+    auto* target = gestureTarget (p);
+    if (target != p)
+        openGestureCopies[templateOffset (p)] = target;
+    BasePlugin::parameterChangeGestureBegin (target);
+}
+
+void Tessaron::parameterChangeGestureEnd (Parameter* p)
+{
+    auto* target = gestureTarget (p);
+    if (target != p)
+        if (auto* began = std::exchange (openGestureCopies[templateOffset (p)], nullptr))
+            target = began;
+    BasePlugin::parameterChangeGestureEnd (target);
+}
 
 void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
 {

@@ -6,6 +6,7 @@
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/PianoRollMidiKeyboard.h"
+#include "parameters/ParameterIds.h"
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 
@@ -179,5 +180,39 @@ TEST (KnobOnTheProcessor, ATurnReachesTheEngineAndTheHostAsOneEdit)
     EXPECT_EQ (host.log[host.log.size() - 1], "end 0");
     for (int i = 1; i < host.log.size() - 1; ++i)
         EXPECT_EQ (host.log[i], "automate 0");
+    processor->setHostNotificationSink (nullptr);
+}
+
+TEST (KnobOnTheProcessor, AnEditEndsInTheSlotItBeganInWhenTheEditedLayerChangesMidDrag)
+{
+    auto processor = std::make_unique<Tessaron>();
+    auto& parameters = processor->parameterManager;
+    processor->assignHostParameter (1, parameters.findParameterByName ("Layer 1 VCO Frequency"));
+    processor->assignHostParameter (2, parameters.findParameterByName ("Layer 2 VCO Frequency"));
+    RecordingSink host;
+    processor->setHostNotificationSink (&host);
+
+    Tables t;
+    GFXKnob knob ("Frequency");
+    knob.setSize (40, 40);
+    auto* frequency = parameters.getParameter (ParameterId::vcoFrequency);
+    knob.bindParameter (frequency);
+    knob.updateFromParameter (frequency);
+
+    // Layer 2 becomes the edited layer (a program change, or the host's
+    // automation of the selection) while the knob is held.
+    const juce::Point<float> from { 20, 20 };
+    knob.mouseDown (mouseAt (knob, from, from));
+    knob.mouseDrag (mouseAt (knob, { 20, 10 }, from, juce::ModifierKeys::leftButtonModifier, true));
+    parameters.setIntValue (ParameterId::selectedLayer, 2);
+    knob.mouseDrag (mouseAt (knob, { 20, 0 }, from, juce::ModifierKeys::leftButtonModifier, true));
+    knob.mouseUp (mouseAt (knob, { 20, 0 }, from, juce::ModifierKeys::leftButtonModifier, true));
+
+    ASSERT_EQ (processor->getEditedLayer(), 1);
+    ASSERT_GE (host.log.size(), 3);
+    EXPECT_EQ (host.log[0], "begin 1");
+    EXPECT_EQ (host.log[host.log.size() - 1], "end 1") << host.log.joinIntoString (", ");
+    EXPECT_EQ (host.log.indexOf ("begin 2"), -1) << host.log.joinIntoString (", ");
+    EXPECT_EQ (host.log.indexOf ("end 2"), -1) << host.log.joinIntoString (", ");
     processor->setHostNotificationSink (nullptr);
 }
