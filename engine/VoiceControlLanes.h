@@ -17,6 +17,112 @@
 #include <memory>
 #include <new>
 
+// The voice's fields that the control lanes copy, as (lane type, lane member,
+// voice field): values the lanes only read, running state they write back, and
+// the running groups of four.
+#define VOICE_LANE_VALUES(X)                                                                                                     \
+    X (F, fastRate, context.fastSmoothingF)                                                                                      \
+    X (F, samplePeriod, context.samplePeriodF)                                                                                   \
+    X (F, sampleRate, context.sampleRateF)                                                                                       \
+    X (F, voiceVolume, voiceVolume)                                                                                              \
+    X (F, targetPitch, targetPitch)                                                                                              \
+    X (F, randomDetune, randomDetune)                                                                                            \
+    X (F, unisonDetune, unisonDetune)                                                                                            \
+    X (F, unisonCutoffOffset, unisonCutoffOffset)                                                                                \
+    X (F, sawLevel, sawLevel)                                                                                                    \
+    X (F, squareLevel, squareLevel)                                                                                              \
+    X (F, subLevel, subLevel)                                                                                                    \
+    X (F, noiseLevel, noiseLevel)                                                                                                \
+    X (F, pulseWidth, pulseWidth)                                                                                                \
+    X (F, fineTune, fineTune)                                                                                                    \
+    X (F, offVcoModulation, noteOffsets.vcoModulation)                                                                           \
+    X (F, offPulseModulation, noteOffsets.vcoPulseModulation)                                                                    \
+    X (F, offVcfEnv1, noteOffsets.vcfEnv1)                                                                                       \
+    X (F, offVcfLfo1, noteOffsets.vcfLfo1)                                                                                       \
+    X (F, offVcfEnv2, noteOffsets.vcfEnv2)                                                                                       \
+    X (F, offVcfLfo2, noteOffsets.vcfLfo2)                                                                                       \
+    X (F, offVcfFrequency, noteOffsets.vcfFrequency)                                                                             \
+    X (F, offResonance, noteOffsets.vcfResonance)                                                                                \
+    X (F, offResonanceEnv2, noteOffsets.vcfResonanceEnv2)                                                                        \
+    X (F, offResonanceLfo2, noteOffsets.vcfResonanceLfo2)                                                                        \
+    X (F, offSyncOffset, noteOffsets.vcoSyncOffset)                                                                              \
+    X (I, subWave, subWave)                                                                                                      \
+    X (F, gateTarget, gateTarget)                                                                                                \
+    X (F, gateRate, gateRate)                                                                                                    \
+    X (F, env1Sustain, env1SustainLevel)                                                                                         \
+    X (F, env2Sustain, env2SustainLevel)                                                                                         \
+    X (F, env1Decay, env1DecayRate)                                                                                              \
+    X (F, env2Decay, env2DecayRate)                                                                                              \
+    X (F, env1Attack, env1AttackRate)                                                                                            \
+    X (F, env2Attack, env2AttackRate)                                                                                            \
+    X (F, pinkGain, pinkGain)                                                                                                    \
+    X (F, pinkPole, pinkPole)                                                                                                    \
+    X (F, brownPoleLow, brownPoleLow)                                                                                            \
+    X (F, brownPoleHigh, brownPoleHigh)                                                                                          \
+    X (F, modulationRate, modulationRate)                                                                                        \
+    X (F, portamento, portamentoCoefficient)                                                                                     \
+    X (D, subEdgeOffset, subEdgeOffset)                                                                                          \
+    X (F, dcRate, dcRate)                                                                                                        \
+    X (F, stepDcTerm, stepDcTerm)                                                                                                \
+    X (F, subRatio, subRatio)                                                                                                    \
+    X (F, subPeriodRatio, subPeriodRatio)                                                                                        \
+    X (F, syncMix, syncMix)
+
+#define VOICE_LANE_STATE(X)                                                                                                      \
+    X (F, bend, smoothedBendWheel[0])                                                                                            \
+    X (F, wheel, smoothedBendWheel[1])                                                                                           \
+    X (F, phase1, lfo1Phase)                                                                                                     \
+    X (F, phase2, lfo2Phase)                                                                                                     \
+    X (F, increment1, lfo1Increment)                                                                                             \
+    X (F, increment2, lfo2Increment)                                                                                             \
+    X (F, random1, lfo1RandomValue)                                                                                              \
+    X (F, random2, lfo2RandomValue)                                                                                              \
+    X (F, output1, lfo1Output)                                                                                                   \
+    X (F, output2, lfo2Output)                                                                                                   \
+    X (F, gate, gateLevel)                                                                                                       \
+    X (F, env1, env1Level)                                                                                                       \
+    X (F, env2, env2Level)                                                                                                       \
+    X (F, resonanceLfo2, resonanceLfo2Depth)                                                                                     \
+    X (F, env1Target, env1Target)                                                                                                \
+    X (F, env2Target, env2Target)                                                                                                \
+    X (F, env1Rate, env1Rate)                                                                                                    \
+    X (F, env2Rate, env2Rate)                                                                                                    \
+    X (I, env1Stage, env1Stage)                                                                                                  \
+    X (I, env2Stage, env2Stage)                                                                                                  \
+    X (U, noiseA, noiseState.a)                                                                                                  \
+    X (U, noiseB, noiseState.b)                                                                                                  \
+    X (F, lfo1Smoothed, lfo1Smoothed)                                                                                            \
+    X (F, lfo2Smoothed, lfo2Smoothed)                                                                                            \
+    X (F, vcaLevel, vcaLevel)                                                                                                    \
+    X (F, glidePitch, glidePitch)                                                                                                \
+    X (F, vcaControlHeld, vcaLevelTarget)                                                                                        \
+    X (D, sawPhase, sawPhase)                                                                                                    \
+    X (D, squarePhase, squarePhase)                                                                                              \
+    X (D, subPhase, subPhase)                                                                                                    \
+    X (D, subEdgePhase, subEdgePhase)                                                                                            \
+    X (D, subQuarterPhase, subQuarterPhase)                                                                                      \
+    X (F, sawRamp, sawRamp)                                                                                                      \
+    X (F, squareRamp, squareRamp)                                                                                                \
+    X (F, subRamp, subRamp)                                                                                                      \
+    X (F, subEdgeRamp, subEdgeRamp)                                                                                              \
+    X (F, subQuarterRamp, subQuarterRamp)                                                                                        \
+    X (F, mainDc, mainDc)                                                                                                        \
+    X (F, subDc, subDc)                                                                                                          \
+    X (D, masterPhase, masterPhase)                                                                                              \
+    X (D, masterSquarePhase, masterSquarePhase)                                                                                  \
+    X (F, masterRamp, masterRamp)                                                                                                \
+    X (F, masterSquareRamp, masterSquareRamp)                                                                                    \
+    X (F, masterDc, masterDc)                                                                                                    \
+    X (F, syncJump, syncJump)                                                                                                    \
+    X (F, syncSquareJump, syncSquareJump)
+
+#define VOICE_LANE_STATE_FOURS(X)                                                                                                \
+    X (F, vco, smoothedVco)                                                                                                      \
+    X (F, depths, smoothedVcfDepths)                                                                                             \
+    X (F, tuning, smoothedTuning)                                                                                                \
+    X (F, pink, pinkState)                                                                                                       \
+    X (F, brown, brownState)
+
 namespace
 {
 template <int W, bool withSync>
@@ -86,27 +192,17 @@ struct VoiceControlLanes
     bool superSawOn, lfo1Tracks, lfo2Tracks;
     float vcoRange, keyboardRange, superSawNorm;
 
-    // Per-lane copies of the voices' values and state.
-    F fastRate, samplePeriod, sampleRate, voiceVolume, targetPitch, randomDetune, unisonDetune, unisonCutoffOffset;
-    F sawLevel, squareLevel, subLevel, noiseLevel, pulseWidth, fineTune;
-    F offVcoModulation, offPulseModulation, offVcfEnv1, offVcfLfo1, offVcfEnv2, offVcfLfo2, offVcfFrequency;
-    F offResonance, offResonanceEnv2, offResonanceLfo2;
-    I held, sh101, subWave;
-
-    F vco[4], depths[4], tuning[4], bend, wheel;
-    F phase1, phase2, increment1, increment2, random1, random2, output1, output2;
-    F gate, env1, env2, resonanceLfo2, gateTarget, env1Target, env2Target, gateRate, env1Rate, env2Rate;
-    I env1Stage, env2Stage;
-    F env1Sustain, env2Sustain, env1Decay, env2Decay, env1Attack, env2Attack;
-    U noiseA, noiseB;
-    F pink[4], brown[4], pinkGain, pinkPole, brownPoleLow, brownPoleHigh;
-    F lfo1Smoothed, lfo2Smoothed, vcaLevel, glidePitch, modulationRate, portamento, vcaControlHeld;
-    D sawPhase, squarePhase, subPhase, subEdgePhase, subQuarterPhase, subEdgeOffset;
-    F sawRamp, squareRamp, subRamp, subEdgeRamp, subQuarterRamp;
-    F mainDc, subDc, dcRate, stepDcTerm, subRatio, subPeriodRatio;
-    // The synced master and its reset jumps.
-    D masterPhase, masterSquarePhase;
-    F masterRamp, masterSquareRamp, masterDc, syncJump, syncSquareJump, syncMix, syncOffset, offSyncOffset;
+    // Per-lane copies of the voices' values (read) and state (read and written
+    // back), each declared, loaded and stored from its one entry below.
+#define VOICE_LANE_DECLARE(type, lane, field) type lane;
+#define VOICE_LANE_DECLARE_FOUR(type, lane, field) type lane[4];
+    VOICE_LANE_VALUES (VOICE_LANE_DECLARE)
+    VOICE_LANE_STATE (VOICE_LANE_DECLARE)
+    VOICE_LANE_STATE_FOURS (VOICE_LANE_DECLARE_FOUR)
+#undef VOICE_LANE_DECLARE
+#undef VOICE_LANE_DECLARE_FOUR
+    F syncOffset; // written back only with sync, where it glides
+    I held, sh101;
     SuperSawLanes<W> superSaw;
 
     // The step rings of the lanes' edge sources, slot j the j-th newest edge of
@@ -159,119 +255,18 @@ struct VoiceControlLanes
         for (int l = 0; l < W; ++l)
         {
             const SynthVoice& s = *v[l];
-            fastRate[l] = s.context.fastSmoothingF;
-            samplePeriod[l] = s.context.samplePeriodF;
-            sampleRate[l] = s.context.sampleRateF;
-            voiceVolume[l] = s.voiceVolume;
-            targetPitch[l] = s.targetPitch;
-            randomDetune[l] = s.randomDetune;
-            unisonDetune[l] = s.unisonDetune;
-            unisonCutoffOffset[l] = s.unisonCutoffOffset;
-            sawLevel[l] = s.sawLevel;
-            squareLevel[l] = s.squareLevel;
-            subLevel[l] = s.subLevel;
-            noiseLevel[l] = s.noiseLevel;
-            pulseWidth[l] = s.pulseWidth;
-            fineTune[l] = s.fineTune;
-            const auto& o = s.noteOffsets;
-            offVcoModulation[l] = o.vcoModulation;
-            offPulseModulation[l] = o.vcoPulseModulation;
-            offVcfEnv1[l] = o.vcfEnv1;
-            offVcfLfo1[l] = o.vcfLfo1;
-            offVcfEnv2[l] = o.vcfEnv2;
-            offVcfLfo2[l] = o.vcfLfo2;
-            offVcfFrequency[l] = o.vcfFrequency;
-            offResonance[l] = o.vcfResonance;
-            offResonanceEnv2[l] = o.vcfResonanceEnv2;
-            offResonanceLfo2[l] = o.vcfResonanceLfo2;
+#define VOICE_LANE_LOAD(type, lane, field) lane[l] = s.field;
+#define VOICE_LANE_LOAD_FOUR(type, lane, field)                                                                                  \
+    for (int i = 0; i < 4; ++i)                                                                                                  \
+        lane[i][l] = s.field[i];
+            VOICE_LANE_VALUES (VOICE_LANE_LOAD)
+            VOICE_LANE_STATE (VOICE_LANE_LOAD)
+            VOICE_LANE_STATE_FOURS (VOICE_LANE_LOAD_FOUR)
+#undef VOICE_LANE_LOAD
+#undef VOICE_LANE_LOAD_FOUR
+            syncOffset[l] = s.smoothedSyncOffset;
             held[l] = s.held ? -1 : 0;
             sh101[l] = s.filterModeSh101 ? -1 : 0;
-            subWave[l] = s.subWave;
-
-            for (int i = 0; i < 4; ++i)
-            {
-                vco[i][l] = s.smoothedVco[i];
-                depths[i][l] = s.smoothedVcfDepths[i];
-                tuning[i][l] = s.smoothedTuning[i];
-            }
-            bend[l] = s.smoothedBendWheel[0];
-            wheel[l] = s.smoothedBendWheel[1];
-
-            phase1[l] = s.lfo1Phase;
-            phase2[l] = s.lfo2Phase;
-            increment1[l] = s.lfo1Increment;
-            increment2[l] = s.lfo2Increment;
-            random1[l] = s.lfo1RandomValue;
-            random2[l] = s.lfo2RandomValue;
-            output1[l] = s.lfo1Output;
-            output2[l] = s.lfo2Output;
-
-            gate[l] = s.gateLevel;
-            env1[l] = s.env1Level;
-            env2[l] = s.env2Level;
-            resonanceLfo2[l] = s.resonanceLfo2Depth;
-            gateTarget[l] = s.gateTarget;
-            env1Target[l] = s.env1Target;
-            env2Target[l] = s.env2Target;
-            gateRate[l] = s.gateRate;
-            env1Rate[l] = s.env1Rate;
-            env2Rate[l] = s.env2Rate;
-            env1Stage[l] = s.env1Stage;
-            env2Stage[l] = s.env2Stage;
-            env1Sustain[l] = s.env1SustainLevel;
-            env2Sustain[l] = s.env2SustainLevel;
-            env1Decay[l] = s.env1DecayRate;
-            env2Decay[l] = s.env2DecayRate;
-            env1Attack[l] = s.env1AttackRate;
-            env2Attack[l] = s.env2AttackRate;
-
-            noiseA[l] = s.noiseState.a;
-            noiseB[l] = s.noiseState.b;
-            for (int i = 0; i < 4; ++i)
-            {
-                pink[i][l] = s.pinkState[i];
-                brown[i][l] = s.brownState[i];
-            }
-            pinkGain[l] = s.pinkGain;
-            pinkPole[l] = s.pinkPole;
-            brownPoleLow[l] = s.brownPoleLow;
-            brownPoleHigh[l] = s.brownPoleHigh;
-
-            lfo1Smoothed[l] = s.lfo1Smoothed;
-            lfo2Smoothed[l] = s.lfo2Smoothed;
-            vcaLevel[l] = s.vcaLevel;
-            glidePitch[l] = s.glidePitch;
-            modulationRate[l] = s.modulationRate;
-            portamento[l] = s.portamentoCoefficient;
-            vcaControlHeld[l] = s.vcaLevelTarget;
-
-            sawPhase[l] = s.sawPhase;
-            squarePhase[l] = s.squarePhase;
-            subPhase[l] = s.subPhase;
-            subEdgePhase[l] = s.subEdgePhase;
-            subQuarterPhase[l] = s.subQuarterPhase;
-            subEdgeOffset[l] = s.subEdgeOffset;
-            sawRamp[l] = s.sawRamp;
-            squareRamp[l] = s.squareRamp;
-            subRamp[l] = s.subRamp;
-            subEdgeRamp[l] = s.subEdgeRamp;
-            subQuarterRamp[l] = s.subQuarterRamp;
-            mainDc[l] = s.mainDc;
-            subDc[l] = s.subDc;
-            dcRate[l] = s.dcRate;
-            stepDcTerm[l] = s.stepDcTerm;
-            subRatio[l] = s.subRatio;
-            subPeriodRatio[l] = s.subPeriodRatio;
-            masterPhase[l] = s.masterPhase;
-            masterSquarePhase[l] = s.masterSquarePhase;
-            masterRamp[l] = s.masterRamp;
-            masterSquareRamp[l] = s.masterSquareRamp;
-            masterDc[l] = s.masterDc;
-            syncJump[l] = s.syncJump;
-            syncSquareJump[l] = s.syncSquareJump;
-            syncMix[l] = s.syncMix;
-            syncOffset[l] = s.smoothedSyncOffset;
-            offSyncOffset[l] = s.noteOffsets.vcoSyncOffset;
             for (int r = 0; r < laneRingCount; ++r)
             {
                 if (! usesRing (r))
@@ -292,68 +287,14 @@ struct VoiceControlLanes
         for (int l = 0; l < W; ++l)
         {
             SynthVoice& s = *voices[l];
-            for (int i = 0; i < 4; ++i)
-            {
-                s.smoothedVco[i] = vco[i][l];
-                s.smoothedVcfDepths[i] = depths[i][l];
-                s.smoothedTuning[i] = tuning[i][l];
-            }
-            s.smoothedBendWheel[0] = bend[l];
-            s.smoothedBendWheel[1] = wheel[l];
-
-            s.lfo1Phase = phase1[l];
-            s.lfo2Phase = phase2[l];
-            s.lfo1Increment = increment1[l];
-            s.lfo2Increment = increment2[l];
-            s.lfo1RandomValue = random1[l];
-            s.lfo2RandomValue = random2[l];
-            s.lfo1Output = output1[l];
-            s.lfo2Output = output2[l];
-
-            s.gateLevel = gate[l];
-            s.env1Level = env1[l];
-            s.env2Level = env2[l];
-            s.resonanceLfo2Depth = resonanceLfo2[l];
-            s.env1Target = env1Target[l];
-            s.env2Target = env2Target[l];
-            s.env1Rate = env1Rate[l];
-            s.env2Rate = env2Rate[l];
-            s.env1Stage = env1Stage[l];
-            s.env2Stage = env2Stage[l];
-
-            s.noiseState.a = noiseA[l];
-            s.noiseState.b = noiseB[l];
-            for (int i = 0; i < 4; ++i)
-            {
-                s.pinkState[i] = pink[i][l];
-                s.brownState[i] = brown[i][l];
-            }
-
-            s.lfo1Smoothed = lfo1Smoothed[l];
-            s.lfo2Smoothed = lfo2Smoothed[l];
-            s.vcaLevel = vcaLevel[l];
-            s.glidePitch = glidePitch[l];
-            s.vcaLevelTarget = vcaControlHeld[l];
-
-            s.sawPhase = sawPhase[l];
-            s.squarePhase = squarePhase[l];
-            s.subPhase = subPhase[l];
-            s.subEdgePhase = subEdgePhase[l];
-            s.subQuarterPhase = subQuarterPhase[l];
-            s.sawRamp = sawRamp[l];
-            s.squareRamp = squareRamp[l];
-            s.subRamp = subRamp[l];
-            s.subEdgeRamp = subEdgeRamp[l];
-            s.subQuarterRamp = subQuarterRamp[l];
-            s.mainDc = mainDc[l];
-            s.subDc = subDc[l];
-            s.masterPhase = masterPhase[l];
-            s.masterSquarePhase = masterSquarePhase[l];
-            s.masterRamp = masterRamp[l];
-            s.masterSquareRamp = masterSquareRamp[l];
-            s.masterDc = masterDc[l];
-            s.syncJump = syncJump[l];
-            s.syncSquareJump = syncSquareJump[l];
+#define VOICE_LANE_STORE(type, lane, field) s.field = lane[l];
+#define VOICE_LANE_STORE_FOUR(type, lane, field)                                                                                 \
+    for (int i = 0; i < 4; ++i)                                                                                                  \
+        s.field[i] = lane[i][l];
+            VOICE_LANE_STATE (VOICE_LANE_STORE)
+            VOICE_LANE_STATE_FOURS (VOICE_LANE_STORE_FOUR)
+#undef VOICE_LANE_STORE
+#undef VOICE_LANE_STORE_FOUR
             if constexpr (withSync)
                 s.smoothedSyncOffset = syncOffset[l];
             // Back in ring order, the newest edge last.
@@ -1097,3 +1038,7 @@ void renderVoiceLanePair (const VoiceLaneJob& a, const VoiceLaneJob& b)
         renderVoiceLanePair<W, false> (a, b);
 }
 } // namespace
+
+#undef VOICE_LANE_VALUES
+#undef VOICE_LANE_STATE
+#undef VOICE_LANE_STATE_FOURS

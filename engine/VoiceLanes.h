@@ -101,6 +101,39 @@ LANE_STEP void lanesToSamples (const F* in, F* out)
     }
 }
 
+// The voice's fields that the filter lanes copy, as (lane member, voice field):
+// values the lanes only read, running state they write back, and the state of
+// each of the four high-pass and half-band stages (stage i).
+#define VOICE_FILTER_VALUES(X)                                                                                                   \
+    X (dcPole, dcBlockPole)                                                                                                      \
+    X (activityDecay, activityDecay)                                                                                             \
+    X (inputGain, filterInputGain)                                                                                               \
+    X (outputGainScale, filterOutputGain)
+
+#define VOICE_FILTER_STATE(X)                                                                                                    \
+    X (ladderState.s1, ladder[0])                                                                                                \
+    X (ladderState.s2, ladder[1])                                                                                                \
+    X (ladderState.s3, ladder[2])                                                                                                \
+    X (ladderState.s4, ladder[3])                                                                                                \
+    X (ladderState.feedback, feedbackSignal)                                                                                     \
+    X (ladderState.previousS4, previousStage4)                                                                                   \
+    X (dcIn, dcBlockIn)                                                                                                          \
+    X (dcOut, dcBlockOut)                                                                                                        \
+    X (activity, activityLevel)
+
+#define VOICE_FILTER_STAGE_STATE(X)                                                                                              \
+    X (highPassIn[i], highPassIn[i])                                                                                             \
+    X (highPassOut[i], highPassOut[i])                                                                                           \
+    X (halfBand[i].x1[0], halfBandState.stages[i].x1[0])                                                                         \
+    X (halfBand[i].x1[1], halfBandState.stages[i].x1[1])                                                                         \
+    X (halfBand[i].x2[0], halfBandState.stages[i].x2[0])                                                                         \
+    X (halfBand[i].x2[1], halfBandState.stages[i].x2[1])                                                                         \
+    X (halfBand[i].y1[0], halfBandState.stages[i].y1[0])                                                                         \
+    X (halfBand[i].y1[1], halfBandState.stages[i].y1[1])                                                                         \
+    X (halfBand[i].y2[0], halfBandState.stages[i].y2[0])                                                                         \
+    X (halfBand[i].y2[1], halfBandState.stages[i].y2[1])                                                                         \
+    X (halfBand[i].carried, halfBandState.stages[i].carried)
+
 template <int W>
 struct VoiceFilterLanes
 {
@@ -257,33 +290,14 @@ struct VoiceFilterLanes
         for (int l = 0; l < W; ++l)
         {
             const SynthVoice& voice = *v[l];
-            ladderState.s1[l] = voice.ladder[0];
-            ladderState.s2[l] = voice.ladder[1];
-            ladderState.s3[l] = voice.ladder[2];
-            ladderState.s4[l] = voice.ladder[3];
-            ladderState.feedback[l] = voice.feedbackSignal;
-            ladderState.previousS4[l] = voice.previousStage4;
+#define VOICE_FILTER_LOAD(lane, field) lane[l] = voice.field;
+            VOICE_FILTER_VALUES (VOICE_FILTER_LOAD)
+            VOICE_FILTER_STATE (VOICE_FILTER_LOAD)
             for (int i = 0; i < 4; ++i)
             {
-                highPassIn[i][l] = voice.highPassIn[i];
-                highPassOut[i][l] = voice.highPassOut[i];
-                const auto& st = voice.halfBandState.stages[i];
-                for (int b = 0; b < 2; ++b)
-                {
-                    halfBand[i].x1[b][l] = st.x1[b];
-                    halfBand[i].x2[b][l] = st.x2[b];
-                    halfBand[i].y1[b][l] = st.y1[b];
-                    halfBand[i].y2[b][l] = st.y2[b];
-                }
-                halfBand[i].carried[l] = st.carried;
+                VOICE_FILTER_STAGE_STATE (VOICE_FILTER_LOAD)
             }
-            dcIn[l] = voice.dcBlockIn;
-            dcOut[l] = voice.dcBlockOut;
-            dcPole[l] = voice.dcBlockPole;
-            activity[l] = voice.activityLevel;
-            activityDecay[l] = voice.activityDecay;
-            inputGain[l] = voice.filterInputGain;
-            outputGainScale[l] = voice.filterOutputGain;
+#undef VOICE_FILTER_LOAD
             active[l] = voice.active ? -1 : 0;
             notHeld[l] = voice.held ? 0 : -1;
         }
@@ -294,29 +308,13 @@ struct VoiceFilterLanes
         for (int l = 0; l < W; ++l)
         {
             SynthVoice& voice = *v[l];
-            voice.ladder[0] = ladderState.s1[l];
-            voice.ladder[1] = ladderState.s2[l];
-            voice.ladder[2] = ladderState.s3[l];
-            voice.ladder[3] = ladderState.s4[l];
-            voice.feedbackSignal = ladderState.feedback[l];
-            voice.previousStage4 = ladderState.previousS4[l];
+#define VOICE_FILTER_STORE(lane, field) voice.field = lane[l];
+            VOICE_FILTER_STATE (VOICE_FILTER_STORE)
             for (int i = 0; i < 4; ++i)
             {
-                voice.highPassIn[i] = highPassIn[i][l];
-                voice.highPassOut[i] = highPassOut[i][l];
-                auto& st = voice.halfBandState.stages[i];
-                for (int b = 0; b < 2; ++b)
-                {
-                    st.x1[b] = halfBand[i].x1[b][l];
-                    st.x2[b] = halfBand[i].x2[b][l];
-                    st.y1[b] = halfBand[i].y1[b][l];
-                    st.y2[b] = halfBand[i].y2[b][l];
-                }
-                st.carried = halfBand[i].carried[l];
+                VOICE_FILTER_STAGE_STATE (VOICE_FILTER_STORE)
             }
-            voice.dcBlockIn = dcIn[l];
-            voice.dcBlockOut = dcOut[l];
-            voice.activityLevel = activity[l];
+#undef VOICE_FILTER_STORE
             voice.active = active[l] != 0 ? 1 : 0;
         }
     }
@@ -723,3 +721,7 @@ private:
     }
 };
 } // namespace
+
+#undef VOICE_FILTER_VALUES
+#undef VOICE_FILTER_STATE
+#undef VOICE_FILTER_STAGE_STATE
