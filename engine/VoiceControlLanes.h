@@ -578,7 +578,7 @@ struct VoiceControlLanes
         for (int i = 0; i < n; ++i)
         {
             sample = i;
-            // a-c: glides, wheel products, LFO phases.
+            // Settings: their glides, the wheels' products and the LFO phases.
             if (settingsGlide)
                 forEachSetting ([&] (F& value, F target) { value = glide (value, target, fastRate); });
             const F bendVco = bend * p.benderVco + guard;
@@ -607,7 +607,7 @@ struct VoiceControlLanes
                 });
             }
 
-            // d: envelope lanes.
+            // Envelopes: the gate and ENV1 and ENV2 with their stages.
             if (envelopesMove)
             {
                 gate = glide (gate, gateTarget, gateRate);
@@ -635,15 +635,15 @@ struct VoiceControlLanes
                 e2 = p.env2Polarity ? env2 : 1.0f - env2;
             }
 
-            // e: noise.
+            // Noise.
             const F noiseValue = noiseStep();
 
-            // f: LFO outputs.
+            // LFO outputs.
             const F t1 = triangle (phase1);
             output1 = waveform (p.lfo1Waveform, phase1, random1, noiseValue, output1);
             output2 = waveform (p.lfo2Waveform, phase2, random2, noiseValue, output2);
 
-            // g: VCA control and the output glides.
+            // VCA control and the glides of the LFO outputs, VCA level and pitch.
             F vcaControl;
             switch (p.vcaSource)
             {
@@ -659,7 +659,7 @@ struct VoiceControlLanes
             vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modulationRate);
             glidePitch = glide (glidePitch, targetPitch, portamento);
 
-            // h: pitch.
+            // Pitch: modulation, frequencies and DC corrections.
             const F modDepth = vco[0] + offVcoModulation;
             F modAmount;
             switch (p.vcoModulationSource)
@@ -719,7 +719,7 @@ struct VoiceControlLanes
             if (lfo2Tracks)
                 increment2 = (frequency * p.lfo2Frequency * samplePeriod + guard) * twoPiF;
 
-            // i: oscillators.
+            // Oscillators: edges, ramps, step corrections and the mix.
             F pulseSource;
             switch (p.vcoPulseModulationSource)
             {
@@ -847,7 +847,7 @@ struct VoiceControlLanes
                 mix = mixOf (sawChannel, pulseChannel, parts, cSub, cEdge, cQuarter);
             }
 
-            // j: filter inputs.
+            // Filter inputs: cutoff pitch, resonance and output gain.
             const F vcfEnv1Depth = depths[0] + offVcfEnv1;
             const F vcfLfo1Depth = depths[1] + offVcfLfo1;
             const F vcfEnv2Depth = depths[2] + offVcfEnv2;

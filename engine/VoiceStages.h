@@ -41,7 +41,7 @@ inline Float4 glide4 (Float4 value, Float4 target, Rate rate)
     return value - (value - target) * rate + guard;
 }
 
-// ---- a-c: the layer's settings gliding toward their values ----
+// ---- settings: the layer's settings gliding toward their values ----
 struct SettingGlides
 {
     // The third wheel lane is the sync offset, which only glides while sync is on.
@@ -100,13 +100,13 @@ struct SettingGlides
     }
 };
 
-// ---- c: the LFOs' random values, drawn at each wrap ----
+// ---- LFOs: their random values, drawn at each wrap ----
 struct Lfos
 {
     static VOICE_STEP float nextRandom (AudioRandom& state) { return (float) state.next() * 4.656613e-10f + guard; }
 };
 
-// ---- j: the ladder filter's rate corrections (its stages are VoiceFilterLanes) ----
+// ---- filter: the ladder's rate corrections (its stages are VoiceFilterLanes) ----
 
 // Normal-quality corrections: low value up to f0, table from f0, high value from f1.
 struct CorrectionRange
