@@ -254,6 +254,9 @@ public:
     bool keyboardVisible = true;
 
 private:
+    // The routing table of the layer parameters (TessaronRouting.cpp).
+    struct LayerRoute;
+
     struct PresetKindInfo
     {
         const char* collectionName;

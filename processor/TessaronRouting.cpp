@@ -9,43 +9,6 @@
 
 using LayerParameterLayout::indexOfCopy;
 
-namespace
-{
-namespace local
-{
-constexpr int audioOutputNumber = ParameterId::audioOutputNumber;
-constexpr int midiChannel = ParameterId::midiChannel;
-constexpr int enabled = ParameterId::enabled;
-constexpr int transpose = ParameterId::transpose;
-constexpr int zoneBeginning = ParameterId::zoneBeginning;
-constexpr int zoneEnd = ParameterId::zoneEnd;
-constexpr int polyphonyVoices = ParameterId::polyphonyVoices;
-constexpr int unisonoVoices = ParameterId::unisonoVoices;
-constexpr int firstVowel = ParameterId::vowel1;
-constexpr int lastVowel = ParameterId::vowel5;
-constexpr int vocalType = ParameterId::vowelVocalType;
-constexpr int filterMode = ParameterId::filterMode;
-constexpr int velocityCurve = ParameterId::velocityDynamicsCurve;
-constexpr int sustainPedalEnabled = ParameterId::sustainPedalEnabled;
-constexpr int polyphonyMode = ParameterId::polyphonyMode;
-constexpr int arpeMode = ParameterId::arpeMode;
-constexpr int arpeRange = ParameterId::arpeRange;
-constexpr int arpeRepeat = ParameterId::arpeRepeat;
-constexpr int arpeShuffle = ParameterId::arpeShuffle;
-constexpr int arpeGate = ParameterId::arpeGate;
-constexpr int arpeRate = ParameterId::arpeRateRhythmicValue;
-constexpr int arpeRateScale = ParameterId::arpeRateRhythmicScale;
-constexpr int arpeChordMode = ParameterId::arpeChordMode;
-constexpr int arpeHoldMode = ParameterId::arpeHoldMode;
-constexpr int arpeLength = ParameterId::arpeLength;
-constexpr int firstStepGate = ParameterId::arpeGateStep1;
-constexpr int firstStepTie = ParameterId::arpeTieStep1;
-constexpr int lastStepTie = ParameterId::arpeTieStep16;
-} // namespace local
-
-constexpr int zoneLearnParameter = ParameterId::zoneLearn;
-} // namespace
-
 //==============================================================================
 void Tessaron::initialise()
 {
@@ -133,151 +96,184 @@ void Tessaron::parameterChangeGestureEnd (Parameter* p)
     BasePlugin::parameterChangeGestureEnd (target);
 }
 
+//==============================================================================
+// What a layer parameter does beyond reaching the engine through its matrix:
+// one row per local index or run of them; locals without a row take that
+// path. A row works either on the processor or on the layer's arpeggiator,
+// under that arpeggiator's lock.
+struct Tessaron::LayerRoute
+{
+    ParameterGroup locals;
+    void (*apply) (Tessaron& t, const Parameter& p, int layer, int local) = nullptr;
+    void (*arpeggiate) (Arpeggiator& a, const Parameter& p, int local) = nullptr;
+
+    static const LayerRoute table[];
+    static const LayerRoute* find (int local) noexcept;
+
+    static void voiceCountChanged (Tessaron& t, const Parameter& p, int L, int j)
+    {
+        const float value = p.getNormalisedValue();
+        t.withEngine ([&] (SynthEngine& e) { e.setLayerParameter (L, j, value, false); });
+        t.updateVoiceCount (L);
+    }
+};
+
+namespace
+{
+constexpr ParameterGroup only (int32_t id) { return { id, id }; }
+} // namespace
+
+const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
+    { .locals = only (ParameterId::audioOutputNumber),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              const juce::ScopedLock sl (t.routingLock);
+              t.outputRouting[(size_t) L] = juce::jlimit (0, 10, p.getIntValue() - 1);
+          } },
+    { .locals = only (ParameterId::midiChannel),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              // A channel change releases held notes into the arpeggiator:
+              // arpeggiator lock first, as the audio callback takes them.
+              {
+                  auto& filter = t.noteFilters[(size_t) L];
+                  const juce::ScopedLock al (t.arpeggiators[(size_t) L].getLock());
+                  const juce::ScopedLock fl (filter.getLock());
+                  filter.setMidiChannel (p.getIntValue());
+              }
+              t.joinSyncGroupOfChannel (L);
+          } },
+    { .locals = only (ParameterId::enabled),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              auto& filter = t.noteFilters[(size_t) L];
+              const juce::ScopedLock al (t.arpeggiators[(size_t) L].getLock());
+              const juce::ScopedLock fl (filter.getLock());
+              filter.setEnabled (p.getBoolValue());
+          } },
+    { .locals = only (ParameterId::transpose),
+      .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.noteFilters[(size_t) L].setTranspose (p.getIntValue()); } },
+    { .locals = only (ParameterId::zoneBeginning),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              auto& filter = t.noteFilters[(size_t) L];
+              const int key = p.getIntValue();
+              filter.setZoneLow (key);
+              if (filter.getZoneHigh() < key)
+                  t.parameterManager.setIntValue (indexOfCopy (L, ParameterId::zoneEnd), key);
+          } },
+    { .locals = only (ParameterId::zoneEnd),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              auto& filter = t.noteFilters[(size_t) L];
+              const int key = p.getIntValue();
+              filter.setZoneHigh (key);
+              if (key < filter.getZoneLow())
+                  t.parameterManager.setIntValue (indexOfCopy (L, ParameterId::zoneBeginning), key);
+          } },
+    { .locals = only (ParameterId::polyphonyVoices), .apply = voiceCountChanged },
+    { .locals = only (ParameterId::unisonoVoices), .apply = voiceCountChanged },
+    { .locals = ParameterGroups::vowels,
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int j) {
+              const int vowel = p.getIntValue();
+              t.withEngine (
+                  [&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVowel (j - ParameterGroups::vowels.first, vowel); });
+          } },
+    { .locals = only (ParameterId::vowelVocalType),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int type = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVocalType (type); });
+          } },
+    { .locals = only (ParameterId::filterMode),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int mode = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) {
+                  auto& layer = e.getLayer (L);
+                  if (layer.filterMode != mode)
+                      layer.setFilterMode (mode);
+              });
+          } },
+    { .locals = only (ParameterId::velocityDynamicsCurve),
+      .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.velocityCurves[(size_t) L].setCurve (p.getIntValue()); } },
+    { .locals = only (ParameterId::sustainPedalEnabled),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              if (p.getBoolValue())
+                  return;
+              {
+                  auto& arpeggiator = t.arpeggiators[(size_t) L];
+                  const juce::ScopedLock sl (arpeggiator.getLock());
+                  arpeggiator.setSustain (false);
+              }
+              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).setSustainPedal (false); });
+          } },
+    { .locals = only (ParameterId::polyphonyMode),
+      .apply =
+          [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int mode = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).setPolyphonyMode (mode); });
+          } },
+    // The gate length takes the arpeggiator's lock itself.
+    { .locals = only (ParameterId::arpeGate),
+      .apply = [] (Tessaron& t, const Parameter& p, int L,
+                   int) { t.arpeggiators[(size_t) L].setGateLength (p.getNormalisedValue()); } },
+
+    { .locals = only (ParameterId::arpeMode),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setMode (juce::jlimit (0, 6, p.getIntValue())); } },
+    { .locals = only (ParameterId::arpeRange),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRange (p.getIntValue()); } },
+    { .locals = only (ParameterId::arpeRepeat),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRepeat (p.getIntValue()); } },
+    { .locals = only (ParameterId::arpeShuffle),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setShuffle (p.getFloatValue()); } },
+    { .locals = only (ParameterId::arpeRateRhythmicValue),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRate (p.getIntValue()); } },
+    { .locals = only (ParameterId::arpeRateRhythmicScale),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRateScale (p.getIntValue()); } },
+    { .locals = only (ParameterId::arpeChordMode),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setChordMode (p.getBoolValue()); } },
+    { .locals = only (ParameterId::arpeHoldMode),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setHoldMode (p.getIntValue()); } },
+    { .locals = only (ParameterId::arpeLength),
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setLength (p.getIntValue()); } },
+    { .locals = ParameterGroups::arpeGateSteps,
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p,
+                        int j) { a.setStepGate (j - ParameterGroups::arpeGateSteps.first, p.getBoolValue()); } },
+    { .locals = ParameterGroups::arpeTieSteps,
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p,
+                        int j) { a.setStepTie (j - ParameterGroups::arpeTieSteps.first, p.getBoolValue()); } },
+};
+
+const Tessaron::LayerRoute* Tessaron::LayerRoute::find (int local) noexcept
+{
+    for (const auto& row : table)
+        if (row.locals.contains (local))
+            return &row;
+    return nullptr;
+}
+
 void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
 {
-    auto& filter = noteFilters[(size_t) L];
-    auto& arpeggiator = arpeggiators[(size_t) L];
-
-    switch (j)
+    const auto* route = LayerRoute::find (j);
+    if (route == nullptr)
+        updateEngineParameter (L, j);
+    else if (route->arpeggiate != nullptr)
     {
-        case local::audioOutputNumber:
-        {
-            const juce::ScopedLock sl (routingLock);
-            outputRouting[(size_t) L] = juce::jlimit (0, 10, p->getIntValue() - 1);
-            return;
-        }
-
-        case local::midiChannel:
-        {
-            // A channel change releases held notes into the arpeggiator:
-            // arpeggiator lock first, as the audio callback takes them.
-            {
-                const juce::ScopedLock al (arpeggiator.getLock());
-                const juce::ScopedLock fl (filter.getLock());
-                filter.setMidiChannel (p->getIntValue());
-            }
-            joinSyncGroupOfChannel (L);
-            return;
-        }
-
-        case local::enabled:
-        {
-            const juce::ScopedLock al (arpeggiator.getLock());
-            const juce::ScopedLock fl (filter.getLock());
-            filter.setEnabled (p->getBoolValue());
-            return;
-        }
-
-        case local::transpose: filter.setTranspose (p->getIntValue()); return;
-
-        case local::zoneBeginning:
-        {
-            const int key = p->getIntValue();
-            filter.setZoneLow (key);
-            if (filter.getZoneHigh() < key)
-                parameterManager.setIntValue (indexOfCopy (L, local::zoneEnd), key);
-            return;
-        }
-
-        case local::zoneEnd:
-        {
-            const int key = p->getIntValue();
-            filter.setZoneHigh (key);
-            if (key < filter.getZoneLow())
-                parameterManager.setIntValue (indexOfCopy (L, local::zoneBeginning), key);
-            return;
-        }
-
-        case local::polyphonyVoices:
-        case local::unisonoVoices:
-        {
-            const float value = p->getNormalisedValue();
-            withEngine ([&] (SynthEngine& e) { e.setLayerParameter (L, j, value, false); });
-            updateVoiceCount (L);
-            return;
-        }
-
-        case local::vocalType:
-        {
-            const int type = p->getIntValue();
-            withEngine ([&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVocalType (type); });
-            return;
-        }
-
-        case local::filterMode:
-        {
-            const int mode = p->getIntValue();
-            withEngine ([&] (SynthEngine& e) {
-                auto& layer = e.getLayer (L);
-                if (layer.filterMode != mode)
-                    layer.setFilterMode (mode);
-            });
-            return;
-        }
-
-        case local::velocityCurve: velocityCurves[(size_t) L].setCurve (p->getIntValue()); return;
-
-        case local::sustainPedalEnabled:
-            if (! p->getBoolValue())
-            {
-                {
-                    const juce::ScopedLock sl (arpeggiator.getLock());
-                    arpeggiator.setSustain (false);
-                }
-                withEngine ([&] (SynthEngine& e) { e.getLayer (L).setSustainPedal (false); });
-            }
-            return;
-
-        case local::polyphonyMode:
-        {
-            const int mode = p->getIntValue();
-            withEngine ([&] (SynthEngine& e) { e.getLayer (L).setPolyphonyMode (mode); });
-            return;
-        }
-
-        case local::arpeGate: arpeggiator.setGateLength (p->getNormalisedValue()); return;
-
-        default: break;
-    }
-
-    if (j >= local::firstVowel && j <= local::lastVowel)
-    {
-        const int vowel = p->getIntValue();
-        withEngine ([&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVowel (j - local::firstVowel, vowel); });
-        return;
-    }
-
-    if (j >= local::arpeMode && j <= local::lastStepTie)
-    {
+        auto& arpeggiator = arpeggiators[(size_t) L];
         const juce::ScopedLock sl (arpeggiator.getLock());
-        switch (j)
-        {
-            case local::arpeMode: arpeggiator.setMode (juce::jlimit (0, 6, p->getIntValue())); break;
-            case local::arpeRange: arpeggiator.setRange (p->getIntValue()); break;
-            case local::arpeRepeat: arpeggiator.setRepeat (p->getIntValue()); break;
-            case local::arpeShuffle: arpeggiator.setShuffle (p->getFloatValue()); break;
-            case local::arpeRate: arpeggiator.setRate (p->getIntValue()); break;
-            case local::arpeRateScale: arpeggiator.setRateScale (p->getIntValue()); break;
-            case local::arpeChordMode: arpeggiator.setChordMode (p->getBoolValue()); break;
-            case local::arpeHoldMode: arpeggiator.setHoldMode (p->getIntValue()); break;
-            case local::arpeLength: arpeggiator.setLength (p->getIntValue()); break;
-            default:
-                if (j < local::firstStepTie)
-                    arpeggiator.setStepGate (j - local::firstStepGate, p->getBoolValue());
-                else
-                    arpeggiator.setStepTie (j - local::firstStepTie, p->getBoolValue());
-                break;
-        }
-        return;
+        route->arpeggiate (arpeggiator, *p, j);
     }
-
-    updateEngineParameter (L, j);
+    else
+        route->apply (*this, *p, L, j);
 }
 
 void Tessaron::updateVoiceCount (int L)
 {
-    const int count = parameterManager.getIntValue (indexOfCopy (L, local::polyphonyVoices))
-                      * parameterManager.getIntValue (indexOfCopy (L, local::unisonoVoices));
+    const int count = parameterManager.getIntValue (indexOfCopy (L, ParameterId::polyphonyVoices))
+                      * parameterManager.getIntValue (indexOfCopy (L, ParameterId::unisonoVoices));
     withEngine ([&] (SynthEngine& e) {
         auto& layer = e.getLayer (L);
         layer.setVoiceCount (juce::jlimit (1, 32, count));
@@ -291,7 +287,7 @@ void Tessaron::joinSyncGroupOfChannel (int L)
     const juce::ScopedLock sl (audioLock);
     if (arpeggioSyncMode != 0)
         return;
-    const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, local::midiChannel)));
+    const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, ParameterId::midiChannel)));
     arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) channel]);
 }
 
@@ -360,7 +356,7 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
     {
         handleModulationWheel (getEditedLayerChannel(), p->getNormalisedValue());
     }
-    else if (i == zoneLearnParameter)
+    else if (i == ParameterId::zoneLearn)
     {
         setZoneLearnMode (p->getIntValue());
     }
@@ -377,7 +373,7 @@ void Tessaron::selectLayer (int layer)
     if (layer < 0 || layer >= numLayers || layer == editedLayer.load())
         return;
     editedLayer = layer;
-    parameterManager.setIntValue (zoneLearnParameter, 0);
+    parameterManager.setIntValue (ParameterId::zoneLearn, 0);
     for (int j = LayerParameterLayout::templateIndices.first; j <= LayerParameterLayout::templateIndices.last; ++j)
         parameterManager.copyValue (j, indexOfCopy (layer, j));
 }
@@ -392,14 +388,14 @@ void Tessaron::setZoneLearnMode (int mode)
         const int layer = editedLayer.load();
         zoneLearnLastNoteMode = 0;
         zoneLearnLayer = layer;
-        zoneLearnSavedLow = parameterManager.getIntValue (indexOfCopy (layer, local::zoneBeginning));
-        zoneLearnSavedHigh = parameterManager.getIntValue (indexOfCopy (layer, local::zoneEnd));
+        zoneLearnSavedLow = parameterManager.getIntValue (indexOfCopy (layer, ParameterId::zoneBeginning));
+        zoneLearnSavedHigh = parameterManager.getIntValue (indexOfCopy (layer, ParameterId::zoneEnd));
     }
     else if (mode == 0 && zoneLearnLastNoteMode.load() != 1)
     {
         const int layer = zoneLearnLayer.load();
-        parameterManager.setIntValue (indexOfCopy (layer, local::zoneBeginning), zoneLearnSavedLow.load());
-        parameterManager.setIntValue (indexOfCopy (layer, local::zoneEnd), zoneLearnSavedHigh.load());
+        parameterManager.setIntValue (indexOfCopy (layer, ParameterId::zoneBeginning), zoneLearnSavedLow.load());
+        parameterManager.setIntValue (indexOfCopy (layer, ParameterId::zoneEnd), zoneLearnSavedHigh.load());
     }
 }
 
@@ -408,20 +404,20 @@ void Tessaron::learnZoneNote (int key)
     const int mode = zoneLearnMode.load();
     zoneLearnLastNoteMode = mode;
     const int layer = zoneLearnLayer.load();
-    const int low = indexOfCopy (layer, local::zoneBeginning);
-    const int high = indexOfCopy (layer, local::zoneEnd);
+    const int low = indexOfCopy (layer, ParameterId::zoneBeginning);
+    const int high = indexOfCopy (layer, ParameterId::zoneEnd);
 
     if (mode == 2)
     {
         parameterManager.setIntValue (low, key);
-        parameterManager.setIntValue (zoneLearnParameter, 1);
+        parameterManager.setIntValue (ParameterId::zoneLearn, 1);
     }
     else if (mode == 1)
     {
         const int first = parameterManager.getIntValue (low);
         parameterManager.setIntValue (low, juce::jmin (key, first));
         parameterManager.setIntValue (high, juce::jmax (key, first));
-        parameterManager.setIntValue (zoneLearnParameter, 0);
+        parameterManager.setIntValue (ParameterId::zoneLearn, 0);
     }
 }
 
@@ -437,7 +433,7 @@ void Tessaron::setArpeggioSyncMode (int mode)
         auto& arpeggiator = arpeggiators[(size_t) L];
         if (mode == 0)
         {
-            const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, local::midiChannel)));
+            const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, ParameterId::midiChannel)));
             arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
         }
         else if (mode == 1)
