@@ -219,20 +219,21 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
         return chorusEffect->returnStripEq();
     };
 
-    // The three return strips share one layout of seven parameters, FX 1 first.
+    // The three return strips share one layout of seven parameters, FX 1 first:
+    // each is handled as its FX 1 counterpart.
     constexpr int stripSize = ParameterId::fx2Paning - ParameterId::fx1Paning;
-    if (index >= ParameterId::fx1Paning && index <= ParameterId::fx3EqHi)
+    if (ParameterGroups::returnStrips.contains (index))
     {
         const int effect = (index - ParameterId::fx1Paning) / stripSize;
-        switch ((index - ParameterId::fx1Paning) % stripSize)
+        switch (ParameterId::fx1Paning + (index - ParameterId::fx1Paning) % stripSize)
         {
-            case ParameterId::masterVolume: returnPan[(size_t) effect] = 2.0f * y; break;
-            case ParameterId::arpeggioSyncMode:
+            case ParameterId::fx1Paning: returnPan[(size_t) effect] = 2.0f * y; break;
+            case ParameterId::fx1Fader:
                 returnFader[(size_t) effect] = EngineUnits::faderGain (y);
                 if (isSilent())
                     smoothedReturnFader[(size_t) effect] = returnFader[(size_t) effect];
                 break;
-            case ParameterId::presetName:
+            case ParameterId::fx1Eq:
                 if (effect == 0)
                     reverbEffect->setStripEqEnabled (isOn (y));
                 else if (effect == 1)
@@ -240,9 +241,9 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
                 else
                     chorusEffect->setStripEqEnabled (isOn (y));
                 break;
-            case ParameterId::audioOutputNumber: stripOf (effect).setLow (y); break;
-            case ParameterId::midiChannel: stripOf (effect).setMid (y); break;
-            case ParameterId::enabled: stripOf (effect).setMidFrequency (midFrequency (y)); break;
+            case ParameterId::fx1EqLow: stripOf (effect).setLow (y); break;
+            case ParameterId::fx1EqMid: stripOf (effect).setMid (y); break;
+            case ParameterId::fx1EqMidFrq: stripOf (effect).setMidFrequency (midFrequency (y)); break;
             default: stripOf (effect).setHigh (y); break;
         }
         return;

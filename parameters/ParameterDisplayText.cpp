@@ -1,4 +1,5 @@
 #include "parameters/ParameterDisplayText.h"
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/NumberText.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterManager.h"
@@ -74,39 +75,39 @@ bool isPercentTemplate (int t)
 {
     switch (t)
     {
-        case 25:
-        case 29:
-        case 35:
-        case 36:
-        case 37:
-        case 39:
-        case 40:
-        case 47:
-        case 56:
-        case 58:
-        case 67:
-        case 69:
-        case 71:
-        case 72:
-        case 73:
-        case 75:
-        case 83:
-        case 87:
-        case 88:
-        case 89:
-        case 90:
-        case 91:
-        case 92:
-        case 93:
-        case 94:
-        case 105:
-        case 111:
-        case 134:
-        case 135:
-        case 175:
-        case 189:
-        case 190:
-        case 191: return true;
+        case ParameterId::flangerFeedback:
+        case ParameterId::stringEnsembleStereo:
+        case ParameterId::phaserStereo:
+        case ParameterId::phaserFeedback:
+        case ParameterId::vowelResonance:
+        case ParameterId::vowelLfoDepth:
+        case ParameterId::vowelPosition:
+        case ParameterId::distortionDynamics:
+        case ParameterId::tremoloDepth:
+        case ParameterId::tremoloStereoSpread:
+        case ParameterId::vcoSyncMix:
+        case ParameterId::vcoPulseModulation:
+        case ParameterId::mixerSqrVolume:
+        case ParameterId::mixerSawVolume:
+        case ParameterId::mixerSubVolume:
+        case ParameterId::mixerNoiseVolume:
+        case ParameterId::superSawAmount:
+        case ParameterId::vcfEnv1:
+        case ParameterId::vcfEnv2:
+        case ParameterId::vcfLfo1:
+        case ParameterId::vcfLfo2:
+        case ParameterId::vcfKeyboard:
+        case ParameterId::vcfResonance:
+        case ParameterId::vcfResonanceEnv2:
+        case ParameterId::vcfResonanceLfo2:
+        case ParameterId::env1Sustain:
+        case ParameterId::env2Sustain:
+        case ParameterId::arpeShuffle:
+        case ParameterId::arpeGate:
+        case ParameterId::volume:
+        case ParameterId::fx1Send:
+        case ParameterId::fx2Send:
+        case ParameterId::fx3Send: return true;
         default: return false;
     }
 }
@@ -125,10 +126,10 @@ juce::String ParameterDisplayText::getText (int index) const
     const float v = parameter->getNormalisedValue();
     juce::String text;
 
-    if (index < 1000 || index > 8191)
+    if (const int layer = LayerParameterLayout::layerOfCopy (index); layer < 0)
         text = globalText (index, v);
     else
-        text = layerText (index - index % 1000, index % 1000, v);
+        text = layerText (layer, LayerParameterLayout::localIndexOf (index), v);
 
     return text.isNotEmpty() ? text : parameter->getTextValue();
 }
@@ -137,57 +138,57 @@ juce::String ParameterDisplayText::globalText (int index, float v) const
 {
     switch (index)
     {
-        case 0: return integer (100.0f * v * v) + " %";
-        case 192:
-        case 199:
-        case 206:
-        case 255: return panText (v);
-        case 193:
-        case 200:
-        case 207: return faderText (v);
-        case 195:
-        case 196:
-        case 198:
-        case 202:
-        case 203:
-        case 205:
-        case 209:
-        case 210:
-        case 212: return eqGainText (v);
-        case 197:
-        case 204:
-        case 211: return eqFrequencyText (v);
-        case 215: return metresText (earlySizeSeconds (v));
-        case 216:
-        case 219:
-        case 222: return decimalPercentText (v);
-        case 217:
-        case 223: return fix (dampingFrequency (v), 1) + " Hz";
-        case 218:
+        case ParameterId::masterVolume: return integer (100.0f * v * v) + " %";
+        case ParameterId::fx1Paning:
+        case ParameterId::fx2Paning:
+        case ParameterId::fx3Paning:
+        case ParameterId::pitchBend: return panText (v);
+        case ParameterId::fx1Fader:
+        case ParameterId::fx2Fader:
+        case ParameterId::fx3Fader: return faderText (v);
+        case ParameterId::fx1EqLow:
+        case ParameterId::fx1EqMid:
+        case ParameterId::fx1EqHi:
+        case ParameterId::fx2EqLow:
+        case ParameterId::fx2EqMid:
+        case ParameterId::fx2EqHi:
+        case ParameterId::fx3EqLow:
+        case ParameterId::fx3EqMid:
+        case ParameterId::fx3EqHi: return eqGainText (v);
+        case ParameterId::fx1EqMidFrq:
+        case ParameterId::fx2EqMidFrq:
+        case ParameterId::fx3EqMidFrq: return eqFrequencyText (v);
+        case ParameterId::fx1EarlySize: return metresText (earlySizeSeconds (v));
+        case ParameterId::fx1EarlyDiffusion:
+        case ParameterId::fx1Modulation:
+        case ParameterId::fx1LateDiffusion: return decimalPercentText (v);
+        case ParameterId::fx1EarlyAttenuation:
+        case ParameterId::fx1LateAttenuation: return fix (dampingFrequency (v), 1) + " Hz";
+        case ParameterId::fx1PreDelay:
         {
             const float p = 0.3f * std::pow (v, 1.74f);
             return fix (1000.0f * p, 1) + " ms (" + fix (340.3 * (double) p, 1) + " m)";
         }
-        case 220: return splitText (nearest (v), " % (Early/Late)");
-        case 221: return metresText (lateSizeSeconds (v));
-        case 224: return fix (100.0f * (0.99f * v), 1) + " %";
-        case 227:
-        case 228:
-        case 232:
-        case 247:
-        case 256: return percentText (v);
-        case 229: return v >= 1.0f ? fix (v, 1) + " s" : integer (1000.0f * v) + " ms";
-        case 231: return integer (15990.0f * v * v + 10.0f) + " Hz";
-        case 242:
-        case 243: return fix (15.0f * v, 1) + " ms";
-        case 244: return fix (std::exp (7.367529f * v) * 0.012630194f - 0.0026301946f, 2) + " Hz";
-        case 245: return splitText (nearest (v), " % (Thin/Fat)");
-        case 246: return integer (799.0f * v + 1.0f) + " Hz";
+        case ParameterId::fx1Xfader: return splitText (nearest (v), " % (Early/Late)");
+        case ParameterId::fx1LateSize: return metresText (lateSizeSeconds (v));
+        case ParameterId::fx1LateFeedback: return fix (100.0f * (0.99f * v), 1) + " %";
+        case ParameterId::fx2StereoSpread:
+        case ParameterId::fx2Feedback:
+        case ParameterId::fx2FeedbackReso:
+        case ParameterId::fx3Stereo:
+        case ParameterId::modWheel: return percentText (v);
+        case ParameterId::fx2DelayTime: return v >= 1.0f ? fix (v, 1) + " s" : integer (1000.0f * v) + " ms";
+        case ParameterId::fx2FeedbackCutoff: return integer (15990.0f * v * v + 10.0f) + " Hz";
+        case ParameterId::fx3Offset:
+        case ParameterId::fx3Depth: return fix (15.0f * v, 1) + " ms";
+        case ParameterId::fx3Rate: return fix (std::exp (7.367529f * v) * 0.012630194f - 0.0026301946f, 2) + " Hz";
+        case ParameterId::fx3Mode: return splitText (nearest (v), " % (Thin/Fat)");
+        case ParameterId::fx3HiPass: return integer (799.0f * v + 1.0f) + " Hz";
         default: return {};
     }
 }
 
-juce::String ParameterDisplayText::layerText (int layerBase, int t, float v) const
+juce::String ParameterDisplayText::layerText (int layer, int t, float v) const
 {
     const double x = v; // for the rules computed in double
 
@@ -196,7 +197,7 @@ juce::String ParameterDisplayText::layerText (int layerBase, int t, float v) con
 
     switch (t)
     {
-        case 12:
+        case ParameterId::portamentoTime:
         {
             const double time = 2.0 * std::pow (x, 3.321928094887362);
             if (time < 0.1)
@@ -205,61 +206,65 @@ juce::String ParameterDisplayText::layerText (int layerBase, int t, float v) con
                 return integer (1000.0 * time) + " ms";
             return fix (time, 2) + " s";
         }
-        case 15: return fix (100.0f * v * v, 1) + " %";
-        case 16:
-        case 21: return decimalPercentText (v);
-        case 17:
-        case 66: return halftonesText (48.0f * v);
-        case 22:
-        case 27: return splitText (NumberText::truncateToInt (100.0f * v), " % (Dry/Wet)");
-        case 23: return integer (100.0f * v * v) + " %";
-        case 24:
-        case 31:
-        case 33:
-        case 38: return slowRateText (v);
-        case 48:
-        case 51: return fix (48.0f * v, 1) + " dB";
-        case 49: return "-" + fix (48.0f * v, 1) + " dB";
-        case 50: return integer (100.0f * v * v * v) + " %";
-        case 53:
+        case ParameterId::unisonoTuneSpread: return fix (100.0f * v * v, 1) + " %";
+        case ParameterId::unisonoPanSpread:
+        case ParameterId::chorusStereo: return decimalPercentText (v);
+        case ParameterId::unisonoCutoffSpread:
+        case ParameterId::vcoSyncOffset: return halftonesText (48.0f * v);
+        case ParameterId::chorusDryWet:
+        case ParameterId::flangerFx: return splitText (NumberText::truncateToInt (100.0f * v), " % (Dry/Wet)");
+        case ParameterId::flangerDepth: return integer (100.0f * v * v) + " %";
+        case ParameterId::flangerRate:
+        case ParameterId::stringEnsemblePhaserRate:
+        case ParameterId::phaserSpeed:
+        case ParameterId::vowelLfoRate: return slowRateText (v);
+        case ParameterId::distortionPreamp:
+        case ParameterId::decimatorPreamp: return fix (48.0f * v, 1) + " dB";
+        case ParameterId::distortionThreshold: return "-" + fix (48.0f * v, 1) + " dB";
+        case ParameterId::distortionShape: return integer (100.0f * v * v * v) + " %";
+        case ParameterId::decimatorFrequency:
             if (decimatorFrequency == nullptr)
                 return {};
             return fix (44100.0f * (float) decimatorFrequency (x), 2) + " Hz";
-        case 55: return slowRateText ((v + 1.0f) * 0.5f);
-        case 59:
+        case ParameterId::tremoloRate: return slowRateText ((v + 1.0f) * 0.5f);
+        case ParameterId::vcoModulation:
         {
-            const int source = parameters.getIntValue (layerBase + 60);
+            const int source =
+                parameters.getIntValue (LayerParameterLayout::indexOfCopy (layer, ParameterId::vcoModulationSource));
             return halftonesText ((source == 0 || source == 1 ? 48.0f : 12.0f) * v);
         }
-        case 63: return fix (std::exp (5.991464547107984 * x) * 19.999999999999954, 2) + " Hz";
-        case 68: return integer (v * 0.5f * 100.0f + 50.0f) + " %";
-        case 82: return halftonesText (3.0f * v * v * v + 0.001f);
-        case 86:
+        case ParameterId::vcoFrequency: return fix (std::exp (5.991464547107984 * x) * 19.999999999999954, 2) + " Hz";
+        case ParameterId::vcoPulseWidth: return integer (v * 0.5f * 100.0f + 50.0f) + " %";
+        case ParameterId::superSawDetune: return halftonesText (3.0f * v * v * v + 0.001f);
+        case ParameterId::vcfFrequency:
         {
             const double n = ((0.304 * x + 0.696) * x) * 130.549 + 35.518;
             return fix (1.02197486445 * std::exp2 (n / 12.0), 2) + " Hz";
         }
-        case 95: return fix (500.0 * (std::exp (1.38629436111989 * x) - 1.0), 2) + " Hz";
-        case 96: return halftonesText (12.0f * v);
-        case 97: return halftonesText (24.0f * v);
-        case 98: return halftonesText ((v + 1.0f) * 0.5f * v * v * 9.0f);
-        case 99: return halftonesText (9.0f * v);
-        case 103:
-        case 109: return envelopeTimeText (x * 0.7982456140350878 / (1.0 - 0.7719298245614036 * x) * 0.999714285 + 0.001);
-        case 104:
-        case 106:
-        case 110:
-        case 112: return envelopeTimeText ((std::exp (2.7725887222397834 * x) - 1.0) * 1.3333333333333324 * 0.9995 + 0.01);
-        case 118:
-        case 125: return fix (std::exp (3.258840824040285 * x) * 1.5947651006752834 - 1.494765100692059, 2) + " Hz";
-        case 173: return halftonesText (4.0f * v - 2.0f);
-        case 174: return panText (v);
-        case 177: return faderText (v);
-        case 181: return "-" + integer (48.0f * v) + " dB";
-        case 184:
-        case 185:
-        case 187: return eqGainText (v);
-        case 186: return eqFrequencyText (v);
+        case ParameterId::hpfFrequency: return fix (500.0 * (std::exp (1.38629436111989 * x) - 1.0), 2) + " Hz";
+        case ParameterId::benderVco: return halftonesText (12.0f * v);
+        case ParameterId::benderVcf: return halftonesText (24.0f * v);
+        case ParameterId::modulationVco: return halftonesText ((v + 1.0f) * 0.5f * v * v * 9.0f);
+        case ParameterId::modulationVcf: return halftonesText (9.0f * v);
+        case ParameterId::env1Attack:
+        case ParameterId::env2Attack:
+            return envelopeTimeText (x * 0.7982456140350878 / (1.0 - 0.7719298245614036 * x) * 0.999714285 + 0.001);
+        case ParameterId::env1Decay:
+        case ParameterId::env1Release:
+        case ParameterId::env2Decay:
+        case ParameterId::env2Release:
+            return envelopeTimeText ((std::exp (2.7725887222397834 * x) - 1.0) * 1.3333333333333324 * 0.9995 + 0.01);
+        case ParameterId::lfo1Rate:
+        case ParameterId::lfo2Rate:
+            return fix (std::exp (3.258840824040285 * x) * 1.5947651006752834 - 1.494765100692059, 2) + " Hz";
+        case ParameterId::fineTune: return halftonesText (4.0f * v - 2.0f);
+        case ParameterId::paning: return panText (v);
+        case ParameterId::fader: return faderText (v);
+        case ParameterId::compressionThreshold: return "-" + integer (48.0f * v) + " dB";
+        case ParameterId::eqLow:
+        case ParameterId::eqMid:
+        case ParameterId::eqHi: return eqGainText (v);
+        case ParameterId::eqMidFrq: return eqFrequencyText (v);
         default: return {};
     }
 }

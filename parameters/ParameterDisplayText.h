@@ -10,8 +10,8 @@ class ParameterManager;
 // halftones, %); every other parameter shows its own text value.
 //
 // The rules read only the parameter values, which are atomic, so any thread
-// may ask. The unit rules of a layer copy (L x 1000 + t) apply to all eight
-// layers alike; the layer template 3..191 shows its plain text value.
+// may ask. The unit rules of a layer copy (LayerParameterLayout) apply to all
+// eight layers alike; the layer template itself shows its plain text value.
 class ParameterDisplayText
 {
 public:
@@ -27,7 +27,7 @@ public:
 private:
     // Empty when the index has no rule of its own.
     juce::String globalText (int index, float v) const;
-    juce::String layerText (int layerBase, int templateIndex, float v) const;
+    juce::String layerText (int layer, int templateIndex, float v) const;
 
     const ParameterManager& parameters;
     const FrequencyMap decimatorFrequency;

@@ -1,16 +1,17 @@
 #include "presets/UserSettingsXml.h"
+#include "parameters/ParameterIds.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/XmlHelpers.h"
 
 namespace
 {
-constexpr int soundQualityParameter = 259;
-constexpr int retriggerModeParameter = 260;
-constexpr int firstMidiChannelParameter = 261; // layers 1..8
-constexpr int firstLayerOutputParameter = 269; // layers 1..8
-constexpr int firstFxOutputParameter = 277; // FX 1..3
-constexpr int numLayers = 8;
-constexpr int numSendEffects = 3;
+constexpr int soundQualityParameter = ParameterId::defaultSoundQuality;
+constexpr int retriggerModeParameter = ParameterId::defaultRetriggerMode;
+constexpr int firstMidiChannelParameter = ParameterGroups::defaultLayerMidiChannels.first;
+constexpr int firstLayerOutputParameter = ParameterGroups::defaultLayerOutputs.first;
+constexpr int firstFxOutputParameter = ParameterGroups::defaultEffectOutputs.first;
+constexpr int numLayers = ParameterGroups::defaultLayerMidiChannels.size();
+constexpr int numSendEffects = ParameterGroups::defaultEffectOutputs.size();
 
 juce::XmlElement& addValueChild (juce::XmlElement& parent, const juce::String& tag, const ParameterManager& parameters, int index)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/ParameterIds.h"
+
 #include <juce_core/juce_core.h>
 #include <memory>
 
@@ -23,8 +25,8 @@ public:
         bool keyboardVisible = true;
     };
 
-    static constexpr int firstSettingsParameter = 259; // "Default Sound Quality"
-    static constexpr int lastSettingsParameter = 279; // "Default FX 3 Audio Output Number"
+    static constexpr int firstSettingsParameter = ParameterGroups::settings.first;
+    static constexpr int lastSettingsParameter = ParameterGroups::settings.last;
 
     // The whole element, values read at this moment; the caller owns it.
     static std::unique_ptr<juce::XmlElement> create (const juce::String& pluginName, const ParameterManager& parameters,
