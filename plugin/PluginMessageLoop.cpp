@@ -1,11 +1,42 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/PluginMessageLoop.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace juce
 {
 // The framework's Linux message queue step (juce_linux_Messaging.cpp):
 // delivers one pending message or file-descriptor callback.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+// The framework's hidden X window of this module (juce_linux_XWindowSystem.cpp).
+extern ::Window juce_messageWindowHandle;
 } // namespace juce
+
+namespace
+{
+// An X call that waits for a reply (the refresh's pointer and key queries)
+// reads the events that arrive meanwhile into the X library's queue, where
+// the framework's loop, which watches only the socket, leaves them until the
+// server sends more: a mouse drag could sit there unseen. A message to our
+// own hidden window makes the socket readable, and the framework's X
+// callback then delivers everything queued.
+void wakeForQueuedXEvents()
+{
+    auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = x != nullptr ? x->getDisplay() : nullptr;
+    if (display == nullptr || juce::juce_messageWindowHandle == 0)
+        return;
+    auto* symbols = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (symbols->xEventsQueued (display, QueuedAlready) == 0)
+        return;
+    XEvent wake {};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = juce::juce_messageWindowHandle;
+    wake.xclient.format = 32;
+    symbols->xSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
+    symbols->xFlush (display);
+}
+} // namespace
 
 class PluginMessageLoop::DispatchThread : public juce::Thread
 {
@@ -26,7 +57,10 @@ public:
         // Sleeps in the framework's poll until a message, a timer or an X event
         // arrives, so an idle plug-in costs no CPU; stop() posts one to wake it.
         while (! threadShouldExit())
+        {
+            wakeForQueuedXEvents();
             juce::dispatchNextMessageOnSystemQueue (false);
+        }
     }
 
     void stop()
@@ -104,8 +138,11 @@ void PluginMessageLoop::dispatchPending()
         return;
     // Bounded, so a message that keeps re-posting itself cannot hold the host.
     for (int i = 0; i < 1000; ++i)
+    {
+        wakeForQueuedXEvents();
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             return;
+    }
 }
 
 bool PluginMessageLoop::isBackgroundThreadRunning() const
