@@ -114,12 +114,13 @@ void TessaronInputOutputSettingsComponent::buttonClicked (juce::Button* button)
     if (button == &midi.useCurrent)
     {
         for (int n = 1; n <= 8; ++n)
-            parameters.copyValue (firstMidiDefault + n - 1, 1000 * n + ParameterId::midiChannel);
+            parameters.copyValue (firstMidiDefault + n - 1, LayerParameterLayout::indexOfCopy (n - 1, ParameterId::midiChannel));
     }
     else if (button == &outputs.useCurrent)
     {
         for (int n = 1; n <= 8; ++n)
-            parameters.copyValue (firstOutputDefault + n - 1, 1000 * n + ParameterId::audioOutputNumber);
+            parameters.copyValue (firstOutputDefault + n - 1,
+                                  LayerParameterLayout::indexOfCopy (n - 1, ParameterId::audioOutputNumber));
         for (int fx = 0; fx < 3; ++fx)
             parameters.copyValue (firstOutputDefault + 8 + fx, ParameterId::fx1AudioOutputNumber + fx);
     }

@@ -522,7 +522,7 @@ void TessaronEditor::setArpeLengthMode (bool on)
 
 void TessaronEditor::muteAllLayersBut (int layer)
 {
-    const auto muteIndex = [] (int l) { return 1000 * l + ParameterId::mute; };
+    const auto muteIndex = [] (int l) { return LayerParameterLayout::indexOfCopy (l - 1, ParameterId::mute); };
     bool othersMuted = true;
     for (int l = 1; l <= numLayers; ++l)
         if (l != layer && parameterValue (muteIndex (l)) == 0)
@@ -541,7 +541,7 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
         setParameter (ParameterId::selectedLayer, uid - 2);
     else if (uid >= firstMuteLayer && uid <= lastMuteLayer)
     {
-        const int index = 1000 * (uid - 10) + ParameterId::mute;
+        const int index = LayerParameterLayout::indexOfCopy (uid - firstMuteLayer, ParameterId::mute);
         setParameter (index, parameterValue (index) != 0 ? 0 : 1);
     }
     else if (uid >= firstMuteAllBut && uid <= lastMuteAllBut)
@@ -862,7 +862,7 @@ void TessaronEditor::displayTextChanged (GFXDisplay* display)
         index = ParameterId::fx2PresetName;
     for (int n = 1; n <= numLayers; ++n)
         if (display == layerPresetNames[(size_t) n - 1])
-            index = 1000 * n + ParameterId::timbrePresetName;
+            index = LayerParameterLayout::indexOfCopy (n - 1, ParameterId::timbrePresetName);
     if (index >= 0)
         processor->parameterManager.setTextValue (index, display->getText());
 }
