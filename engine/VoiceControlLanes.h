@@ -180,7 +180,7 @@ struct VoiceControlLanes
             body (__builtin_ctz (laneBits));
     }
 
-    static F glide (F value, F target, F rate) { return value - (value - target) * rate + guard; }
+    static F glide (F value, F target, F rate) { return VoiceStages::glide (value, target, rate); }
 
     SynthVoice* const* voices;
     // The filter's active lanes, as of the last filtered sample (or chunk: a
@@ -202,6 +202,7 @@ struct VoiceControlLanes
 #undef VOICE_LANE_DECLARE
 #undef VOICE_LANE_DECLARE_FOUR
     F syncOffset; // written back only with sync, where it glides
+    F vcoTargets[4], depthTargets[4], tuningTargets[4], wheelTargets[4]; // of the setting glides
     I held, sh101;
     SuperSawLanes<W> superSaw;
 
@@ -265,6 +266,14 @@ struct VoiceControlLanes
 #undef VOICE_LANE_LOAD
 #undef VOICE_LANE_LOAD_FOUR
             syncOffset[l] = s.smoothedSyncOffset;
+            const VoiceStages::SettingTargets targets = VoiceStages::settingTargets (s, p);
+            for (int i = 0; i < 4; ++i)
+            {
+                vcoTargets[i][l] = targets.vco[i];
+                depthTargets[i][l] = targets.depths[i];
+                tuningTargets[i][l] = targets.tuning[i];
+                wheelTargets[i][l] = targets.wheels[i];
+            }
             held[l] = s.held ? -1 : 0;
             sh101[l] = s.filterModeSh101 ? -1 : 0;
             for (int r = 0; r < laneRingCount; ++r)
@@ -500,23 +509,17 @@ struct VoiceControlLanes
     template <typename Visit>
     LANE_STEP void forEachSetting (Visit&& visit)
     {
-        visit (vco[0], splat (p.vcoModulation));
-        visit (vco[1], pulseWidth);
-        visit (vco[2], splat (p.vcoPulseModulation));
-        visit (vco[3], splat (p.vcfResonanceEnv2));
-        visit (depths[0], splat (p.vcfEnv1));
-        visit (depths[1], splat (p.vcfLfo1));
-        visit (depths[2], splat (p.vcfEnv2));
-        visit (depths[3], splat (p.vcfLfo2));
-        visit (tuning[0], splat (p.vcfFrequency));
-        visit (tuning[1], splat (p.vcfResonance));
-        visit (tuning[2], fineTune);
-        visit (tuning[3], splat (p.vcoFrequency));
-        visit (bend, splat (p.pitchBend));
-        visit (wheel, splat (p.modulationWheel));
+        for (int i = 0; i < 4; ++i)
+        {
+            visit (vco[i], vcoTargets[i]);
+            visit (depths[i], depthTargets[i]);
+            visit (tuning[i], tuningTargets[i]);
+        }
+        visit (bend, wheelTargets[0]);
+        visit (wheel, wheelTargets[1]);
         visit (resonanceLfo2, splat (p.vcfResonanceLfo2));
         if constexpr (withSync)
-            visit (syncOffset, splat (p.vcoSyncOffset));
+            visit (syncOffset, wheelTargets[VoiceStages::SettingGlides::syncOffsetLane]);
     }
 
     // True once a glide step would leave every setting's bits as they are:

@@ -35,13 +35,32 @@ inline Float4 load4 (const float* p)
 
 inline void store4 (float* p, Float4 v) { std::memcpy (p, &v, sizeof (v)); }
 
-template <typename Rate>
-inline Float4 glide4 (Float4 value, Float4 target, Rate rate)
+// One step of a one-pole glide toward its target: the law of every smoothed
+// value, for one float, four settings or a vector of voice lanes alike.
+template <typename Value, typename Rate>
+VOICE_STEP Value glide (Value value, Value target, Rate rate)
 {
     return value - (value - target) * rate + guard;
 }
 
 // ---- settings: the layer's settings gliding toward their values ----
+
+// Where each of a voice's gliding settings is heading, in the lane order of its
+// groups (smoothedVco, smoothedVcfDepths, smoothedTuning, then bend, wheel and
+// the sync offset): the one list that the silent voice and the lanes glide by.
+struct SettingTargets
+{
+    float vco[4], depths[4], tuning[4], wheels[4];
+};
+
+inline SettingTargets settingTargets (const SynthVoice& v, const LayerVoiceParams& p)
+{
+    return { { p.vcoModulation, v.pulseWidth, p.vcoPulseModulation, p.vcfResonanceEnv2 },
+             { p.vcfEnv1, p.vcfLfo1, p.vcfEnv2, p.vcfLfo2 },
+             { p.vcfFrequency, p.vcfResonance, v.fineTune, p.vcoFrequency },
+             { p.pitchBend, p.modulationWheel, p.vcoSyncOffset, 0.0f } };
+}
+
 struct SettingGlides
 {
     // The third wheel lane is the sync offset, which only glides while sync is on.
@@ -51,24 +70,26 @@ struct SettingGlides
     Float4 vcoTargets, depthTargets, tuningTargets, wheelTargets;
     float rate;
 
-    SettingGlides (const SynthVoice& v, const LayerVoiceParams& p)
+    SettingGlides (const SynthVoice& v, const LayerVoiceParams& p) : SettingGlides (v, settingTargets (v, p)) {}
+
+    SettingGlides (const SynthVoice& v, const SettingTargets& t)
         : vco (load4 (v.smoothedVco)),
           depths (load4 (v.smoothedVcfDepths)),
           tuning (load4 (v.smoothedTuning)),
           wheels { v.smoothedBendWheel[0], v.smoothedBendWheel[1], v.smoothedSyncOffset, 0.0f },
-          vcoTargets { p.vcoModulation, v.pulseWidth, p.vcoPulseModulation, p.vcfResonanceEnv2 },
-          depthTargets { p.vcfEnv1, p.vcfLfo1, p.vcfEnv2, p.vcfLfo2 },
-          tuningTargets { p.vcfFrequency, p.vcfResonance, v.fineTune, p.vcoFrequency },
-          wheelTargets { p.pitchBend, p.modulationWheel, p.vcoSyncOffset, 0.0f },
+          vcoTargets (load4 (t.vco)),
+          depthTargets (load4 (t.depths)),
+          tuningTargets (load4 (t.tuning)),
+          wheelTargets (load4 (t.wheels)),
           rate (v.context.fastSmoothingF)
     {}
 
     VOICE_STEP void step()
     {
-        vco = glide4 (vco, vcoTargets, rate);
-        depths = glide4 (depths, depthTargets, rate);
-        tuning = glide4 (tuning, tuningTargets, rate);
-        wheels = glide4 (wheels, wheelTargets, rate);
+        vco = glide (vco, vcoTargets, rate);
+        depths = glide (depths, depthTargets, rate);
+        tuning = glide (tuning, tuningTargets, rate);
+        wheels = glide (wheels, wheelTargets, rate);
     }
 
     // A silent voice only needs its glides where a playing one would find them:
