@@ -79,6 +79,7 @@ public:
 };
 
 // The plug-in factory is the framework's global createPluginFilter()
-// (declared by juce_audio_processors.h), defined by the processor linked into
-// the plug-in. It answers a new processor implementing PluginHostInterface,
-// or null.
+// (declared by juce_audio_processors.h), defined once by the library linked
+// into the plug-in that makes its processor (plugin/CreatePluginFilter.cpp for
+// the synthesizer). It answers a new processor implementing
+// PluginHostInterface, or null.

@@ -1,11 +1,10 @@
 #include "processor/BasePlugin.h"
 #include "processor/StateChunk.h"
 
-#include "gui/editor/AudioProcessorEditorWrapper.h"
-#include "gui/editor/BasePluginEditor.h"
 #include "parameters/Preset.h"
 #include "parameters/XmlHelpers.h"
 #include "presets/SettingsDirectory.h"
+#include "processor/AudioProcessorEditorWrapper.h"
 
 BasePlugin::BasePlugin (const BusesProperties& buses) : juce::AudioProcessor (buses)
 {
@@ -43,8 +42,6 @@ void BasePlugin::initialise()
     if (loadDefaultHostMap)
         loadHostParametersMap (getHostParametersMapFile());
 }
-
-BasePluginEditor* BasePlugin::createEditorComponent() { return new BasePluginEditor (this); }
 
 juce::String BasePlugin::getPluginName() const { return "BasePlugin"; }
 juce::String BasePlugin::getShortName() const { return "XX"; }
@@ -114,17 +111,15 @@ void BasePlugin::callPresetLoaded (PresetCollection* collection)
 }
 
 //==============================================================================
+void BasePlugin::setEditorFactory (EditorFactory factory) { editorFactory = std::move (factory); }
+
 void BasePlugin::createEditorEarly()
 {
-    if (editor != nullptr)
+    if (editor != nullptr || editorFactory == nullptr)
         return;
-    editor.reset (createEditorComponent());
+    editor = editorFactory (*this);
     if (editor == nullptr)
         return;
-    editor->createGenericControls();
-    editor->editorCreated();
-    editor->sendLookAndFeelChange();
-    editor->updateTimersForVisibility();
 
     // The widgets take values from the asynchronous notifications, which for
     // the values set before the editor existed have long been delivered.
@@ -133,19 +128,13 @@ void BasePlugin::createEditorEarly()
             parameter->triggerAsyncUpdate();
 }
 
-BasePluginEditor* BasePlugin::getEditorComponent()
+juce::Component* BasePlugin::getEditorComponent()
 {
     createEditorEarly();
     return editor.get();
 }
 
-void BasePlugin::deleteEditor()
-{
-    if (editor == nullptr)
-        return;
-    editor->stopTimer();
-    editor.reset();
-}
+void BasePlugin::deleteEditor() { editor.reset(); }
 
 juce::AudioProcessorEditor* BasePlugin::createEditor()
 {

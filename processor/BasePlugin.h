@@ -13,9 +13,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
-class BasePluginEditor;
 class Preset;
 class SettingsDirectory;
 
@@ -56,7 +56,6 @@ public:
     //==============================================================================
     // Operations a concrete processor overrides.
     virtual void initialise();
-    virtual BasePluginEditor* createEditorComponent();
     virtual juce::String getPluginName() const;
     virtual juce::String getShortName() const;
     virtual bool isStateXml (const juce::XmlElement& element) const;
@@ -112,8 +111,13 @@ public:
     // whole life. Its widgets measure text through the framework's desktop,
     // which starts a child process (the theme probe) when it is made, so a
     // host that never shows the editor never pays for it.
+    // The factory makes it, ready to be shown: the plug-in's entry hands the
+    // processor the editor's own, so the processor never names the editor's
+    // code. A processor without a factory has no editor.
+    using EditorFactory = std::function<std::unique_ptr<juce::Component> (BasePlugin&)>;
+    void setEditorFactory (EditorFactory factory);
     void createEditorEarly();
-    BasePluginEditor* getEditorComponent();
+    juce::Component* getEditorComponent();
 
     static bool isOwnXml (const juce::XmlElement& element, const juce::String& tag, const juce::String& application);
     bool isOwnXml (const juce::XmlElement& element, const juce::String& tag) const;
@@ -154,7 +158,7 @@ public:
     // juce::AudioProcessor
     const juce::String getName() const override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory != nullptr; }
     double getTailLengthSeconds() const override { return 0.0; }
     int getNumPrograms() override { return 0; }
     int getCurrentProgram() override { return 0; }
@@ -231,8 +235,8 @@ public:
     std::atomic<bool> loadDefaultHostMap { false };
 
 protected:
-    // Destroys the kept editor (stopping its timer first); the concrete
-    // processor's destructor calls it before tearing down what the editor uses.
+    // Destroys the kept editor; the concrete processor's destructor calls it
+    // before tearing down what the editor uses.
     void deleteEditor();
 
     void callPresetLoaded (PresetCollection* collection);
@@ -256,7 +260,8 @@ private:
             f (*sink);
     }
 
-    std::unique_ptr<BasePluginEditor> editor;
+    EditorFactory editorFactory;
+    std::unique_ptr<juce::Component> editor;
     juce::String pluginFilePath;
     std::unique_ptr<SettingsDirectory> settingsDirectory;
     HostParameterSlots hostSlots;

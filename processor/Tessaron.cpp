@@ -2,12 +2,9 @@
 #include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
-#include "gui/editor/TessaronEditor.h"
 #include "presets/UserSettingsXml.h"
 
 #include <new>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new (std::nothrow) Tessaron(); }
 
 const Tessaron::PresetKindInfo Tessaron::presetKinds[numPresetKinds] = {
     { "Presets", ".vkprst", "presetDirectory", "Presets" }, { "Timbres", ".vktmbr", "timbreDirectory", "Timbres" },
@@ -212,8 +209,6 @@ int Tessaron::getLayerOfParameter (int index) noexcept
 void Tessaron::addListener (Listener* listener) { listeners.add (listener); }
 
 void Tessaron::removeListener (Listener* listener) { listeners.remove (listener); }
-
-BasePluginEditor* Tessaron::createEditorComponent() { return new TessaronEditor (this); }
 
 const juce::String Tessaron::getOutputChannelName (int channel) const
 {

@@ -56,7 +56,6 @@ public:
     //==============================================================================
     // BasePlugin
     void initialise() override;
-    BasePluginEditor* createEditorComponent() override;
     juce::String getPluginName() const override { return "Morvanta"; }
     juce::String getShortName() const override { return "VK"; }
     std::unique_ptr<juce::XmlElement> createUserSettingsXml() override;

@@ -5,6 +5,7 @@
 #include "BenchHome.h"
 #include "gui/dialogs/ModalComponent.h"
 #include "gui/editor/BasePluginEditor.h"
+#include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "processor/Tessaron.h"
 #include <benchmark/benchmark.h>
@@ -60,9 +61,16 @@ private:
     };
 };
 
+// The processor's editor, made by the factory the plug-in's entry hands it.
+BasePluginEditor& editorOf (Tessaron& processor)
+{
+    processor.setEditorFactory (TessaronEditor::create);
+    return *dynamic_cast<BasePluginEditor*> (processor.getEditorComponent());
+}
+
 struct ShownEditor
 {
-    ShownEditor() : editor (*processor.getEditorComponent()), window (editor)
+    ShownEditor() : editor (editorOf (processor)), window (editor)
     {
         editor.setVisible (true);
         // The mixer view, where the meters are: one view panel shows at a time.

@@ -184,6 +184,18 @@ bool BasePluginEditor::isStatusBarVisible() { return true; }
 
 void BasePluginEditor::editorCreated() {}
 
+std::unique_ptr<juce::Component> BasePluginEditor::prepareForProcessor (std::unique_ptr<BasePluginEditor> editor)
+{
+    if (editor != nullptr)
+    {
+        editor->createGenericControls();
+        editor->editorCreated();
+        editor->sendLookAndFeelChange();
+        editor->updateTimersForVisibility();
+    }
+    return editor;
+}
+
 void BasePluginEditor::createDebugPanel()
 {
     if (processor == nullptr)

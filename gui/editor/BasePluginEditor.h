@@ -25,8 +25,8 @@ class PresetCollection;
 class StatusBar;
 
 // The root component of the plug-in's user interface and the generic half of
-// the editor. The processor creates it once and keeps it for its whole life;
-// the host's window only shows and hides it through an
+// the editor. The processor has it made once, through the factory the
+// plug-in's entry hands it, and keeps it for its whole life; the host's window only shows and hides it through an
 // AudioProcessorEditorWrapper, so the editor keeps its state between window
 // openings. It builds the skin widgets, hosts every dialog inside its own
 // bounds above the status bar, runs the built-in commands, turns parameter
@@ -62,6 +62,11 @@ public:
     explicit BasePluginEditor (BasePlugin* processor);
     ~BasePluginEditor() override;
 
+    // What an editor factory does with a new editor before the processor
+    // keeps it: the generic controls, editorCreated, the look-and-feel and
+    // the timers of a hidden editor.
+    static std::unique_ptr<juce::Component> prepareForProcessor (std::unique_ptr<BasePluginEditor> editor);
+
     BasePlugin* getProcessor() const noexcept { return processor; }
 
     // The generic layout leaves a gap or starts a new row after a parameter.
@@ -72,10 +77,10 @@ public:
     virtual void refresh();
     virtual bool isStatusBarVisible();
     virtual void createDebugPanel();
-    // Called once by the processor after the generic controls were made.
+    // Called once by the factory after the generic controls were made.
     virtual void editorCreated();
     // Runs the timers of the editor and its widgets while it is visible and
-    // stops them while it is hidden; the processor calls it once it has made
+    // stops them while it is hidden; the factory calls it once it has made
     // the editor, visibility changes after that.
     void updateTimersForVisibility();
 

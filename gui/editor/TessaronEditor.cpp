@@ -240,6 +240,14 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
             padlockChanged (&processor->getLayerPadlock (layer));
 }
 
+std::unique_ptr<juce::Component> TessaronEditor::create (BasePlugin& processor)
+{
+    auto* synthesizer = dynamic_cast<Tessaron*> (&processor);
+    if (synthesizer == nullptr)
+        return nullptr;
+    return prepareForProcessor (std::make_unique<TessaronEditor> (synthesizer));
+}
+
 TessaronEditor::~TessaronEditor()
 {
     stopTimer();

@@ -57,6 +57,10 @@ public:
     explicit TessaronEditor (Tessaron* processor);
     ~TessaronEditor() override;
 
+    // The editor factory the plug-in's entry hands the synthesizer
+    // (BasePlugin::setEditorFactory); null for any other processor.
+    static std::unique_ptr<juce::Component> create (BasePlugin& processor);
+
     void visibilityChanged() override;
     void refresh() override;
     void parameterChanged (Parameter* p) override;

@@ -1,45 +1,15 @@
 // What the base gives the synthesizer: its own XML recognised by tag and
 // application, the state notifications delivered on the message thread, the
-// editor made once and shown by every host window, and the fixed identity.
-#include "gui/editor/AudioProcessorEditorWrapper.h"
-#include "gui/editor/BasePluginEditor.h"
+// editor its factory makes once and every host window shows, and the fixed
+// identity.
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 #include <memory>
 #include <vector>
 
 namespace
 {
-// What ticks in the editor's tree: blinking widgets (and how many of them
-// run their timers) and the framework keyboards whose state timer runs.
-struct Ticking
-{
-    int blinking = 0, blinkTimers = 0, keyboards = 0, keyboardTimers = 0;
-
-    explicit Ticking (juce::Component& root) { count (root); }
-
-    void count (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* b = dynamic_cast<BlinkingComponent*> (child); b != nullptr && b->isBlinking())
-            {
-                ++blinking;
-                blinkTimers += b->isBlinkTimerRunning() ? 1 : 0;
-            }
-            if (auto* k = dynamic_cast<juce::MidiKeyboardComponent*> (child))
-            {
-                ++keyboards;
-                // The framework's keyboard keeps its timer behind a private base.
-                keyboardTimers += ((juce::Timer&) *k).isTimerRunning() ? 1 : 0;
-            }
-            count (*child);
-        }
-    }
-};
-
 struct RecordingListener : BasePlugin::Listener
 {
     RecordingListener (std::vector<juce::String>& logTo, const char* listenerName) : log (logTo), name (listenerName) {}
@@ -115,48 +85,51 @@ TEST (BasePlugin, StateNotificationsCoalesceAndArriveInOrderOnTheMessageThread)
     EXPECT_EQ (log, (std::vector<juce::String> { "second saved", "first saved" }));
 }
 
-TEST (BasePlugin, TheEditorIsMadeOnceAndOutlivesEveryWindow)
+TEST (BasePlugin, TheFactorysEditorIsMadeOnceAndOutlivesEveryWindow)
 {
-    Tessaron plugin;
-    auto* editor = plugin.getEditorComponent();
+    auto plugin = std::make_unique<Tessaron>();
+    // Without a factory there is no editor to offer the host.
+    EXPECT_FALSE (plugin->hasEditor());
+    EXPECT_EQ (plugin->getEditorComponent(), nullptr);
+    EXPECT_EQ (std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditor()), nullptr);
+
+    int made = 0;
+    BasePlugin* madeFor = nullptr;
+    plugin->setEditorFactory ([&] (BasePlugin& processor) {
+        ++made;
+        madeFor = &processor;
+        auto editor = std::make_unique<juce::Component>();
+        editor->setSize (320, 240);
+        return editor;
+    });
+    EXPECT_TRUE (plugin->hasEditor());
+    EXPECT_EQ (made, 0);
+
+    auto* editor = plugin->getEditorComponent();
     ASSERT_NE (editor, nullptr);
-    // Its refresh timer and its widgets' blinking (the 32 arpeggiator length
-    // steps blink from the start) run only while a window shows it; its
-    // keyboards' state timers never run, the refresh watches their keys.
-    EXPECT_FALSE (editor->isTimerRunning());
-    const bool skin = editor->isSkinLoaded();
-    {
-        const Ticking closed (*editor);
-        EXPECT_GE (closed.blinking, skin ? 32 : 0);
-        EXPECT_GE (closed.keyboards, skin ? 2 : 1);
-        EXPECT_EQ (closed.blinkTimers, 0);
-        EXPECT_EQ (closed.keyboardTimers, 0);
-    }
+    EXPECT_EQ (madeFor, plugin.get());
+    plugin->createEditorEarly();
+    EXPECT_EQ (plugin->getEditorComponent(), editor);
 
-    plugin.createEditorEarly();
-    EXPECT_EQ (plugin.getEditorComponent(), editor);
-
+    // Each window shows the kept editor at its size and gives it back hidden.
     for (int opening = 0; opening < 2; ++opening)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditor());
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (editor->getParentComponent(), window.get()) << opening;
         EXPECT_TRUE (editor->isVisible());
-        EXPECT_TRUE (editor->isTimerRunning());
-        EXPECT_EQ (editor->getTimerInterval(), 25);
-        const Ticking open (*editor);
-        EXPECT_EQ (open.blinkTimers, open.blinking);
-        EXPECT_GE (open.keyboards, skin ? 2 : 1);
-        EXPECT_EQ (open.keyboardTimers, 0);
+        EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (0, 0, 320, 240));
         window.reset();
-        EXPECT_EQ (plugin.getEditorComponent(), editor);
+        EXPECT_EQ (plugin->getEditorComponent(), editor);
         EXPECT_EQ (editor->getParentComponent(), nullptr);
         EXPECT_FALSE (editor->isVisible());
-        EXPECT_FALSE (editor->isTimerRunning());
-        const Ticking closed (*editor);
-        EXPECT_EQ (closed.blinkTimers, 0);
-        EXPECT_EQ (closed.keyboardTimers, 0);
     }
+    EXPECT_EQ (made, 1);
+
+    // The editor goes with its processor.
+    juce::Component::SafePointer<juce::Component> watch (editor);
+    plugin.reset();
+    EXPECT_EQ (watch.getComponent(), nullptr);
 }
 
 TEST (BasePlugin, IdentityAndFixedHostAnswers)
@@ -191,7 +164,6 @@ TEST (BasePlugin, IdentityAndFixedHostAnswers)
     EXPECT_EQ (plugin.getMidiKeyName (60), "");
     EXPECT_EQ (plugin.getNumPrograms(), 0);
     EXPECT_EQ (plugin.getProgramName (0), "");
-    EXPECT_TRUE (plugin.hasEditor());
     EXPECT_TRUE (plugin.acceptsMidi());
     EXPECT_TRUE (plugin.producesMidi());
     EXPECT_TRUE (plugin.isOutputChannelStereoPair (21));

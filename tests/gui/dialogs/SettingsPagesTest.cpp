@@ -9,6 +9,7 @@
 #include "gui/editor/TessaronOptionsPages.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "processor/Tessaron.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/LayerParameterLayout.h"
@@ -192,7 +193,7 @@ TEST (GUISettingsPage, KeyboardVisibilityIsRecordedAndSurvivesARestart)
 TEST (SettingsPages, TakeTheirPlacesAmongTheBaseEditorsTabs)
 {
     PageRig rig;
-    auto* editor = rig.processor->getEditorComponent();
+    auto* editor = testsupport::editorOf (*rig.processor);
     ASSERT_NE (editor, nullptr);
     auto& tabs = editor->getOptionsWindow().getTabbedComponent();
     // The shipped editor has put its own set in already: take it out again.

@@ -2,12 +2,15 @@
 #include "gui/browsers/MidiControlComponent.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/StatusBar.h"
-#include "gui/editor/AudioProcessorEditorWrapper.h"
+#include "gui/widgets/BlinkingComponent.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/GFXMultiStateButton.h"
 #include "gui/widgets/GFXPanel.h"
+#include "processor/AudioProcessorEditorWrapper.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 using editortest::EditorRig;
 
@@ -19,6 +22,34 @@ public:
     explicit CountingEditor (BasePlugin* p) : BasePluginEditor (p) {}
     void refresh() override { ++refreshes; }
     int refreshes = 0;
+};
+
+// What ticks in the editor's tree: blinking widgets (and how many of them
+// run their timers) and the framework keyboards whose state timer runs.
+struct Ticking
+{
+    int blinking = 0, blinkTimers = 0, keyboards = 0, keyboardTimers = 0;
+
+    explicit Ticking (juce::Component& root) { count (root); }
+
+    void count (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* b = dynamic_cast<BlinkingComponent*> (child); b != nullptr && b->isBlinking())
+            {
+                ++blinking;
+                blinkTimers += b->isBlinkTimerRunning() ? 1 : 0;
+            }
+            if (auto* k = dynamic_cast<juce::MidiKeyboardComponent*> (child))
+            {
+                ++keyboards;
+                // The framework's keyboard keeps its timer behind a private base.
+                keyboardTimers += ((juce::Timer&) *k).isTimerRunning() ? 1 : 0;
+            }
+            count (*child);
+        }
+    }
 };
 
 TEST (BasePluginEditor, StartsInvisibleAndRefreshesOnlyWhileShown)
@@ -57,6 +88,50 @@ TEST (BasePluginEditor, StartsInvisibleAndRefreshesOnlyWhileShown)
     EXPECT_TRUE (editor.isVisible());
     EXPECT_EQ (again.getWidth(), 640);
     EXPECT_EQ (again.getHeight(), 480 + editor.getStatusBar().getHeight());
+}
+
+TEST (BasePluginEditor, TheKeptEditorTicksOnlyWhileAWindowShowsIt)
+{
+    Tessaron plugin;
+    auto* editor = testsupport::editorOf (plugin);
+    ASSERT_NE (editor, nullptr);
+    // Its refresh timer and its widgets' blinking (the 32 arpeggiator length
+    // steps blink from the start) run only while a window shows it; its
+    // keyboards' state timers never run, the refresh watches their keys.
+    EXPECT_FALSE (editor->isTimerRunning());
+    const bool skin = editor->isSkinLoaded();
+    {
+        const Ticking closed (*editor);
+        EXPECT_GE (closed.blinking, skin ? 32 : 0);
+        EXPECT_GE (closed.keyboards, skin ? 2 : 1);
+        EXPECT_EQ (closed.blinkTimers, 0);
+        EXPECT_EQ (closed.keyboardTimers, 0);
+    }
+
+    plugin.createEditorEarly();
+    EXPECT_EQ (plugin.getEditorComponent(), editor);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditor());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (editor->getParentComponent(), window.get()) << opening;
+        EXPECT_TRUE (editor->isVisible());
+        EXPECT_TRUE (editor->isTimerRunning());
+        EXPECT_EQ (editor->getTimerInterval(), 25);
+        const Ticking open (*editor);
+        EXPECT_EQ (open.blinkTimers, open.blinking);
+        EXPECT_GE (open.keyboards, skin ? 2 : 1);
+        EXPECT_EQ (open.keyboardTimers, 0);
+        window.reset();
+        EXPECT_EQ (plugin.getEditorComponent(), editor);
+        EXPECT_EQ (editor->getParentComponent(), nullptr);
+        EXPECT_FALSE (editor->isVisible());
+        EXPECT_FALSE (editor->isTimerRunning());
+        const Ticking closed (*editor);
+        EXPECT_EQ (closed.blinkTimers, 0);
+        EXPECT_EQ (closed.keyboardTimers, 0);
+    }
 }
 
 TEST (BasePluginEditor, ShippedSkinSizesTheEditorAndEveryLookedUpNameResolves)

@@ -3,6 +3,7 @@
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "processor/Tessaron.h"
+#include "support/EditorSupport.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct FakeChooser : FileChooserLauncher
 // The processor and its kept editor as the host gets them.
 struct EditorRig
 {
-    EditorRig() : editor (*processor.getEditorComponent()) {}
+    EditorRig() : editor (*testsupport::editorOf (processor)) {}
 
     Parameter* automatableParameter (int from = 0) const
     {

@@ -4,6 +4,7 @@
 #include "gui/widgets/GFXDisplay.h"
 #include "parameters/ParameterIds.h"
 #include "processor/Tessaron.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <map>
@@ -23,7 +24,7 @@ TEST (FactoryPresetNames, FitEveryDisplayOfTheirKind)
 {
     testsupport::ScopedConfigHome home;
     Tessaron processor;
-    auto* editor = processor.getEditorComponent();
+    auto* editor = testsupport::editorOf (processor);
     ASSERT_NE (editor, nullptr);
     if (TessaronEditor::findControllerByName (editor, "MainPanel") == nullptr)
         GTEST_SKIP() << "no embedded skin";

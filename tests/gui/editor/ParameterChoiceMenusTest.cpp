@@ -2,6 +2,7 @@
 #include "gui/editor/ParameterChoiceMenus.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "processor/Tessaron.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST_F (ParameterChoiceMenusTest, AnEditorsViewCopiesTheMenusOnlyOnceItHasRows)
     // Layer 2's matrix starts empty: its view holds no menus until a loaded
     // matrix gives it rows, which then show their destinations.
     auto* view = dynamic_cast<ModulationMatrixComponent*> (
-        BasePluginEditor::findControllerByName (processor->getEditorComponent(), "ModulationMatrixLayer2"));
+        BasePluginEditor::findControllerByName (testsupport::editorOf (*processor), "ModulationMatrixLayer2"));
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getNumRows(), 0);
     for (const auto& menu : view->destinationMenus)

@@ -10,7 +10,6 @@
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/TessaronPresetsSettingsComponent.h"
-#include "gui/editor/AudioProcessorEditorWrapper.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/browsers/HostParametersComponent.h"
 #include "gui/widgets/GFXAnimation.h"
@@ -23,6 +22,8 @@
 #include "gui/widgets/NumericDisplayCells.h"
 #include "gui/widgets/PitchBender.h"
 #include "parameters/ParameterIds.h"
+#include "processor/AudioProcessorEditorWrapper.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<Tessaron>();
-        editor = dynamic_cast<TessaronEditor*> (processor->getEditorComponent());
+        editor = testsupport::editorOf (*processor);
         ASSERT_NE (editor, nullptr);
         if (TessaronEditor::findControllerByName (editor, "MainPanel") == nullptr)
             GTEST_SKIP() << "no embedded skin";

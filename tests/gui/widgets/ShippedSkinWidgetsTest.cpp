@@ -9,6 +9,7 @@
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
 #include "processor/Tessaron.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <map>
@@ -47,7 +48,7 @@ TEST (ShippedSkinWidgets, MainPanelBuildsEveryWidgetBoundAndSized)
 
     auto processor = std::make_unique<Tessaron>();
     GFXPanel main ("MainPanel");
-    main.loadFromXml (*mainElement, processor->parameterManager, processor->eventsMap, processor->getEditorComponent());
+    main.loadFromXml (*mainElement, processor->parameterManager, processor->eventsMap, testsupport::editorOf (*processor));
     EXPECT_EQ (main.getBounds(), juce::Rectangle<int> (0, 0, 1087, 675));
 
     std::vector<GUIController*> all;
@@ -75,7 +76,7 @@ TEST (ShippedSkinWidgets, PressingFSharpShadesOnlyItsNeighbours)
     auto processor = std::make_unique<Tessaron>();
     GFXPanel main ("MainPanel");
     main.loadFromXml (*XmlHelpers::getChildByName (*skin, "Panel"), processor->parameterManager, processor->eventsMap,
-                      processor->getEditorComponent());
+                      testsupport::editorOf (*processor));
     std::vector<GUIController*> all;
     collect (main, all);
     ImageMidiKeyboard* keyboard = nullptr;

@@ -8,6 +8,7 @@
 #include "gui/widgets/PianoRollMidiKeyboard.h"
 #include "parameters/ParameterIds.h"
 #include "processor/Tessaron.h"
+#include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 
 using namespace widgettest;
@@ -90,7 +91,7 @@ TEST (ImageKeyboard, PressingAKeyChangesOnlyItsNeighbourhoodAndPlaysTheNote)
     processor->prepareToPlay (44100.0, 512);
     Tables t;
     GFXPanel panel ("p");
-    t.load (panel, keyboardXml(), processor->getEditorComponent());
+    t.load (panel, keyboardXml(), testsupport::editorOf (*processor));
     panel.setVisible (true);
     ASSERT_EQ (panel.getNumControllers(), 1);
     auto* keyboard = dynamic_cast<ImageMidiKeyboard*> (panel.getController (0));

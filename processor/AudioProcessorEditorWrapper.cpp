@@ -1,4 +1,4 @@
-#include "gui/editor/AudioProcessorEditorWrapper.h"
+#include "processor/AudioProcessorEditorWrapper.h"
 
 AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& owner, juce::Component& keptEditor)
     : juce::AudioProcessorEditor (owner), editor (keptEditor)
