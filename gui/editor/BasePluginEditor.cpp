@@ -2,6 +2,7 @@
 
 #include "gui/browsers/HostParametersComponent.h"
 #include "gui/browsers/MidiControlComponent.h"
+#include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/StatusBar.h"
@@ -12,7 +13,9 @@
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/GFXSwitch.h"
 #include "gui/widgets/GFXToggleButton.h"
+#include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/ImageStrip.h"
+#include "gui/widgets/WidgetRegistry.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/EnumParameter.h"
 #include "parameters/EventsMap.h"
@@ -80,6 +83,7 @@ bool isTopLevelTag (const juce::String& tag)
 
 BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
 {
+    registerWidgetKinds();
     setVisible (false);
     if (processor != nullptr)
     {
@@ -225,6 +229,23 @@ void BasePluginEditor::createDebugPanel()
 }
 
 //==============================================================================
+void BasePluginEditor::registerWidgetKinds()
+{
+    // Without a processor there is no keyboard state to play into.
+    WidgetRegistry::add ("MidiKeyboard",
+                         [] (const juce::String& name, BasePluginEditor* editor) -> std::unique_ptr<GUIController> {
+                             auto* processor = editor != nullptr ? editor->getProcessor() : nullptr;
+                             if (processor == nullptr)
+                                 return nullptr;
+                             return std::make_unique<ImageMidiKeyboard> (processor->keyboardState,
+                                                                         juce::MidiKeyboardComponent::horizontalKeyboard, name);
+                         });
+    // The editor attaches each layer's matrix once the skin is built.
+    WidgetRegistry::add ("ModulationMatrix", [] (const juce::String& name, BasePluginEditor*) {
+        return std::make_unique<ModulationMatrixComponent> (name);
+    });
+}
+
 bool BasePluginEditor::loadSkin (const juce::String& resourceName)
 {
     // Every instance builds its widgets from the process's one parse.

@@ -84,6 +84,10 @@ public:
     // the editor, visibility changes after that.
     void updateTimersForVisibility();
 
+    // Registers the skin's widget kinds that the widget library leaves to the
+    // editor side: the keyboard that plays into the processor and the
+    // modulation matrix view. Every editor does it before it reads its skin.
+    static void registerWidgetKinds();
     // Reads the embedded skin; false when there is none to read.
     bool loadSkin (const juce::String& resourceName);
     void createControllersFromXml (const juce::XmlElement& root);

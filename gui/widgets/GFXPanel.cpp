@@ -1,6 +1,4 @@
 #include "gui/widgets/GFXPanel.h"
-#include "gui/browsers/ModulationMatrixComponent.h"
-#include "gui/editor/BasePluginEditor.h"
 #include "gui/widgets/FallbackLook.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/GFXButton.h"
@@ -11,14 +9,13 @@
 #include "gui/widgets/GFXRocker.h"
 #include "gui/widgets/GFXSwitch.h"
 #include "gui/widgets/GFXToggleButton.h"
-#include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/ModWheel.h"
 #include "gui/widgets/NoteDisplay.h"
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/PatternNumberDisplay.h"
 #include "gui/widgets/PitchBender.h"
+#include "gui/widgets/WidgetRegistry.h"
 #include "parameters/XmlHelpers.h"
-#include "processor/BasePlugin.h"
 
 GFXPanel::GFXPanel (const juce::String& name) : juce::Component (name) { setInterceptsMouseClicks (false, true); }
 
@@ -61,25 +58,13 @@ std::unique_ptr<GUIController> GFXPanel::createWidget (const juce::String& tag, 
         return std::make_unique<NoteDisplay> (name);
     if (is ("PatternNumberDisplay"))
         return std::make_unique<PatternNumberDisplay> (name);
-    if (is ("MidiKeyboard"))
-    {
-        // Without a processor there is no keyboard state to play into.
-        auto* processor = editor != nullptr ? editor->getProcessor() : nullptr;
-        if (processor == nullptr)
-            return nullptr;
-        return std::make_unique<ImageMidiKeyboard> (processor->keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard,
-                                                    name);
-    }
     if (is ("PitchBender"))
         return std::make_unique<PitchBender> (name);
     if (is ("ModWheel"))
         return std::make_unique<ModWheel> (name);
     if (is ("MidiChannelDisplay"))
         return std::make_unique<GFXMidiChannelDisplay> (name);
-    // The editor attaches each layer's matrix once the skin is built.
-    if (is ("ModulationMatrix"))
-        return std::make_unique<ModulationMatrixComponent> (name);
-    return nullptr;
+    return WidgetRegistry::create (tag, name, editor);
 }
 
 void GFXPanel::loadFromXml (const juce::XmlElement& element, ParameterManager& parameters, EventsMap& events,

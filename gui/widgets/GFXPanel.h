@@ -25,8 +25,9 @@ public:
     int getNumControllers() const;
     GUIController* getController (int index) const;
 
-    // The widget for one of the skin's tags (case ignored), or null for any
-    // other tag. A keyboard needs the editor's processor for its notes.
+    // The widget for one of the skin's tags (case ignored): the widget
+    // library's own, else the editor's registered kinds (WidgetRegistry);
+    // null for any other tag.
     static std::unique_ptr<GUIController> createWidget (const juce::String& tag, const juce::String& name,
                                                         BasePluginEditor* editor);
 

@@ -1,6 +1,7 @@
 #include "MatrixViewDriver.h"
-#include "parameters/EventsMap.h"
+#include "gui/editor/BasePluginEditor.h"
 #include "gui/widgets/GFXPanel.h"
+#include "parameters/EventsMap.h"
 #include "parameters/ParameterManager.h"
 #include <gtest/gtest.h>
 
@@ -117,6 +118,8 @@ TEST_F (MatrixViewTest, SkinElementPlacesAndSizesTheView)
     };
     ParameterManager parameters;
     EventsMap events;
+    // The editor registers the view's skin kind before it reads a skin.
+    BasePluginEditor::registerWidgetKinds();
     for (const auto& c : cases)
     {
         auto widget = GFXPanel::createWidget ("MODULATIONMATRIX", "M", nullptr);

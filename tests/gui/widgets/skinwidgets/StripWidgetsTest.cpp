@@ -7,6 +7,7 @@
 #include "gui/widgets/ImageStrip.h"
 #include "gui/widgets/ModWheel.h"
 #include "gui/widgets/PitchBender.h"
+#include "gui/widgets/WidgetRegistry.h"
 #include "support/TestSupport.h"
 
 using namespace widgettest;
@@ -226,6 +227,35 @@ TEST (SkinPanel, ReadsChildrenAtTheirOffsetInAnyTagCaseAndShowsBoundValues)
     panel.addListener (&listener);
     knob->setValue (0.75, juce::sendNotificationSync);
     EXPECT_EQ (listener.log.joinIntoString (","), "value");
+}
+
+TEST (SkinPanel, BuildsRegisteredKindsInAnyCaseAndSkipsKindsNobodyBuilds)
+{
+    // Kinds of the libraries above the widgets reach a panel only through the
+    // registry, under their name in any case; a creator may decline.
+    Tables t;
+    const juce::String xml = "<Panel><controls><testGAUGE name='g'><pos left='4' top='5'/></testGAUGE>"
+                             "<TestDecliningGauge name='d'/><TestUnknownGauge name='u'/></controls></Panel>";
+    GFXPanel before ("p");
+    t.load (before, xml);
+    EXPECT_EQ (before.getNumControllers(), 0);
+
+    WidgetRegistry::add ("TestGauge",
+                         [] (const juce::String& name, BasePluginEditor*) { return std::make_unique<GFXAnimation> (name); });
+    WidgetRegistry::add ("TestDecliningGauge",
+                         [] (const juce::String&, BasePluginEditor*) { return std::unique_ptr<GUIController>(); });
+    GFXPanel after ("p");
+    t.load (after, xml);
+    ASSERT_EQ (after.getNumControllers(), 1);
+    auto* gauge = dynamic_cast<GFXAnimation*> (after.getController (0));
+    ASSERT_NE (gauge, nullptr);
+    EXPECT_EQ (gauge->getName(), "g");
+    EXPECT_EQ (gauge->getPosition(), juce::Point<int> (4, 5));
+
+    // A later registration replaces the earlier creator.
+    WidgetRegistry::add ("TESTGAUGE",
+                         [] (const juce::String& name, BasePluginEditor*) { return std::make_unique<GFXKnob> (name); });
+    EXPECT_NE (dynamic_cast<GFXKnob*> (GFXPanel::createWidget ("TestGauge", "k", nullptr).get()), nullptr);
 }
 
 TEST (Knob, FrameFollowsTheParameterAndDisabledShowsFrameZero)
