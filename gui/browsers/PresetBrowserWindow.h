@@ -2,7 +2,7 @@
 
 #include "gui/browsers/PresetBrowser.h"
 #include "gui/dialogs/ComponentRow.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/WindowComponent.h"
 #include "presets/PresetCollection.h"
 #include "processor/BasePlugin.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/RadioButtons.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/WindowComponent.h"
 #include "parameters/Parameter.h"
 

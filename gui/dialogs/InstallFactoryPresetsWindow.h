@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/WindowComponent.h"
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include "parameters/ListenerArray.h"
 

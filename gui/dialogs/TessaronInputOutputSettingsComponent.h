@@ -3,7 +3,7 @@
 #include "gui/dialogs/ComboBoxEx.h"
 #include "gui/dialogs/ComponentRow.h"
 #include "gui/dialogs/PanelComponent.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "parameters/Parameter.h"
 #include <array>
 

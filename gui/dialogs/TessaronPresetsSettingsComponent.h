@@ -2,7 +2,7 @@
 
 #include "gui/dialogs/ComponentRow.h"
 #include "gui/dialogs/PanelComponent.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/TextInput.h"
 #include "gui/dialogs/WindowComponent.h"
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "gui/widgets/DefaultLookAndFeel.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/InterfaceImages.h"
 #include "gui/widgets/RoundedDrawing.h"

@@ -1,6 +1,6 @@
 #include "gui/dialogs/RadioButtons.h"
 #include "gui/dialogs/TabbedComponentEx.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/InterfaceImages.h"

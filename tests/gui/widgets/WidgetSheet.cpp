@@ -5,7 +5,7 @@
 #include "gui/dialogs/RadioButtons.h"
 #include "gui/dialogs/StatusBar.h"
 #include "gui/dialogs/TabbedComponentEx.h"
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
 

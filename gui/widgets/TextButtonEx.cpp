@@ -1,4 +1,4 @@
-#include "gui/dialogs/TextButtonEx.h"
+#include "gui/widgets/TextButtonEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 
 TextButtonEx::TextButtonEx (const juce::String& buttonText, int buttonStyle) : GFXButton (buttonText), style (buttonStyle)
