@@ -21,11 +21,23 @@ EditorWindow::~EditorWindow()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
     if (editor != nullptr)
+    {
         editor->removeComponentListener (this);
+        // The processor names the editor it made as its active one: it is told
+        // before the editor goes, as the framework asks of whoever deletes it.
+        editor->processor.editorBeingDeleted (editor.get());
+    }
     // The editor goes first, while its peer (our window) still exists.
     editor.reset();
     if (isOnDesktop())
         removeFromDesktop();
+}
+
+void EditorWindow::paint (juce::Graphics& g)
+{
+    // An opaque window has nothing drawn beneath it: whatever the editor leaves
+    // uncovered is black, as the window's cleared image always showed it.
+    g.fillAll (juce::Colours::black);
 }
 
 namespace

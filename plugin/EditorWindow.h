@@ -29,6 +29,7 @@ public:
     // to resize its window. Not called while the host is resizing us.
     std::function<void (int width, int height)> onEditorResized;
 
+    void paint (juce::Graphics&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 

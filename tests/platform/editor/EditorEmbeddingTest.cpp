@@ -126,3 +126,38 @@ TEST_F (EditorEmbedding, ClosingThePluginWithTheEditorOpenIsClean)
     plugin.reset();
     EXPECT_TRUE (waitForChild (false));
 }
+
+#ifdef MORVANTA_PLUGIN
+// The synthesizer's editor, built as the build's type builds it: in a build
+// with the framework's assertions its making, painting and deleting, by the
+// host and with the plug-in, must print none (every test fails on one).
+TEST_F (EditorEmbedding, TheSynthEditorOpensPaintsAndClosesTwiceThenGoesWithThePlugIn)
+{
+    juce::String error;
+    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    vst::EditorRect* rect = nullptr;
+    ASSERT_EQ (plugin->dispatch (vst::opEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE (rect, nullptr);
+    const auto width = (unsigned int) (rect->right - rect->left);
+    const auto height = (unsigned int) (rect->bottom - rect->top);
+
+    // Closed by the host twice, then closed with the plug-in.
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
+        ASSERT_TRUE (waitForChild (true)) << "round " << round;
+        const auto children = childrenOf (display, parent);
+        ASSERT_EQ (children.size(), 1u);
+        EXPECT_EQ (children[0].width, width);
+        EXPECT_EQ (children[0].height, height);
+        // A few of the editor's refreshes, each painting the window.
+        testsupport::pumpMessages (300);
+        if (round < 2)
+            EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+        else
+            plugin.reset();
+        EXPECT_TRUE (waitForChild (false)) << "round " << round;
+    }
+}
+#endif
