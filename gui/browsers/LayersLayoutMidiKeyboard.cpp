@@ -118,7 +118,9 @@ void Keyboard::resized()
 
     const int keys = piano.getRangeEnd() - piano.getRangeStart() + 1;
     const float keyWidth = (float) (piano.getWidth() - 1) / (float) keys;
-    if (keyWidth != piano.getKeyWidth())
+    // Laid out before its window has a width, the piano has no room for a key:
+    // its key width waits for the real size.
+    if (keyWidth > 0.0f && keyWidth != piano.getKeyWidth())
         piano.setKeyWidth (keyWidth);
 
     for (int i = 0; i < numLayers; ++i)

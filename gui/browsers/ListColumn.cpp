@@ -275,7 +275,9 @@ void ColumnBrowser::ListColumn::refresh()
 void ColumnBrowser::ListColumn::setActive (bool shouldBeActive)
 {
     Column::setActive (shouldBeActive);
-    if (shouldBeActive)
+    // Only a shown list can take the focus; the framework refuses (and warns)
+    // while the browser is set up in a hidden window.
+    if (shouldBeActive && list.isShowing())
         list.grabKeyboardFocus();
 }
 
