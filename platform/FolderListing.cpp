@@ -74,6 +74,10 @@ Entries list (const juce::File& folder, const juce::String& fileSuffix)
         if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
             continue;
         const auto length = std::strlen (name);
+        // A name that is not UTF-8 has no spelling the framework would open
+        // again: such an entry is left out rather than listed under a guess.
+        if (! juce::CharPointer_UTF8::isValidString (name, (int) length))
+            continue;
 
         // Files of another kind are never asked about, links to them included.
         const bool wanted = endsWith (name, length, suffix, suffixLength);

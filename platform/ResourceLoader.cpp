@@ -26,6 +26,19 @@ const EmbeddedResource* findResource (const juce::String& fileName)
     }
     return nullptr;
 }
+
+// The parsed documents go with the framework's other shared objects when its
+// last user shuts it down, before the framework counts its objects at exit.
+struct SharedDocuments : private juce::DeletedAtShutdown
+{
+    ~SharedDocuments() override { clearSingletonInstance(); }
+
+    std::map<juce::String, std::unique_ptr<const juce::XmlElement>> parsed;
+
+    JUCE_DECLARE_SINGLETON (SharedDocuments, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (SharedDocuments)
 } // namespace
 
 std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileName)
@@ -55,8 +68,8 @@ const juce::XmlElement* loadSharedResourceXml (const juce::String& fileName)
     // Embedded documents never change: every instance of the plug-in reads the
     // one tree instead of parsing its own (the skin takes milliseconds).
     static std::mutex lock;
-    static std::map<juce::String, std::unique_ptr<const juce::XmlElement>> parsed;
     const std::lock_guard<std::mutex> guard (lock);
+    auto& parsed = SharedDocuments::getInstance()->parsed;
     const auto key = fileName.toLowerCase();
     auto found = parsed.find (key);
     if (found == parsed.end())

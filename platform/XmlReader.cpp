@@ -14,6 +14,10 @@ bool isNameChar (char c) noexcept
            || c == '.';
 }
 
+// A name starts with a letter, '_' or ':'; the parser reads "1a" or "-a" as a
+// name too, but the elements it makes of them are not XML (the framework warns).
+bool isNameStart (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+
 // The parser reads the named entities without regard to case.
 bool equalsIgnoringCase (const char* text, const char* asciiName, size_t length) noexcept
 {
@@ -21,6 +25,13 @@ bool equalsIgnoringCase (const char* text, const char* asciiName, size_t length)
         if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[i]) != (juce::juce_wchar) asciiName[i])
             return false;
     return true;
+}
+
+bool isUtf8 (const char* bytes, size_t numBytes)
+{
+    // Bytes that are not UTF-8 are no text the plug-in wrote: the framework
+    // would guess at them (and warns), so they are refused instead.
+    return numBytes <= (size_t) XmlReader::maxBytes && juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes);
 }
 
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
@@ -163,7 +174,7 @@ private:
     // After '<': the name, attributes with quoted values, then '>' or "/>".
     bool readTag (bool& closed)
     {
-        if (p >= end || ! isNameChar (*p))
+        if (p >= end || ! isNameStart (*p))
             return false;
         sawElement = true;
         while (p < end && isNameChar (*p))
@@ -187,7 +198,7 @@ private:
                 closed = true;
                 return true;
             }
-            if (! isNameChar (*p) || attributes == XmlReader::maxAttributes)
+            if (! isNameStart (*p) || attributes == XmlReader::maxAttributes)
                 return false;
             while (p < end && isNameChar (*p))
                 ++p;
@@ -237,7 +248,10 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) maxBytes)
         return nullptr;
-    return parse (juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes));
+    const auto* text = static_cast<const char*> (data);
+    if (! isUtf8 (text, numBytes))
+        return nullptr;
+    return parse (juce::String::fromUTF8 (text, (int) numBytes));
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, RegularFile::Status& status, bool outerElementOnly)
@@ -248,7 +262,18 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, RegularFile
         return nullptr;
 
     // Text as the framework reads files: UTF-8, or UTF-16 with its mark.
-    auto result = parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()), outerElementOnly);
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto size = data.getSize();
+    const bool utf16 = size >= 2
+                       && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+    const size_t mark = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+    if (! utf16 && ! isUtf8 (bytes + mark, size - mark))
+    {
+        status = RegularFile::Status::refused;
+        return nullptr;
+    }
+    auto result = parse (juce::String::createStringFromData (bytes, (int) size), outerElementOnly);
     if (result == nullptr)
         status = RegularFile::Status::refused;
     return result;

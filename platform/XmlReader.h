@@ -10,8 +10,9 @@
 // first checked by a flat scan and refused, like any damaged input, when it
 // is nested deeper than maxDepth, larger than maxBytes, gives one element more
 // than maxAttributes attributes (the framework fetches them by index from a
-// list), declares a DOCTYPE or an entity, or holds markup the scan cannot
-// follow exactly as the parser would.
+// list), declares a DOCTYPE or an entity, names an element or attribute with
+// what is no XML name, or holds markup the scan cannot follow exactly as the
+// parser would. Bytes and files that are not UTF-8 text are refused as well.
 namespace XmlReader
 {
 constexpr int maxDepth = 64;

@@ -2,6 +2,7 @@
 // as what they name, and nothing but regular files and folders is listed.
 #include "platform/FolderListing.h"
 #include "support/TestSupport.h"
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,12 @@ TEST (FolderListing, ListsRegularFilesOfTheSuffixAndFoldersThroughLinks)
     ASSERT_EQ (::symlink (at ("gone").c_str(), at ("dangling.vkprst").c_str()), 0);
     ASSERT_EQ (::symlink (at ("fifo.vkprst").c_str(), at ("to-fifo.vkprst").c_str()), 0);
     ASSERT_EQ (::mkfifo (at ("fifo.vkprst").c_str(), 0600), 0);
+    // Names that are not UTF-8 have no spelling the framework would open again.
+    const auto notUtf8 = dir.getFullPathName().toStdString() + "/bad\xff";
+    ASSERT_EQ (::mkdir (notUtf8.c_str(), 0700), 0);
+    const int file = ::open ((notUtf8 + ".vkprst").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE (file, 0);
+    ::close (file);
 
     auto entries = FolderListing::list (dir, ".vkprst");
     entries.files.sort (false);

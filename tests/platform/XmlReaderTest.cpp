@@ -45,7 +45,7 @@ TEST (XmlReader, AcceptsWhatThePlugInWritesAndParsesItAsTheFrameworkDoes)
         "<!-- a comment --><Root><?pi data?><a><![CDATA[ <not> <markup> ]]></a>text &amp; more<b/></Root> trailing",
         nested (XmlReader::maxDepth - 1),
         "<Root>" + withAttributes (XmlReader::maxAttributes, "a") + withAttributes (XmlReader::maxAttributes, "b") + "</Root>",
-        "<R \xc3\xa9=\"x\"/>", // the parser's rule for names past ASCII is its own
+        juce::CharPointer_UTF8 ("<R \xc3\xa9=\"x\"/>"), // the parser's rule for names past ASCII is its own
     };
     for (int i = 0; i < 4; ++i)
     {
@@ -77,6 +77,9 @@ TEST (XmlReader, RefusesDeepNestingDeclarationsAndMarkupItCannotFollow)
         "<r><a b=c>" + repeated ("<b>", 1000) + "</a></r>",
         "<r><a <!-- x --> b=\"1\"/></r>",
         "< r/>",
+        "<1r/>", // names the parser reads but that are no XML names
+        "<r><-a/></r>",
+        "<r .a=\"1\"/>",
         "text<r/>",
         "<r><![CDATA[ open",
         "<r><!-- open",
@@ -128,5 +131,42 @@ TEST (XmlReader, FilesAreReadOnlyWhenRegularAndSmallEnough)
         EXPECT_EQ (RegularFile::read (file, data), RegularFile::Status::refused) << file.getFullPathName();
         EXPECT_EQ (data.getSize(), 0u);
         EXPECT_EQ (XmlReader::parseFile (file, status), nullptr);
+    }
+}
+
+TEST (XmlReader, BytesThatAreNotUtf8AreRefusedAndTheMarksOfAFileAreRead)
+{
+    const auto latin1 = std::string ("<r a=\"\xe9\"/>");
+    const auto utf8 = std::string ("<r a=\"\xc3\xa9\"/>");
+    EXPECT_EQ (XmlReader::parseUtf8 (latin1.data(), latin1.size()), nullptr);
+    auto xml = XmlReader::parseUtf8 (utf8.data(), utf8.size());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));
+
+    const struct
+    {
+        std::string bytes;
+        bool read;
+    } files[] = {
+        { latin1, false },
+        { "<r a=\"1\"/>\n\xff", false },
+        { "\xef\xbb\xbf" + utf8, true },
+        { std::string ("\xff\xfe<\0r\0 \0a\0=\0\"\0\xe9\0\"\0/\0>\0", 22), true },
+    };
+    testsupport::TempFolder temp;
+    int i = 0;
+    for (const auto& f : files)
+    {
+        const auto file = temp / ("f" + juce::String (i) + ".xml");
+        ASSERT_TRUE (file.replaceWithData (f.bytes.data(), f.bytes.size()));
+        RegularFile::Status status;
+        auto parsed = XmlReader::parseFile (file, status);
+        EXPECT_EQ (parsed != nullptr, f.read) << i;
+        EXPECT_EQ (status, f.read ? RegularFile::Status::read : RegularFile::Status::refused) << i;
+        if (parsed != nullptr)
+        {
+            EXPECT_EQ (parsed->getStringAttribute ("a"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"))) << i;
+        }
+        ++i;
     }
 }

@@ -8,7 +8,9 @@
 // folder, in the home folder or in the working folder.
 #include "tools/fuzz/ArchiveFuzz.h"
 #include "presets/FactoryPresetArchive.h"
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <unistd.h>
 
@@ -26,6 +28,11 @@ juce::StringPairArray kinds()
     k.set ("Delay", ".vkfx2");
     return k;
 }
+
+// The framework's text holds no bytes that are not UTF-8, so such a name is
+// written with a stand-in byte, then given a lone lead byte in the archive.
+constexpr char standIn[] = "x\x01.vk";
+constexpr char notUtf8[] = "x\xc3.vk";
 
 const char* const names[] = {
     "Presets/Bass/Fat.vkprst",
@@ -45,7 +52,7 @@ const char* const names[] = {
     "Presets//x.vkprst",
     "Presets/C:/x.vkprst",
     "Presets/.hidden/x.vkprst",
-    "Presets/x\xc3.vkprst",
+    "Presets/x\x01.vkprst", // made a name that is not UTF-8 in the archive's bytes
     "Presets/",
     "Presets/d/d/d/d/d/d/d/d/d/d/d/d/x.vkprst",
     "Timbres/x.vkprst",
@@ -67,7 +74,12 @@ Bytes seedArchive (std::mt19937& random)
     }
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
-    return Bytes (static_cast<const char*> (out.getData()), static_cast<const char*> (out.getData()) + out.getDataSize());
+    Bytes zip (static_cast<const char*> (out.getData()), static_cast<const char*> (out.getData()) + out.getDataSize());
+    const auto length = std::strlen (standIn);
+    for (auto at = std::search (zip.begin(), zip.end(), standIn, standIn + length); at != zip.end();
+         at = std::search (at + 1, zip.end(), standIn, standIn + length))
+        std::copy (notUtf8, notUtf8 + length, at);
+    return zip;
 }
 
 // The offsets of the directory's records and of the end record.
