@@ -37,8 +37,20 @@ juce::String numberText (float value) { return NumberText::formatFixed (value, 9
 } // namespace
 
 //==============================================================================
+// The tables hold copies of the assigns in list order, so sums add up in the
+// same order as the list, and a changed amount is a new set of tables.
+struct ParameterModulationMatrix::Routing
+{
+    std::vector<int> paramsBySource[numSources];
+    std::vector<int> noteParams;
+    std::unordered_map<int, std::vector<Assign>> continuousAssigns;
+    std::unordered_map<int, std::vector<Assign>> noteAssigns;
+};
+
+//==============================================================================
 ParameterModulationMatrix::ParameterModulationMatrix()
 {
+    rebuild();
     for (int key = 0; key < numKeys; ++key)
         setPitchScale (key, defaultPitchScale (key), true);
 }
@@ -137,9 +149,7 @@ void ParameterModulationMatrix::changeAssign (int position, const Assign& after)
     const Assign before = assign;
     assign = after;
 
-    // The tables point at the assign itself, so a new amount is seen without a rebuild.
-    if (before.source != after.source || before.parameterIndex != after.parameterIndex)
-        rebuild();
+    rebuild();
 
     listeners.call ([&] (Listener& l) { l.assignChanged (this, before, after); });
 }
@@ -163,25 +173,21 @@ void ParameterModulationMatrix::resetPitchScale()
 //==============================================================================
 void ParameterModulationMatrix::setSourceValue (int source, float value)
 {
-    const juce::ScopedLock sl (lock);
-
     if (! isSourceId (source))
         return;
 
-    sourceValues[source] = value;
+    sourceValues[(size_t) source].store (value, std::memory_order_relaxed);
     sourceValueBroadcaster.sendChangeMessage();
 }
 
 float ParameterModulationMatrix::getSourceValue (int source) const
 {
-    const juce::ScopedLock sl (lock);
-    return isSourceId (source) ? sourceValues[source] : 0.0f;
+    return isSourceId (source) ? sourceValues[(size_t) source].load (std::memory_order_relaxed) : 0.0f;
 }
 
 float ParameterModulationMatrix::getPitchScale (int key) const
 {
-    const juce::ScopedLock sl (lock);
-    return isKey (key) ? pitchScale[key] : 0.0f;
+    return isKey (key) ? pitchScale[(size_t) key].load (std::memory_order_relaxed) : 0.0f;
 }
 
 void ParameterModulationMatrix::setPitchScale (int key, float value, bool notify)
@@ -191,7 +197,7 @@ void ParameterModulationMatrix::setPitchScale (int key, float value, bool notify
     if (! isKey (key))
         return;
 
-    pitchScale[key] = limit (value, 0.0f, 1.0f, 0.0f);
+    pitchScale[(size_t) key].store (limit (value, 0.0f, 1.0f, 0.0f), std::memory_order_relaxed);
 
     if (notify)
     {
@@ -204,79 +210,108 @@ void ParameterModulationMatrix::setPitchScale (int key, float value, bool notify
 int ParameterModulationMatrix::getNumSourceParameters (int source) const
 {
     const juce::ScopedLock sl (lock);
-    return isSourceId (source) ? (int) paramsBySource[source].size() : 0;
+    return getRouting().getNumSourceParameters (source);
 }
 
 int ParameterModulationMatrix::getSourceParameter (int source, int n) const
 {
     const juce::ScopedLock sl (lock);
-
-    if (! isSourceId (source) || ! juce::isPositiveAndBelow (n, (int) paramsBySource[source].size()))
-        return -1;
-
-    return paramsBySource[source][(size_t) n];
+    return getRouting().getSourceParameter (source, n);
 }
 
 int ParameterModulationMatrix::getNumNoteParameters() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) noteParams.size();
+    return getRouting().getNumNoteParameters();
 }
 
 int ParameterModulationMatrix::getNoteParameter (int n) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (n, (int) noteParams.size()) ? noteParams[(size_t) n] : -1;
+    return getRouting().getNoteParameter (n);
 }
 
 float ParameterModulationMatrix::getModulatedValue (int parameterIndex, float value) const
 {
     const juce::ScopedLock sl (lock);
-    const auto found = continuousAssigns.find (parameterIndex);
-
-    if (found == continuousAssigns.end())
-        return value;
-
-    float sum = value;
-
-    for (auto* assign : found->second)
-        sum += sourceValues[assign->source] * assign->amount;
-
-    return limit (sum, 0.0f, 1.0f, 0.0f);
+    return getRouting().getModulatedValue (parameterIndex, value);
 }
 
 bool ParameterModulationMatrix::hasNoteModulation (int parameterIndex) const
 {
     const juce::ScopedLock sl (lock);
-    return noteAssigns.find (parameterIndex) != noteAssigns.end();
+    return getRouting().hasNoteModulation (parameterIndex);
 }
 
 float ParameterModulationMatrix::getNoteModulation (int parameterIndex, int key, float noteVelocity) const
 {
-    return sumNoteModulation (parameterIndex, key, noteVelocity, false);
+    const juce::ScopedLock sl (lock);
+    return getRouting().getNoteModulation (parameterIndex, key, noteVelocity, false);
 }
 
 float ParameterModulationMatrix::getNoteModulationScaled (int parameterIndex, int key, float noteVelocity) const
 {
-    return sumNoteModulation (parameterIndex, key, noteVelocity, true);
+    const juce::ScopedLock sl (lock);
+    return getRouting().getNoteModulation (parameterIndex, key, noteVelocity, true);
 }
 
-float ParameterModulationMatrix::sumNoteModulation (int parameterIndex, int key, float noteVelocity, bool scaled) const
+//==============================================================================
+int ParameterModulationMatrix::Reader::getNumSourceParameters (int source) const noexcept
 {
-    const juce::ScopedLock sl (lock);
-    const auto found = noteAssigns.find (parameterIndex);
+    return isSourceId (source) ? (int) routing.paramsBySource[source].size() : 0;
+}
 
-    if (found == noteAssigns.end())
+int ParameterModulationMatrix::Reader::getSourceParameter (int source, int n) const noexcept
+{
+    if (! isSourceId (source) || ! juce::isPositiveAndBelow (n, (int) routing.paramsBySource[source].size()))
+        return -1;
+
+    return routing.paramsBySource[source][(size_t) n];
+}
+
+int ParameterModulationMatrix::Reader::getNumNoteParameters() const noexcept { return (int) routing.noteParams.size(); }
+
+int ParameterModulationMatrix::Reader::getNoteParameter (int n) const noexcept
+{
+    return juce::isPositiveAndBelow (n, (int) routing.noteParams.size()) ? routing.noteParams[(size_t) n] : -1;
+}
+
+float ParameterModulationMatrix::Reader::getModulatedValue (int parameterIndex, float value) const noexcept
+{
+    const auto found = routing.continuousAssigns.find (parameterIndex);
+
+    if (found == routing.continuousAssigns.end())
+        return value;
+
+    float sum = value;
+
+    for (const auto& assign : found->second)
+        sum += matrix.getSourceValue (assign.source) * assign.amount;
+
+    return limit (sum, 0.0f, 1.0f, 0.0f);
+}
+
+bool ParameterModulationMatrix::Reader::hasNoteModulation (int parameterIndex) const noexcept
+{
+    return routing.noteAssigns.find (parameterIndex) != routing.noteAssigns.end();
+}
+
+float ParameterModulationMatrix::Reader::getNoteModulation (int parameterIndex, int key, float noteVelocity,
+                                                            bool scaled) const noexcept
+{
+    const auto found = routing.noteAssigns.find (parameterIndex);
+
+    if (found == routing.noteAssigns.end())
         return 0.0f;
 
     float sum = 0.0f;
 
-    for (auto* assign : found->second)
+    for (const auto& assign : found->second)
     {
-        const float a = assign->amount;
+        const float a = assign.amount;
 
-        if (assign->source == pitch)
-            sum += getPitchScale (key) * a;
+        if (assign.source == pitch)
+            sum += matrix.getPitchScale (key) * a;
         else if (! scaled)
             sum += noteVelocity * a;
         else if (a < 0.0f)
@@ -288,24 +323,32 @@ float ParameterModulationMatrix::sumNoteModulation (int parameterIndex, int key,
     return limit (sum, -1.0f, 1.0f, -1.0f);
 }
 
-//==============================================================================
-void ParameterModulationMatrix::clearTables()
-{
-    for (int source = 0; source < numSources; ++source)
-    {
-        assignsBySource[source].clear();
-        paramsBySource[source].clear();
-    }
+ParameterModulationMatrix::Reader ParameterModulationMatrix::getRouting() const noexcept { return { *this, *routing }; }
 
-    continuousParams.clear();
-    noteParams.clear();
-    continuousAssigns.clear();
-    noteAssigns.clear();
+void ParameterModulationMatrix::pinRouting() const noexcept
+{
+    // The pin is set before the published tables are read again: a change
+    // that published newer ones meanwhile either sees this pin and keeps the
+    // tables, or this loop sees its tables and pins those.
+    auto* current = published.load();
+    for (;;)
+    {
+        pinned.store (current);
+        auto* again = published.load();
+        if (again == current)
+            return;
+        current = again;
+    }
+}
+
+ParameterModulationMatrix::Reader ParameterModulationMatrix::getPinnedRouting() const noexcept
+{
+    return { *this, *pinned.load (std::memory_order_relaxed) };
 }
 
 void ParameterModulationMatrix::rebuild()
 {
-    clearTables();
+    auto tables = std::make_unique<Routing>();
 
     for (auto* assign : assigns)
     {
@@ -314,20 +357,26 @@ void ParameterModulationMatrix::rebuild()
             continue;
 
         const int target = assign->parameterIndex;
-        assignsBySource[assign->source].push_back (assign);
-        addUnique (paramsBySource[assign->source], target);
+        addUnique (tables->paramsBySource[assign->source], target);
 
         if (isNoteSource (assign->source))
         {
-            addUnique (noteParams, target);
-            noteAssigns[target].push_back (assign);
+            addUnique (tables->noteParams, target);
+            tables->noteAssigns[target].push_back (*assign);
         }
         else
         {
-            addUnique (continuousParams, target);
-            continuousAssigns[target].push_back (assign);
+            tables->continuousAssigns[target].push_back (*assign);
         }
     }
+
+    if (routing != nullptr)
+        retired.push_back (std::move (routing));
+    routing = std::move (tables);
+    published.store (routing.get());
+
+    const auto* inUse = pinned.load();
+    std::erase_if (retired, [inUse] (const auto& old) { return old.get() != inUse; });
 }
 
 //==============================================================================
@@ -355,7 +404,7 @@ std::unique_ptr<juce::XmlElement> ParameterModulationMatrix::createXml (Paramete
     {
         auto* s = scaleElement->createNewChildElement ("scale");
         s->setAttribute ("pitch", juce::String (key));
-        s->setAttribute ("value", numberText (pitchScale[key]));
+        s->setAttribute ("value", numberText (pitchScale[(size_t) key].load (std::memory_order_relaxed)));
     }
 
     return element;

@@ -2,6 +2,8 @@
 
 #include "parameters/ListenerArray.h"
 #include <juce_events/juce_events.h>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -17,9 +19,12 @@ class ParameterManager;
 // when a note starts (getNoteModulation). The matrix only models the routing:
 // its owner feeds the source values and resends the targets.
 //
-// Every operation takes the matrix's recursive lock; listeners are called
+// Every change takes the matrix's recursive lock; listeners are called
 // synchronously while it is held, on the thread that made the change, so no
 // code may wait for this lock while holding a lock that a listener takes.
+// The source values and the pitch scale are atomic, and the routing tables
+// are published whole, so the audio thread reads them without the lock
+// (pinRouting); the other readers take the lock.
 class ParameterModulationMatrix
 {
 public:
@@ -59,6 +64,8 @@ public:
         virtual void assignChanged (ParameterModulationMatrix*, const Assign& /*before*/, const Assign& /*after*/) {}
         virtual void pitchScaleChanged (ParameterModulationMatrix*, int /*key*/) {}
     };
+
+    static constexpr int numKeys = 128;
 
     ParameterModulationMatrix();
     ~ParameterModulationMatrix();
@@ -111,6 +118,37 @@ public:
     // full velocity for a positive amount and 1 at zero velocity for a negative one.
     float getNoteModulationScaled (int parameterIndex, int key, float noteVelocity) const;
 
+    // The routing tables that modulated values and note modulation are read
+    // from. A Reader reads one set of tables: the current one while the
+    // matrix's lock is held (getRouting), or the one the rendering thread
+    // pinned without the lock (pinRouting, getPinnedRouting).
+    struct Routing;
+    class Reader
+    {
+    public:
+        Reader (const ParameterModulationMatrix& owner, const Routing& tables) noexcept : matrix (owner), routing (tables) {}
+
+        int getNumSourceParameters (int source) const noexcept;
+        int getSourceParameter (int source, int n) const noexcept;
+        int getNumNoteParameters() const noexcept;
+        int getNoteParameter (int n) const noexcept;
+        float getModulatedValue (int parameterIndex, float value) const noexcept;
+        bool hasNoteModulation (int parameterIndex) const noexcept;
+        float getNoteModulation (int parameterIndex, int key, float noteVelocity, bool scaled) const noexcept;
+
+    private:
+        const ParameterModulationMatrix& matrix;
+        const Routing& routing;
+    };
+
+    // The current tables; only while the caller holds the lock.
+    Reader getRouting() const noexcept;
+    // For one thread only, the one that renders: takes the current tables
+    // without the lock and keeps them alive until its next pin, however the
+    // matrix changes meanwhile. getPinnedRouting reads what was pinned last.
+    void pinRouting() const noexcept;
+    Reader getPinnedRouting() const noexcept;
+
     // The ModulationMatrix element; names turns target indices into
     // parameter names and back. readXml clears the matrix first, whatever the element.
     void readXml (const juce::XmlElement* element, ParameterManager& names);
@@ -126,27 +164,21 @@ public:
     // The whole matrix was cleared or loaded.
     juce::ChangeBroadcaster& getContentBroadcaster() noexcept { return contentBroadcaster; }
 
-    static constexpr int numKeys = 128;
-
 private:
-    using AssignList = std::vector<const Assign*>;
-
+    // Builds the tables from the assigns and publishes them; the ones no
+    // reader holds any more are freed here, on the changing thread.
     void rebuild();
-    void clearTables();
     void resetPitchScale();
     static bool isNoteSource (int source) noexcept { return source == velocity || source == pitch; }
-    float sumNoteModulation (int parameterIndex, int key, float noteVelocity, bool scaled) const;
 
     ListenerArray<Listener> listeners;
     juce::OwnedArray<Assign> assigns;
-    AssignList assignsBySource[numSources];
-    std::vector<int> paramsBySource[numSources];
-    std::vector<int> continuousParams;
-    std::vector<int> noteParams;
-    std::unordered_map<int, AssignList> continuousAssigns;
-    std::unordered_map<int, AssignList> noteAssigns;
-    float sourceValues[numSources] {};
-    float pitchScale[numKeys] {};
+    std::unique_ptr<Routing> routing;
+    std::vector<std::unique_ptr<Routing>> retired;
+    std::atomic<const Routing*> published { nullptr };
+    mutable std::atomic<const Routing*> pinned { nullptr };
+    std::array<std::atomic<float>, numSources> sourceValues {};
+    std::array<std::atomic<float>, numKeys> pitchScale {};
     juce::CriticalSection lock;
     juce::ChangeBroadcaster pitchScaleBroadcaster;
     juce::ChangeBroadcaster sourceValueBroadcaster;
