@@ -85,6 +85,8 @@ Tessaron::Tessaron()
     }
 
     createLayerParameters();
+    for (int i = 0; i < DeferredChanges::numIndices; ++i)
+        parametersByIndex[(size_t) i] = parameterManager.getParameter (i);
 
     for (int L = 0; L < numLayers; ++L)
     {

@@ -10,9 +10,11 @@
 #include "parameters/Preset.h"
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
+#include "processor/DeferredChanges.h"
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class SynthEngine;
@@ -287,6 +289,32 @@ private:
 
     void layerParameterChanged (Parameter* parameter, int layer, int local);
     void globalParameterChanged (Parameter* parameter, int index);
+    // What a global parameter's value does to the sound, the arpeggiators and the routing.
+    void routeGlobalParameter (Parameter* parameter, int index);
+    // Carries a parameter's current value to the sound, as a change of it does.
+    void routeParameter (int index);
+
+    // Changes of the sound from threads other than the rendering one wait in
+    // `deferredChanges` until the audio thread applies them at the start of
+    // its next block. A thread changes the sound at once while no block
+    // renders (before the first, after releaseResources) and on the audio
+    // thread itself, so hosts and tests that stay on one thread hear every
+    // change where they made it. True when the change was kept for later;
+    // otherwise the caller makes it now.
+    bool deferSoundChange (DeferredChanges::Kind kind, int index);
+    bool deferSoundClear (std::uint32_t clear);
+    // True on the audio thread inside processBlock, where the matrices are
+    // read through their pinned routing, without their locks.
+    bool isRendering() const noexcept;
+    // Applies what other threads left, at most limit parameter changes (the
+    // rest waits for the next call).
+    void applyDeferredChanges (int limit = std::numeric_limits<int>::max());
+    void applyClears (std::uint32_t clears);
+    void refreshVoiceParameter (int layer, int local);
+    // The parameter of an index without the manager's lock, which the threads
+    // that set values hold most of the time; null for none.
+    Parameter* parameterAt (int index) const;
+    int getIntValueAt (int index) const;
     void updateVoiceCount (int layer);
     void joinSyncGroupOfChannel (int layer);
     float getModulatedValue (int layer, int local) const;
@@ -299,6 +327,22 @@ private:
         const juce::ScopedLock sl (engineLock);
         if (engine != nullptr)
             f (*engine);
+    }
+
+    // Reads a layer's matrix routing: on the audio thread inside a block the
+    // current one pinned without the lock (f must not read the matrix again),
+    // else the current one under the matrix's lock.
+    template <typename Function>
+    auto readMatrix (int layer, Function&& f) const
+    {
+        const auto& matrix = matrices[(size_t) layer];
+        if (isRendering())
+        {
+            matrix.pinRouting();
+            return f (matrix.getPinnedRouting());
+        }
+        const juce::ScopedLock sl (matrix.getLock());
+        return f (matrix.getRouting());
     }
 
     std::atomic<int> zoneLearnMode { 0 };
@@ -318,9 +362,21 @@ private:
     //   -> engineLock (innermost: nothing is taken while it is held)
     // So a change that touches an arpeggiator and its note filter takes the
     // arpeggiator first, and regrouping arpeggiators takes audioLock before
-    // any arpeggiator lock.
+    // any arpeggiator lock. While blocks render, parameter changes and preset
+    // loads on other threads leave the engine, arpeggiators, note filters and
+    // routing to the audio thread (deferredChanges), and the audio thread
+    // reads the matrices and parameters without their locks.
     std::unique_ptr<SynthEngine> engine;
     juce::CriticalSection engineLock;
+    DeferredChanges deferredChanges;
+    // A whole preset's changes (some 3000) land within a dozen blocks, and
+    // none of those blocks spends more than a fraction of its time on them.
+    static constexpr int maxDeferredChangesPerBlock = 256;
+    std::array<Parameter*, DeferredChanges::numIndices> parametersByIndex {};
+    // The thread inside or last inside processBlock (null while none renders),
+    // and whether it is inside now.
+    std::atomic<void*> audioThread { nullptr };
+    std::atomic<bool> insideBlock { false };
     MidiEventQueue midiQueue;
     juce::MidiMessage queuedMessage;
     std::array<ParameterModulationMatrix, numLayers> matrices;

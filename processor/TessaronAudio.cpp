@@ -8,6 +8,9 @@
 void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     SynthEngine::awaitSharedTables();
+    // No block renders until the next processBlock: changes apply at once again.
+    audioThread.store (nullptr, std::memory_order_release);
+    applyDeferredChanges();
     withEngine ([&] (SynthEngine& e) { e.prepare (sampleRate, samplesPerBlock); });
     for (auto& arpeggiator : arpeggiators)
         arpeggiator.setSampleRate (sampleRate);
@@ -21,12 +24,19 @@ void Tessaron::releaseResources()
     {
         const juce::ScopedLock sl (engineLock);
     }
+    audioThread.store (nullptr, std::memory_order_release);
+    applyDeferredChanges();
     keyboardState.reset();
 }
 
 void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedLock audio (audioLock);
+    // From here on other threads leave their changes of the sound to this
+    // one, which makes them here, at the block's start.
+    audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
+    insideBlock.store (true, std::memory_order_relaxed);
+    applyDeferredChanges (maxDeferredChangesPerBlock);
 
     const int n = buffer.getNumSamples();
     const bool groupsInUse = arpeggioSyncMode != 2;
@@ -137,6 +147,7 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     renderPendingSamples();
     midiQueue.advance (n);
+    insideBlock.store (false, std::memory_order_relaxed);
 }
 
 void Tessaron::processArpeggiatorActivity (int L)

@@ -80,7 +80,8 @@ void Tessaron::handleMidiMessage (const juce::MidiMessage& message)
         {
             if (! noteFilters[(size_t) L].listensToChannel (channel))
                 continue;
-            if (parameterManager.getBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled)))
+            if (const auto* enabled = parameterAt (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled));
+                enabled != nullptr && enabled->getBoolValue())
             {
                 auto& arpeggiator = arpeggiators[(size_t) L];
                 const juce::ScopedLock sl (arpeggiator.getLock());
@@ -119,12 +120,18 @@ void Tessaron::startNote (int L, int key, float velocity)
 
     withEngine ([&] (SynthEngine& e) { e.noteOn (L, key, v); });
 
-    for (int n = 0; n < matrix.getNumNoteParameters(); ++n)
+    for (int n = 0;; ++n)
     {
-        const int c = matrix.getNoteParameter (n);
+        // Each entry is read on its own: no engine call runs while a matrix
+        // is held. -2 past the end, -1 for an entry to skip.
+        const int c = readMatrix (
+            L, [n] (const auto& routing) { return n < routing.getNumNoteParameters() ? routing.getNoteParameter (n) : -2; });
+        if (c == -2)
+            break;
         if (c < 0)
             continue;
-        const float d = c == voiceVolumeIndex ? matrix.getNoteModulationScaled (c, key, v) : matrix.getNoteModulation (c, key, v);
+        const float d =
+            readMatrix (L, [=] (const auto& routing) { return routing.getNoteModulation (c, key, v, c == voiceVolumeIndex); });
         withEngine ([&] (SynthEngine& e) { e.applyNoteModulation (L, c, d); });
     }
 }

@@ -112,7 +112,8 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
         }
     }
 
-    withEngine ([] (SynthEngine& e) { e.reset(); });
+    if (! deferSoundClear (DeferredChanges::engineReset))
+        withEngine ([] (SynthEngine& e) { e.reset(); });
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
             updateEngineParameter (L, j);
@@ -159,11 +160,12 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
 
     matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
 
-    withEngine ([layer] (SynthEngine& e) {
-        auto& synthLayer = e.getLayer (layer);
-        synthLayer.resetVoices();
-        synthLayer.getModulatedDelay().clear();
-    });
+    if (! deferSoundClear (DeferredChanges::firstLayerReset << layer))
+        withEngine ([layer] (SynthEngine& e) {
+            auto& synthLayer = e.getLayer (layer);
+            synthLayer.resetVoices();
+            synthLayer.getModulatedDelay().clear();
+        });
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
 
@@ -210,7 +212,8 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
     applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
-    withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
+    if (! deferSoundClear (DeferredChanges::reverbClear))
+        withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     reverbModified = false;
     globalPresetModified = true; // the global preset holds the reverb's settings
 }
@@ -225,7 +228,8 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
     applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
-    withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
+    if (! deferSoundClear (DeferredChanges::delayClear))
+        withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     delayModified = false;
     globalPresetModified = true; // the global preset holds the delay's settings
 }

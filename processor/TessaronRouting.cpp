@@ -34,7 +34,8 @@ void Tessaron::parameterChanged (Parameter* p)
     if (LayerParameterLayout::templateIndices.contains (i))
     {
         // The template shows the edited layer: the copy does the work.
-        parameterManager.setValueFrom (indexOfCopy (editedLayer.load(), i), p);
+        if (auto* copy = parameterAt (indexOfCopy (editedLayer.load(), i)))
+            copy->setValueFrom (p, true);
     }
     else if (LayerParameterLayout::allCopies.contains (i))
     {
@@ -49,10 +50,12 @@ void Tessaron::parameterChanged (Parameter* p)
             else if (ParameterGroups::layerSettings.contains (j))
                 layerModified[(size_t) L] = true;
 
-            layerParameterChanged (p, L, j);
+            if (! deferSoundChange (DeferredChanges::route, i))
+                layerParameterChanged (p, L, j);
 
             if (L == editedLayer.load())
-                parameterManager.setValueFrom (j, p);
+                if (auto* shown = parameterAt (j))
+                    shown->setValueFrom (p, true);
         }
     }
     else
@@ -272,8 +275,8 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
 
 void Tessaron::updateVoiceCount (int L)
 {
-    const int count = parameterManager.getIntValue (indexOfCopy (L, ParameterId::polyphonyVoices))
-                      * parameterManager.getIntValue (indexOfCopy (L, ParameterId::unisonoVoices));
+    const int count = getIntValueAt (indexOfCopy (L, ParameterId::polyphonyVoices))
+                      * getIntValueAt (indexOfCopy (L, ParameterId::unisonoVoices));
     withEngine ([&] (SynthEngine& e) {
         auto& layer = e.getLayer (L);
         layer.setVoiceCount (juce::jlimit (1, 32, count));
@@ -287,42 +290,47 @@ void Tessaron::joinSyncGroupOfChannel (int L)
     const juce::ScopedLock sl (audioLock);
     if (arpeggioSyncMode != 0)
         return;
-    const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, ParameterId::midiChannel)));
+    const int channel = juce::jlimit (0, 16, getIntValueAt (indexOfCopy (L, ParameterId::midiChannel)));
     arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) channel]);
 }
 
 void Tessaron::globalParameterChanged (Parameter* p, int i)
 {
-    const auto toEngine = [this, p, i] {
-        const float value = p->getNormalisedValue();
-        withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
-    };
-
     using namespace ParameterGroups;
-    if (i == ParameterId::masterVolume || i == ParameterId::presetName)
-    {
+    if (i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::arpeggioSyncMode)
         globalPresetModified = true;
-        toEngine();
+    else if (i == ParameterId::fx1PresetName || reverb.contains (i))
+        reverbModified = true;
+    else if (i == ParameterId::fx2PresetName || delay.contains (i))
+        delayModified = true;
+    else if (returnStrips.contains (i) || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i))
+        globalPresetModified = true;
+    else if (i == ParameterId::selectedLayer)
+        selectLayer (p->getIntValue() - 1);
+    else if (i == ParameterId::zoneLearn)
+    {
+        setZoneLearnMode (p->getIntValue());
+        return;
     }
-    else if (i == ParameterId::arpeggioSyncMode)
+
+    if (! deferSoundChange (DeferredChanges::route, i))
+        routeGlobalParameter (p, i);
+}
+
+void Tessaron::routeGlobalParameter (Parameter* p, int i)
+{
+    using namespace ParameterGroups;
+    if (i == ParameterId::arpeggioSyncMode)
     {
         setArpeggioSyncMode (p->getIntValue());
-        globalPresetModified = true;
     }
-    else if (i == ParameterId::fx1PresetName || reverb.contains (i))
+    else if (i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::fx1PresetName
+             || reverb.contains (i) || i == ParameterId::fx2PresetName || delay.contains (i) || returnStrips.contains (i)
+             || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i) || i == ParameterId::selectedLayer
+             || i == ParameterId::testSound)
     {
-        reverbModified = true;
-        toEngine();
-    }
-    else if (i == ParameterId::fx2PresetName || delay.contains (i))
-    {
-        delayModified = true;
-        toEngine();
-    }
-    else if (returnStrips.contains (i) || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i))
-    {
-        globalPresetModified = true;
-        toEngine();
+        const float value = p->getNormalisedValue();
+        withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
     }
     else if (effectOutputs.contains (i))
     {
@@ -339,15 +347,6 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
         const int value = p->getIntValue();
         withEngine ([&] (SynthEngine& e) { e.setRetriggerMode (value); });
     }
-    else if (i == ParameterId::selectedLayer)
-    {
-        selectLayer (p->getIntValue() - 1);
-        toEngine();
-    }
-    else if (i == ParameterId::testSound)
-    {
-        toEngine();
-    }
     else if (i == ParameterId::pitchBend)
     {
         handlePitchBend (getEditedLayerChannel(), p->getFloatValue());
@@ -356,10 +355,119 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
     {
         handleModulationWheel (getEditedLayerChannel(), p->getNormalisedValue());
     }
-    else if (i == ParameterId::zoneLearn)
+}
+
+void Tessaron::routeParameter (int i)
+{
+    auto* p = parameterAt (i);
+    if (p == nullptr)
+        return;
+    if (! LayerParameterLayout::allCopies.contains (i))
     {
-        setZoneLearnMode (p->getIntValue());
+        routeGlobalParameter (p, i);
+        return;
     }
+    const int L = LayerParameterLayout::layerOfCopy (i);
+    if (L >= 0)
+        layerParameterChanged (p, L, LayerParameterLayout::localIndexOf (i));
+}
+
+//==============================================================================
+bool Tessaron::isRendering() const noexcept
+{
+    return audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId()
+           && insideBlock.load (std::memory_order_relaxed);
+}
+
+bool Tessaron::deferSoundChange (DeferredChanges::Kind kind, int index)
+{
+    const auto* owner = audioThread.load (std::memory_order_acquire);
+    if (owner == nullptr)
+    {
+        // What was kept while blocks rendered goes first, as it came first.
+        applyDeferredChanges();
+        return false;
+    }
+    // The audio thread makes its own changes at once and leaves what others
+    // kept to the next block's start, whose work is bounded.
+    return owner != juce::Thread::getCurrentThreadId() && deferredChanges.mark (kind, index);
+}
+
+bool Tessaron::deferSoundClear (std::uint32_t clear)
+{
+    const auto* owner = audioThread.load (std::memory_order_acquire);
+    if (owner == nullptr)
+    {
+        applyDeferredChanges();
+        return false;
+    }
+    if (owner == juce::Thread::getCurrentThreadId())
+        return false;
+    deferredChanges.markClear (clear);
+    return true;
+}
+
+void Tessaron::applyDeferredChanges (int limit)
+{
+    DeferredChanges::Batch batch;
+    if (! deferredChanges.take (batch))
+        return;
+
+    // The clears first: a preset that clears sends every value again
+    // afterwards, so the values land on the cleared engine as they did then.
+    applyClears (batch.clears);
+    batch.clears = 0;
+    batch.forEach (limit, [this] (DeferredChanges::Kind kind, int i) {
+        if (kind == DeferredChanges::route)
+        {
+            routeParameter (i);
+            return;
+        }
+        const int L = LayerParameterLayout::layerOfCopy (i);
+        if (L < 0)
+            return;
+        if (kind == DeferredChanges::push)
+            updateEngineParameter (L, LayerParameterLayout::localIndexOf (i));
+        else
+            refreshVoiceParameter (L, LayerParameterLayout::localIndexOf (i));
+    });
+    deferredChanges.putBack (batch);
+}
+
+void Tessaron::applyClears (std::uint32_t clears)
+{
+    if (clears == 0)
+        return;
+    withEngine ([clears] (SynthEngine& e) {
+        if ((clears & DeferredChanges::engineReset) != 0)
+            e.reset();
+        if ((clears & DeferredChanges::reverbClear) != 0)
+            e.getReverb().clear();
+        if ((clears & DeferredChanges::delayClear) != 0)
+            e.getDelay().clear();
+        for (int L = 0; L < numLayers; ++L)
+            if ((clears & (DeferredChanges::firstLayerReset << L)) != 0)
+            {
+                auto& layer = e.getLayer (L);
+                layer.resetVoices();
+                layer.getModulatedDelay().clear();
+            }
+    });
+}
+
+Parameter* Tessaron::parameterAt (int index) const
+{
+    if (index >= 0 && index < DeferredChanges::numIndices)
+        if (auto* p = parametersByIndex[(size_t) index])
+            return p;
+    // Before the table is filled, while the constructor builds the parameters.
+    return parameterManager.getParameter (index);
+}
+
+int Tessaron::getIntValueAt (int index) const
+{
+    const auto* p = parameterAt (index);
+    return p != nullptr ? p->getIntValue() : 0;
 }
 
 int Tessaron::getEditedLayerChannel() const
@@ -407,17 +515,22 @@ void Tessaron::learnZoneNote (int key)
     const int low = indexOfCopy (layer, ParameterId::zoneBeginning);
     const int high = indexOfCopy (layer, ParameterId::zoneEnd);
 
+    // On the audio thread: the parameters by the table, not the manager's lock.
+    const auto set = [this] (int index, int value) {
+        if (auto* p = parameterAt (index))
+            p->setIntValue (value, true);
+    };
     if (mode == 2)
     {
-        parameterManager.setIntValue (low, key);
-        parameterManager.setIntValue (ParameterId::zoneLearn, 1);
+        set (low, key);
+        set (ParameterId::zoneLearn, 1);
     }
     else if (mode == 1)
     {
-        const int first = parameterManager.getIntValue (low);
-        parameterManager.setIntValue (low, juce::jmin (key, first));
-        parameterManager.setIntValue (high, juce::jmax (key, first));
-        parameterManager.setIntValue (ParameterId::zoneLearn, 0);
+        const int first = getIntValueAt (low);
+        set (low, juce::jmin (key, first));
+        set (high, juce::jmax (key, first));
+        set (ParameterId::zoneLearn, 0);
     }
 }
 
@@ -433,7 +546,7 @@ void Tessaron::setArpeggioSyncMode (int mode)
         auto& arpeggiator = arpeggiators[(size_t) L];
         if (mode == 0)
         {
-            const int channel = juce::jlimit (0, 16, parameterManager.getIntValue (indexOfCopy (L, ParameterId::midiChannel)));
+            const int channel = juce::jlimit (0, 16, getIntValueAt (indexOfCopy (L, ParameterId::midiChannel)));
             arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
         }
         else if (mode == 1)
@@ -446,8 +559,9 @@ void Tessaron::setArpeggioSyncMode (int mode)
 //==============================================================================
 float Tessaron::getModulatedValue (int layer, int local) const
 {
-    const float base = parameterManager.getNormalisedValue (indexOfCopy (layer, local));
-    return matrices[(size_t) layer].getModulatedValue (local, base);
+    const auto* p = parameterAt (indexOfCopy (layer, local));
+    const float base = p != nullptr ? p->getNormalisedValue() : 0.0f;
+    return readMatrix (layer, [=] (const auto& routing) { return routing.getModulatedValue (local, base); });
 }
 
 void Tessaron::setModulationSourceValue (int layer, int source, float value)
@@ -460,11 +574,15 @@ void Tessaron::setModulationSourceValue (int layer, int source, float value)
 
 void Tessaron::updateSourceTargets (int layer, int source)
 {
-    auto& matrix = matrices[(size_t) layer];
     const bool applyToVoices = source == ParameterModulationMatrix::arpeGate || source == ParameterModulationMatrix::arpeTie;
-    for (int n = 0; n < matrix.getNumSourceParameters (source); ++n)
+    for (int n = 0;; ++n)
     {
-        const int j = matrix.getSourceParameter (source, n);
+        // -2 past the end; -1 for an entry to skip.
+        const int j = readMatrix (layer, [=] (const auto& routing) {
+            return n < routing.getNumSourceParameters (source) ? routing.getSourceParameter (source, n) : -2;
+        });
+        if (j == -2)
+            break;
         if (j < 0)
             continue;
         const float value = getModulatedValue (layer, j);
@@ -474,10 +592,17 @@ void Tessaron::updateSourceTargets (int layer, int source)
 
 void Tessaron::updateEngineParameter (int layer, int local)
 {
-    if (layer < 0 || layer >= numLayers)
+    if (layer < 0 || layer >= numLayers || deferSoundChange (DeferredChanges::push, indexOfCopy (layer, local)))
         return;
     const float value = getModulatedValue (layer, local);
     withEngine ([&] (SynthEngine& e) { e.setLayerParameter (layer, local, value, false); });
+}
+
+void Tessaron::refreshVoiceParameter (int layer, int local)
+{
+    if (deferSoundChange (DeferredChanges::refresh, indexOfCopy (layer, local)))
+        return;
+    withEngine ([&] (SynthEngine& e) { e.refreshVoiceParameter (layer, local); });
 }
 
 int Tessaron::getMatrixLayer (const ParameterModulationMatrix* matrix) const noexcept
@@ -508,7 +633,7 @@ void Tessaron::assignRemoved (ParameterModulationMatrix* matrix, const Parameter
         return;
     if ((a.source == ParameterModulationMatrix::velocity || a.source == ParameterModulationMatrix::pitch)
         && ! matrix->hasNoteModulation (a.parameterIndex))
-        withEngine ([&] (SynthEngine& e) { e.refreshVoiceParameter (L, a.parameterIndex); });
+        refreshVoiceParameter (L, a.parameterIndex);
 }
 
 void Tessaron::assignChanged (ParameterModulationMatrix* matrix, const ParameterModulationMatrix::Assign& before,
@@ -525,7 +650,7 @@ void Tessaron::assignChanged (ParameterModulationMatrix* matrix, const Parameter
     if (before.source != -1 && before.parameterIndex != -1
         && (before.source == ParameterModulationMatrix::velocity || before.source == ParameterModulationMatrix::pitch)
         && ! matrix->hasNoteModulation (before.parameterIndex))
-        withEngine ([&] (SynthEngine& e) { e.refreshVoiceParameter (L, before.parameterIndex); });
+        refreshVoiceParameter (L, before.parameterIndex);
 }
 
 void Tessaron::pitchScaleChanged (ParameterModulationMatrix* matrix, int)

@@ -3,7 +3,12 @@
 // another thread applies global presets and sets all 280 global parameters in
 // a loop, and the same without that thread. The counters give the worst and
 // the 99.9th percentile block in microseconds; "worst_share" is the worst
-// block as a share of the block's own duration (2.67 ms).
+// block as a share of the block's own duration (2.67 ms). "waited_blocks"
+// counts the blocks in which the audio thread gave up the processor itself (it
+// waited for something), "preempted_blocks" those in which the system took it
+// away: on a loaded machine the worst block comes from these, not from waits.
+// "worst_cpu_us" is the most processor time one block used, which the load
+// of the machine does not change.
 #include "BenchHome.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/StringParameter.h"
@@ -13,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <time.h>
 #include <thread>
 #include <vector>
 
@@ -75,6 +82,18 @@ void AudioBlockWorst (benchmark::State& state)
 
     std::vector<double> times;
     times.reserve (blocksPerRound);
+    int waitedBlocks = 0, preemptedBlocks = 0;
+    double worstCpu = 0.0;
+    const auto cpuMicroseconds = [] {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec * 1e6 + (double) now.tv_nsec * 1e-3;
+    };
+    const auto switches = [] {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return std::pair { usage.ru_nvcsw, usage.ru_nivcsw };
+    };
     const juce::MidiBuffer none;
     for (auto _ : state)
     {
@@ -82,10 +101,16 @@ void AudioBlockWorst (benchmark::State& state)
         auto next = std::chrono::steady_clock::now();
         for (int b = 0; b < blocksPerRound; ++b)
         {
-            const auto start = std::chrono::steady_clock::now();
             juce::MidiBuffer midi (b % 200 == 0 ? notes : none);
+            const auto [waitsBefore, preemptionsBefore] = switches();
+            const double cpuStart = cpuMicroseconds();
+            const auto start = std::chrono::steady_clock::now();
             t.processBlock (out, midi);
             times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+            worstCpu = std::max (worstCpu, cpuMicroseconds() - cpuStart);
+            const auto [waitsAfter, preemptionsAfter] = switches();
+            waitedBlocks += waitsAfter != waitsBefore ? 1 : 0;
+            preemptedBlocks += preemptionsAfter != preemptionsBefore ? 1 : 0;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
         }
@@ -101,6 +126,9 @@ void AudioBlockWorst (benchmark::State& state)
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["worst_share"] = worst * 1e-6 / (blockSize / rate);
     state.counters["writer_rounds"] = (double) writerRounds.load();
+    state.counters["worst_cpu_us"] = worstCpu;
+    state.counters["waited_blocks"] = waitedBlocks;
+    state.counters["preempted_blocks"] = preemptedBlocks;
 }
 } // namespace
 

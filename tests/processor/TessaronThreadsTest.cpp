@@ -4,12 +4,16 @@
 // in two orders deadlocks here within moments; the watchdog turns that into
 // a failure instead of a hung test run.
 #include "TessaronTestRig.h"
+#include "engine/LayerVoiceParams.h"
+#include "parameters/FloatParameter.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <thread>
 #include "parameters/ParameterIds.h"
 #include "parameters/LayerParameterLayout.h"
@@ -111,4 +115,135 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
 
     EXPECT_GT (audioBlocks.load(), 10);
     EXPECT_GT (hostRounds.load(), 10);
+}
+
+namespace
+{
+// Everything the engine keeps of the parameters: each layer's voice settings
+// and the mixer's gains. False at the first difference, which it names.
+bool engineSettingsEqual (Tessaron& a, Tessaron& b)
+{
+    auto& x = *a.getEngine();
+    auto& y = *b.getEngine();
+    for (int L = 0; L < SynthEngine::numLayers; ++L)
+    {
+        if (std::memcmp (&x.getVoiceParams (L), &y.getVoiceParams (L), sizeof (LayerVoiceParams)) != 0)
+        {
+            ADD_FAILURE() << "voice settings of layer " << L + 1 << " differ";
+            return false;
+        }
+        if (x.getFaderGain (L) != y.getFaderGain (L))
+        {
+            ADD_FAILURE() << "fader of layer " << L + 1 << " differs";
+            return false;
+        }
+        for (int e = 0; e < SynthEngine::numSendEffects; ++e)
+            if (x.getSendGain (L, e) != y.getSendGain (L, e))
+            {
+                ADD_FAILURE() << "send " << e + 1 << " of layer " << L + 1 << " differs";
+                return false;
+            }
+    }
+    for (int e = 0; e < SynthEngine::numSendEffects; ++e)
+        if (x.getReturnFader (e) != y.getReturnFader (e) || x.getReturnPan (e) != y.getReturnPan (e))
+        {
+            ADD_FAILURE() << "return " << e + 1 << " differs";
+            return false;
+        }
+    return true;
+}
+
+// Two global presets that differ in every layer's continuous values and in
+// their matrices, whose assigns follow the modulation wheel. The processor is
+// left with a third set of values, so a change that never arrives shows.
+std::vector<std::unique_ptr<Preset>> makeDifferingPresets (Tessaron& t)
+{
+    std::vector<std::unique_ptr<Preset>> presets;
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        for (int L = 0; L < 8; ++L)
+            for (int j = ParameterGroups::layerSettings.first; j <= ParameterGroups::layerSettings.last; ++j)
+                if (auto* p = dynamic_cast<FloatParameter*> (
+                        t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (L, j))))
+                    p->setNormalisedValue (0.3f + 0.2f * (float) variant, true);
+        for (int L = 0; L < 8; ++L)
+        {
+            auto& matrix = t.getMatrix (L);
+            matrix.clear();
+            if (variant < 2)
+                matrix.addAssign ({ ParameterModulationMatrix::modulation,
+                                    variant == 0 ? ParameterId::volume : ParameterId::vcfFrequency, 0.25f },
+                                  true);
+        }
+        if (variant < 2)
+            presets.push_back (t.createGlobalPreset());
+    }
+    return presets;
+}
+
+// The send effects' and return strips' values, which go straight to the engine.
+constexpr ParameterGroup mixer = ParameterGroups::sendEffects;
+} // namespace
+
+// Another thread loads presets and sets values while blocks render. Its
+// changes reach the engine at block starts; once it stops and the blocks have
+// taken what it left, the engine holds what a fresh one given the same final
+// values holds: no change lost, none overtaken by an older one.
+TEST (TessaronThreads, ChangesFromAnotherThreadReachTheEngineWithTheirLastValues)
+{
+    Rig rig, fresh;
+    auto& t = *rig.processor;
+    const auto presets = makeDifferingPresets (t);
+    juce::MidiBuffer wheel;
+    wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 0);
+    rig.render (128, wheel);
+    fresh.render (128, wheel);
+
+    std::atomic<bool> stop { false }, writerDone { false };
+    std::atomic<int> audioBlocks { 0 }, rounds { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (22, 128);
+        while (! writerDone)
+        {
+            juce::MidiBuffer midi;
+            if (audioBlocks % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + audioBlocks % 12, (juce::uint8) 100), 0);
+            t.processBlock (out, midi);
+            ++audioBlocks;
+        }
+        // The writer has stopped: the next blocks take what it left.
+        for (int block = 0; block < 64; ++block)
+        {
+            juce::MidiBuffer none;
+            t.processBlock (out, none);
+        }
+    });
+
+    int lastRound = 0;
+    std::thread writer ([&] {
+        int round = 0;
+        for (; ! stop; ++round)
+        {
+            t.applyGlobalPreset (*presets[(size_t) (round % 2)]);
+            for (int i = mixer.first; i <= mixer.last; ++i)
+                if (auto* p = t.parameterManager.getParameter (i))
+                    p->setNormalisedValue ((float) ((round + i) % 7) / 6.0f, true);
+            ++rounds;
+        }
+        lastRound = round - 1;
+        writerDone = true;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmin (runMilliseconds(), 1000);
+    while (juce::Time::getMillisecondCounter() < deadline || rounds < 3 || audioBlocks < 10)
+        testsupport::pumpMessages (20);
+    stop = true;
+    writer.join();
+    audio.join();
+
+    fresh.processor->applyGlobalPreset (*presets[(size_t) (lastRound % 2)]);
+    for (int i = mixer.first; i <= mixer.last; ++i)
+        if (auto* p = fresh.processor->parameterManager.getParameter (i))
+            p->setValueFrom (t.parameterManager.getParameter (i), true);
+    EXPECT_TRUE (engineSettingsEqual (t, *fresh.processor));
 }

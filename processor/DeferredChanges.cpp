@@ -1,0 +1,60 @@
+#include "processor/DeferredChanges.h"
+
+bool DeferredChanges::mark (Kind kind, int index) noexcept
+{
+    if (index < 0 || index >= numIndices)
+        return false;
+    bits[(size_t) kind][(size_t) (index / 64)].fetch_or (std::uint64_t { 1 } << (index % 64), std::memory_order_release);
+    // After the bit: a taker that clears the note first sees the bit then or later.
+    pending.store (true, std::memory_order_release);
+    return true;
+}
+
+void DeferredChanges::markClear (std::uint32_t clear) noexcept
+{
+    clears.fetch_or (clear, std::memory_order_release);
+    pending.store (true, std::memory_order_release);
+}
+
+bool DeferredChanges::Batch::isEmpty() const noexcept
+{
+    if (clears != 0)
+        return false;
+    for (const auto& words : bits)
+        for (const auto word : words)
+            if (word != 0)
+                return false;
+    return true;
+}
+
+bool DeferredChanges::take (Batch& batch) noexcept
+{
+    if (! pending.exchange (false, std::memory_order_acq_rel))
+        return false;
+    batch.clears = clears.exchange (0, std::memory_order_acquire);
+    for (int k = 0; k < numKinds; ++k)
+        for (int w = 0; w < numWords; ++w)
+        {
+            auto& word = bits[(size_t) k][(size_t) w];
+            batch.bits[(size_t) k][(size_t) w] =
+                word.load (std::memory_order_relaxed) != 0 ? word.exchange (0, std::memory_order_acquire) : 0;
+        }
+    return true;
+}
+
+void DeferredChanges::putBack (Batch& batch) noexcept
+{
+    if (batch.isEmpty())
+        return;
+    if (batch.clears != 0)
+        clears.fetch_or (batch.clears, std::memory_order_relaxed);
+    for (int k = 0; k < numKinds; ++k)
+        for (int w = 0; w < numWords; ++w)
+            if (auto& word = batch.bits[(size_t) k][(size_t) w]; word != 0)
+            {
+                bits[(size_t) k][(size_t) w].fetch_or (word, std::memory_order_relaxed);
+                word = 0;
+            }
+    batch.clears = 0;
+    pending.store (true, std::memory_order_release);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Changes of the sound made on other threads while the audio thread renders,
+// kept for the audio thread to carry out at the start of a block, so that it
+// never waits for a lock such a change holds. Three sets of parameter indices
+// (route a parameter's value again, push a layer value to the engine, refresh
+// a value in the voices) and a word of clears that presets ask for. Marking
+// and taking are lock-free and allocate nothing; an index marked twice before
+// it is taken is carried out once, with the value its parameter has then.
+class DeferredChanges
+{
+public:
+    static constexpr int numIndices = 8192;
+    enum Kind
+    {
+        route = 0,
+        push,
+        refresh,
+        numKinds
+    };
+    // Clears: the whole engine, the reverb, the delay; one bit per layer for
+    // its voices and modulated delay from firstLayerReset on.
+    enum Clear : std::uint32_t
+    {
+        engineReset = 1u,
+        reverbClear = 2u,
+        delayClear = 4u,
+        firstLayerReset = 8u
+    };
+
+    // False for an index outside 0..numIndices - 1, which is not kept.
+    bool mark (Kind kind, int index) noexcept;
+    void markClear (std::uint32_t clear) noexcept;
+
+    // What one taker took out at once: the clears and the marked indices.
+    class Batch
+    {
+    public:
+        std::uint32_t clears = 0;
+
+        bool isEmpty() const noexcept;
+        // Calls f (kind, index) for at most limit marked indices, kind by
+        // kind and lowest index first, unmarking each; the count of calls.
+        template <typename Function>
+        int forEach (int limit, Function&& f)
+        {
+            int done = 0;
+            for (int k = 0; k < numKinds; ++k)
+                for (int w = 0; w < numWords; ++w)
+                    for (auto& word = bits[(size_t) k][(size_t) w]; word != 0;)
+                    {
+                        if (done == limit)
+                            return done;
+                        const int bit = __builtin_ctzll (word);
+                        word &= word - 1;
+                        ++done;
+                        f ((Kind) k, 64 * w + bit);
+                    }
+            return done;
+        }
+
+    private:
+        friend class DeferredChanges;
+        static constexpr int numWords = numIndices / 64;
+        std::array<std::array<std::uint64_t, numWords>, numKinds> bits {};
+    };
+
+    // Moves everything marked into the batch, which must be empty; false
+    // when nothing was marked since the last take.
+    bool take (Batch& batch) noexcept;
+    // Marks again what the batch still holds (a taker that ran out of time)
+    // and empties it.
+    void putBack (Batch& batch) noexcept;
+
+private:
+    static constexpr int numWords = Batch::numWords;
+    std::array<std::array<std::atomic<std::uint64_t>, numWords>, numKinds> bits {};
+    std::atomic<std::uint32_t> clears { 0 };
+    std::atomic<bool> pending { false };
+};
