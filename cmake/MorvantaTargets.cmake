@@ -8,6 +8,36 @@ function(morvanta_library name)
     target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
+# A build with the framework's assertions (Debug) prints "JUCE Assertion
+# failure" where the plug-in breaks a rule of the framework, and carries on:
+# every test, and every plug-in or host process it starts, fails on that line.
+set(MORVANTA_ASSERTION_FAILS FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+
+function(_morvanta_fail_folder_tests_on_assertions)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(tests)
+        set_tests_properties(${tests} PROPERTIES ${MORVANTA_ASSERTION_FAILS})
+    endif()
+endfunction()
+
+# The folder's own add_test entries get the same property once its file has
+# been read to the end (every folder with tests makes a test program).
+function(_morvanta_fail_tests_on_assertions_later)
+    get_property(scheduled DIRECTORY PROPERTY MORVANTA_ASSERTIONS_FAIL)
+    if(NOT scheduled)
+        set_property(DIRECTORY PROPERTY MORVANTA_ASSERTIONS_FAIL TRUE)
+        cmake_language(DEFER CALL _morvanta_fail_folder_tests_on_assertions)
+    endif()
+endfunction()
+
+# morvanta_discover_tests(<target> [PROPERTIES <properties...>])
+# The GoogleTest cases of a test executable, each a CTest test.
+function(morvanta_discover_tests target)
+    cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ${MORVANTA_ASSERTION_FAILS} ${ARG_PROPERTIES})
+    _morvanta_fail_tests_on_assertions_later()
+endfunction()
+
 # morvanta_test_program(<name> SOURCES <files...> LIBS <libs...>)
 # One GoogleTest executable from the listed test sources.
 function(morvanta_test_program name)
@@ -15,7 +45,7 @@ function(morvanta_test_program name)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} morvanta_test_support GTest::gtest GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+    morvanta_discover_tests(${name})
 endfunction()
 
 # morvanta_bench_program(<name> SOURCES <files...> LIBS <libs...>)
