@@ -1,5 +1,6 @@
 #include "gui/editor/ParameterChoiceMenus.h"
 #include "gui/browsers/ModulationMatrixComponent.h"
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/ParameterManager.h"
 #include <algorithm>
@@ -236,9 +237,9 @@ PopupMenuEx ParameterChoiceMenus::createHostParameterMenu (const ParameterManage
     menu.addItem (masterVolume, parameters.getName (masterVolume), true);
 
     const auto groups = layerGroups();
-    for (int layer = 1; layer <= 8; ++layer)
+    for (int layer = 0; layer < LayerParameterLayout::numLayers; ++layer)
     {
-        const int base = 1000 * layer;
+        const int base = LayerParameterLayout::indexOfCopy (layer, 0);
         PopupMenuEx layerMenu;
         for (const auto& group : groups)
         {
@@ -247,17 +248,17 @@ PopupMenuEx ParameterChoiceMenus::createHostParameterMenu (const ParameterManage
                 addParameterMenuItem (groupMenu, parameters, base, relative, caption);
             layerMenu.addSubMenu (group.name, std::move (groupMenu));
         }
-        menu.addSubMenu ("Layer " + juce::String (layer), std::move (layerMenu));
+        menu.addSubMenu ("Layer " + juce::String (layer + 1), std::move (layerMenu));
     }
 
     // The send effects' on/off switches and preset names are not offered.
     PopupMenuEx mixer;
-    for (int layer = 1; layer <= 8; ++layer)
+    for (int layer = 0; layer < LayerParameterLayout::numLayers; ++layer)
     {
         PopupMenuEx strip;
         for (int relative = fader; relative <= fx3Send; ++relative)
-            addMixerMenuItem (strip, parameters, 1000 * layer, relative);
-        mixer.addSubMenu ("Layer " + juce::String (layer) + " Strip", std::move (strip));
+            addMixerMenuItem (strip, parameters, LayerParameterLayout::indexOfCopy (layer, 0), relative);
+        mixer.addSubMenu ("Layer " + juce::String (layer + 1) + " Strip", std::move (strip));
     }
     for (const auto& effect : sendEffects)
     {
