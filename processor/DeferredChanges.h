@@ -72,6 +72,8 @@ public:
     // Moves everything marked into the batch, which must be empty; false
     // when nothing was marked since the last take.
     bool take (Batch& batch) noexcept;
+    // Whether anything was marked since the last take (a hint: take decides).
+    bool hasPending() const noexcept { return pending.load (std::memory_order_relaxed); }
     // Marks again what the batch still holds (a taker that ran out of time)
     // and empties it.
     void putBack (Batch& batch) noexcept;

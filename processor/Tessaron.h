@@ -302,6 +302,8 @@ private:
     // change where they made it. True when the change was kept for later;
     // otherwise the caller makes it now.
     bool deferSoundChange (DeferredChanges::Kind kind, int index);
+    // True when this thread must leave its change to the rendering thread.
+    bool leavesSoundToAudioThread();
     bool deferSoundClear (std::uint32_t clear);
     // True on the audio thread inside processBlock, where the matrices are
     // read through their pinned routing, without their locks.

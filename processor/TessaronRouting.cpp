@@ -379,7 +379,7 @@ bool Tessaron::isRendering() const noexcept
            && insideBlock.load (std::memory_order_relaxed);
 }
 
-bool Tessaron::deferSoundChange (DeferredChanges::Kind kind, int index)
+bool Tessaron::leavesSoundToAudioThread()
 {
     const auto* owner = audioThread.load (std::memory_order_acquire);
     if (owner == nullptr)
@@ -390,18 +390,17 @@ bool Tessaron::deferSoundChange (DeferredChanges::Kind kind, int index)
     }
     // The audio thread makes its own changes at once and leaves what others
     // kept to the next block's start, whose work is bounded.
-    return owner != juce::Thread::getCurrentThreadId() && deferredChanges.mark (kind, index);
+    return owner != juce::Thread::getCurrentThreadId();
+}
+
+bool Tessaron::deferSoundChange (DeferredChanges::Kind kind, int index)
+{
+    return leavesSoundToAudioThread() && deferredChanges.mark (kind, index);
 }
 
 bool Tessaron::deferSoundClear (std::uint32_t clear)
 {
-    const auto* owner = audioThread.load (std::memory_order_acquire);
-    if (owner == nullptr)
-    {
-        applyDeferredChanges();
-        return false;
-    }
-    if (owner == juce::Thread::getCurrentThreadId())
+    if (! leavesSoundToAudioThread())
         return false;
     deferredChanges.markClear (clear);
     return true;
@@ -409,6 +408,9 @@ bool Tessaron::deferSoundClear (std::uint32_t clear)
 
 void Tessaron::applyDeferredChanges (int limit)
 {
+    // Most blocks find nothing kept: they skip zeroing a batch.
+    if (! deferredChanges.hasPending())
+        return;
     DeferredChanges::Batch batch;
     if (! deferredChanges.take (batch))
         return;
