@@ -11,6 +11,7 @@
 // of the machine does not change.
 #include "BenchHome.h"
 #include "parameters/FloatParameter.h"
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/StringParameter.h"
 #include "processor/Tessaron.h"
 #include <benchmark/benchmark.h>
@@ -28,7 +29,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 constexpr int blocksPerRound = 3000;
-constexpr int numGlobalParameters = 280;
+// Every index below the layers' copies ends with the user's defaults.
+constexpr int numGlobalParameters = ParameterGroups::settings.end();
 
 using Environment = BenchHome;
 
@@ -39,9 +41,10 @@ std::vector<std::unique_ptr<Preset>> makePresets (Tessaron& t)
     std::vector<std::unique_ptr<Preset>> presets;
     for (int variant = 0; variant < 2; ++variant)
     {
-        for (int L = 1; L <= 8; ++L)
-            for (int j = 5; j <= 191; ++j)
-                if (auto* p = t.parameterManager.getParameter (1000 * L + j); dynamic_cast<FloatParameter*> (p) != nullptr)
+        for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
+            for (int j = ParameterGroups::layerSettings.first; j <= ParameterGroups::layerSettings.last; ++j)
+                if (auto* p = t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (L, j));
+                    dynamic_cast<FloatParameter*> (p) != nullptr)
                     p->setNormalisedValue (variant == 0 ? 0.3f : 0.7f, true);
         presets.push_back (t.createGlobalPreset());
     }

@@ -38,8 +38,8 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
-    for (int L = 1; L <= 8; ++L)
-        pm.setBoolValue (1000 * L + 5, true);
+    for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
+        pm.setBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled), true);
     // An arpeggiator that runs keeps its lock busy on the audio thread.
     pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::arpeMode), 1);
     pm.setIntValue (LayerParameterLayout::indexOfCopy (3, ParameterId::arpeMode), 3);
@@ -72,10 +72,10 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
         Preset values;
         for (int round = 0; ! stop; ++round)
         {
-            for (int L = 1; L <= 8; ++L)
+            for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
             {
-                pm.setBoolValue (1000 * L + 5, (round + L) % 3 != 0);
-                pm.setIntValue (1000 * L + 4, (round + L) % 4);
+                pm.setBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled), (round + L + 1) % 3 != 0);
+                pm.setIntValue (LayerParameterLayout::indexOfCopy (L, ParameterId::midiChannel), (round + L + 1) % 4);
             }
             t.setParameter (0, (float) (round % 2));
             t.setParameter (1, (float) (round % 10) / 10.0f);
@@ -161,12 +161,12 @@ std::vector<std::unique_ptr<Preset>> makeDifferingPresets (Tessaron& t)
     std::vector<std::unique_ptr<Preset>> presets;
     for (int variant = 0; variant < 3; ++variant)
     {
-        for (int L = 0; L < 8; ++L)
+        for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
             for (int j = ParameterGroups::layerSettings.first; j <= ParameterGroups::layerSettings.last; ++j)
                 if (auto* p = dynamic_cast<FloatParameter*> (
                         t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (L, j))))
                     p->setNormalisedValue (0.3f + 0.2f * (float) variant, true);
-        for (int L = 0; L < 8; ++L)
+        for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
         {
             auto& matrix = t.getMatrix (L);
             matrix.clear();
