@@ -6,6 +6,8 @@
 
 namespace
 {
+// A small table of its own, numbered like the plug-in's layer copies; its
+// indices are the fixture's, not looked up in the plug-in's table.
 const char* const testParameters = R"(
 <PluginParameters application="Morvanta">
   <param index="60" name="VCF Frequency" type="float"/>
@@ -375,7 +377,7 @@ TEST_F (MidiControlTest, AWriteThatFailsPartWayKeepsTheOldFile)
     const auto oldContents = file.loadFileAsString();
 
     for (int c = 0; c < 3; ++c)
-        map.assignController (c, parameters.getParameter (std::array<int, 3> { 1060, 1061, 2060 }[(size_t) c]), false);
+        map.assignController (c, std::array<Parameter*, 3> { frequency, resonance, layer2 }[(size_t) c], false);
 
     bool saved = true;
     {

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <vector>
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -31,6 +32,11 @@ protected:
         p.getStateInformation (block);
         return block;
     }
+
+    // Layer 3's copies that the state tests write.
+    static constexpr int frequency3 = LayerParameterLayout::indexOfCopy (2, ParameterId::vcfFrequency);
+    static constexpr int channel3 = LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel);
+    static constexpr int output3 = LayerParameterLayout::indexOfCopy (2, ParameterId::audioOutputNumber);
 
     Tessaron plugin;
     testsupport::TempFolder folder;
@@ -97,7 +103,7 @@ TEST_F (TessaronHost, OccupiedSlotsShowUnitTextsAndEchoOnlyChangesTheHostDidNotM
     EXPECT_EQ (plugin.getParameterName (1), "Parameter 2");
     EXPECT_EQ (plugin.getParameterName (5), "Layer 1 VCF Frequency");
     EXPECT_EQ (plugin.getHostSlots().getSlotOfParameter (frequency->getIndex()), 5);
-    plugin.assignHostParameter (6, param (86));
+    plugin.assignHostParameter (6, param (ParameterId::vcfFrequency));
     EXPECT_EQ (plugin.getParameterName (6), "Parameter 7");
 
     plugin.setHostNotificationSink (nullptr);
@@ -185,7 +191,7 @@ TEST_F (TessaronHost, AMapWriteThatFailsPartWayKeepsTheOldFile)
 
     // Sixteen slots make a map far larger than the limit below.
     int slot = 0;
-    for (int index = 1000; index < 9000 && slot < 16; ++index)
+    for (int index = LayerParameterLayout::allCopies.first; index <= LayerParameterLayout::allCopies.last && slot < 16; ++index)
         if (auto* p = param (index); p != nullptr && p->isAutomatable())
             plugin.assignHostParameter (slot++, p);
     ASSERT_EQ (slot, 16);
@@ -244,11 +250,11 @@ TEST_F (TessaronHost, StateChunkHasTheLayoutAndTheFourPartsInOrder)
 
 TEST_F (TessaronHost, StateRoundTripRestoresValuesMatricesSlotsAndMidiMap)
 {
-    param (0)->setNormalisedValue (0.3f, true);
-    param (3086)->setNormalisedValue (0.7f, true);
-    plugin.parameterManager.setTextValue (3004, "5"); // layer 3 on channel 5
-    plugin.parameterManager.setTextValue (3003, "4");
-    plugin.getMatrix (2).addAssign ({ 0, 86, 0.5f }, true);
+    param (ParameterId::masterVolume)->setNormalisedValue (0.3f, true);
+    param (frequency3)->setNormalisedValue (0.7f, true);
+    plugin.parameterManager.setTextValue (channel3, "5"); // layer 3 on channel 5
+    plugin.parameterManager.setTextValue (output3, "4");
+    plugin.getMatrix (2).addAssign ({ 0, ParameterId::vcfFrequency, 0.5f }, true);
     plugin.assignHostParameter (9, named ("Layer 3 VCF Frequency"));
     plugin.midiControl->assignController (20, named ("Master Volume"), false);
     const auto block = chunkOf (plugin);
@@ -256,12 +262,12 @@ TEST_F (TessaronHost, StateRoundTripRestoresValuesMatricesSlotsAndMidiMap)
     Tessaron restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
     auto& pm = restored.parameterManager;
-    EXPECT_EQ (pm.getTextValue (0), plugin.parameterManager.getTextValue (0));
-    EXPECT_EQ (pm.getTextValue (3086), plugin.parameterManager.getTextValue (3086));
-    EXPECT_EQ (pm.getTextValue (3004), "5");
-    EXPECT_EQ (pm.getTextValue (3003), "4");
+    EXPECT_EQ (pm.getTextValue (ParameterId::masterVolume), plugin.parameterManager.getTextValue (ParameterId::masterVolume));
+    EXPECT_EQ (pm.getTextValue (frequency3), plugin.parameterManager.getTextValue (frequency3));
+    EXPECT_EQ (pm.getTextValue (channel3), "5");
+    EXPECT_EQ (pm.getTextValue (output3), "4");
     ASSERT_EQ (restored.getMatrix (2).getNumAssigns(), 1);
-    EXPECT_EQ (restored.getMatrix (2).getAssign (0).parameterIndex, 86);
+    EXPECT_EQ (restored.getMatrix (2).getAssign (0).parameterIndex, ParameterId::vcfFrequency);
     EXPECT_EQ (restored.getParameterName (9), "Layer 3 VCF Frequency");
     EXPECT_EQ (restored.midiControl->getParameterForController (20), pm.getParameter (ParameterId::masterVolume));
 
@@ -272,19 +278,20 @@ TEST_F (TessaronHost, StateRoundTripRestoresValuesMatricesSlotsAndMidiMap)
 
 TEST_F (TessaronHost, StateRestoreKeepsLockedLayersButAppliesTheirRouting)
 {
-    param (3086)->setNormalisedValue (0.7f, true);
-    param (4086)->setNormalisedValue (0.7f, true);
-    plugin.parameterManager.setTextValue (3004, "5");
+    const int frequency4 = LayerParameterLayout::indexOfCopy (3, ParameterId::vcfFrequency);
+    param (frequency3)->setNormalisedValue (0.7f, true);
+    param (frequency4)->setNormalisedValue (0.7f, true);
+    plugin.parameterManager.setTextValue (channel3, "5");
     const auto block = chunkOf (plugin);
 
     Tessaron restored;
     restored.getLayerPadlock (2).setLocked (true); // layer 3
-    const auto held = restored.parameterManager.getTextValue (3086);
-    ASSERT_NE (held, plugin.parameterManager.getTextValue (3086));
+    const auto held = restored.parameterManager.getTextValue (frequency3);
+    ASSERT_NE (held, plugin.parameterManager.getTextValue (frequency3));
     restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (restored.parameterManager.getTextValue (3086), held);
-    EXPECT_EQ (restored.parameterManager.getTextValue (4086), plugin.parameterManager.getTextValue (4086));
-    EXPECT_EQ (restored.parameterManager.getTextValue (3004), "5");
+    EXPECT_EQ (restored.parameterManager.getTextValue (frequency3), held);
+    EXPECT_EQ (restored.parameterManager.getTextValue (frequency4), plugin.parameterManager.getTextValue (frequency4));
+    EXPECT_EQ (restored.parameterManager.getTextValue (channel3), "5");
 }
 
 TEST_F (TessaronHost, StateRestoreSkipsOtherNamesAndKeepsSlotsWithoutAMap)
@@ -294,18 +301,18 @@ TEST_F (TessaronHost, StateRestoreSkipsOtherNamesAndKeepsSlotsWithoutAMap)
         <Preset name="parametersstate"><param name="Master Volume" value="0.9"/></Preset>
         <Preset name="OtherParameters"><param name="Sound Quality" value="High"/><param name="Master Volume" value="0.1"/></Preset>
     </PluginState>)");
-    const auto volume = plugin.parameterManager.getTextValue (0);
+    const auto volume = plugin.parameterManager.getTextValue (ParameterId::masterVolume);
     plugin.restoreStateXml (*state);
 
-    EXPECT_EQ (plugin.parameterManager.getTextValue (0), volume);
-    EXPECT_EQ (plugin.parameterManager.getTextValue (251), "High");
+    EXPECT_EQ (plugin.parameterManager.getTextValue (ParameterId::masterVolume), volume);
+    EXPECT_EQ (plugin.parameterManager.getTextValue (ParameterId::soundQuality), "High");
     EXPECT_EQ (plugin.getParameterName (2), "FX 1 Fader");
 }
 
 TEST_F (TessaronHost, GarbageChunksChangeNothing)
 {
     plugin.assignHostParameter (2, named ("FX 1 Fader"));
-    param (0)->setNormalisedValue (0.3f, true);
+    param (ParameterId::masterVolume)->setNormalisedValue (0.3f, true);
     const auto before = chunkOf (plugin);
 
     juce::MemoryBlock good (before);

@@ -47,6 +47,7 @@ protected:
 };
 } // namespace
 
+// The numbers are the point here: they are the indices a preset file stores.
 TEST_F (PresetKinds, EachKindStoresItsIndicesInItsOrder)
 {
     auto global = plugin.createGlobalPreset();
@@ -68,7 +69,7 @@ TEST_F (PresetKinds, EachKindStoresItsIndicesInItsOrder)
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (matrices->getChildElement (L)->getIntAttribute ("layer", -1), L);
 
-    set (3050, 0.75f);
+    set (3050, 0.75f); // layer 3's Distortion Shape
     auto timbre = plugin.createTimbrePreset (2);
     EXPECT_EQ (indicesOf (*timbre), range (10, 175));
     EXPECT_EQ (timbre->getValueText (50 - 10), text (3050));
@@ -102,14 +103,17 @@ TEST_F (PresetKinds, KindNamesAreExactAndCollectionsKnowTheirDefaults)
 
 TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
 {
-    set (2086, 0.2f);
-    set (3086, 0.2f);
-    plugin.getMatrix (1).addAssign ({ 0, 86, 0.25f }, true);
+    const int frequency2 = LayerParameterLayout::indexOfCopy (1, ParameterId::vcfFrequency);
+    const int frequency3 = LayerParameterLayout::indexOfCopy (2, ParameterId::vcfFrequency);
+    const int channel1 = LayerParameterLayout::indexOfCopy (0, ParameterId::midiChannel);
+    set (frequency2, 0.2f);
+    set (frequency3, 0.2f);
+    plugin.getMatrix (1).addAssign ({ 0, ParameterId::vcfFrequency, 0.25f }, true);
     auto global = plugin.createGlobalPreset();
 
     // Values outside the set ride along in the file but change nothing.
-    global->addValue (std::make_unique<Preset::Value> (1004, "7"));
-    global->addValue (std::make_unique<Preset::Value> (248, "9"));
+    global->addValue (std::make_unique<Preset::Value> (channel1, "7"));
+    global->addValue (std::make_unique<Preset::Value> (ParameterId::fx1AudioOutputNumber, "9"));
     auto extra = std::make_unique<juce::XmlElement> (*global->getExtraData());
     for (const char* layer : { "8", "-1" })
     {
@@ -119,17 +123,16 @@ TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
     }
     global->setExtraData (std::move (extra));
 
-    set (2086, 0.9f);
-    set (3086, 0.9f);
+    set (frequency2, 0.9f);
+    set (frequency3, 0.9f);
     plugin.getMatrix (1).clear();
     plugin.getLayerPadlock (1).setLocked (true); // layer 2
     plugin.applyGlobalPreset (*global);
 
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (1, ParameterId::vcfFrequency))->getNormalisedValue(),
-               0.9f); // held by its padlock
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (2, ParameterId::vcfFrequency))->getNormalisedValue(), 0.2f);
-    EXPECT_EQ (text (1004), "omni");
-    EXPECT_EQ (text (248), "1");
+    EXPECT_EQ (pm().getParameter (frequency2)->getNormalisedValue(), 0.9f); // held by its padlock
+    EXPECT_EQ (pm().getParameter (frequency3)->getNormalisedValue(), 0.2f);
+    EXPECT_EQ (text (channel1), "omni");
+    EXPECT_EQ (text (ParameterId::fx1AudioOutputNumber), "1");
     ASSERT_EQ (plugin.getMatrix (1).getNumAssigns(), 1); // matrices load whatever the padlocks
 
     // The held layer's timbre now differs from the preset; the global preset ignores it.
@@ -142,33 +145,35 @@ TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
 
 TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
 {
-    set (1140, 0.1f);
-    set (1050, 0.1f);
+    const int length = LayerParameterLayout::indexOfCopy (0, ParameterId::arpeLength);
+    const int shape = LayerParameterLayout::indexOfCopy (0, ParameterId::distortionShape);
+    set (length, 0.1f);
+    set (shape, 0.1f);
     auto timbre = plugin.createTimbrePreset (0);
-    set (1140, 0.8f);
-    set (1050, 0.8f);
+    set (length, 0.8f);
+    set (shape, 0.8f);
     plugin.getArpePadlock (0).setLocked (true);
 
     plugin.applyTimbrePreset (0, *timbre);
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::distortionShape))->getNormalisedValue(),
-               0.1f);
-    EXPECT_EQ (pm().getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::arpeLength))->getNormalisedValue(), 0.8f);
+    EXPECT_EQ (pm().getParameter (shape)->getNormalisedValue(), 0.1f);
+    EXPECT_EQ (pm().getParameter (length)->getNormalisedValue(), 0.8f);
     EXPECT_EQ (plugin.arpeModified[0].load(), 1); // kept as it was
     EXPECT_FALSE (plugin.timbreModified[0]);
 
     // An arpeggiator preset is what the padlock keeps: it applies regardless.
     Preset arpe;
-    arpe.addValue (std::make_unique<Preset::Value> (140, timbre->getValueText (140 - 10)));
-    ASSERT_NE (timbre->getValueText (140 - 10), text (1140));
+    const int lengthInTimbre = ParameterId::arpeLength - ParameterGroups::timbre.first; // the timbre stores 10..175
+    arpe.addValue (std::make_unique<Preset::Value> (ParameterId::arpeLength, timbre->getValueText (lengthInTimbre)));
+    ASSERT_NE (timbre->getValueText (lengthInTimbre), text (length));
     plugin.applyArpePreset (0, arpe);
-    EXPECT_EQ (text (1140), timbre->getValueText (140 - 10));
+    EXPECT_EQ (text (length), timbre->getValueText (lengthInTimbre));
     EXPECT_EQ (plugin.arpeModified[0].load(), 0);
 }
 
 TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
 {
     auto* reverb = plugin.getPresetCollection ("Reverb");
-    set (215, 0.9f); // FX 1 Early Size
+    set (ParameterId::fx1EarlySize, 0.9f);
     EXPECT_TRUE (plugin.isPresetModified (reverb));
     EXPECT_TRUE (plugin.isGlobalPresetModified());
 
@@ -176,7 +181,7 @@ TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     EXPECT_FALSE (plugin.isGlobalPresetModified());
 
-    pm().setBoolValue (214, ! pm().getBoolValue (214)); // FX 1 State
+    pm().setBoolValue (ParameterId::fx1State, ! pm().getBoolValue (ParameterId::fx1State));
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     EXPECT_TRUE (plugin.isGlobalPresetModified());
 }
@@ -188,19 +193,29 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
         int index;
         bool global, timbre, arpe, reverb, delay;
     };
+    using namespace ParameterId;
+    using LayerParameterLayout::indexOfCopy;
     const Case cases[] = {
-        { 0, true, false, false, false, false },     { 2, true, false, false, false, false }, // Preset Name
-        { 1003, false, false, false, false, false }, // audio output and MIDI channel belong to no preset
-        { 1004, false, false, false, false, false }, { 1005, true, false, false, false, false }, // layer part
-        { 1180, true, false, false, false, false },  { 1009, true, true, false, false, false }, // Timbre Preset Name
-        { 1050, true, true, false, false, false },   { 1140, true, true, true, false, false },
-        { 2050, true, false, false, false, false }, // another layer than the edited one
-        { 213, true, false, false, true, false }, // FX 1 Preset Name
-        { 214, true, false, false, false, false }, // FX 1 State
-        { 224, true, false, false, true, false },    { 225, true, false, false, false, true }, // FX 2 Preset Name
-        { 226, true, false, false, false, false },   { 240, true, false, false, false, true },
-        { 247, true, false, false, false, false },   { 248, false, false, false, false, false },
-        { 251, false, false, false, false, false },
+        { masterVolume, true, false, false, false, false },
+        { presetName, true, false, false, false, false },
+        // audio output and MIDI channel belong to no preset
+        { indexOfCopy (0, audioOutputNumber), false, false, false, false, false },
+        { indexOfCopy (0, midiChannel), false, false, false, false, false },
+        { indexOfCopy (0, enabled), true, false, false, false, false }, // layer part
+        { indexOfCopy (0, compressionRatio), true, false, false, false, false },
+        { indexOfCopy (0, timbrePresetName), true, true, false, false, false },
+        { indexOfCopy (0, distortionShape), true, true, false, false, false },
+        { indexOfCopy (0, arpeLength), true, true, true, false, false },
+        { indexOfCopy (1, distortionShape), true, false, false, false, false }, // another layer than the edited one
+        { fx1PresetName, true, false, false, true, false },
+        { fx1State, true, false, false, false, false },
+        { fx1LateFeedback, true, false, false, true, false },
+        { fx2PresetName, true, false, false, false, true },
+        { fx2State, true, false, false, false, false },
+        { fx2DelayTimeJoinChannels, true, false, false, false, true },
+        { fx3Stereo, true, false, false, false, false },
+        { fx1AudioOutputNumber, false, false, false, false, false },
+        { soundQuality, false, false, false, false, false },
     };
     const char* kinds[] = { "Timbres", "Arpe", "Reverb", "Delay" };
     auto* global = plugin.getPresetCollection ("Presets");
@@ -285,7 +300,7 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
     juce::StringArray paths;
     for (int i = 0; i < 3; ++i)
     {
-        set (216, 0.1f * (float) (i + 1));
+        set (ParameterId::fx1EarlyDiffusion, 0.1f * (float) (i + 1));
         paths.add ((folder / ("Hall " + juce::String (i + 1) + ".vkfx1")).getFullPathName());
         ASSERT_TRUE (plugin.savePresetFile (reverb, paths[i]));
     }
@@ -300,14 +315,14 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
 
     plugin.selectNextPreset (reverb); // wraps to the first
     EXPECT_EQ (plugin.getPresetFile (reverb), paths[0]);
-    EXPECT_EQ (text (216), "0.100000001");
+    EXPECT_EQ (text (ParameterId::fx1EarlyDiffusion), "0.100000001");
     EXPECT_EQ (plugin.getPresetName (reverb), "Hall 1");
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     plugin.selectPreviousPreset (reverb); // and back to the last
     EXPECT_EQ (plugin.getPresetFile (reverb), paths[2]);
 
     // Selecting the current file again, changed or not, in any case, does nothing.
-    set (216, 0.95f);
+    set (ParameterId::fx1EarlyDiffusion, 0.95f);
     plugin.selectPresetFile (reverb, paths[2].toUpperCase());
     plugin.selectPresetFile (reverb, paths[2]);
     EXPECT_TRUE (plugin.isPresetModified (reverb));
@@ -360,7 +375,7 @@ TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFi
     delay->rescan();
     plugin.selectPreviousPreset (delay);
     EXPECT_EQ (plugin.getPresetFile (delay), b1);
-    EXPECT_EQ (text (228), "0.200000003");
+    EXPECT_EQ (text (ParameterId::fx2Feedback), "0.200000003");
     EXPECT_EQ (counter.loads, 4);
 
     // A file outside the collection's list is not selected.
@@ -369,7 +384,7 @@ TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFi
     ASSERT_TRUE (outside.replaceWithText ("<Preset version=\"1.0\"><param name=\"FX 2 Feedback\" value=\"0.9\"/></Preset>"));
     plugin.selectPresetFile (delay, outside.getFullPathName());
     EXPECT_EQ (plugin.getPresetFile (delay), b1);
-    EXPECT_EQ (text (228), "0.200000003");
+    EXPECT_EQ (text (ParameterId::fx2Feedback), "0.200000003");
 
     // Selecting the current file again is no load either; a restored default is.
     plugin.selectPresetFile (delay, b1);
@@ -385,12 +400,12 @@ TEST_F (PresetKinds, MissingValuesComeFromTheDefaultPreset)
     const auto file = folder / "Short.vkfx2";
     ASSERT_TRUE (file.replaceWithText (R"(<Preset version="1.0"><param name="FX 2 Feedback" value="0.25"/></Preset>)"));
     delay->rescan();
-    const auto defaultTime = text (229);
-    set (229, 0.9f);
+    const auto defaultTime = text (ParameterId::fx2DelayTime);
+    set (ParameterId::fx2DelayTime, 0.9f);
 
     plugin.selectPresetFile (delay, file.getFullPathName());
-    EXPECT_EQ (text (228), "0.250000000");
-    EXPECT_EQ (text (229), defaultTime);
+    EXPECT_EQ (text (ParameterId::fx2Feedback), "0.250000000");
+    EXPECT_EQ (text (ParameterId::fx2DelayTime), defaultTime);
     EXPECT_EQ (plugin.getPresetName (delay), "Short");
 
     // A file that does not load is not a preset: nothing changes.
@@ -405,7 +420,7 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
 {
     auto* reverb = plugin.getPresetCollection ("Reverb");
     reverb->setRootDirectory (folder.get());
-    set (216, 0.3f);
+    set (ParameterId::fx1EarlyDiffusion, 0.3f);
     const auto nameBefore = plugin.getPresetName (reverb);
     plugin.addListener (&counter);
 

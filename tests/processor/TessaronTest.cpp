@@ -16,6 +16,7 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
+    // The stored numbering itself: what sessions, presets and host maps hold.
     EXPECT_EQ (pm.getNumParameters(), 280 + 8 * 189);
     EXPECT_EQ (pm.getName (8191), "Layer 8 FX3 Send");
     EXPECT_EQ (pm.getName (1003), "Layer 1 Audio Output Number");
@@ -26,15 +27,15 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     EXPECT_TRUE (pm.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::enabled))->isAutomatable());
     EXPECT_FALSE (pm.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::audioOutputNumber))->isAutomatable());
 
-    EXPECT_TRUE (pm.getBoolValue (1005));
-    for (int L = 2; L <= 8; ++L)
-        EXPECT_FALSE (pm.getBoolValue (1000 * L + 5)) << L;
+    EXPECT_TRUE (pm.getBoolValue (LayerParameterLayout::indexOfCopy (0, ParameterId::enabled)));
+    for (int L = 1; L < LayerParameterLayout::numLayers; ++L)
+        EXPECT_FALSE (pm.getBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled))) << L;
 
     // The constructor's own notifications count as no edit.
     EXPECT_FALSE (t.globalPresetModified);
     EXPECT_FALSE (t.reverbModified);
     EXPECT_FALSE (t.delayModified);
-    for (int L = 0; L < 8; ++L)
+    for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
     {
         EXPECT_FALSE (t.timbreModified[(size_t) L]);
         EXPECT_FALSE (t.layerModified[(size_t) L]);
@@ -52,28 +53,30 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
                 return p.getValueText (i);
         return juce::String ("<missing>");
     };
-    EXPECT_EQ (textOf (global, 1005), "true");
-    EXPECT_EQ (textOf (global, 2005), "false");
-    EXPECT_EQ (t.defaultPresets[Tessaron::timbreKind].getNumValues(), 175 - 9 + 1);
-    EXPECT_EQ (t.defaultPresets[Tessaron::arpeKind].getNumValues(), 172 - 130 + 1);
+    EXPECT_EQ (textOf (global, LayerParameterLayout::indexOfCopy (0, ParameterId::enabled)), "true");
+    EXPECT_EQ (textOf (global, LayerParameterLayout::indexOfCopy (1, ParameterId::enabled)), "false");
+    EXPECT_EQ (t.defaultPresets[Tessaron::timbreKind].getNumValues(), ParameterId::volume - ParameterId::timbrePresetName + 1);
+    EXPECT_EQ (t.defaultPresets[Tessaron::arpeKind].getNumValues(), ParameterId::arpeTieStep16 - ParameterId::arpePresetName + 1);
 
     // Padlocks: the layer lock covers Enabled .. FX3 Send, the arpeggiator
     // lock the arpeggiator preset name .. Arpe Tie Step 16, both ends inside.
-    for (int L = 1; L <= 8; ++L)
+    for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
     {
         struct Edge
         {
-            int index;
+            int local;
             bool layer;
             bool arpe;
         };
-        const Edge edges[] = { { 1000 * L + 4, false, false },  { 1000 * L + 5, true, false },   { 1000 * L + 129, true, false },
-                               { 1000 * L + 130, true, true },  { 1000 * L + 172, true, true },  { 1000 * L + 173, true, false },
-                               { 1000 * L + 191, true, false }, { 1000 * L + 192, false, false } };
+        using namespace ParameterId;
+        const Edge edges[] = { { midiChannel, false, false },  { enabled, true, false },      { polyphonyMode, true, false },
+                               { arpePresetName, true, true }, { arpeTieStep16, true, true }, { fineTune, true, false },
+                               { fx3Send, true, false },       { fx3Send + 1, false, false } };
         for (const auto& e : edges)
         {
-            EXPECT_EQ (t.getLayerPadlock (L - 1).contains (e.index), e.layer) << e.index;
-            EXPECT_EQ (t.getArpePadlock (L - 1).contains (e.index), e.arpe) << e.index;
+            const int index = LayerParameterLayout::indexOfCopy (L, e.local);
+            EXPECT_EQ (t.getLayerPadlock (L).contains (index), e.layer) << index;
+            EXPECT_EQ (t.getArpePadlock (L).contains (index), e.arpe) << index;
         }
     }
 
@@ -87,6 +90,7 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
 
 TEST (Tessaron, LayerOfParameterFollowsTheCopyRanges)
 {
+    // The stored numbering is the point: each layer's first and last copy.
     const std::pair<int, int> cases[] = { { 1003, 0 }, { 1191, 0 }, { 1192, 1 }, { 2191, 1 }, { 2192, 2 },
                                           { 7191, 6 }, { 7192, 7 }, { 8191, 7 }, { 8192, -1 } };
     for (auto [index, layer] : cases)
@@ -101,7 +105,8 @@ TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
 
     pm.setIntValue (ParameterId::selectedLayer, 3); // edit layer 3 (index 2)
     ASSERT_EQ (t.getEditedLayer(), 2);
-    EXPECT_EQ (pm.getTextValue (20), pm.getTextValue (3020));
+    EXPECT_EQ (pm.getTextValue (ParameterId::chorusMode),
+               pm.getTextValue (LayerParameterLayout::indexOfCopy (2, ParameterId::chorusMode)));
 
     const int other = pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0;
     pm.getParameter (ParameterId::chorusMode)->setIntValue (other, true);
@@ -274,7 +279,7 @@ TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
     wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
     rig.render (32, wheel);
     t.clearPresetModifiedFlags();
-    matrix.addAssign ({ ParameterModulationMatrix::modulation, 22, 0.5f }, true);
+    matrix.addAssign ({ ParameterModulationMatrix::modulation, ParameterId::chorusDryWet, 0.5f }, true);
     EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.7f);
     EXPECT_TRUE (t.timbreModified[1]);
 
@@ -289,14 +294,18 @@ TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
     EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.7f);
 
     // A changed assign resends the old target and the new one.
-    matrix.changeAssign (0, { ParameterModulationMatrix::modulation, 27, 0.25f });
+    matrix.changeAssign (0, { ParameterModulationMatrix::modulation, ParameterId::flangerFx, 0.25f });
     EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.2f);
-    EXPECT_FLOAT_EQ (layer.flangerInsert.getMix(),
-                     juce::jlimit (0.0f, 1.0f, t.parameterManager.getNormalisedValue (2027) + 0.25f));
+    EXPECT_FLOAT_EQ (
+        layer.flangerInsert.getMix(),
+        juce::jlimit (0.0f, 1.0f,
+                      t.parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (1, ParameterId::flangerFx))
+                          + 0.25f));
 
     // Removed, the plain value returns.
     matrix.removeAssign (0);
-    EXPECT_FLOAT_EQ (layer.flangerInsert.getMix(), t.parameterManager.getNormalisedValue (2027));
+    EXPECT_FLOAT_EQ (layer.flangerInsert.getMix(),
+                     t.parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (1, ParameterId::flangerFx)));
 }
 
 TEST (TessaronRouting, ZoneLearningCancelledByLayerChangeRestoresTheZone)
