@@ -808,6 +808,21 @@ void SynthEngine::stepMeters (int32_t n) noexcept
             lane[l] = moving[std::min (first + l, count - 1)];
         Four p { meterPeak[lane[0]], meterPeak[lane[1]], meterPeak[lane[2]], meterPeak[lane[3]] };
         Four clip { layerClip[lane[0]], layerClip[lane[1]], layerClip[lane[2]], layerClip[lane[3]] };
+        // Lamps at their resting value and peaks in 0..1.5, which a decay step
+        // cannot leave: only the peaks move, so they step alone. A settled peak
+        // stepped on keeps its bits, so the block runs to its end unchecked.
+        const Four clipNext = (clip < 0.0f ? Four {} : clip) - step;
+        const FourBits clipRests = (FourBits) clipNext == (FourBits) clip;
+        const FourBits peakLow = (p >= 0.0f) & (p <= 1.5f);
+        if (decay >= 0.0f && decay <= 1.0f && (clipRests[0] & clipRests[1] & clipRests[2] & clipRests[3]) != 0
+            && (peakLow[0] & peakLow[1] & peakLow[2] & peakLow[3]) != 0)
+        {
+            for (int32_t s = 0; s < n; ++s)
+                p = p - p * decay + guard;
+            for (size_t l = 0; l < 4; ++l)
+                meterPeak[lane[l]] = p[l];
+            continue;
+        }
         for (int32_t s = 0; s < n; ++s)
         {
             const Four nextPeak = p - p * decay + guard;
