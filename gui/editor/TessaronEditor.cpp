@@ -1,10 +1,8 @@
 #include "gui/editor/TessaronEditor.h"
-#include "dsp/EngineUnits.h"
 #include "engine/SynthEngine.h"
 #include "gui/browsers/ArpePresetBrowserComponent.h"
 #include "gui/browsers/GlobalPresetBrowserComponent.h"
 #include "gui/browsers/HostParametersComponent.h"
-#include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/browsers/TimbrePresetBrowserComponent.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
@@ -12,6 +10,9 @@
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/TimbrePresetSettingsComponent.h"
 #include "gui/dialogs/StatusBar.h"
+#include "gui/editor/MatrixViewController.h"
+#include "gui/editor/MixerViewController.h"
+#include "gui/editor/SkinWidgetIndex.h"
 #include "gui/widgets/GFXAnimation.h"
 #include "gui/widgets/GFXKnob.h"
 #include "gui/widgets/GFXMultiStateButton.h"
@@ -37,8 +38,6 @@ const char* const insertEffectPanelNames[] = { "BypassPanel",         "ChorusPan
 const char* const insertEffectNames[] = { "Bypass",       "Chorus",     "Flanger",   "String Ensemble", "Phaser",
                                           "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
 const char* const vocalTypeNames[] = { "Robotic", "Soprano", "Alto", "Countertenor", "Tenor", "Bass" };
-const char* const effectClipNames[] = { "FX1ClipLeft",  "FX1ClipRight", "FX2ClipLeft",
-                                        "FX2ClipRight", "FX3ClipLeft",  "FX3ClipRight" };
 
 // The preset kinds in the order of the browser windows, with each window's
 // size with and without the on-screen keyboard.
@@ -64,8 +63,6 @@ namespace Event
 {
 constexpr int firstView = 0, lastView = 2;
 constexpr int firstSelectLayer = 3, lastSelectLayer = 10;
-constexpr int firstMuteLayer = 11, lastMuteLayer = 18;
-constexpr int firstMuteAllBut = 19, lastMuteAllBut = 26;
 constexpr int toggleInsertEffect = 27;
 constexpr int firstToggleVowel = 28, lastToggleVowel = 32;
 constexpr int changeVocalType = 33;
@@ -84,37 +81,6 @@ constexpr int alertYes = 2;
 constexpr int keyboardRowsPerColumn = 20, noKeyboardRowsPerColumn = 12;
 constexpr int noKeyboardWindowHeight = 426;
 
-juce::String numbered (const char* prefix, int n, const char* suffix)
-{
-    return juce::String (prefix) + juce::String (n) + suffix;
-}
-
-template <class Widget>
-void setVisibleIf (Widget* w, bool visible)
-{
-    if (w != nullptr && w->isVisible() != visible)
-        w->setVisible (visible);
-}
-
-void setButtonState (GFXMultiStateButton* b, int state)
-{
-    if (b != nullptr && b->getState() != state)
-        b->setState (state);
-}
-
-void setLampFrame (GFXAnimation* a, int frame)
-{
-    if (a != nullptr && a->getFrame() != frame)
-        a->setFrame (frame);
-}
-
-// The engine's display law gives silence a small positive level; the meters
-// count from there, so a silent layer lights no segment.
-float meterPosition (float level)
-{
-    const float silence = EngineUnits::meterDisplay (0.0f);
-    return (level - silence) / (1.0f - silence);
-}
 } // namespace
 
 const int TessaronEditor::followedParameters[12] = { ParameterId::midiChannel,    ParameterId::zoneLearn,
@@ -133,7 +99,13 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
             about->setSize (550, 400);
         createBrowserWindows();
     }
-    findWidgets();
+    {
+        SkinWidgetIndex widgets (*this);
+        findWidgets (widgets);
+        mixerController = std::make_unique<MixerViewController> (*this, processor, widgets);
+        matrixController = std::make_unique<MatrixViewController> (*this, processor, widgets);
+        numFoundWidgets = widgets.getNumFound();
+    }
 
     for (int i = 0; i < numInsertEffects; ++i)
         insertEffectMenu.addItem (i, insertEffectNames[i], true);
@@ -181,20 +153,6 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
             if (b != nullptr)
                 b->setBlinking (true, 0);
 
-    if (processor != nullptr)
-    {
-        for (int layer = 0; layer < numLayers; ++layer)
-            if (auto* view = modulationMatrices[(size_t) layer])
-                view->setModulationMatrix (&processor->getMatrix (layer));
-        destinationMenus = ParameterChoiceMenus::createModulationDestinationMenus (processor->parameterManager);
-        // A view copies the menus (ten per view) only once it has a row.
-        for (auto* view : modulationMatrices)
-            if (view != nullptr)
-                view->setDestinationMenuFiller ([menus = destinationMenus.get()] (ModulationMatrixComponent& v) {
-                    ParameterChoiceMenus::assignDestinationMenus (v, *menus);
-                });
-    }
-
     setArpeLengthMode (false);
     selectView (synthesisView);
 
@@ -228,7 +186,7 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
 
     // The skin shows both bottom panels; the keyboard setting decides on
     // the first showing which one stays.
-    setVisibleIf (bottomPanelNoKeyboard, false);
+    ViewController::setVisibleIf (bottomPanelNoKeyboard, false);
 
     // Every dependent widget starts from the current values.
     if (processor != nullptr)
@@ -269,10 +227,6 @@ TessaronEditor::~TessaronEditor()
         }
         processor->removeListener (static_cast<Tessaron::Listener*> (this));
     }
-    // The views outlive the menus their fillers read.
-    for (auto* view : modulationMatrices)
-        if (view != nullptr)
-            view->setDestinationMenuFiller (nullptr);
     timbrePasteAlert.reset();
     arpePasteAlert.reset();
     clipboardTimbre.reset();
@@ -286,73 +240,46 @@ TessaronEditor::~TessaronEditor()
 }
 
 //==============================================================================
-template <class Widget>
-Widget* TessaronEditor::find (const std::unordered_map<juce::String, juce::Component*>& index, const juce::String& name)
+std::array<ViewController*, 2> TessaronEditor::controllers() const noexcept
 {
-    const auto found = index.find (name);
-    auto* w = found != index.end() ? dynamic_cast<Widget*> (found->second) : nullptr;
-    numFoundWidgets += w != nullptr ? 1 : 0;
-    return w;
+    return { mixerController.get(), matrixController.get() };
 }
 
-void TessaronEditor::findWidgets()
+void TessaronEditor::findWidgets (SkinWidgetIndex& widgets)
 {
-    const auto index = indexControllersByName (*this);
     for (size_t i = 0; i < 3; ++i)
-        viewPanels[i] = find<GFXPanel> (index, viewPanelNames[i]);
-    viewButtons[synthesisView] = find<GFXMultiStateButton> (index, "SelectViewSynthButton");
-    viewButtons[mixerView] = find<GFXMultiStateButton> (index, "SelectViewMixerButton");
-    viewButtons[matrixView] = find<GFXMultiStateButton> (index, "SelectViewFMMButton");
+        viewPanels[i] = widgets.find<GFXPanel> (viewPanelNames[i]);
+    viewButtons[synthesisView] = widgets.find<GFXMultiStateButton> ("SelectViewSynthButton");
+    viewButtons[mixerView] = widgets.find<GFXMultiStateButton> ("SelectViewMixerButton");
+    viewButtons[matrixView] = widgets.find<GFXMultiStateButton> ("SelectViewFMMButton");
     for (size_t i = 0; i < numInsertEffects; ++i)
-        insertEffectPanels[i] = find<GFXPanel> (index, insertEffectPanelNames[i]);
-    for (int n = 1; n <= numLayers; ++n)
-        layerSelectButtons[(size_t) n - 1] = find<GFXMultiStateButton> (index, numbered ("Layer", n, "SelectButton"));
-    for (int n = 1; n <= numLayers; ++n)
-        layerPadlockButtons[(size_t) n - 1] = find<GFXMultiStateButton> (index, numbered ("Layer", n, "PadlockButton"));
-    bottomPanel = find<GFXPanel> (index, "BottomPanel");
-    bottomPanelNoKeyboard = find<GFXPanel> (index, "BottomPanelNoKeyboard");
-    keyboard = find<ImageMidiKeyboard> (index, "Keyboard");
-    pitchBender = find<PitchBender> (index, "PitchBender");
-    modWheel = find<ModWheel> (index, "ModWheel");
-    zoneBeginningDisplay = find<NoteDisplay> (index, "ZoneBeginningDisplay");
-    zoneEndDisplay = find<NoteDisplay> (index, "ZoneEndDisplay");
-    polyphonyDisplay = find<NumericDisplay> (index, "PolyphonyVoicesDisplay");
-    unisonoDisplay = find<NumericDisplay> (index, "UnisonoVoicesDisplay");
-    lfoRateKnobs = { find<GFXKnob> (index, "LFO1RateKnob"), find<GFXKnob> (index, "LFO2RateKnob") };
-    lfoNoteRateSwitches = { find<GFXSwitch> (index, "LFO1NoteRateSwitch"), find<GFXSwitch> (index, "LFO2NoteRateSwitch") };
-    delayRightNominator = find<NumericDisplay> (index, "FX2DelayTimeRightNominator");
-    delayRightDenominator = find<NumericDisplay> (index, "FX2DelayTimeRightDenominator");
-    delayRightScaleSwitch = find<GFXSwitch> (index, "FX2DelayRightScaleSwitch");
-    globalPresetNameDisplay = find<GFXDisplay> (index, "GlobalPresetNameDisplay");
-    timbreNameDisplay = find<GFXDisplay> (index, "TimbreNameDisplay");
-    arpePresetNameDisplay = find<GFXDisplay> (index, "ArpePresetNameDisplay");
-    fx1PresetNameDisplay = find<GFXDisplay> (index, "FX1PresetNameDisplay");
-    fx2PresetNameDisplay = find<GFXDisplay> (index, "FX2PresetNameDisplay");
-    for (int n = 1; n <= numLayers; ++n)
-        layerPresetNames[(size_t) n - 1] = find<GFXDisplay> (index, numbered ("Layer", n, "PresetName"));
-    arpePadlockButton = find<GFXMultiStateButton> (index, "ArpePadlockButton");
-    arpeLengthButton = find<GFXMultiStateButton> (index, "ArpeLengthButton");
-    for (int s = 1; s <= numSteps; ++s)
-        lengthRow1[(size_t) s - 1] = find<GFXMultiStateButton> (index, numbered ("ArpeLengthRow1Step", s, "Button"));
-    for (int s = 1; s <= numSteps; ++s)
-        lengthRow2[(size_t) s - 1] = find<GFXMultiStateButton> (index, numbered ("ArpeLengthRow2Step", s, "Button"));
-    for (int s = 1; s <= numSteps; ++s)
-        gateSteps[(size_t) s - 1] = find<GFXToggleButton> (index, numbered ("ArpeGateStep", s, "Button"));
-    for (int s = 1; s <= numSteps; ++s)
-        tieSteps[(size_t) s - 1] = find<GFXToggleButton> (index, numbered ("ArpeTieStep", s, "Button"));
-    for (int n = 1; n <= numLayers; ++n)
-        leftMeters[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "LeftVUMeter"));
-    for (int n = 1; n <= numLayers; ++n)
-        rightMeters[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "RightVUMeter"));
-    for (int n = 1; n <= numLayers; ++n)
-        leftClips[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "LeftClip"));
-    for (int n = 1; n <= numLayers; ++n)
-        rightClips[(size_t) n - 1] = find<GFXAnimation> (index, numbered ("Layer", n, "RightClip"));
-    for (size_t i = 0; i < 6; ++i)
-        effectClips[i] = find<GFXAnimation> (index, effectClipNames[i]);
-    lfoLamps = { find<GFXAnimation> (index, "LFO1RateAnim"), find<GFXAnimation> (index, "LFO2RateAnim") };
-    for (int n = 1; n <= numLayers; ++n)
-        modulationMatrices[(size_t) n - 1] = find<ModulationMatrixComponent> (index, numbered ("ModulationMatrixLayer", n, ""));
+        insertEffectPanels[i] = widgets.find<GFXPanel> (insertEffectPanelNames[i]);
+    widgets.findNumbered (layerSelectButtons, "Layer", "SelectButton");
+    widgets.findNumbered (layerPadlockButtons, "Layer", "PadlockButton");
+    bottomPanel = widgets.find<GFXPanel> ("BottomPanel");
+    bottomPanelNoKeyboard = widgets.find<GFXPanel> ("BottomPanelNoKeyboard");
+    keyboard = widgets.find<ImageMidiKeyboard> ("Keyboard");
+    pitchBender = widgets.find<PitchBender> ("PitchBender");
+    modWheel = widgets.find<ModWheel> ("ModWheel");
+    zoneBeginningDisplay = widgets.find<NoteDisplay> ("ZoneBeginningDisplay");
+    zoneEndDisplay = widgets.find<NoteDisplay> ("ZoneEndDisplay");
+    polyphonyDisplay = widgets.find<NumericDisplay> ("PolyphonyVoicesDisplay");
+    unisonoDisplay = widgets.find<NumericDisplay> ("UnisonoVoicesDisplay");
+    lfoRateKnobs = { widgets.find<GFXKnob> ("LFO1RateKnob"), widgets.find<GFXKnob> ("LFO2RateKnob") };
+    lfoNoteRateSwitches = { widgets.find<GFXSwitch> ("LFO1NoteRateSwitch"), widgets.find<GFXSwitch> ("LFO2NoteRateSwitch") };
+    globalPresetNameDisplay = widgets.find<GFXDisplay> ("GlobalPresetNameDisplay");
+    timbreNameDisplay = widgets.find<GFXDisplay> ("TimbreNameDisplay");
+    arpePresetNameDisplay = widgets.find<GFXDisplay> ("ArpePresetNameDisplay");
+    fx1PresetNameDisplay = widgets.find<GFXDisplay> ("FX1PresetNameDisplay");
+    fx2PresetNameDisplay = widgets.find<GFXDisplay> ("FX2PresetNameDisplay");
+    widgets.findNumbered (layerPresetNames, "Layer", "PresetName");
+    arpePadlockButton = widgets.find<GFXMultiStateButton> ("ArpePadlockButton");
+    arpeLengthButton = widgets.find<GFXMultiStateButton> ("ArpeLengthButton");
+    widgets.findNumbered (lengthRow1, "ArpeLengthRow1Step", "Button");
+    widgets.findNumbered (lengthRow2, "ArpeLengthRow2Step", "Button");
+    widgets.findNumbered (gateSteps, "ArpeGateStep", "Button");
+    widgets.findNumbered (tieSteps, "ArpeTieStep", "Button");
+    lfoLamps = { widgets.find<GFXAnimation> ("LFO1RateAnim"), widgets.find<GFXAnimation> ("LFO2RateAnim") };
 }
 
 //==============================================================================
@@ -509,8 +436,8 @@ void TessaronEditor::selectView (int view)
     currentView = juce::jlimit (0, 2, view);
     for (int i = 0; i < 3; ++i)
     {
-        setVisibleIf (viewPanels[(size_t) i], i == currentView);
-        setButtonState (viewButtons[(size_t) i], i == currentView ? 1 : 0);
+        ViewController::setVisibleIf (viewPanels[(size_t) i], i == currentView);
+        ViewController::setButtonState (viewButtons[(size_t) i], i == currentView ? 1 : 0);
     }
     refresh();
 }
@@ -518,42 +445,26 @@ void TessaronEditor::selectView (int view)
 void TessaronEditor::setArpeLengthMode (bool on)
 {
     arpeLengthMode = on;
-    setButtonState (arpeLengthButton, on ? 1 : 0);
+    ViewController::setButtonState (arpeLengthButton, on ? 1 : 0);
     for (size_t i = 0; i < numSteps; ++i)
     {
-        setVisibleIf (lengthRow1[i], on);
-        setVisibleIf (lengthRow2[i], on);
-        setVisibleIf (gateSteps[i], ! on);
-        setVisibleIf (tieSteps[i], ! on);
+        ViewController::setVisibleIf (lengthRow1[i], on);
+        ViewController::setVisibleIf (lengthRow2[i], on);
+        ViewController::setVisibleIf (gateSteps[i], ! on);
+        ViewController::setVisibleIf (tieSteps[i], ! on);
     }
-}
-
-void TessaronEditor::muteAllLayersBut (int layer)
-{
-    const auto muteIndex = [] (int l) { return LayerParameterLayout::indexOfCopy (l - 1, ParameterId::mute); };
-    bool othersMuted = true;
-    for (int l = 1; l <= numLayers; ++l)
-        if (l != layer && parameterValue (muteIndex (l)) == 0)
-            othersMuted = false;
-    const bool unmuteAll = othersMuted && parameterValue (muteIndex (layer)) == 0;
-    for (int l = 1; l <= numLayers; ++l)
-        setParameter (muteIndex (l), unmuteAll || l == layer ? 0 : 1);
 }
 
 void TessaronEditor::eventFired (GUIController* c, int uid)
 {
     using namespace Event;
+    for (auto* controller : controllers())
+        if (controller->eventFired (c, uid))
+            return;
     if (uid >= firstView && uid <= lastView)
         selectView (uid);
     else if (uid >= firstSelectLayer && uid <= lastSelectLayer)
         setParameter (ParameterId::selectedLayer, uid - 2);
-    else if (uid >= firstMuteLayer && uid <= lastMuteLayer)
-    {
-        const int index = LayerParameterLayout::indexOfCopy (uid - firstMuteLayer, ParameterId::mute);
-        setParameter (index, parameterValue (index) != 0 ? 0 : 1);
-    }
-    else if (uid >= firstMuteAllBut && uid <= lastMuteAllBut)
-        muteAllLayersBut (uid - 18);
     else if (uid == toggleInsertEffect)
         insertEffectMenu.show (this, { 726, 87, 128, 18 }, PopupMenuEx::placementBelow);
     else if (uid >= firstToggleVowel && uid <= lastToggleVowel)
@@ -647,7 +558,7 @@ void TessaronEditor::parameterChanged (Parameter* p)
         }
         case ParameterId::insertEffect:
             for (int i = 0; i < numInsertEffects; ++i)
-                setVisibleIf (insertEffectPanels[(size_t) i], i == value);
+                ViewController::setVisibleIf (insertEffectPanels[(size_t) i], i == value);
             insertEffectMenu.setItemTicked (value, true, true);
             break;
         case ParameterId::vowelVocalType: vocalTypeMenu.setItemTicked (value, true, true); break;
@@ -655,33 +566,24 @@ void TessaronEditor::parameterChanged (Parameter* p)
         case ParameterId::lfo2Sync:
         {
             const size_t lfo = p->getIndex() == ParameterId::lfo1Sync ? 0 : 1;
-            setVisibleIf (lfoRateKnobs[lfo], value == 0);
-            setVisibleIf (lfoNoteRateSwitches[lfo], value != 0);
+            ViewController::setVisibleIf (lfoRateKnobs[lfo], value == 0);
+            ViewController::setVisibleIf (lfoNoteRateSwitches[lfo], value != 0);
             break;
         }
         case ParameterId::arpeLength:
             for (int i = 0; i < numSteps; ++i)
             {
                 const bool on = i + 1 <= value;
-                setButtonState (lengthRow1[(size_t) i], on ? 1 : 0);
-                setButtonState (lengthRow2[(size_t) i], on ? 1 : 0);
+                ViewController::setButtonState (lengthRow1[(size_t) i], on ? 1 : 0);
+                ViewController::setButtonState (lengthRow2[(size_t) i], on ? 1 : 0);
                 for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
                     if (b != nullptr)
                         b->setEnabled (on);
             }
             break;
-        case ParameterId::fx2DelayTimeJoinChannels:
-            for (auto* d : { delayRightNominator, delayRightDenominator })
-                if (d != nullptr)
-                    d->setEnabled (value == 0);
-            setVisibleIf (delayRightScaleSwitch, value == 0);
-            break;
         case ParameterId::selectedLayer:
             for (int n = 1; n <= numLayers; ++n)
-            {
-                setButtonState (layerSelectButtons[(size_t) n - 1], n == value ? 1 : 0);
-                setVisibleIf (modulationMatrices[(size_t) n - 1], n == value);
-            }
+                ViewController::setButtonState (layerSelectButtons[(size_t) n - 1], n == value ? 1 : 0);
             for (auto* window : { browserWindows[timbresWindow].get(), browserWindows[arpeWindow].get() })
                 if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
                 {
@@ -701,6 +603,8 @@ void TessaronEditor::parameterChanged (Parameter* p)
             break;
         default: break;
     }
+    for (auto* controller : controllers())
+        controller->parameterChanged (*p);
 }
 
 void TessaronEditor::setKeyboardMidiChannel (int channel)
@@ -746,27 +650,12 @@ void TessaronEditor::refresh()
         if (engine != nullptr)
         {
             engine->getLfoLampFlags (lfoLampFlags.data());
-            setLampFrame (lfoLamps[0], lfoLampFlags[(size_t) (2 * layer)] != 0 ? 1 : 0);
-            setLampFrame (lfoLamps[1], lfoLampFlags[(size_t) (2 * layer + 1)] != 0 ? 1 : 0);
+            ViewController::setLampFrame (lfoLamps[0], lfoLampFlags[(size_t) (2 * layer)] != 0 ? 1 : 0);
+            ViewController::setLampFrame (lfoLamps[1], lfoLampFlags[(size_t) (2 * layer + 1)] != 0 ? 1 : 0);
         }
     }
-    else if (currentView == mixerView && engine != nullptr)
-    {
-        engine->getLayerLevels (layerLevels.data());
-        engine->getLayerClipFlags (layerClips.data());
-        processor->getEffectClipFlags (effectClipFlags.data());
-        for (size_t i = 0; i < numLayers; ++i)
-        {
-            if (leftMeters[i] != nullptr)
-                leftMeters[i]->setNormalisedValue (meterPosition (layerLevels[i]));
-            if (rightMeters[i] != nullptr)
-                rightMeters[i]->setNormalisedValue (meterPosition (layerLevels[numLayers + i]));
-            setLampFrame (leftClips[i], layerClips[i] != 0 ? 1 : 0);
-            setLampFrame (rightClips[i], layerClips[numLayers + i] != 0 ? 1 : 0);
-        }
-        for (size_t i = 0; i < effectClips.size(); ++i)
-            setLampFrame (effectClips[i], effectClipFlags[i] ? 1 : 0);
-    }
+    else if (currentView == mixerView)
+        mixerController->refresh();
     if (wheelsPending.exchange (false))
         updatePitchBenderAndModWheel();
 }
@@ -841,7 +730,7 @@ void TessaronEditor::padlockChanged (ParameterPadlock* padlock)
     for (int layer = 0; layer < numLayers; ++layer)
         if (padlock == &processor->getLayerPadlock (layer))
         {
-            setButtonState (layerPadlockButtons[(size_t) layer], padlock->isLocked() ? 1 : 0);
+            ViewController::setButtonState (layerPadlockButtons[(size_t) layer], padlock->isLocked() ? 1 : 0);
             return;
         }
     updateArpePadlockButton();
@@ -850,7 +739,8 @@ void TessaronEditor::padlockChanged (ParameterPadlock* padlock)
 void TessaronEditor::updateArpePadlockButton()
 {
     if (processor != nullptr)
-        setButtonState (arpePadlockButton, processor->getArpePadlock (processor->getEditedLayer()).isLocked() ? 1 : 0);
+        ViewController::setButtonState (arpePadlockButton,
+                                        processor->getArpePadlock (processor->getEditedLayer()).isLocked() ? 1 : 0);
 }
 
 void TessaronEditor::displayTextChanged (GFXDisplay* display)

@@ -3,8 +3,8 @@
 #include "gui/dialogs/AlertWindow.h"
 #include "gui/dialogs/PopupMenuEx.h"
 #include "gui/editor/BasePluginEditor.h"
-#include "gui/editor/ParameterChoiceMenus.h"
 #include "gui/editor/TessaronOptionsPages.h"
+#include "gui/editor/ViewController.h"
 #include "gui/widgets/GFXDisplay.h"
 #include "gui/widgets/GUIController.h"
 #include "gui/widgets/ToggleButtonDragGroup.h"
@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class GFXAnimation;
 class GFXKnob;
@@ -26,17 +27,22 @@ class NoteDisplay;
 class NumericDisplay;
 class GlobalPresetSettingsComponent;
 class InstallFactoryPresetsWindow;
-class ModulationMatrixComponent;
+class MatrixViewController;
+class MixerViewController;
 class PitchBender;
 class PresetBrowserWindow;
+class SkinWidgetIndex;
 class TimbrePresetSettingsComponent;
 
 // The synthesizer's editor: the skin's three views (synthesis, modulation
 // matrix, mixer) and eight layers, the GUI events of the skin, the widgets
 // that follow parameters they are not bound to, meters and lamps refreshed
 // every 25 ms, the on-screen keyboard layout and a one-slot clipboard each
-// for timbres and arpeggiator patterns. The skin owns the widgets; the
-// editor keeps references to those it drives, null when the skin lacks one.
+// for timbres and arpeggiator patterns. A controller per view drives that
+// view's widgets; the editor switches the views and hands the controllers
+// the events, parameters and refreshes. The skin owns the widgets; the
+// editor and its controllers keep references to those they drive, null when
+// the skin lacks one.
 class TessaronEditor : public BasePluginEditor,
                        public juce::Button::Listener,
                        public GFXDisplayListener,
@@ -101,24 +107,26 @@ public:
     TimbrePresetSettingsComponent* getTimbrePresetSettingsWindow() const noexcept { return timbreSettingsWindow.get(); }
     InstallFactoryPresetsWindow* getInstallFactoryPresetsWindow() const noexcept { return installWindow.get(); }
 
+    // The processor's parameters, for the view controllers; null, 0 and
+    // nothing without a processor.
+    Parameter* parameterAt (int index) const;
+    int parameterValue (int index) const;
+    void setParameter (int index, int value);
+
 private:
     static constexpr int numInsertEffects = 9;
     // Parameters that change widgets they are not bound to.
     static const int followedParameters[12];
 
-    // Looks name up in index, which holds for each name the component that
-    // findControllerByName would answer.
-    template <class Widget>
-    Widget* find (const std::unordered_map<juce::String, juce::Component*>& index, const juce::String& name);
-    void findWidgets();
+    // The widgets the editor drives itself, the frame's and the shared ones.
+    void findWidgets (SkinWidgetIndex& widgets);
+    // The view controllers the editor hands its events and followed
+    // parameters; each view's refresh goes to the controllers of that view.
+    std::array<ViewController*, 2> controllers() const noexcept;
     void createBrowserWindows();
     void showStatus (const juce::String& text, int priority, int timeoutMs);
     void showWindow (juce::Component* window);
     bool presetEvent (int uid);
-    Parameter* parameterAt (int index) const;
-    int parameterValue (int index) const;
-    void setParameter (int index, int value);
-    void muteAllLayersBut (int layer);
     void askToPaste (std::unique_ptr<Trelvik::AlertWindow>& slot, const juce::String& message);
     void applyKeyboardLayout();
 
@@ -143,9 +151,6 @@ private:
     NumericDisplay* unisonoDisplay = nullptr;
     std::array<GFXKnob*, 2> lfoRateKnobs {};
     std::array<GFXSwitch*, 2> lfoNoteRateSwitches {};
-    NumericDisplay* delayRightNominator = nullptr;
-    NumericDisplay* delayRightDenominator = nullptr;
-    GFXSwitch* delayRightScaleSwitch = nullptr;
     GFXDisplay* globalPresetNameDisplay = nullptr;
     GFXDisplay* timbreNameDisplay = nullptr;
     GFXDisplay* arpePresetNameDisplay = nullptr;
@@ -156,18 +161,12 @@ private:
     GFXMultiStateButton* arpeLengthButton = nullptr;
     std::array<GFXMultiStateButton*, numSteps> lengthRow1 {}, lengthRow2 {};
     std::array<GFXToggleButton*, numSteps> gateSteps {}, tieSteps {};
-    std::array<GFXAnimation*, numLayers> leftMeters {}, rightMeters {}, leftClips {}, rightClips {};
-    std::array<GFXAnimation*, 6> effectClips {};
     std::array<GFXAnimation*, 2> lfoLamps {};
-    std::array<ModulationMatrixComponent*, numLayers> modulationMatrices {};
 
     PopupMenuEx insertEffectMenu, vocalTypeMenu;
     ToggleButtonDragGroup gateDragGroup, tieDragGroup;
 
-    // Refresh buffers, read from the engine's atomic copies.
-    std::array<float, 2 * numLayers> layerLevels {};
-    std::array<uint8_t, 2 * numLayers> layerClips {};
-    std::array<bool, 6> effectClipFlags {};
+    // The LFO lamps' refresh buffer, read from the engine's atomic copies.
     std::array<uint8_t, 2 * numLayers> lfoLampFlags {};
 
     std::unique_ptr<Preset> clipboardTimbre, clipboardArpe;
@@ -180,7 +179,9 @@ private:
     std::unique_ptr<GlobalPresetSettingsComponent> globalSettingsWindow;
     std::unique_ptr<TimbrePresetSettingsComponent> timbreSettingsWindow;
     std::array<std::unique_ptr<PresetBrowserWindow>, 5> browserWindows;
-    std::unique_ptr<ParameterChoiceMenus::DestinationMenus> destinationMenus;
+
+    std::unique_ptr<MixerViewController> mixerController;
+    std::unique_ptr<MatrixViewController> matrixController;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessaronEditor)
 };

@@ -343,6 +343,27 @@ TEST_F (TessaronEditorTest, InsertEffectMenuSetsTheEffectAndShowsOnlyItsPanel)
     EXPECT_EQ (value (ParameterId::vowelVocalType), 3);
 }
 
+TEST_F (TessaronEditorTest, SyncAndJoinSwitchesSwapOrDisableTheControlsTheyReplace)
+{
+    // Each switch on: the widgets it replaces are hidden or out of use and
+    // its own are shown; off again: the other way round.
+    for (int on : { 1, 0 })
+    {
+        set (ParameterId::lfo1Sync, on);
+        set (ParameterId::lfo2Sync, on);
+        set (ParameterId::fx2DelayTimeJoinChannels, on);
+        settle();
+        for (const char* lfo : { "LFO1", "LFO2" })
+        {
+            EXPECT_EQ (shown (juce::String (lfo) + "RateKnob"), on == 0) << lfo << " sync " << on;
+            EXPECT_EQ (shown (juce::String (lfo) + "NoteRateSwitch"), on != 0) << lfo << " sync " << on;
+        }
+        EXPECT_EQ (widget ("FX2DelayTimeRightNominator")->isEnabled(), on == 0) << "join " << on;
+        EXPECT_EQ (widget ("FX2DelayTimeRightDenominator")->isEnabled(), on == 0) << "join " << on;
+        EXPECT_EQ (shown ("FX2DelayRightScaleSwitch"), on == 0) << "join " << on;
+    }
+}
+
 TEST_F (TessaronEditorTest, VoiceCountsBlinkAboveThirtyTwo)
 {
     const auto blinking = [this] (const char* name) {
