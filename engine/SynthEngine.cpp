@@ -391,7 +391,7 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     auto& params = *voiceParams[(size_t) layerIndex];
     const bool on = isOn (y);
     const auto fourWay = [y] { return 3 - roundIndex (3.0f * y); };
-    if (layer.setVoiceParameter (local, y, applyToVoices) || layer.setInsertParameter (local, y, applyToVoices))
+    if (layer.setVoiceParameter (local, y, applyToVoices) || layer.inserts.setParameter (local, y, applyToVoices))
         return;
 
     switch (local)
@@ -409,7 +409,7 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::unisonoTuneSpread: layer.setUnisonoTuneSpread (y); break;
         case ParameterId::unisonoPanSpread: layer.setUnisonoPanSpread (y); break;
         case ParameterId::unisonoCutoffSpread: layer.setUnisonoCutoffSpread (y); break;
-        case ParameterId::insertEffect: layer.selectInsertEffect (roundIndex (8.0f * y)); break;
+        case ParameterId::insertEffect: layer.inserts.select (roundIndex (8.0f * y)); break;
 
         case ParameterId::vcoModulationSource: params.vcoModulationSource = fourWay(); break;
         case ParameterId::vcoTracking: params.vcoTracking = on ? 1 : 0; break;

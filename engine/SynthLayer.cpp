@@ -7,12 +7,6 @@
 #include "engine/SynthVoice.h"
 #include "engine/VoiceParameterLaw.h"
 #include "parameters/ParameterIds.h"
-#include "effects/DecimatorEffect.h"
-#include "effects/DistortionEffect.h"
-#include "effects/ModulatedDelayEffect.h"
-#include "effects/PhaserEffect.h"
-#include "effects/TremoloEffect.h"
-#include "effects/VowelFilterEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,25 +25,7 @@ AudioRandom makeDetuneRandom() { return AudioRandom (0x2545F491u, 0x9E3779B9u); 
 
 //==============================================================================
 SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voiceParams)
-    : tables (engineTables),
-      params (voiceParams),
-      modulatedDelay (std::make_unique<ModulatedDelayEffect>()),
-      phaser (std::make_unique<PhaserEffect>()),
-      vowelFilter (std::make_unique<VowelFilterEffect>()),
-      distortion (std::make_unique<DistortionEffect>()),
-      decimator (std::make_unique<DecimatorEffect>()),
-      tremolo (std::make_unique<TremoloEffect>()),
-      chorusInsert (*modulatedDelay, context),
-      flangerInsert (*modulatedDelay, context),
-      stringEnsembleInsert (*modulatedDelay, *phaser),
-      phaserInsert (*phaser, context),
-      vowelFilterInsert (*vowelFilter),
-      distortionInsert (*distortion),
-      decimatorInsert (*decimator, context),
-      tremoloInsert (*tremolo, context),
-      insertChoices { nullptr,       &chorusInsert,      &flangerInsert,    &stringEnsembleInsert,
-                      &phaserInsert, &vowelFilterInsert, &distortionInsert, &decimatorInsert,
-                      &tremoloInsert }
+    : tables (engineTables), params (voiceParams)
 {
     context.setSampleRate (44100.0);
     lfo1Clock.setTempo (tempo);
@@ -73,7 +49,7 @@ SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voic
     setUnisonoCutoffSpread (1.0f);
     setFilterMode (1);
     prepare (44100.0f, maxRenderBlock);
-    selectInsertEffect (0);
+    inserts.select (0);
 }
 
 SynthLayer::~SynthLayer() = default;
@@ -666,13 +642,6 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     scratchRight.reset (scratchSize);
     laneScratch.reset (scratchSize * 16);
 
-    modulatedDelay->setSampleRate (context.sampleRateF);
-    phaser->setSampleRate (context.sampleRateF);
-    vowelFilter->setSampleRate (context.sampleRateF);
-    distortion->setSampleRate (context.sampleRateF);
-    decimator->setSampleRate (context.sampleRateF);
-    tremolo->setSampleRate (context.sampleRateF);
-
     testToneIncrement = twoPi * 440.0 / (double) sampleRate + guardDouble;
     setPortamentoTime (portamentoTime);
     resetNotes();
@@ -698,9 +667,7 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
                                  { ParameterId::env2Decay, params.env2Decay },
                                  { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
-    for (auto* insert : insertChoices)
-        if (insert != nullptr)
-            insert->prepare();
+    inserts.prepare (context.sampleRateF);
 }
 
 void SynthLayer::clear()
@@ -1033,12 +1000,6 @@ void SynthLayer::processHighPass (float* left, float* right, int32_t n)
     hpfRight = { s0[1], s1[1], s2[1], s3[1] };
 }
 
-void SynthLayer::processInsert (float* left, float* right, int32_t n)
-{
-    if (currentInsert != nullptr)
-        currentInsert->process ({ left, right, scratchLeft.data(), scratchRight.data(), n });
-}
-
 bool SynthLayer::stripGainsSettled (float targetGain) const
 {
     if (testToneOn || compressor.isEnabled() || ! std::isfinite (smoothedGain) || ! std::isfinite (smoothedBalance))
@@ -1191,7 +1152,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
     if (layerActive)
     {
         processHighPass (left, right, n);
-        processInsert (left, right, n);
+        inserts.process (left, right, scratchLeft, scratchRight, n);
         if (equaliser.isEnabled() && eqPreComp)
             processEqualiser (left, right, n);
     }
@@ -1244,45 +1205,4 @@ void SynthLayer::processEqualiser (float* left, float* right, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
         equaliser.process (left[i], right[i]);
-}
-
-//==============================================================================
-// Insert effects. Each setter stores its value; the effect receives it while
-// its insert is selected, and selecting an insert pushes every stored value.
-
-void SynthLayer::selectInsertEffect (int32_t choice)
-{
-    if (choice < 0 || choice >= (int32_t) insertChoices.size())
-        return;
-    const int32_t previous = currentInsertEffect();
-
-    // First every other insert goes off, then the chosen one is configured.
-    for (size_t i = 1; i < insertChoices.size(); ++i)
-        if ((int32_t) i != choice)
-            insertChoices[i]->setActive (false);
-    currentInsert = insertChoices[(size_t) choice];
-    if (currentInsert == nullptr)
-        return;
-    currentInsert->setActive (true);
-
-    // A newly selected insert starts from silence rather than replaying
-    // whatever its lines held when it was last used.
-    if (choice != previous)
-        currentInsert->clear();
-}
-
-int32_t SynthLayer::currentInsertEffect() const noexcept
-{
-    for (size_t i = 1; i < insertChoices.size(); ++i)
-        if (insertChoices[i]->isActive())
-            return (int32_t) i;
-    return 0;
-}
-
-bool SynthLayer::setInsertParameter (int32_t id, float y, bool immediate)
-{
-    for (auto* insert : insertChoices)
-        if (insert != nullptr && insert->setParameter (id, y, immediate))
-            return true;
-    return false;
 }

@@ -2,16 +2,9 @@
 
 #include "effects/ReturnStripEq.h"
 #include "dsp/EngineTables.h"
-#include "engine/ChorusInsert.h"
-#include "engine/DecimatorInsert.h"
-#include "engine/DistortionInsert.h"
-#include "engine/FlangerInsert.h"
-#include "engine/PhaserInsert.h"
-#include "engine/StringEnsembleInsert.h"
-#include "engine/TremoloInsert.h"
-#include "engine/VowelFilterInsert.h"
 #include "notes/Clock.h"
 #include "engine/LayerCompressor.h"
+#include "engine/LayerInsertRack.h"
 #include "engine/NoteList.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
@@ -24,12 +17,6 @@
 
 struct LayerVoiceParams;
 class SynthVoice;
-class ModulatedDelayEffect;
-class PhaserEffect;
-class VowelFilterEffect;
-class DistortionEffect;
-class DecimatorEffect;
-class TremoloEffect;
 
 // One timbre of the engine: 32 voices with their allocation, unison and mono
 // handling, two tempo clocks for the LFOs, a high-pass filter over the voice
@@ -100,15 +87,6 @@ public:
     void setModulationWheel (float value);
 
     //==============================================================================
-    // Insert effects. Insert Effect choice 0 Off, 1 Chorus, 2 Flanger, 3 String
-    // Ensemble, 4 Phaser, 5 Vowel Filter, 6 Distortion, 7 Decimator, 8 Tremolo.
-    void selectInsertEffect (int32_t choice);
-    int32_t currentInsertEffect() const noexcept;
-    // A layer parameter of one of the inserts, stored whether that insert is
-    // selected or not; false when no insert takes it.
-    bool setInsertParameter (int32_t id, float y, bool immediate);
-
-    //==============================================================================
     // Voice parameters: the plain value goes to the record and the voices; a
     // per-note offset goes to the voices of the latest note.
     void setFineTune (float x);
@@ -148,9 +126,6 @@ public:
 
     void prepare (float sampleRate, int32_t newBlockSize);
     void clear();
-    // The delay stage of the chorus, flanger and string ensemble inserts;
-    // loading a timbre clears it so the old sound does not ring on.
-    ModulatedDelayEffect& getModulatedDelay() noexcept { return *modulatedDelay; }
 
     //==============================================================================
     // Notes.
@@ -209,12 +184,6 @@ public:
     bool legato = false;
     bool noteOffSeen = false;
 
-    std::unique_ptr<ModulatedDelayEffect> modulatedDelay;
-    std::unique_ptr<PhaserEffect> phaser;
-    std::unique_ptr<VowelFilterEffect> vowelFilter;
-    std::unique_ptr<DistortionEffect> distortion;
-    std::unique_ptr<DecimatorEffect> decimator;
-    std::unique_ptr<TremoloEffect> tremolo;
     std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
 
     int32_t polyphonyMode = queueMode;
@@ -240,17 +209,7 @@ public:
     std::array<float, numVoices> voicePan {};
     float portamentoTime = 0.0f;
 
-    ChorusInsert chorusInsert;
-    FlangerInsert flangerInsert;
-    StringEnsembleInsert stringEnsembleInsert;
-    PhaserInsert phaserInsert;
-    VowelFilterInsert vowelFilterInsert;
-    DistortionInsert distortionInsert;
-    DecimatorInsert decimatorInsert;
-    TremoloInsert tremoloInsert;
-    // The inserts by their Insert Effect choice; Off has none.
-    std::array<InsertEffect*, 9> insertChoices;
-    InsertEffect* currentInsert = nullptr;
+    LayerInsertRack inserts { context };
 
     // Strip.
     float balance = 0.0f;
@@ -290,6 +249,5 @@ private:
     void restartLfoTriggeredEnvelopes (SynthVoice& voice, int lfo);
     void renderVoices (float* left, float* right, int32_t start, int32_t count);
     void processHighPass (float* left, float* right, int32_t n);
-    void processInsert (float* left, float* right, int32_t n);
     void processEqualiser (float* left, float* right, int32_t n);
 };

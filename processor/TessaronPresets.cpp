@@ -164,7 +164,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
         withEngine ([layer] (SynthEngine& e) {
             auto& synthLayer = e.getLayer (layer);
             synthLayer.resetVoices();
-            synthLayer.getModulatedDelay().clear();
+            synthLayer.inserts.getModulatedDelay().clear();
         });
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);

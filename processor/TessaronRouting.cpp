@@ -180,14 +180,15 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int j) {
               const int vowel = p.getIntValue();
-              t.withEngine (
-                  [&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVowel (j - ParameterGroups::vowels.first, vowel); });
+              t.withEngine ([&] (SynthEngine& e) {
+                  e.getLayer (L).inserts.vowelFilterInsert.setVowel (j - ParameterGroups::vowels.first, vowel);
+              });
           } },
     { .locals = only (ParameterId::vowelVocalType),
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int) {
               const int type = p.getIntValue();
-              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).vowelFilterInsert.setVocalType (type); });
+              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).inserts.vowelFilterInsert.setVocalType (type); });
           } },
     { .locals = only (ParameterId::filterMode),
       .apply =
@@ -452,7 +453,7 @@ void Tessaron::applyClears (std::uint32_t clears)
             {
                 auto& layer = e.getLayer (L);
                 layer.resetVoices();
-                layer.getModulatedDelay().clear();
+                layer.inserts.getModulatedDelay().clear();
             }
     });
 }

@@ -171,7 +171,7 @@ TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
     auto& l = h.layer (0);
     auto active = [&l] {
         int count = 0;
-        for (const auto* insert : l.insertChoices)
+        for (const auto* insert : l.inserts.insertChoices)
             count += insert != nullptr && insert->isActive() ? 1 : 0;
         return count;
     };
@@ -186,10 +186,10 @@ TEST (SynthEngineParameters, InsertSelectionLeavesAtMostOneInsertActive)
 
     // Stored while inactive, used on selection.
     h.setLayer (0, ParameterId::chorusSpeed, 1.0f);
-    EXPECT_EQ (l.chorusInsert.getSpeed(), 2);
+    EXPECT_EQ (l.inserts.chorusInsert.getSpeed(), 2);
     h.setLayer (0, ParameterId::stringEnsemblePhaser, 1.0f);
-    EXPECT_TRUE (l.stringEnsembleInsert.isPhaserOn());
-    EXPECT_FALSE (l.stringEnsembleInsert.isActive());
+    EXPECT_TRUE (l.inserts.stringEnsembleInsert.isPhaserOn());
+    EXPECT_FALSE (l.inserts.stringEnsembleInsert.isActive());
 }
 
 TEST (SynthEngineParameters, TestSoundFollowsTheLayerItWasSwitchedOnFor)
@@ -216,7 +216,7 @@ TEST (SynthEngineParameters, DecimatorQuantizeLevels)
     for (const auto& c : { Case { 0.0f, 1.0 }, Case { 15.0f / 16.0f, 65535.0 }, Case { 1.0f, 131071.0 } })
     {
         h.setLayer (0, ParameterId::decimatorQuantize, c.value);
-        EXPECT_EQ (l.decimator->getQuantizeLevels(), c.levels) << c.value;
+        EXPECT_EQ (l.inserts.decimator->getQuantizeLevels(), c.levels) << c.value;
     }
 }
 

@@ -215,8 +215,8 @@ TEST (TessaronRouting, LayerSettingsReachTheirTargets)
         { "Layer 2 Midi Channel", "9", [&] { return filter.getMidiChannel(); }, 9 },
         { "Layer 2 Filter Mode", "SH-101", [&] { return (int) layer.filterMode; }, 0 },
         { "Layer 2 Polyphony Mode", "Stack", [&] { return (int) layer.polyphonyMode; }, 1 },
-        { "Layer 2 Vowel 1", "U", [&] { return (int) layer.vowelFilterInsert.getVowel (0); }, 4 },
-        { "Layer 2 Vowel Vocal Type", "Tenor", [&] { return (int) layer.vowelFilterInsert.getVocalType(); }, 4 },
+        { "Layer 2 Vowel 1", "U", [&] { return (int) layer.inserts.vowelFilterInsert.getVowel (0); }, 4 },
+        { "Layer 2 Vowel Vocal Type", "Tenor", [&] { return (int) layer.inserts.vowelFilterInsert.getVocalType(); }, 4 },
         { "Layer 2 Velocity Dynamics Curve", "Concave2", [&] { return t.getVelocityCurves (1).getCurve(); }, 5 },
     };
     for (const auto& c : cases)
@@ -272,7 +272,7 @@ TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
     auto& layer = t.getEngine()->getLayer (1);
     auto& matrix = t.getMatrix (1);
     rig.setText ("Layer 2 Chorus Dry/Wet", "0.2");
-    EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.2f);
+    EXPECT_FLOAT_EQ (layer.inserts.chorusInsert.getMix(), 0.2f);
 
     // Wheel at the top, then the assign: the engine gets base plus amount.
     juce::MidiBuffer wheel;
@@ -280,31 +280,31 @@ TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
     rig.render (32, wheel);
     t.clearPresetModifiedFlags();
     matrix.addAssign ({ ParameterModulationMatrix::modulation, ParameterId::chorusDryWet, 0.5f }, true);
-    EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.7f);
+    EXPECT_FLOAT_EQ (layer.inserts.chorusInsert.getMix(), 0.7f);
     EXPECT_TRUE (t.timbreModified[1]);
 
     // The source moving resends its targets.
     wheel.clear();
     wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 0);
     rig.render (32, wheel);
-    EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.2f);
+    EXPECT_FLOAT_EQ (layer.inserts.chorusInsert.getMix(), 0.2f);
     wheel.clear();
     wheel.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
     rig.render (32, wheel);
-    EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.7f);
+    EXPECT_FLOAT_EQ (layer.inserts.chorusInsert.getMix(), 0.7f);
 
     // A changed assign resends the old target and the new one.
     matrix.changeAssign (0, { ParameterModulationMatrix::modulation, ParameterId::flangerFx, 0.25f });
-    EXPECT_FLOAT_EQ (layer.chorusInsert.getMix(), 0.2f);
+    EXPECT_FLOAT_EQ (layer.inserts.chorusInsert.getMix(), 0.2f);
     EXPECT_FLOAT_EQ (
-        layer.flangerInsert.getMix(),
+        layer.inserts.flangerInsert.getMix(),
         juce::jlimit (0.0f, 1.0f,
                       t.parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (1, ParameterId::flangerFx))
                           + 0.25f));
 
     // Removed, the plain value returns.
     matrix.removeAssign (0);
-    EXPECT_FLOAT_EQ (layer.flangerInsert.getMix(),
+    EXPECT_FLOAT_EQ (layer.inserts.flangerInsert.getMix(),
                      t.parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (1, ParameterId::flangerFx)));
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "dsp/SampleRateContext.h"
+#include "dsp/ZeroPageBuffer.h"
+#include "engine/ChorusInsert.h"
+#include "engine/DecimatorInsert.h"
+#include "engine/DistortionInsert.h"
+#include "engine/FlangerInsert.h"
+#include "engine/PhaserInsert.h"
+#include "engine/StringEnsembleInsert.h"
+#include "engine/TremoloInsert.h"
+#include "engine/VowelFilterInsert.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class ModulatedDelayEffect;
+class PhaserEffect;
+class VowelFilterEffect;
+class DistortionEffect;
+class DecimatorEffect;
+class TremoloEffect;
+
+// A layer's Insert Effect: the eight inserts with the effects they drive, of
+// which one at most runs. Insert Effect choice 0 Off, 1 Chorus, 2 Flanger,
+// 3 String Ensemble, 4 Phaser, 5 Vowel Filter, 6 Distortion, 7 Decimator,
+// 8 Tremolo. Each insert keeps its settings while another is selected, and
+// selecting it pushes every stored value into its effect.
+class LayerInsertRack
+{
+public:
+    // context is the layer's; the rate-dependent inserts read it.
+    explicit LayerInsertRack (const SampleRateContext& context);
+    ~LayerInsertRack();
+
+    LayerInsertRack (const LayerInsertRack&) = delete;
+    LayerInsertRack& operator= (const LayerInsertRack&) = delete;
+
+    void select (int32_t choice);
+    int32_t currentChoice() const noexcept;
+    // A layer parameter of one of the inserts, stored whether that insert is
+    // selected or not; false when no insert takes it.
+    bool setParameter (int32_t id, float y, bool immediate);
+
+    // The effects take the layer's new rate, and the inserts their
+    // rate-dependent settings.
+    void prepare (float sampleRate);
+
+    // The selected insert over a block in place; wetLeft and wetRight hold a
+    // copy of the dry sum (InsertBuffers), and are left untouched with no insert.
+    void process (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n)
+    {
+        if (currentInsert != nullptr)
+            currentInsert->process ({ left, right, wetLeft.data(), wetRight.data(), n });
+    }
+
+    // The delay stage of the chorus, flanger and string ensemble inserts;
+    // loading a timbre clears it so the old sound does not ring on.
+    ModulatedDelayEffect& getModulatedDelay() noexcept { return *modulatedDelay; }
+
+    std::unique_ptr<ModulatedDelayEffect> modulatedDelay;
+    std::unique_ptr<PhaserEffect> phaser;
+    std::unique_ptr<VowelFilterEffect> vowelFilter;
+    std::unique_ptr<DistortionEffect> distortion;
+    std::unique_ptr<DecimatorEffect> decimator;
+    std::unique_ptr<TremoloEffect> tremolo;
+
+    ChorusInsert chorusInsert;
+    FlangerInsert flangerInsert;
+    StringEnsembleInsert stringEnsembleInsert;
+    PhaserInsert phaserInsert;
+    VowelFilterInsert vowelFilterInsert;
+    DistortionInsert distortionInsert;
+    DecimatorInsert decimatorInsert;
+    TremoloInsert tremoloInsert;
+    // The inserts by their Insert Effect choice; Off has none.
+    std::array<InsertEffect*, 9> insertChoices;
+    InsertEffect* currentInsert = nullptr;
+};
