@@ -136,7 +136,7 @@ BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
 
 BasePluginEditor::~BasePluginEditor()
 {
-    stopTimer();
+    stopRefresh();
     if (processor != nullptr)
     {
         processor->midiControl->removeListener (this);
@@ -481,7 +481,8 @@ void BasePluginEditor::updateTimersForVisibility()
     pauseTickingWidgets (*this, ! isVisible(), keyboards);
     if (isVisible())
     {
-        startTimer (refreshIntervalMs);
+        if (! refreshClock.start (refreshIntervalMs))
+            startTimer (refreshIntervalMs);
         if (tooltipWindow == nullptr)
         {
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
@@ -491,9 +492,15 @@ void BasePluginEditor::updateTimersForVisibility()
     }
     else
     {
-        stopTimer();
+        stopRefresh();
         tooltipWindow.reset();
     }
+}
+
+void BasePluginEditor::stopRefresh()
+{
+    refreshClock.stop();
+    stopTimer();
 }
 
 void BasePluginEditor::insertOptionsPage (const juce::String& tabName, juce::Component* page, int index)

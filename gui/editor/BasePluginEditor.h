@@ -4,6 +4,7 @@
 #include "gui/dialogs/DefaultResourceCheckBox.h"
 #include "gui/dialogs/ModalComponent.h"
 #include "gui/dialogs/TabbedComponentEx.h"
+#include "gui/editor/RefreshClock.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/GUIController.h"
 #include "parameters/Parameter.h"
@@ -83,6 +84,9 @@ public:
     // stops them while it is hidden; the factory calls it once it has made
     // the editor, visibility changes after that.
     void updateTimersForVisibility();
+    // Whether the refresh runs, and its period in milliseconds.
+    bool isRefreshRunning() const noexcept { return refreshClock.isRunning() || isTimerRunning(); }
+    int getRefreshInterval() const noexcept { return refreshClock.isRunning() ? refreshClock.getInterval() : getTimerInterval(); }
 
     // Registers the skin's widget kinds that the widget library leaves to the
     // editor side: the keyboard that plays into the processor and the
@@ -157,6 +161,8 @@ public:
     void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;
 
 protected:
+    void stopRefresh();
+
     // A subclass may give command 1004 a window to show.
     ModalComponent* browsePresetsWindow = nullptr;
 
@@ -189,6 +195,9 @@ private:
     // runs instead of their own timers; gathered each time the editor shows.
     std::vector<juce::Component::SafePointer<juce::Component>> keyboards;
     int refreshCount = 0;
+    // Runs the refresh from the message loop's own wait; the framework timer
+    // stands in where no loop polls for it.
+    RefreshClock refreshClock { [this] { timerCallback(); } };
     std::unique_ptr<StatusBar> statusBar;
     std::unique_ptr<Trelvik::AlertWindow> overwriteAlert, saveChangesAlert, saveFailedAlert;
 

@@ -208,7 +208,7 @@ std::unique_ptr<juce::Component> TessaronEditor::create (BasePlugin& processor)
 
 TessaronEditor::~TessaronEditor()
 {
-    stopTimer();
+    stopRefresh();
     for (auto* b : layerPadlockButtons)
         if (b != nullptr)
             b->removeListener (this);

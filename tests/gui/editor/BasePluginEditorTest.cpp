@@ -98,7 +98,7 @@ TEST (BasePluginEditor, TheKeptEditorTicksOnlyWhileAWindowShowsIt)
     // Its refresh timer and its widgets' blinking (the 32 arpeggiator length
     // steps blink from the start) run only while a window shows it; its
     // keyboards' state timers never run, the refresh watches their keys.
-    EXPECT_FALSE (editor->isTimerRunning());
+    EXPECT_FALSE (editor->isRefreshRunning());
     const bool skin = editor->isSkinLoaded();
     {
         const Ticking closed (*editor);
@@ -117,8 +117,8 @@ TEST (BasePluginEditor, TheKeptEditorTicksOnlyWhileAWindowShowsIt)
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (editor->getParentComponent(), window.get()) << opening;
         EXPECT_TRUE (editor->isVisible());
-        EXPECT_TRUE (editor->isTimerRunning());
-        EXPECT_EQ (editor->getTimerInterval(), 25);
+        EXPECT_TRUE (editor->isRefreshRunning());
+        EXPECT_EQ (editor->getRefreshInterval(), 25);
         const Ticking open (*editor);
         EXPECT_EQ (open.blinkTimers, open.blinking);
         EXPECT_GE (open.keyboards, skin ? 2 : 1);
@@ -127,7 +127,7 @@ TEST (BasePluginEditor, TheKeptEditorTicksOnlyWhileAWindowShowsIt)
         EXPECT_EQ (plugin.getEditorComponent(), editor);
         EXPECT_EQ (editor->getParentComponent(), nullptr);
         EXPECT_FALSE (editor->isVisible());
-        EXPECT_FALSE (editor->isTimerRunning());
+        EXPECT_FALSE (editor->isRefreshRunning());
         const Ticking closed (*editor);
         EXPECT_EQ (closed.blinkTimers, 0);
         EXPECT_EQ (closed.keyboardTimers, 0);
@@ -314,8 +314,8 @@ TEST (BasePluginEditor, MidiLampLightsOnTheNextRefreshAndEachMessageRestartsItsH
     EXPECT_FALSE (led->isTimerRunning());
 
     // The refresh runs every 25 ms for the editor's whole life.
-    EXPECT_TRUE (editor.isTimerRunning());
-    EXPECT_EQ (editor.getTimerInterval(), 25);
+    EXPECT_TRUE (editor.isRefreshRunning());
+    EXPECT_EQ (editor.getRefreshInterval(), 25);
 }
 
 TEST (BasePluginEditor, OptionsCommandShowsTheWindowAndClearsTheBar)

@@ -565,3 +565,32 @@ TEST_F (TessaronEditorTest, AnUntouchedEditorRepaintsNothingAndItsRefreshLightsP
     processor->keyboardState.noteOff (1, 60, 0.0f);
     editor->setCachedComponentImage (nullptr);
 }
+
+// The refresh runs from the message loop's own wait while the editor shows,
+// without the framework's timer thread: a played key and MIDI activity show
+// with nobody calling the refresh, and a hidden editor stops looking.
+TEST_F (TessaronEditorTest, AShownEditorRefreshesFromTheMessageLoopAlone)
+{
+    editor->setVisible (true);
+    EXPECT_TRUE (editor->isRefreshRunning());
+    EXPECT_FALSE (editor->isTimerRunning());
+    auto* recorder = new RepaintRecorder();
+    editor->setCachedComponentImage (recorder);
+    auto* keyboard = widget<ImageMidiKeyboard> ("Keyboard");
+    const auto keyboardArea = editor->getLocalArea (keyboard, keyboard->getLocalBounds());
+    settle();
+    recorder->areas.clear();
+
+    processor->keyboardState.noteOn (1, 60, 1.0f);
+    processor->midiActivity = 1;
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return recorder->areas.intersects (keyboardArea); }));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; })); // the lamp took it
+
+    editor->setVisible (false);
+    EXPECT_FALSE (editor->isRefreshRunning());
+    processor->midiActivity = 1;
+    settle();
+    EXPECT_EQ (processor->midiActivity.load(), 1);
+    processor->keyboardState.noteOff (1, 60, 0.0f);
+    editor->setCachedComponentImage (nullptr);
+}

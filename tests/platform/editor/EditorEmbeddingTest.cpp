@@ -3,8 +3,10 @@
 #include "tools/vsthost/HostedVstPlugin.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -48,6 +50,19 @@ std::vector<Child> childrenOf (::Display* display, ::Window parent)
     if (children != nullptr)
         XFree (children);
     return result;
+}
+
+// The pixels of an area of a window, as the X server shows them.
+std::vector<char> pixelsOf (::Display* display, ::Window window, int x, int y, int width, int height)
+{
+    XSync (display, False);
+    std::vector<char> pixels;
+    if (auto* image = XGetImage (display, window, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap))
+    {
+        pixels.assign (image->data, image->data + image->bytes_per_line * image->height);
+        XDestroyImage (image);
+    }
+    return pixels;
 }
 
 class EditorEmbedding : public ::testing::Test
@@ -159,5 +174,61 @@ TEST_F (EditorEmbedding, TheSynthEditorOpensPaintsAndClosesTwiceThenGoesWithTheP
             plugin.reset();
         EXPECT_TRUE (waitForChild (false)) << "round " << round;
     }
+}
+
+// Nobody touches the open editor: a key the host plays and a value the host
+// sets still show in the window.
+TEST_F (EditorEmbedding, TheUntouchedSynthEditorShowsAPlayedKeyAndAHostValue)
+{
+    juce::String error;
+    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    XResizeWindow (display, parent, 1200, 900);
+    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
+    ASSERT_TRUE (waitForChild (true));
+    const auto editorWindow = childrenOf (display, parent)[0].window;
+    plugin->prepare (44100.0, 256);
+    juce::AudioBuffer<float> out (plugin->getRecord().numOutputs, 256);
+
+    // The keyboard's lowest key (the skin's keyboard, left end) and the
+    // master volume knob, away from any dialog centred in the editor.
+    const auto key = [&] { return pixelsOf (display, editorWindow, 126, 443, 40, 232); };
+    const auto knob = [&] { return pixelsOf (display, editorWindow, 1056, 384, 22, 22); };
+    // The keyboard painted (the window is black before its first paint).
+    std::vector<char> keyUp;
+    ASSERT_TRUE (testsupport::pumpUntil (
+        [&] {
+            keyUp = key();
+            return std::any_of (keyUp.begin(), keyUp.end(), [] (char c) { return c != 0; });
+        },
+        8000));
+    testsupport::pumpMessages (300);
+    keyUp = key();
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 100), 0);
+    plugin->processBlock (noteOn, out, 256);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return key() != keyUp; }, 5000)) << "the played key never lit";
+
+    // The master volume into the host's first slot, through a state the host restores.
+    void* data = nullptr;
+    const auto size = plugin->dispatch (vst::opGetChunk, 0, 0, &data);
+    auto state = data != nullptr && size > 0 ? juce::AudioProcessor::getXmlFromBinary (data, (int) size) : nullptr;
+    ASSERT_NE (state, nullptr);
+    auto* map = state->getChildByName ("HostParametersMap");
+    ASSERT_NE (map, nullptr);
+    auto* assign = map->createNewChildElement ("assign");
+    assign->setAttribute ("hostParam", 1);
+    assign->setAttribute ("pluginParam", "Master Volume");
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+    plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin->getText (vst::opGetParamName, 0) == "Master Volume"; }, 5000));
+    testsupport::pumpMessages (300);
+
+    const auto knobBefore = knob();
+    plugin->setParameter (0, plugin->getParameter (0) > 0.5f ? 0.0f : 1.0f);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobBefore; }, 5000)) << "the knob never moved";
+
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 #endif
