@@ -12,16 +12,29 @@ struct LfoPhase
 {
     static constexpr float twoPi = 6.2831855f;
 
-    // One step, as the voice takes it every sample; true when the phase wrapped.
-    static bool step (float& phase, float increment)
+    // One step, as a voice takes it every sample, of one phase or of a vector
+    // of voice lanes: a phase past 2 pi wraps back by 2 pi. laneBits (mask)
+    // gives a bit per lane that wrapped; where any did, onWrap (those bits)
+    // follows the wrap. Forced inline: the lanes take it every sample.
+    template <typename Phase, typename LaneBits, typename OnWrap>
+    static inline __attribute__ ((always_inline)) void step (Phase& phase, Phase increment, LaneBits&& laneBits, OnWrap&& onWrap)
     {
         phase += increment;
-        if (phase > twoPi)
+        const auto wrapped = phase > twoPi;
+        if (const unsigned lanes = laneBits (wrapped))
         {
-            phase -= twoPi;
-            return true;
+            phase = wrapped ? phase - twoPi : phase;
+            onWrap (lanes);
         }
-        return false;
+    }
+
+    // One phase's step; true when it wrapped.
+    static bool step (float& phase, float increment)
+    {
+        bool wrapped = false;
+        step (
+            phase, increment, [] (bool w) { return w ? 1u : 0u; }, [&] (unsigned) { wrapped = true; });
+        return wrapped;
     }
 
     // onWrap() is called once for every wrap, in order.

@@ -98,22 +98,7 @@ void SynthVoice::randomizePhases()
 
 void SynthVoice::startEnvelopeAttacksFromLfo (int32_t lfoCode)
 {
-    // A released voice is left to its release: the layer releases every
-    // envelope at note-off, and an LFO cycle must not start it again.
-    if (active != 0 && held == 0)
-        return;
-    if (params.env1TriggerSource == lfoCode)
-    {
-        env1Stage = stageAttack;
-        env1Target = 2.0f;
-        env1Rate = env1AttackRate;
-    }
-    if (params.env2TriggerSource == lfoCode)
-    {
-        env2Stage = stageAttack;
-        env2Target = 2.0f;
-        env2Rate = env2AttackRate;
-    }
+    startAttacksFromLfo (*this, params, lfoCode, true, held != 0, active != 0);
 }
 
 void SynthVoice::restartLfo1()
@@ -157,18 +142,7 @@ void SynthVoice::setSubWave (int32_t enumIndex)
 
 void SynthVoice::applyPendingRequests()
 {
-    if (env1TriggerRequest)
-    {
-        env1Stage = stageAttack;
-        env1Target = 2.0f;
-        env1Rate = env1AttackRate;
-    }
-    if (env2TriggerRequest)
-    {
-        env2Stage = stageAttack;
-        env2Target = 2.0f;
-        env2Rate = env2AttackRate;
-    }
+    startAttacks (*this, env1TriggerRequest != 0, env2TriggerRequest != 0);
     if (lfo1RestartRequest)
         restartLfo1();
     if (lfo2RestartRequest)

@@ -8,6 +8,7 @@
 // resets) are found with one mask test per sample and then handled lane by lane. Internal
 // linkage, as VoiceLanes.h: included once per instruction set.
 
+#include "engine/LfoPhase.h"
 #include "engine/SuperSawLanes.h"
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -53,8 +54,8 @@
     X (F, env2Sustain, env2SustainLevel)                                                                                         \
     X (F, env1Decay, env1DecayRate)                                                                                              \
     X (F, env2Decay, env2DecayRate)                                                                                              \
-    X (F, env1Attack, env1AttackRate)                                                                                            \
-    X (F, env2Attack, env2AttackRate)                                                                                            \
+    X (F, env1AttackRate, env1AttackRate)                                                                                        \
+    X (F, env2AttackRate, env2AttackRate)                                                                                        \
     X (F, pinkGain, pinkGain)                                                                                                    \
     X (F, pinkPole, pinkPole)                                                                                                    \
     X (F, brownPoleLow, brownPoleLow)                                                                                            \
@@ -320,24 +321,26 @@ struct VoiceControlLanes
         }
     }
 
-    // An LFO cycle restarts the attacks of the envelopes it triggers, except in
-    // a released voice still sounding: that one is left to its release.
-    void startFromLfo (int l, int32_t lfoCode)
+    // The lanes whose LFO wrapped (a bit each) draw its next random value and
+    // restart the attacks it triggers. Out of line, so the per-sample loop
+    // keeps its registers.
+    __attribute__ ((noinline, cold)) void lfo1Cycled (unsigned wraps)
     {
-        if (held[l] == 0 && sounding[l] != 0)
-            return;
-        if (p.env1TriggerSource == lfoCode)
-        {
-            env1Stage[l] = SynthVoice::stageAttack;
-            env1Target[l] = 2.0f;
-            env1Rate[l] = env1Attack[l];
-        }
-        if (p.env2TriggerSource == lfoCode)
-        {
-            env2Stage[l] = SynthVoice::stageAttack;
-            env2Target[l] = 2.0f;
-            env2Rate[l] = env2Attack[l];
-        }
+        forEachLane (wraps, [&] (int l) { random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState); });
+        VoiceStages::startAttacksFromLfo (*this, p, 2, maskOf (wraps), held, sounding);
+    }
+
+    __attribute__ ((noinline, cold)) void lfo2Cycled (unsigned wraps)
+    {
+        forEachLane (wraps, [&] (int l) { random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState); });
+        VoiceStages::startAttacksFromLfo (*this, p, 3, maskOf (wraps), held, sounding);
+    }
+
+    static I maskOf (unsigned laneBits)
+    {
+        I m {};
+        forEachLane (laneBits, [&] (int l) { m[l] = -1; });
+        return m;
     }
 
     // As StepCorrectionRing::addEdge for one lane: the oldest slot makes room.
@@ -589,26 +592,8 @@ struct VoiceControlLanes
             const F wheelVco = wheel * p.modulationVco + guard;
             const F wheelVcf = wheel * p.modulationVcf + guard;
 
-            phase1 += increment1;
-            const auto wrapped1 = phase1 > twoPiF;
-            if (const unsigned wraps = bits (wrapped1))
-            {
-                phase1 = wrapped1 ? phase1 - twoPiF : phase1;
-                forEachLane (wraps, [&] (int l) {
-                    random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState);
-                    startFromLfo (l, 2);
-                });
-            }
-            phase2 += increment2;
-            const auto wrapped2 = phase2 > twoPiF;
-            if (const unsigned wraps = bits (wrapped2))
-            {
-                phase2 = wrapped2 ? phase2 - twoPiF : phase2;
-                forEachLane (wraps, [&] (int l) {
-                    random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState);
-                    startFromLfo (l, 3);
-                });
-            }
+            LfoPhase::step (phase1, increment1, bits, [&] (unsigned wraps) { lfo1Cycled (wraps); });
+            LfoPhase::step (phase2, increment2, bits, [&] (unsigned wraps) { lfo2Cycled (wraps); });
 
             // Envelopes: the gate and ENV1 and ENV2 with their stages.
             if (envelopesMove)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // The voice's constants and the pieces its lanes (VoiceControlLanes,
 // VoiceFilterLanes) and its silent blocks share. Every step is forced inline:
@@ -126,6 +127,35 @@ struct Lfos
 {
     static VOICE_STEP float nextRandom (AudioRandom& state) { return (float) state.next() * 4.656613e-10f + guard; }
 };
+
+// ---- envelopes: the attacks that requests and LFO cycles start ----
+
+// Starts the attacks of ENV1 and ENV2 where start1 and start2 hold. Envelopes:
+// a voice, with bools, or voice lanes, with a mask of the lanes.
+template <typename Envelopes, typename Mask>
+VOICE_STEP void startAttacks (Envelopes& e, Mask start1, Mask start2)
+{
+    if constexpr (std::is_same_v<Mask, bool>)
+        if (! (start1 || start2))
+            return; // a voice alone: most calls start neither
+    e.env1Stage = start1 ? SynthVoice::stageAttack : e.env1Stage;
+    e.env1Target = start1 ? 2.0f : e.env1Target;
+    e.env1Rate = start1 ? e.env1AttackRate : e.env1Rate;
+    e.env2Stage = start2 ? SynthVoice::stageAttack : e.env2Stage;
+    e.env2Target = start2 ? 2.0f : e.env2Target;
+    e.env2Rate = start2 ? e.env2AttackRate : e.env2Rate;
+}
+
+// An LFO's cycle (lfoCode 2 for LFO1, 3 for LFO2, as the trigger sources count
+// them) restarts the attacks of the envelopes it triggers in the voices that
+// cycled, except in a released voice still sounding: that one is left to its release.
+template <typename Envelopes, typename Mask>
+VOICE_STEP void startAttacksFromLfo (Envelopes& e, const LayerVoiceParams& p, int32_t lfoCode, Mask cycled, Mask held,
+                                     Mask sounding)
+{
+    const Mask start = cycled & (held | (sounding == 0)), none {};
+    startAttacks (e, p.env1TriggerSource == lfoCode ? start : none, p.env2TriggerSource == lfoCode ? start : none);
+}
 
 // ---- filter: the ladder's rate corrections (its stages are VoiceFilterLanes) ----
 
