@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ public:
         }
         length = count;
         written = false;
+        ringWrites = 0;
     }
 
     // count zeros: the buffer emptied when it has that size, else a fresh one.
@@ -69,6 +71,36 @@ public:
         if (written && length > 0)
             std::memset (values, 0, length * sizeof (float));
         written = false;
+        ringWrites = 0;
+    }
+
+    // A delay line that holds its ring twice over (position i also at i + half
+    // the size) and writes one position per sample counts its writes here, so
+    // that zeroRing empties only what was written since the last zero: an
+    // untouched page is never faulted in, and a line used briefly costs little.
+    void noteRingWrites (size_t count) noexcept
+    {
+        written = true;
+        ringWrites = std::min (length / 2, ringWrites + count);
+    }
+    // Empties the positions written before end (the next write position).
+    void zeroRing (size_t end) noexcept
+    {
+        const size_t ring = length / 2;
+        if (! written || ringWrites >= ring)
+        {
+            zero();
+            return;
+        }
+        const size_t begin = (end + ring - ringWrites) % ring;
+        const size_t first = std::min (ringWrites, ring - begin);
+        for (size_t copy : { size_t (0), ring })
+        {
+            std::memset (values + copy + begin, 0, first * sizeof (float));
+            std::memset (values + copy, 0, (ringWrites - first) * sizeof (float));
+        }
+        written = false;
+        ringWrites = 0;
     }
 
     float* data() noexcept
@@ -98,6 +130,7 @@ private:
         values = other.values;
         length = other.length;
         written = other.written;
+        ringWrites = other.ringWrites;
         mapped = other.mapped;
         other.values = nullptr;
         other.length = 0;
@@ -117,6 +150,7 @@ private:
 
     float* values = nullptr;
     size_t length = 0;
+    size_t ringWrites = 0;
     bool written = false;
     bool mapped = false;
 };

@@ -72,7 +72,7 @@ void ModulatedDelayEffect::setSampleRate (float sampleRate)
 void ModulatedDelayEffect::clear()
 {
     for (auto* line : { &leftLine, &rightLine })
-        line->zero();
+        line->zeroRing ((size_t) writeIndex);
     writeIndex = 0;
     std::fill (std::begin (taps), std::end (taps), 0.0f);
     // The input filters would otherwise ring out what they last heard.
@@ -243,6 +243,8 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
     const float maxReadDelay = (float) (ringLength - FractionalDelayKernel::taps);
     const float ringF = (float) ringLength;
 
+    for (auto* line : { &leftLine, &rightLine })
+        line->noteRingWrites ((size_t) count);
     float* const ll = leftLine.data();
     float* const rl = rightLine.data();
 

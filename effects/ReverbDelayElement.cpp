@@ -26,7 +26,7 @@ void ReverbDelayElement::setSampleRate (float rate)
     lengthSmoothing = 0.0001f * elementRateScale;
 }
 
-void ReverbDelayElement::clear() { line.zero(); }
+void ReverbDelayElement::clear() { line.zeroRing ((size_t) writeIndex); }
 
 float ReverbDelayElement::clampLength (float length) const noexcept
 {
@@ -77,6 +77,7 @@ float ReverbDelayElement::drawRandom() noexcept { return ((float) random.next() 
 
 void ReverbDelayElement::processDelay (float* block)
 {
+    line.noteRingWrites (blockSize);
     for (int32_t n = 0; n < blockSize; ++n)
     {
         currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
@@ -88,6 +89,7 @@ void ReverbDelayElement::processDelay (float* block)
 
 void ReverbDelayElement::processDelayTo (const float* input, float* output)
 {
+    line.noteRingWrites (blockSize);
     for (int32_t n = 0; n < blockSize; ++n)
     {
         currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
@@ -101,6 +103,7 @@ void ReverbDelayElement::processAllPass (float* block)
     const float smoothedTarget = randomCurrent;
     const float g = diffusion;
     const float k = lengthSmoothing;
+    line.noteRingWrites (blockSize);
     for (int32_t n = 0; n < blockSize; ++n)
     {
         currentLength = currentLength - (currentLength - targetLength) * k + guard;

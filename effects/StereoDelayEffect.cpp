@@ -67,9 +67,8 @@ const StereoDelayEffect::FilterTables& StereoDelayEffect::filterTables (double s
 
 void StereoDelayEffect::zeroLines()
 {
-    leftLine.zero();
-    rightLine.zero();
-    spreadLine.zero();
+    for (auto* line : { &leftLine, &rightLine, &spreadLine })
+        line->zeroRing ((size_t) writeIndex);
     tapLeft = tapRight = 0.0f;
 }
 
@@ -216,6 +215,9 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
     const auto maxRead = (float) (ringLength - FractionalDelayKernel::taps);
     // The feedback filter's corner stays below 0.45 of the rate; at Nyquist the loop blows up.
     const float cutoffLimit = std::min ((float) (0.9 * context.sampleRate), (float) (filterTableSize - 1));
+    // Every sample writes each line once, silent or not.
+    for (auto* line : { &leftLine, &rightLine, &spreadLine })
+        line->noteRingWrites ((size_t) count);
     float* const ll = leftLine.data();
     float* const rl = rightLine.data();
     float* const sl = spreadLine.data();

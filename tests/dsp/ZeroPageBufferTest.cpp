@@ -49,3 +49,43 @@ TEST (ZeroPageBuffer, FreshAndEmptiedLinesReadZeroAtEverySize)
         EXPECT_TRUE (allZero (line)) << count;
     }
 }
+
+TEST (ZeroPageBuffer, RingZeroEmptiesWhatWasWrittenSinceTheLastZero)
+{
+    // A ring writer puts each value at its position in both copies; zeroRing
+    // must find every value written since the last zero, wherever the ring
+    // started and however often it wrapped.
+    struct Case
+    {
+        size_t ring;
+        std::vector<size_t> runs; // writes between zeros; the last is checked
+    };
+    const Case cases[] = {
+        { 100, { 1 } },
+        { 100, { 37 } },
+        { 100, { 99 } },
+        { 100, { 100 } },
+        { 100, { 250 } },
+        { 100, { 60, 70 } },
+        { 100, { 99, 2 } },
+        { 100, { 30, 30, 100 } },
+        { 9000, { 8000, 2000 } },
+        { 9000, { 5, 20000 } },
+        { 9000, { 4100, 4100, 4100 } },
+    };
+    for (const auto& c : cases)
+    {
+        ZeroPageBuffer line;
+        line.allocate (2 * c.ring);
+        size_t index = 0;
+        float value = 1.0f;
+        for (const size_t run : c.runs)
+        {
+            line.noteRingWrites (run);
+            for (size_t n = 0; n < run; ++n, index = (index + 1) % c.ring, value += 1.0f)
+                line[index] = line[index + c.ring] = value;
+            line.zeroRing (index);
+            EXPECT_TRUE (allZero (line)) << c.ring << " after " << run;
+        }
+    }
+}

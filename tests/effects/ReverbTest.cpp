@@ -70,6 +70,32 @@ TEST (ReverbDelayElement, ModulatedReadStaysInsideTheLine)
         ASSERT_TRUE (std::isfinite (x));
 }
 
+TEST (ReverbDelayElement, ClearEmptiesTheLineAfterAnyAmountWritten)
+{
+    // Read at the longest length, the first capacity - 1 samples after a clear
+    // come from before it: all must be zero, however much the line had taken
+    // since the clear before (less than a lap, across its end, several laps).
+    for (const std::vector<int32_t>& runs :
+         { std::vector<int32_t> { 1 }, { 10 }, { 10, 10 }, { 14, 3 }, { 2, 40 }, { 40, 40, 1 } })
+    {
+        ReverbDelayElement e (100.0f, 0.0f, 0.5f, 0.01, 12345u, 12346u);
+        e.setLength (1e9f, 0.0f, 0.5f);
+        const auto span = (size_t) e.getCapacity() - 1;
+        for (const int32_t blocks : runs)
+        {
+            auto signal = noise (32 * (size_t) blocks, (uint32_t) blocks);
+            for (int32_t b = 0; b < blocks; ++b)
+                e.processDelay (signal.data() + 32 * b);
+            e.clear();
+        }
+        std::vector<float> after ((span / 32 + 1) * 32, 0.0f);
+        for (size_t b = 0; b < after.size() / 32; ++b)
+            e.processDelay (after.data() + 32 * b);
+        for (size_t i = 0; i < span; ++i)
+            ASSERT_EQ (0.0f, after[i]) << "sample " << i << " after " << runs.size() << " runs";
+    }
+}
+
 TEST (Reverb, ImpulseArrivesAfterBlockLatencyPlusPreDelay)
 {
     for (float preDelay : { 0.0f, 0.2f, 0.6f })
