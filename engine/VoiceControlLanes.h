@@ -898,12 +898,19 @@ struct VoiceControlLanes
             }
         }
         static_assert (maxChunk % W == 0);
+        // One lane reads its corrections where they are, a ring at rest from a row of zeros.
+        alignas (32) static constexpr float restingRow[chunk] {};
+        const float* rows[blockRings];
+        for (int r = 0; r < blockRingCount; ++r)
+            rows[r] = running[r] ? blockCorrections[r][0] : restingRow;
         for (int i0 = 0; i0 < n; i0 += W)
         {
             F c[blockRings][lanes]; // ring, sample i0 + k: every lane's correction
 #pragma GCC unroll 5
             for (int r = 0; r < blockRingCount; ++r)
-                if (running[r])
+                if constexpr (W == 1)
+                    c[r][0] = F { rows[r][i0] };
+                else if (running[r])
                     transpose (blockCorrections[r], i0, c[r]);
                 else
                     for (int k = 0; k < W; ++k)
