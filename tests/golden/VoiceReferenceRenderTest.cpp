@@ -274,7 +274,8 @@ TEST (VoiceReferenceRender, SettledEnvelopesAndCutoffUnderMovingResonanceKeepEve
         double rate;
         int quality;
     };
-    for (const auto& c : { Case { 44100.0, 0 }, Case { 44100.0, 1 }, Case { 48000.0, 0 }, Case { 96000.0, 1 } })
+    for (const auto& c : { Case { 44100.0, 0 }, Case { 44100.0, 1 }, Case { 48000.0, 0 }, Case { 88200.0, 0 },
+                           Case { 96000.0, 1 }, Case { 192000.0, 0 } })
     {
         const uint64_t alone = renderSettlingNotes (c.rate, c.quality, 1);
         golden::check ("voice/settling/" + std::to_string ((int) c.rate) + "-quality-" + std::to_string (c.quality), alone, {},
