@@ -230,14 +230,25 @@ namespace
 // Held notes long enough for their envelopes and the cutoff to settle, with
 // the resonance still moving (LFO 2 on the first layer, on the second only the
 // glides' resting values), then released: the voice's shortcuts for stages at
-// rest must leave every bit as it was.
-uint64_t renderSettlingNotes (double rate, int quality, int laneLimit)
+// rest must leave every bit as it was. Or the first layer's resonance follows
+// ENV2 down to a sustain of 0, so k passes from audible to vanishing values.
+uint64_t renderSettlingNotes (double rate, int quality, int laneLimit, bool resonanceDecays = false)
 {
     VoiceGroup::setWidthLimit (laneLimit);
     EngineHarness h (rate, SynthEngine::maxBlockSize);
     h.get().setSoundQuality (quality);
-    h.setLayer (0, ParameterId::vcfResonanceLfo2, 0.6f);
-    h.setLayer (0, ParameterId::lfo2Rate, 0.7f);
+    if (resonanceDecays)
+    {
+        h.setLayer (0, ParameterId::vcfResonanceEnv2, 0.8f);
+        h.setLayer (0, ParameterId::env2Attack, 0.0f);
+        h.setLayer (0, ParameterId::env2Decay, 0.1f);
+        h.setLayer (0, ParameterId::env2Sustain, 0.0f);
+    }
+    else
+    {
+        h.setLayer (0, ParameterId::vcfResonanceLfo2, 0.6f);
+        h.setLayer (0, ParameterId::lfo2Rate, 0.7f);
+    }
     for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
     {
         h.setPolyphony (layerIndex, 8, 1);
@@ -281,5 +292,15 @@ TEST (VoiceReferenceRender, SettledEnvelopesAndCutoffUnderMovingResonanceKeepEve
         golden::check ("voice/settling/" + std::to_string ((int) c.rate) + "-quality-" + std::to_string (c.quality), alone, {},
                        0.0, 0.0);
         EXPECT_EQ (renderSettlingNotes (c.rate, c.quality, 8), alone) << c.rate << " Hz, quality " << c.quality << ", lanes";
+    }
+}
+
+TEST (VoiceReferenceRender, ResonanceDecayingToNothingKeepsEveryBit)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const uint64_t alone = renderSettlingNotes (rate, 0, 1, true);
+        golden::check ("voice/resonance-decay/" + std::to_string ((int) rate), alone, {}, 0.0, 0.0);
+        EXPECT_EQ (renderSettlingNotes (rate, 0, 8, true), alone) << rate << " Hz, lanes";
     }
 }
