@@ -468,6 +468,17 @@ struct VoiceFilterLanes
         }
     }
 
+    // In the plain quality a k as small as a glide's resting value rounds out of
+    // the resonance's values (1 - a g with g in 0..0.74 at 44.1 kHz, and 1 - m (1 - q)
+    // with m's constant outweighing k), except at 96 kHz, whose law scales k alone.
+    LANE_STEP static bool resonanceIgnores (const VoiceLaneJob& job, F k, F previous)
+    {
+        if (! job.normalQuality || job.rateClass == 3)
+            return false;
+        const F tiny = splat (1e-12f);
+        return laneBits<W> ((k >= 0.0f) & (k <= tiny) & (previous >= 0.0f) & (previous <= tiny)) == (1u << W) - 1u;
+    }
+
     // Held notes under a settled envelope keep their cutoff, k and VCA level for
     // long stretches: their values are worked out again only when the inputs change.
     Prepared carried {};
@@ -642,7 +653,7 @@ private:
                 preparedCutoffPitch = cutoffPitch;
                 cutoffPrepared = true;
             }
-            if (cutoffMoved || ! sameBits (k, preparedK))
+            if (cutoffMoved || ! (sameBits (k, preparedK) || resonanceIgnores (job, k, preparedK)))
             {
                 prepareResonance (job, c.prepared[last], k, c.resonances[++lastResonance]);
                 preparedK = k;
