@@ -1,10 +1,11 @@
 #include "gui/editor/MatrixViewController.h"
 #include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/editor/SkinWidgetIndex.h"
+#include "gui/editor/TessaronEditor.h"
 #include "parameters/ParameterIds.h"
 
 MatrixViewController::MatrixViewController (TessaronEditor& owner, Tessaron* synthesizer, SkinWidgetIndex& widgets)
-    : ViewController (owner, synthesizer)
+    : ViewController (owner, synthesizer, TessaronEditor::matrixView)
 {
     widgets.findNumbered (modulationMatrices, "ModulationMatrixLayer", "");
     if (processor == nullptr)

@@ -29,7 +29,7 @@ float meterPosition (float level)
 } // namespace
 
 MixerViewController::MixerViewController (TessaronEditor& owner, Tessaron* synthesizer, SkinWidgetIndex& widgets)
-    : ViewController (owner, synthesizer)
+    : ViewController (owner, synthesizer, TessaronEditor::mixerView)
 {
     delayRightNominator = widgets.find<NumericDisplay> ("FX2DelayTimeRightNominator");
     delayRightDenominator = widgets.find<NumericDisplay> ("FX2DelayTimeRightDenominator");

@@ -10,19 +10,15 @@
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/TimbrePresetSettingsComponent.h"
 #include "gui/dialogs/StatusBar.h"
+#include "gui/editor/ArpeggiatorController.h"
 #include "gui/editor/MatrixViewController.h"
 #include "gui/editor/MixerViewController.h"
 #include "gui/editor/SkinWidgetIndex.h"
-#include "gui/widgets/GFXAnimation.h"
-#include "gui/widgets/GFXKnob.h"
+#include "gui/editor/SynthesisViewController.h"
 #include "gui/widgets/GFXMultiStateButton.h"
 #include "gui/widgets/GFXPanel.h"
-#include "gui/widgets/GFXSwitch.h"
-#include "gui/widgets/GFXToggleButton.h"
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/ModWheel.h"
-#include "gui/widgets/NoteDisplay.h"
-#include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/PitchBender.h"
 #include "parameters/EventsMap.h"
 #include "parameters/ParameterIds.h"
@@ -32,12 +28,6 @@ namespace
 {
 const char* const viewPanelNames[] = { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" };
 const char* const viewButtonNames[] = { "SelectViewSynthButton", "SelectViewFMMButton", "SelectViewMixerButton" };
-const char* const insertEffectPanelNames[] = { "BypassPanel",         "ChorusPanel",    "FlangerPanel",
-                                               "StringEnsemblePanel", "PhaserPanel",    "VowelFilterPanel",
-                                               "DistortionPanel",     "DecimatorPanel", "TremoloPanel" };
-const char* const insertEffectNames[] = { "Bypass",       "Chorus",     "Flanger",   "String Ensemble", "Phaser",
-                                          "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
-const char* const vocalTypeNames[] = { "Robotic", "Soprano", "Alto", "Countertenor", "Tenor", "Bass" };
 
 // The preset kinds in the order of the browser windows, with each window's
 // size with and without the on-screen keyboard.
@@ -63,11 +53,6 @@ namespace Event
 {
 constexpr int firstView = 0, lastView = 2;
 constexpr int firstSelectLayer = 3, lastSelectLayer = 10;
-constexpr int toggleInsertEffect = 27;
-constexpr int firstToggleVowel = 28, lastToggleVowel = 32;
-constexpr int changeVocalType = 33;
-constexpr int toggleArpeLengthMode = 34;
-constexpr int firstArpeLength = 37, lastArpeLength = 52;
 constexpr int previousTimbre = 53, nextTimbre = 54, browseTimbres = 55, saveTimbre = 56, saveTimbreAs = 57;
 constexpr int copyTimbre = 58, pasteTimbre = 59;
 constexpr int previousArpe = 60, browseArpe = 62, saveArpeAs = 64;
@@ -102,24 +87,11 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
     {
         SkinWidgetIndex widgets (*this);
         findWidgets (widgets);
+        synthesisController = std::make_unique<SynthesisViewController> (*this, processor, widgets);
+        arpeggiatorController = std::make_unique<ArpeggiatorController> (*this, processor, widgets);
         mixerController = std::make_unique<MixerViewController> (*this, processor, widgets);
         matrixController = std::make_unique<MatrixViewController> (*this, processor, widgets);
         numFoundWidgets = widgets.getNumFound();
-    }
-
-    for (int i = 0; i < numInsertEffects; ++i)
-        insertEffectMenu.addItem (i, insertEffectNames[i], true);
-    for (int i = 0; i < (int) std::size (vocalTypeNames); ++i)
-        vocalTypeMenu.addItem (i, vocalTypeNames[i], true);
-    insertEffectMenu.tickMarksOnRight = false;
-    vocalTypeMenu.tickMarksOnRight = false;
-
-    for (int i = 0; i < numSteps; ++i)
-    {
-        if (gateSteps[(size_t) i] != nullptr)
-            gateSteps[(size_t) i]->setDragGroup (&gateDragGroup);
-        if (tieSteps[(size_t) i] != nullptr)
-            tieSteps[(size_t) i]->setDragGroup (&tieDragGroup);
     }
 
     for (auto* b : layerPadlockButtons)
@@ -128,32 +100,19 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
     for (auto* d : layerPresetNames)
         if (d != nullptr)
             d->addDisplayListener (this);
-    if (arpePadlockButton != nullptr)
-        arpePadlockButton->juce::Button::addListener (this);
     for (auto* d :
          { globalPresetNameDisplay, timbreNameDisplay, arpePresetNameDisplay, fx1PresetNameDisplay, fx2PresetNameDisplay })
         if (d != nullptr)
             d->addDisplayListener (this);
-    insertEffectMenu.addListener (this);
-    vocalTypeMenu.addListener (this);
     if (processor != nullptr)
     {
         for (int index : followedParameters)
             processor->parameterManager.addAsyncListener (index, this);
         for (int layer = 0; layer < numLayers; ++layer)
-        {
-            processor->getArpePadlock (layer).addListener (this);
             processor->getLayerPadlock (layer).addListener (this);
-        }
         processor->addListener (static_cast<Tessaron::Listener*> (this));
     }
 
-    for (int i = 0; i < numSteps; ++i)
-        for (auto* b : { lengthRow1[(size_t) i], lengthRow2[(size_t) i] })
-            if (b != nullptr)
-                b->setBlinking (true, 0);
-
-    setArpeLengthMode (false);
     selectView (synthesisView);
 
     if (auto* page = getHostParametersPage(); page != nullptr && processor != nullptr)
@@ -212,19 +171,12 @@ TessaronEditor::~TessaronEditor()
     for (auto* b : layerPadlockButtons)
         if (b != nullptr)
             b->removeListener (this);
-    if (arpePadlockButton != nullptr)
-        arpePadlockButton->removeListener (this);
-    insertEffectMenu.removeListener (this);
-    vocalTypeMenu.removeListener (this);
     if (processor != nullptr)
     {
         for (int index : followedParameters)
             processor->parameterManager.removeAsyncListener (index, this);
         for (int layer = 0; layer < numLayers; ++layer)
-        {
-            processor->getArpePadlock (layer).removeListener (this);
             processor->getLayerPadlock (layer).removeListener (this);
-        }
         processor->removeListener (static_cast<Tessaron::Listener*> (this));
     }
     timbrePasteAlert.reset();
@@ -240,9 +192,9 @@ TessaronEditor::~TessaronEditor()
 }
 
 //==============================================================================
-std::array<ViewController*, 2> TessaronEditor::controllers() const noexcept
+std::array<ViewController*, 4> TessaronEditor::controllers() const noexcept
 {
-    return { mixerController.get(), matrixController.get() };
+    return { synthesisController.get(), arpeggiatorController.get(), mixerController.get(), matrixController.get() };
 }
 
 void TessaronEditor::findWidgets (SkinWidgetIndex& widgets)
@@ -252,8 +204,6 @@ void TessaronEditor::findWidgets (SkinWidgetIndex& widgets)
     viewButtons[synthesisView] = widgets.find<GFXMultiStateButton> ("SelectViewSynthButton");
     viewButtons[mixerView] = widgets.find<GFXMultiStateButton> ("SelectViewMixerButton");
     viewButtons[matrixView] = widgets.find<GFXMultiStateButton> ("SelectViewFMMButton");
-    for (size_t i = 0; i < numInsertEffects; ++i)
-        insertEffectPanels[i] = widgets.find<GFXPanel> (insertEffectPanelNames[i]);
     widgets.findNumbered (layerSelectButtons, "Layer", "SelectButton");
     widgets.findNumbered (layerPadlockButtons, "Layer", "PadlockButton");
     bottomPanel = widgets.find<GFXPanel> ("BottomPanel");
@@ -261,25 +211,12 @@ void TessaronEditor::findWidgets (SkinWidgetIndex& widgets)
     keyboard = widgets.find<ImageMidiKeyboard> ("Keyboard");
     pitchBender = widgets.find<PitchBender> ("PitchBender");
     modWheel = widgets.find<ModWheel> ("ModWheel");
-    zoneBeginningDisplay = widgets.find<NoteDisplay> ("ZoneBeginningDisplay");
-    zoneEndDisplay = widgets.find<NoteDisplay> ("ZoneEndDisplay");
-    polyphonyDisplay = widgets.find<NumericDisplay> ("PolyphonyVoicesDisplay");
-    unisonoDisplay = widgets.find<NumericDisplay> ("UnisonoVoicesDisplay");
-    lfoRateKnobs = { widgets.find<GFXKnob> ("LFO1RateKnob"), widgets.find<GFXKnob> ("LFO2RateKnob") };
-    lfoNoteRateSwitches = { widgets.find<GFXSwitch> ("LFO1NoteRateSwitch"), widgets.find<GFXSwitch> ("LFO2NoteRateSwitch") };
     globalPresetNameDisplay = widgets.find<GFXDisplay> ("GlobalPresetNameDisplay");
     timbreNameDisplay = widgets.find<GFXDisplay> ("TimbreNameDisplay");
     arpePresetNameDisplay = widgets.find<GFXDisplay> ("ArpePresetNameDisplay");
     fx1PresetNameDisplay = widgets.find<GFXDisplay> ("FX1PresetNameDisplay");
     fx2PresetNameDisplay = widgets.find<GFXDisplay> ("FX2PresetNameDisplay");
     widgets.findNumbered (layerPresetNames, "Layer", "PresetName");
-    arpePadlockButton = widgets.find<GFXMultiStateButton> ("ArpePadlockButton");
-    arpeLengthButton = widgets.find<GFXMultiStateButton> ("ArpeLengthButton");
-    widgets.findNumbered (lengthRow1, "ArpeLengthRow1Step", "Button");
-    widgets.findNumbered (lengthRow2, "ArpeLengthRow2Step", "Button");
-    widgets.findNumbered (gateSteps, "ArpeGateStep", "Button");
-    widgets.findNumbered (tieSteps, "ArpeTieStep", "Button");
-    lfoLamps = { widgets.find<GFXAnimation> ("LFO1RateAnim"), widgets.find<GFXAnimation> ("LFO2RateAnim") };
 }
 
 //==============================================================================
@@ -442,19 +379,6 @@ void TessaronEditor::selectView (int view)
     refresh();
 }
 
-void TessaronEditor::setArpeLengthMode (bool on)
-{
-    arpeLengthMode = on;
-    ViewController::setButtonState (arpeLengthButton, on ? 1 : 0);
-    for (size_t i = 0; i < numSteps; ++i)
-    {
-        ViewController::setVisibleIf (lengthRow1[i], on);
-        ViewController::setVisibleIf (lengthRow2[i], on);
-        ViewController::setVisibleIf (gateSteps[i], ! on);
-        ViewController::setVisibleIf (tieSteps[i], ! on);
-    }
-}
-
 void TessaronEditor::eventFired (GUIController* c, int uid)
 {
     using namespace Event;
@@ -465,26 +389,6 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
         selectView (uid);
     else if (uid >= firstSelectLayer && uid <= lastSelectLayer)
         setParameter (ParameterId::selectedLayer, uid - 2);
-    else if (uid == toggleInsertEffect)
-        insertEffectMenu.show (this, { 726, 87, 128, 18 }, PopupMenuEx::placementBelow);
-    else if (uid >= firstToggleVowel && uid <= lastToggleVowel)
-    {
-        const int index = ParameterId::vowelPosition + (uid - 27);
-        const int value = parameterValue (index);
-        setParameter (index, value >= 4 ? 0 : value + 1);
-    }
-    else if (uid == changeVocalType)
-        vocalTypeMenu.show (this, { 855, 84, 28, 23 }, PopupMenuEx::placementBeside);
-    else if (uid == toggleArpeLengthMode)
-    {
-        setArpeLengthMode (! arpeLengthMode);
-        BasePluginEditor::eventFired (c, uid);
-    }
-    else if (uid >= firstArpeLength && uid <= lastArpeLength)
-    {
-        setParameter (ParameterId::arpeLength, uid - 36);
-        BasePluginEditor::eventFired (c, uid);
-    }
     else if (uid == Event::copyTimbre)
         copyTimbre();
     else if (uid == Event::pasteTimbre)
@@ -530,14 +434,6 @@ void TessaronEditor::controllerValueChanged (GUIController* c)
         showStatus (own->getName() + ": " + text, mouseValuePriority, valueTextTimeoutMs);
 }
 
-void TessaronEditor::popupMenuItemSelected (PopupMenuEx* menu, int itemId)
-{
-    if (menu == &insertEffectMenu)
-        setParameter (ParameterId::insertEffect, itemId);
-    else if (menu == &vocalTypeMenu)
-        setParameter (ParameterId::vowelVocalType, itemId);
-}
-
 //==============================================================================
 void TessaronEditor::parameterChanged (Parameter* p)
 {
@@ -547,40 +443,6 @@ void TessaronEditor::parameterChanged (Parameter* p)
     switch (p->getIndex())
     {
         case ParameterId::midiChannel: setKeyboardMidiChannel (value); break;
-        case ParameterId::polyphonyVoices:
-        case ParameterId::unisonoVoices:
-        {
-            const bool tooMany = parameterValue (ParameterId::polyphonyVoices) * parameterValue (ParameterId::unisonoVoices) > 32;
-            for (auto* d : { polyphonyDisplay, unisonoDisplay })
-                if (d != nullptr)
-                    d->setBlinking (tooMany);
-            break;
-        }
-        case ParameterId::insertEffect:
-            for (int i = 0; i < numInsertEffects; ++i)
-                ViewController::setVisibleIf (insertEffectPanels[(size_t) i], i == value);
-            insertEffectMenu.setItemTicked (value, true, true);
-            break;
-        case ParameterId::vowelVocalType: vocalTypeMenu.setItemTicked (value, true, true); break;
-        case ParameterId::lfo1Sync:
-        case ParameterId::lfo2Sync:
-        {
-            const size_t lfo = p->getIndex() == ParameterId::lfo1Sync ? 0 : 1;
-            ViewController::setVisibleIf (lfoRateKnobs[lfo], value == 0);
-            ViewController::setVisibleIf (lfoNoteRateSwitches[lfo], value != 0);
-            break;
-        }
-        case ParameterId::arpeLength:
-            for (int i = 0; i < numSteps; ++i)
-            {
-                const bool on = i + 1 <= value;
-                ViewController::setButtonState (lengthRow1[(size_t) i], on ? 1 : 0);
-                ViewController::setButtonState (lengthRow2[(size_t) i], on ? 1 : 0);
-                for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
-                    if (b != nullptr)
-                        b->setEnabled (on);
-            }
-            break;
         case ParameterId::selectedLayer:
             for (int n = 1; n <= numLayers; ++n)
                 ViewController::setButtonState (layerSelectButtons[(size_t) n - 1], n == value ? 1 : 0);
@@ -590,16 +452,8 @@ void TessaronEditor::parameterChanged (Parameter* p)
                     layered->updateLayerButtons();
                     showCurrentPresetInBrowser (layered);
                 }
-            updateArpePadlockButton();
-            updateArpeggiatorStepLamps();
             setKeyboardMidiChannel (
                 parameterValue (LayerParameterLayout::indexOfCopy (processor->getEditedLayer(), ParameterId::midiChannel)));
-            break;
-        case ParameterId::zoneLearn:
-            if (zoneBeginningDisplay != nullptr)
-                zoneBeginningDisplay->setBlinking (value == 2);
-            if (zoneEndDisplay != nullptr)
-                zoneEndDisplay->setBlinking (value != 0);
             break;
         default: break;
     }
@@ -642,38 +496,11 @@ void TessaronEditor::refresh()
     BasePluginEditor::refresh();
     if (processor == nullptr)
         return;
-    auto* engine = processor->getEngine();
-    const int layer = processor->getEditedLayer();
-    if (currentView == synthesisView)
-    {
-        updateArpeggiatorStepLamps();
-        if (engine != nullptr)
-        {
-            engine->getLfoLampFlags (lfoLampFlags.data());
-            ViewController::setLampFrame (lfoLamps[0], lfoLampFlags[(size_t) (2 * layer)] != 0 ? 1 : 0);
-            ViewController::setLampFrame (lfoLamps[1], lfoLampFlags[(size_t) (2 * layer + 1)] != 0 ? 1 : 0);
-        }
-    }
-    else if (currentView == mixerView)
-        mixerController->refresh();
+    for (auto* controller : controllers())
+        if (controller->getView() == currentView)
+            controller->refresh();
     if (wheelsPending.exchange (false))
         updatePitchBenderAndModWheel();
-}
-
-void TessaronEditor::updateArpeggiatorStepLamps()
-{
-    if (processor == nullptr)
-        return;
-    auto& arpeggiator = processor->getArpeggiator (processor->getEditedLayer());
-    int step = -1;
-    {
-        const juce::ScopedLock sl (arpeggiator.getLock());
-        step = arpeggiator.getCurrentStep();
-    }
-    for (int i = 0; i < numSteps; ++i)
-        for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
-            if (b != nullptr && b->isHighlighted() != (i == step))
-                b->setHighlighted (i == step);
 }
 
 //==============================================================================
@@ -713,11 +540,6 @@ void TessaronEditor::buttonClicked (juce::Button* b)
 {
     if (processor == nullptr)
         return;
-    if (b == arpePadlockButton)
-    {
-        processor->toggleArpePadlock();
-        return;
-    }
     for (int layer = 0; layer < numLayers; ++layer)
         if (b == layerPadlockButtons[(size_t) layer])
             processor->getLayerPadlock (layer).toggleLocked();
@@ -733,14 +555,6 @@ void TessaronEditor::padlockChanged (ParameterPadlock* padlock)
             ViewController::setButtonState (layerPadlockButtons[(size_t) layer], padlock->isLocked() ? 1 : 0);
             return;
         }
-    updateArpePadlockButton();
-}
-
-void TessaronEditor::updateArpePadlockButton()
-{
-    if (processor != nullptr)
-        ViewController::setButtonState (arpePadlockButton,
-                                        processor->getArpePadlock (processor->getEditedLayer()).isLocked() ? 1 : 0);
 }
 
 void TessaronEditor::displayTextChanged (GFXDisplay* display)

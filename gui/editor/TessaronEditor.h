@@ -1,13 +1,11 @@
 #pragma once
 
 #include "gui/dialogs/AlertWindow.h"
-#include "gui/dialogs/PopupMenuEx.h"
 #include "gui/editor/BasePluginEditor.h"
 #include "gui/editor/TessaronOptionsPages.h"
 #include "gui/editor/ViewController.h"
 #include "gui/widgets/GFXDisplay.h"
 #include "gui/widgets/GUIController.h"
-#include "gui/widgets/ToggleButtonDragGroup.h"
 #include "parameters/ParameterPadlock.h"
 #include "processor/Tessaron.h"
 
@@ -15,16 +13,11 @@
 #include <atomic>
 #include <memory>
 
-class GFXAnimation;
-class GFXKnob;
+class ArpeggiatorController;
 class GFXMultiStateButton;
 class GFXPanel;
-class GFXSwitch;
-class GFXToggleButton;
 class ImageMidiKeyboard;
 class ModWheel;
-class NoteDisplay;
-class NumericDisplay;
 class GlobalPresetSettingsComponent;
 class InstallFactoryPresetsWindow;
 class MatrixViewController;
@@ -32,6 +25,7 @@ class MixerViewController;
 class PitchBender;
 class PresetBrowserWindow;
 class SkinWidgetIndex;
+class SynthesisViewController;
 class TimbrePresetSettingsComponent;
 
 // The synthesizer's editor: the skin's three views (synthesis, modulation
@@ -47,12 +41,10 @@ class TessaronEditor : public BasePluginEditor,
                        public juce::Button::Listener,
                        public GFXDisplayListener,
                        public ParameterPadlock::Listener,
-                       public Tessaron::Listener,
-                       public PopupMenuEx::Listener
+                       public Tessaron::Listener
 {
 public:
     static constexpr int numLayers = Tessaron::numLayers;
-    static constexpr int numSteps = 16;
     enum View
     {
         synthesisView = 0,
@@ -78,24 +70,19 @@ public:
     void padlockChanged (ParameterPadlock* padlock) override;
     void pitchBendChanged() override;
     void modulationWheelChanged() override { pitchBendChanged(); }
-    void popupMenuItemSelected (PopupMenuEx* menu, int itemId) override;
 
     void selectView (int view);
-    void setArpeLengthMode (bool on);
     void copyTimbre();
     void pasteTimbre();
     void copyArpePreset();
     void pasteArpePreset();
-    void updateArpePadlockButton();
-    void updateArpeggiatorStepLamps();
     void setKeyboardMidiChannel (int channel);
     void updatePitchBenderAndModWheel();
     void showCurrentPresetInBrowser (PresetBrowserWindow* window);
 
     int getCurrentView() const noexcept { return currentView; }
-    bool isArpeLengthMode() const noexcept { return arpeLengthMode; }
-    PopupMenuEx& getInsertEffectMenu() noexcept { return insertEffectMenu; }
-    PopupMenuEx& getVocalTypeMenu() noexcept { return vocalTypeMenu; }
+    SynthesisViewController& getSynthesisView() const noexcept { return *synthesisController; }
+    ArpeggiatorController& getArpeggiator() const noexcept { return *arpeggiatorController; }
     Trelvik::AlertWindow* getTimbrePasteAlert() const noexcept { return timbrePasteAlert.get(); }
     Trelvik::AlertWindow* getArpePasteAlert() const noexcept { return arpePasteAlert.get(); }
     // How many of the widgets the editor drives the skin provided.
@@ -114,7 +101,6 @@ public:
     void setParameter (int index, int value);
 
 private:
-    static constexpr int numInsertEffects = 9;
     // Parameters that change widgets they are not bound to.
     static const int followedParameters[12];
 
@@ -122,7 +108,7 @@ private:
     void findWidgets (SkinWidgetIndex& widgets);
     // The view controllers the editor hands its events and followed
     // parameters; each view's refresh goes to the controllers of that view.
-    std::array<ViewController*, 2> controllers() const noexcept;
+    std::array<ViewController*, 4> controllers() const noexcept;
     void createBrowserWindows();
     void showStatus (const juce::String& text, int priority, int timeoutMs);
     void showWindow (juce::Component* window);
@@ -132,42 +118,23 @@ private:
 
     Tessaron* const processor;
     int currentView = synthesisView;
-    bool arpeLengthMode = false;
     int numFoundWidgets = 0;
 
     // Skin widgets (not owned).
     std::array<GFXPanel*, 3> viewPanels {};
     std::array<GFXMultiStateButton*, 3> viewButtons {};
-    std::array<GFXPanel*, numInsertEffects> insertEffectPanels {};
     std::array<GFXMultiStateButton*, numLayers> layerSelectButtons {}, layerPadlockButtons {};
     GFXPanel* bottomPanel = nullptr;
     GFXPanel* bottomPanelNoKeyboard = nullptr;
     ImageMidiKeyboard* keyboard = nullptr;
     PitchBender* pitchBender = nullptr;
     ModWheel* modWheel = nullptr;
-    NoteDisplay* zoneBeginningDisplay = nullptr;
-    NoteDisplay* zoneEndDisplay = nullptr;
-    NumericDisplay* polyphonyDisplay = nullptr;
-    NumericDisplay* unisonoDisplay = nullptr;
-    std::array<GFXKnob*, 2> lfoRateKnobs {};
-    std::array<GFXSwitch*, 2> lfoNoteRateSwitches {};
     GFXDisplay* globalPresetNameDisplay = nullptr;
     GFXDisplay* timbreNameDisplay = nullptr;
     GFXDisplay* arpePresetNameDisplay = nullptr;
     GFXDisplay* fx1PresetNameDisplay = nullptr;
     GFXDisplay* fx2PresetNameDisplay = nullptr;
     std::array<GFXDisplay*, numLayers> layerPresetNames {};
-    GFXMultiStateButton* arpePadlockButton = nullptr;
-    GFXMultiStateButton* arpeLengthButton = nullptr;
-    std::array<GFXMultiStateButton*, numSteps> lengthRow1 {}, lengthRow2 {};
-    std::array<GFXToggleButton*, numSteps> gateSteps {}, tieSteps {};
-    std::array<GFXAnimation*, 2> lfoLamps {};
-
-    PopupMenuEx insertEffectMenu, vocalTypeMenu;
-    ToggleButtonDragGroup gateDragGroup, tieDragGroup;
-
-    // The LFO lamps' refresh buffer, read from the engine's atomic copies.
-    std::array<uint8_t, 2 * numLayers> lfoLampFlags {};
 
     std::unique_ptr<Preset> clipboardTimbre, clipboardArpe;
     std::unique_ptr<Trelvik::AlertWindow> timbrePasteAlert, arpePasteAlert;
@@ -180,6 +147,8 @@ private:
     std::unique_ptr<TimbrePresetSettingsComponent> timbreSettingsWindow;
     std::array<std::unique_ptr<PresetBrowserWindow>, 5> browserWindows;
 
+    std::unique_ptr<SynthesisViewController> synthesisController;
+    std::unique_ptr<ArpeggiatorController> arpeggiatorController;
     std::unique_ptr<MixerViewController> mixerController;
     std::unique_ptr<MatrixViewController> matrixController;
 

@@ -15,7 +15,10 @@ class TessaronEditor;
 class ViewController
 {
 public:
-    ViewController (TessaronEditor& owner, Tessaron* synthesizer) : editor (owner), processor (synthesizer) {}
+    // The view is the editor's view the controller refreshes, or -1 for none.
+    ViewController (TessaronEditor& owner, Tessaron* synthesizer, int shownInView)
+        : editor (owner), processor (synthesizer), refreshedView (shownInView)
+    {}
     virtual ~ViewController() = default;
 
     // Runs a GUI event of this view; false for an event it does not own.
@@ -24,6 +27,7 @@ public:
     virtual void parameterChanged (Parameter&) {}
     // The view's part of the periodic refresh, run while the view is shown.
     virtual void refresh() {}
+    int getView() const noexcept { return refreshedView; }
 
     // Widget updates repaint only when the shown value changes; a widget the
     // skin lacks is null and skipped.
@@ -49,5 +53,7 @@ protected:
     Tessaron* const processor;
 
 private:
+    const int refreshedView;
+
     JUCE_DECLARE_NON_COPYABLE (ViewController)
 };

@@ -10,6 +10,8 @@
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/TessaronPresetsSettingsComponent.h"
+#include "gui/editor/ArpeggiatorController.h"
+#include "gui/editor/SynthesisViewController.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/browsers/HostParametersComponent.h"
 #include "gui/widgets/GFXAnimation.h"
@@ -83,9 +85,9 @@ TEST_F (TessaronEditorTest, FindsTheSkinWidgetsAndStartsInTheSynthesisView)
     EXPECT_FALSE (shown ("BottomPanelNoKeyboard"));
 
     // The menus list the effects and vocal types, ticked as the parameters stand.
-    EXPECT_EQ (editor->getInsertEffectMenu().getNumItems(), 9);
-    EXPECT_EQ (editor->getVocalTypeMenu().getNumItems(), 6);
-    EXPECT_EQ (editor->getInsertEffectMenu().getItem (4)->name, "Phaser");
+    EXPECT_EQ (editor->getSynthesisView().getInsertEffectMenu().getNumItems(), 9);
+    EXPECT_EQ (editor->getSynthesisView().getVocalTypeMenu().getNumItems(), 6);
+    EXPECT_EQ (editor->getSynthesisView().getInsertEffectMenu().getItem (4)->name, "Phaser");
 
     // Empty preset folders: the factory presets are offered at once.
     ASSERT_NE (editor->getInstallFactoryPresetsWindow(), nullptr);
@@ -313,7 +315,7 @@ TEST_F (TessaronEditorTest, ArpeLengthDisablesLaterStepsAndLengthModeSwapsRows)
     }
 
     fire (34); // length mode on: rows swap, no parameter moves
-    EXPECT_TRUE (editor->isArpeLengthMode());
+    EXPECT_TRUE (editor->getArpeggiator().isLengthMode());
     EXPECT_EQ (buttonState ("ArpeLengthButton"), 1);
     EXPECT_TRUE (shown ("ArpeLengthRow2Step9Button"));
     EXPECT_FALSE (shown ("ArpeGateStep9Button"));
@@ -330,16 +332,16 @@ TEST_F (TessaronEditorTest, InsertEffectMenuSetsTheEffectAndShowsOnlyItsPanel)
                              "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
     for (int effect : { 4, 8, 0 })
     {
-        editor->popupMenuItemSelected (&editor->getInsertEffectMenu(), effect);
+        editor->getSynthesisView().popupMenuItemSelected (&editor->getSynthesisView().getInsertEffectMenu(), effect);
         EXPECT_EQ (value (ParameterId::insertEffect), effect);
         settle();
         for (int i = 0; i < 9; ++i)
         {
             EXPECT_EQ (shown (panels[i]), i == effect) << panels[i] << " for " << effect;
-            EXPECT_EQ (editor->getInsertEffectMenu().findItem (i)->ticked, i == effect);
+            EXPECT_EQ (editor->getSynthesisView().getInsertEffectMenu().findItem (i)->ticked, i == effect);
         }
     }
-    editor->popupMenuItemSelected (&editor->getVocalTypeMenu(), 3);
+    editor->getSynthesisView().popupMenuItemSelected (&editor->getSynthesisView().getVocalTypeMenu(), 3);
     EXPECT_EQ (value (ParameterId::vowelVocalType), 3);
 }
 
@@ -454,7 +456,7 @@ TEST_F (TessaronEditorTest, PadlockButtonsFollowThePadlocks)
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return button->getState() == 0; }));
 
     auto* arpe = widget<GFXMultiStateButton> ("ArpePadlockButton");
-    editor->buttonClicked (arpe);
+    editor->getArpeggiator().buttonClicked (arpe);
     EXPECT_TRUE (processor->getArpePadlock (processor->getEditedLayer()).isLocked());
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return arpe->getState() == 1; }));
 }
@@ -483,6 +485,38 @@ TEST_F (TessaronEditorTest, MetersFollowTheSoundInTheMixerViewAndTheBenderFollow
     // The bend reached the layer on the audio thread; the refresh moves the bender.
     auto* bender = widget<PitchBender> ("PitchBender");
     EXPECT_GT (bender->getValue(), 0.9 * bender->getMaximum());
+}
+
+TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsStep)
+{
+    const auto litSteps = [this] {
+        juce::String lit;
+        for (int s = 1; s <= 16; ++s)
+            for (const char* row : { "ArpeGateStep", "ArpeTieStep" })
+                if (widget<GFXToggleButton> (row + juce::String (s) + "Button")->isHighlighted())
+                    lit << row << s << " ";
+        return lit;
+    };
+    fire (2); // the mixer view
+    set (ParameterId::arpeMode, 1); // Up, on the edited layer
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> out (22, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int block = 0; block < 40; ++block)
+    {
+        out.clear();
+        processor->processBlock (out, midi);
+        midi.clear();
+    }
+    const int step = processor->getArpeggiator (processor->getEditedLayer()).getCurrentStep();
+    ASSERT_GE (step, 0);
+
+    editor->refresh();
+    EXPECT_EQ (litSteps(), "");
+    fire (0); // showing the synthesis view refreshes it
+    const auto n = juce::String (step + 1);
+    EXPECT_EQ (litSteps(), "ArpeGateStep" + n + " ArpeTieStep" + n + " ");
 }
 
 // Silence lights no segment: every meter of the mixer view shows its strip's
