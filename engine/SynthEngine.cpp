@@ -355,11 +355,11 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
         case ParameterId::testSound:
             if (isOn (y))
             {
-                layers[(size_t) selectedLayer]->testToneOn = true;
+                layers[(size_t) selectedLayer]->strip.testToneOn = true;
                 testSoundLayer = selectedLayer;
             }
             else
-                layers[(size_t) testSoundLayer]->testToneOn = false;
+                layers[(size_t) testSoundLayer]->strip.testToneOn = false;
             break;
 
         default: break;
@@ -441,9 +441,9 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::hpfFrequency:
         {
             const float h = y * 0.5f;
-            layer.hpfTarget = h * h + 0.001f;
+            layer.strip.hpfTarget = h * h + 0.001f;
             if (applyToVoices)
-                layer.hpfCoefficient = layer.hpfTarget;
+                layer.strip.hpfCoefficient = layer.strip.hpfTarget;
             break;
         }
         case ParameterId::benderVco: params.benderVco = 12.0f * y; break;
@@ -471,23 +471,23 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::lfo2NoteRate: layer.setLfo2NoteRate (roundIndex (10.0f * y)); break;
 
         case ParameterId::fineTune: layer.setFineTune (y); break;
-        case ParameterId::paning: layer.balance = 2.0f * y; break;
-        case ParameterId::volume: layer.volume = y; break;
-        case ParameterId::mute: layer.muteGain = on ? 0.0f : 1.0f; break;
+        case ParameterId::paning: layer.strip.balance = 2.0f * y; break;
+        case ParameterId::volume: layer.strip.volume = y; break;
+        case ParameterId::mute: layer.strip.muteGain = on ? 0.0f : 1.0f; break;
         case ParameterId::fader:
             faderGain[(size_t) layerIndex] = EngineUnits::faderGain (y);
             updateSendGains (layerIndex);
             break;
-        case ParameterId::compression: layer.setCompressionEnabled (on); break;
-        case ParameterId::compressionAttack: layer.setCompressionAttack (roundIndex (2.0f * y)); break;
-        case ParameterId::compressionRatio: layer.setCompressionRatio (roundIndex (2.0f * y)); break;
-        case ParameterId::compressionThreshold: layer.setCompressionThreshold (y); break;
-        case ParameterId::eq: layer.setEqEnabled (on); break;
-        case ParameterId::eqPreComp: layer.setEqPreComp (on); break;
-        case ParameterId::eqLow: layer.setEqLow (y); break;
-        case ParameterId::eqMid: layer.setEqMid (y); break;
-        case ParameterId::eqMidFrq: layer.setEqMidFrequency (midFrequency (y)); break;
-        case ParameterId::eqHi: layer.setEqHigh (y); break;
+        case ParameterId::compression: layer.strip.setCompressionEnabled (on); break;
+        case ParameterId::compressionAttack: layer.strip.setCompressionAttack (roundIndex (2.0f * y)); break;
+        case ParameterId::compressionRatio: layer.strip.setCompressionRatio (roundIndex (2.0f * y)); break;
+        case ParameterId::compressionThreshold: layer.strip.setCompressionThreshold (y); break;
+        case ParameterId::eq: layer.strip.setEqEnabled (on); break;
+        case ParameterId::eqPreComp: layer.strip.setEqPreComp (on); break;
+        case ParameterId::eqLow: layer.strip.setEqLow (y); break;
+        case ParameterId::eqMid: layer.strip.setEqMid (y); break;
+        case ParameterId::eqMidFrq: layer.strip.setEqMidFrequency (midFrequency (y)); break;
+        case ParameterId::eqHi: layer.strip.setEqHigh (y); break;
         case ParameterId::preFader:
             preFader[(size_t) layerIndex] = on ? 1 : 0;
             updateSendGains (layerIndex);

@@ -33,8 +33,6 @@ SynthLayer::SynthLayer (const EngineTables& engineTables, LayerVoiceParams& voic
     lfo1Clock.setStepsPerBeat (lfo1CyclesPerBeat);
     lfo2Clock.setStepsPerBeat (lfo2CyclesPerBeat);
 
-    equaliser = ReturnStripEq (ReturnStripEqTables::from (tables));
-
     voicePan.fill (0.5f);
     auto detune = makeDetuneRandom();
     for (size_t i = 0; i < voices.size(); ++i)
@@ -613,15 +611,6 @@ void SynthLayer::setHostPosition (double quarterNotes)
     lfo2Clock.setPosition (quarterNotes);
 }
 
-void SynthLayer::allocateStripDelay()
-{
-    stripDelayLength = std::max ((int32_t) (context.rateRatio * 60.0), (int32_t) 1);
-    stripDelayLeft.assign ((size_t) stripDelayLength * 2, 0.0f);
-    stripDelayRight.assign ((size_t) stripDelayLength * 2, 0.0f);
-    stripDelayIndex = 0;
-    stripDelayZeroed = true;
-}
-
 void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
 {
     for (auto* clock : { &lfo1Clock, &lfo2Clock })
@@ -633,7 +622,7 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
 
     blockSize = std::max (newBlockSize, (int32_t) 1);
     context.setSampleRate ((double) sampleRate);
-    allocateStripDelay();
+    strip.prepare (context);
     // The engine hands over at most 4096 samples per call, but a host may
     // announce a larger block; the scratch covers both. Kept while its size
     // holds, so preparing again neither reallocates nor fills fresh pages.
@@ -642,22 +631,15 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     scratchRight.reset (scratchSize);
     laneScratch.reset (scratchSize * 16);
 
-    testToneIncrement = twoPi * 440.0 / (double) sampleRate + guardDouble;
     setPortamentoTime (portamentoTime);
     resetNotes();
-
-    equaliser.setSampleRate (context.sampleRate);
-    hpfLeft.fill (0.0f);
-    hpfRight.fill (0.0f);
 
     for (auto& voice : voices)
         voice->setSampleRate (context.sampleRateF);
 
     // Everything else derived from the rate follows it as well: the LFO
-    // increments, the compressor's time constants, the envelope rates (their
-    // tables were just rewritten for the rate) and the rate-dependent insert
-    // settings.
-    compressor.setSampleRate (context.sampleRate);
+    // increments, the envelope rates (their tables were just rewritten for the
+    // rate) and the rate-dependent insert settings.
     applyLfoSync (1);
     applyLfoSync (2);
     for (const auto& [id, x] : { std::pair { ParameterId::env1Attack, params.env1Attack },
@@ -674,12 +656,7 @@ void SynthLayer::clear()
 {
     scratchLeft.zero();
     scratchRight.zero();
-    std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
-    std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
-    stripDelayZeroed = true;
-    equaliser.clear();
-    hpfLeft.fill (0.0f);
-    hpfRight.fill (0.0f);
+    strip.clear();
     resetNotes();
 }
 
@@ -973,127 +950,6 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     }
 }
 
-void SynthLayer::processHighPass (float* left, float* right, int32_t n)
-{
-    const float k = context.smoothingF;
-    const float rs = context.rateScaleF;
-    // Left and right run side by side in the first two lanes of one vector,
-    // each lane with the operations the channel has alone.
-    using FourSamples::Four;
-    Four s0 { hpfLeft[0], hpfRight[0] }, s1 { hpfLeft[1], hpfRight[1] };
-    Four s2 { hpfLeft[2], hpfRight[2] }, s3 { hpfLeft[3], hpfRight[3] };
-    for (int32_t i = 0; i < n; ++i)
-    {
-        hpfCoefficient = hpfCoefficient - ((hpfCoefficient - hpfTarget) * k + guard);
-        const float c = hpfCoefficient * rs;
-        const float gain = 1.0f + 2.0f * hpfCoefficient;
-        const Four x { left[i], right[i] };
-        s0 = s0 - ((s0 - x) * c) + guard;
-        s1 = s1 - ((s1 - (x - s0)) * c) + guard;
-        s2 = s2 - ((s2 - s1) * c) + guard;
-        s3 = s3 - ((s3 - s2) * c) + guard;
-        const Four y = ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
-        left[i] = scratchLeft[(size_t) i] = y[0];
-        right[i] = scratchRight[(size_t) i] = y[1];
-    }
-    hpfLeft = { s0[0], s1[0], s2[0], s3[0] };
-    hpfRight = { s0[1], s1[1], s2[1], s3[1] };
-}
-
-bool SynthLayer::stripGainsSettled (float targetGain) const
-{
-    if (testToneOn || compressor.isEnabled() || ! std::isfinite (smoothedGain) || ! std::isfinite (smoothedBalance))
-        return false;
-    const float k = context.smoothingF;
-    const float nextGain = smoothedGain - ((smoothedGain - targetGain) * k + guard);
-    const float nextBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
-    return std::memcmp (&nextGain, &smoothedGain, sizeof (float)) == 0
-           && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
-}
-
-bool SynthLayer::quietStripSettled (float targetGain) const
-{
-    if (! stripGainsSettled (targetGain))
-        return false;
-    auto silent = [] (const std::vector<float>& line) {
-        return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; });
-    };
-    return stripDelayZeroed || (silent (stripDelayLeft) && silent (stripDelayRight));
-}
-
-void SynthLayer::processStrip (float* left, float* right, int32_t n)
-{
-    const float k = context.smoothingF;
-    const float targetGain = volume * muteGain;
-    const float* decibels = tables.decibelTable.data();
-    const float* attenuation = tables.attenuationTable.data();
-    const bool compress = compressor.isEnabled();
-    const int32_t length = stripDelayLength;
-    float* delayLeft = stripDelayLeft.data();
-    float* delayRight = stripDelayRight.data();
-    stripDelayZeroed = false;
-
-    if (length > 1 && stripGainsSettled (targetGain))
-    {
-        // Gains at rest, no compressor, no test tone: the same factors for every
-        // sample, so no sum runs from one sample to the next.
-        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
-        const float gR = std::min (smoothedBalance, 1.0f);
-        const float crossL = 1.0f - gR, crossR = 1.0f - gL;
-        const float g = 1.0f * smoothedGain;
-        int32_t index = stripDelayIndex;
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const float xl = left[i], xr = right[i];
-            delayLeft[index] = delayLeft[index + length] = xl;
-            delayRight[index] = delayRight[index + length] = xr;
-            const float dl = delayLeft[index + length - 1];
-            const float dr = delayRight[index + length - 1];
-            left[i] = (gL * dl + crossL * dr) * g + guard;
-            right[i] = (crossR * dl + gR * dr) * g + guard;
-            if (++index >= length)
-                index = 0;
-        }
-        stripDelayIndex = index;
-        return;
-    }
-
-    for (int32_t i = 0; i < n; ++i)
-    {
-        smoothedGain = smoothedGain - ((smoothedGain - targetGain) * k + guard);
-        smoothedBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
-        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
-        const float gR = std::min (smoothedBalance, 1.0f);
-
-        const float xl = left[i], xr = right[i];
-        delayLeft[stripDelayIndex] = delayLeft[stripDelayIndex + length] = xl;
-        delayRight[stripDelayIndex] = delayRight[stripDelayIndex + length] = xr;
-
-        float g = compress ? compressor.process (xl, xr, decibels, attenuation) : 1.0f;
-        g *= smoothedGain;
-
-        const float dl = delayLeft[stripDelayIndex + length - 1];
-        const float dr = delayRight[stripDelayIndex + length - 1];
-        float outL = (gL * dl + (1.0f - gR) * dr) * g + guard;
-        float outR = ((1.0f - gL) * dl + gR * dr) * g + guard;
-
-        if (testToneOn)
-        {
-            testTonePhase += testToneIncrement;
-            if (testTonePhase >= twoPi)
-                testTonePhase -= twoPi;
-            const float t = (float) std::sin (testTonePhase) * 0.25f;
-            outL += t;
-            outR += t;
-        }
-        left[i] = outL;
-        right[i] = outR;
-
-        if (++stripDelayIndex >= length)
-            stripDelayIndex = 0;
-    }
-}
-
 void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputWanted)
 {
     if (n <= 0)
@@ -1151,29 +1007,13 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
 
     if (layerActive)
     {
-        processHighPass (left, right, n);
+        strip.processHighPass (left, right, scratchLeft, scratchRight, n);
         inserts.process (left, right, scratchLeft, scratchRight, n);
-        if (equaliser.isEnabled() && eqPreComp)
-            processEqualiser (left, right, n);
+        if (strip.equaliser.isEnabled() && strip.eqPreComp)
+            strip.processEqualiser (left, right, n);
     }
-    else if (quietStripSettled (volume * muteGain))
-    {
-        // Silence through a settled strip (zeros in the delay, gains at rest,
-        // no compressor): every sample comes out as the guard value alone.
-        if (quietOutputWanted)
-        {
-            std::fill (left, left + n, guard);
-            std::fill (right, right + n, guard);
-        }
-        if (! stripDelayZeroed)
-        {
-            std::fill (stripDelayLeft.begin(), stripDelayLeft.end(), 0.0f);
-            std::fill (stripDelayRight.begin(), stripDelayRight.end(), 0.0f);
-            stripDelayZeroed = true;
-        }
-        stripDelayIndex = (int32_t) ((stripDelayIndex + (int64_t) n) % stripDelayLength);
+    else if (strip.passSettledSilence (left, right, n, quietOutputWanted))
         return;
-    }
     else
     {
         // The strip runs on silence while the layer is quiet, so its delay line
@@ -1182,27 +1022,8 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         std::fill (right, right + n, 0.0f);
     }
 
-    processStrip (left, right, n);
+    strip.process (left, right, n);
 
-    if (equaliser.isEnabled() && ! eqPreComp && layerActive)
-        processEqualiser (left, right, n);
-}
-
-void SynthLayer::setCompressionAttack (int32_t mode) { compressor.setAttackMode (mode); }
-void SynthLayer::setCompressionRatio (int32_t mode) { compressor.setRatioMode (mode); }
-void SynthLayer::setCompressionThreshold (float x) { compressor.setThreshold (x); }
-void SynthLayer::setCompressionEnabled (bool on) { compressor.setEnabled (on); }
-
-void SynthLayer::setEqEnabled (bool on) { equaliser.setEnabled (on); }
-
-void SynthLayer::setEqPreComp (bool on) { eqPreComp = on; }
-void SynthLayer::setEqLow (float x) { equaliser.setLow (x); }
-void SynthLayer::setEqMid (float x) { equaliser.setMid (x); }
-void SynthLayer::setEqMidFrequency (float x) { equaliser.setMidFrequency (x); }
-void SynthLayer::setEqHigh (float x) { equaliser.setHigh (x); }
-
-void SynthLayer::processEqualiser (float* left, float* right, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        equaliser.process (left[i], right[i]);
+    if (strip.equaliser.isEnabled() && ! strip.eqPreComp && layerActive)
+        strip.processEqualiser (left, right, n);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "effects/ReturnStripEq.h"
 #include "dsp/EngineTables.h"
 #include "notes/Clock.h"
-#include "engine/LayerCompressor.h"
+#include "engine/LayerChannelStrip.h"
 #include "engine/LayerInsertRack.h"
 #include "engine/NoteList.h"
 #include "dsp/SampleRateContext.h"
@@ -19,10 +18,11 @@ struct LayerVoiceParams;
 class SynthVoice;
 
 // One timbre of the engine: 32 voices with their allocation, unison and mono
-// handling, two tempo clocks for the LFOs, a high-pass filter over the voice
-// sum, one insert effect and the channel strip (EQ, compressor, volume,
-// balance). The engine owns eight and calls every operation under the
-// processor's engine lock; the layer itself takes no lock.
+// handling, and two tempo clocks for the LFOs; it owns its insert effects
+// (LayerInsertRack) and its channel strip (LayerChannelStrip: high-pass, EQ,
+// compressor, volume, balance) and runs them in its render order. The engine
+// owns eight and calls every operation under the processor's engine lock; the
+// layer itself takes no lock.
 //
 // Fields are public: the engine's parameter dispatch writes many of them
 // directly, and the render reads them per sample.
@@ -143,32 +143,14 @@ public:
     bool usesMonoPath() const noexcept;
 
     //==============================================================================
-    // Render and strip.
+    // Render: the voices, then the high-pass, the insert and the strip.
     // With quietOutputWanted false, a layer that ends the block inactive may
     // leave left and right as they were (its caller throws them away).
     void render (float* left, float* right, int32_t n, bool quietOutputWanted = true);
-    void setCompressionAttack (int32_t mode);
-    void setCompressionRatio (int32_t mode);
-    void setCompressionThreshold (float x);
-    void setCompressionEnabled (bool on);
-    void setEqEnabled (bool on);
-    void setEqPreComp (bool on);
-    void setEqLow (float x);
-    void setEqMid (float x);
-    void setEqMidFrequency (float x);
-    void setEqHigh (float x);
     void syncLfosToArpeggiator (double stepStart, double position);
-    // The channel strip alone (balance, compressor, volume and mute, test tone)
-    // over a block in place; render() runs it on every block.
-    void processStrip (float* left, float* right, int32_t n);
-    // The strip's gain and balance glides have settled, with no compressor or test tone.
-    bool stripGainsSettled (float targetGain) const;
-    // True when the strip, fed silence, would only put out the guard value.
-    bool quietStripSettled (float targetGain) const;
 
     // The test tone sounds through the strip even while no voice plays.
-    bool isActive() const noexcept { return layerActive || testToneOn; }
-    bool isEqEnabled() const noexcept { return equaliser.isEnabled(); }
+    bool isActive() const noexcept { return layerActive || strip.testToneOn; }
 
     //==============================================================================
     Clock lfo1Clock { "Layer Clock1" };
@@ -199,7 +181,6 @@ public:
     double tempo = 120.0;
     double lfo1CyclesPerBeat = 1.0;
     double lfo2CyclesPerBeat = 1.0;
-    float muteGain = 1.0f;
     int32_t voiceCount = numVoices;
     bool monoMode = false;
     int32_t unisonCount = 1;
@@ -211,27 +192,9 @@ public:
 
     LayerInsertRack inserts { context };
 
-    // Strip.
-    float balance = 0.0f;
-    float smoothedBalance = 0.0f;
-    bool testToneOn = false;
-    double testTonePhase = 0.0;
-    double testToneIncrement = 0.0;
-    float volume = 0.0f;
-    float smoothedGain = 0.0f;
-    float hpfTarget = 0.0f;
-    float hpfCoefficient = 0.0f;
-    std::array<float, 4> hpfLeft {};
-    std::array<float, 4> hpfRight {};
+    LayerChannelStrip strip { tables };
     bool lfo1Sync = false;
     bool lfo2Sync = false;
-    LayerCompressor compressor;
-    ReturnStripEq equaliser;
-    bool eqPreComp = false;
-    std::vector<float> stripDelayLeft, stripDelayRight;
-    int32_t stripDelayLength = 0;
-    int32_t stripDelayIndex = 0;
-    bool stripDelayZeroed = true; // both lines hold +0 only: no need to look at them
 
     std::array<uint8_t, 128> keyDown {};
     bool sustainDown = false;
@@ -240,7 +203,6 @@ private:
     void startVoice (SynthVoice& voice, int32_t key, float velocity, int32_t stamp, bool jump);
     void releaseVoice (SynthVoice& voice);
     int chooseVoice (int32_t key) const;
-    void allocateStripDelay();
     void applyLfoRate (int lfo);
     void applyLfoSync (int lfo);
     // Puts every voice's LFO 1 or 2 where the mono LFO voice's stands.
@@ -248,6 +210,4 @@ private:
     void restartLfoFromClock (int lfo);
     void restartLfoTriggeredEnvelopes (SynthVoice& voice, int lfo);
     void renderVoices (float* left, float* right, int32_t start, int32_t count);
-    void processHighPass (float* left, float* right, int32_t n);
-    void processEqualiser (float* left, float* right, int32_t n);
 };

@@ -87,8 +87,8 @@ TEST (SynthEngineParameters, LayerConversions)
     h.setLayer (2, ParameterId::vcoModulationSource, 0.0f);
     EXPECT_EQ (p.vcoModulationSource, 3);
     h.setLayer (2, ParameterId::hpfFrequency, 1.0f, true);
-    EXPECT_FLOAT_EQ (layer.hpfTarget, 0.251f);
-    EXPECT_FLOAT_EQ (layer.hpfCoefficient, 0.251f);
+    EXPECT_FLOAT_EQ (layer.strip.hpfTarget, 0.251f);
+    EXPECT_FLOAT_EQ (layer.strip.hpfCoefficient, 0.251f);
 
     h.setLayer (2, ParameterId::fineTune, 0.5f);
     EXPECT_FLOAT_EQ (layer.getVoice (5).fineTune, 0.0f);
@@ -197,11 +197,11 @@ TEST (SynthEngineParameters, TestSoundFollowsTheLayerItWasSwitchedOnFor)
     EngineHarness h;
     h.setGlobal (ParameterId::selectedLayer, 2.0f / 7.0f);
     h.setGlobal (ParameterId::testSound, 1.0f);
-    EXPECT_TRUE (h.layer (2).testToneOn);
+    EXPECT_TRUE (h.layer (2).strip.testToneOn);
     h.setGlobal (ParameterId::selectedLayer, 5.0f / 7.0f);
     h.setGlobal (ParameterId::testSound, 0.0f);
-    EXPECT_FALSE (h.layer (2).testToneOn);
-    EXPECT_FALSE (h.layer (5).testToneOn);
+    EXPECT_FALSE (h.layer (2).strip.testToneOn);
+    EXPECT_FALSE (h.layer (5).strip.testToneOn);
 }
 
 TEST (SynthEngineParameters, DecimatorQuantizeLevels)
@@ -409,7 +409,7 @@ TEST (SynthEngineRender, PrepareAtEveryRateKeepsOutputFiniteAndLfosTrue)
             ASSERT_TRUE (EngineHarness::allFinite (h.pairRight (0))) << rate;
         }
         EXPECT_GT (EngineHarness::peak (h.pairLeft (0)), 1e-3f) << rate;
-        EXPECT_EQ (h.layer (0).stripDelayLength, (int) (rate / 44100.0 * 60.0)) << rate;
+        EXPECT_EQ (h.layer (0).strip.delayLength, (int) (rate / 44100.0 * 60.0)) << rate;
     }
 }
 

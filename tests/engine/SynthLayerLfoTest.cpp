@@ -87,7 +87,7 @@ TEST_F (LayerLfo, RateChangesFollowTheSampleRate)
     {
         h.get().prepare (rate, 512);
         EXPECT_NEAR (layer.getVoice (0).lfo1Increment, (float) (2.0 * M_PI * f / rate), 1e-8f) << rate;
-        EXPECT_NEAR (layer.compressor.attackCoefficient, 1.0 - std::exp (-1000.0 / (rate * 15.5)), 1e-7) << rate;
+        EXPECT_NEAR (layer.strip.compressor.attackCoefficient, 1.0 - std::exp (-1000.0 / (rate * 15.5)), 1e-7) << rate;
         EXPECT_NEAR (layer.getVoice (0).env1AttackRate,
                      h.get().getTables().attackRateTable()[(size_t) (h.get().getVoiceParams (0).env1Attack * 4095.0f)], 1e-9f)
             << rate;

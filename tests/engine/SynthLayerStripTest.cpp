@@ -22,7 +22,7 @@ struct StripRun
 StripRun runStrip (SynthLayer& layer, float inLeft, float inRight, int n)
 {
     StripRun r { std::vector<float> ((size_t) n, inLeft), std::vector<float> ((size_t) n, inRight) };
-    layer.processStrip (r.left.data(), r.right.data(), n);
+    layer.strip.process (r.left.data(), r.right.data(), n);
     return r;
 }
 
@@ -63,7 +63,7 @@ TEST_F (LayerStrip, OutputLagsTheInputByExactlyOneSample)
     settle (1.0f, 0.5f);
     std::vector<float> left (16, 0.0f), right (16, 0.0f);
     left[5] = 1.0f;
-    layer.processStrip (left.data(), right.data(), 16);
+    layer.strip.process (left.data(), right.data(), 16);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR (left[(size_t) i], i == 6 ? 1.0f : 0.0f, 1e-4f) << i;
 }
@@ -85,7 +85,7 @@ TEST_F (LayerStrip, CompressorSettlesAtTheRatioBelowTheMakeUpGain)
     h.setLayer (0, ParameterId::compressionThreshold, 0.25f); // -12 dB
     h.setLayer (0, ParameterId::compressionAttack, 1.0f); // fast
     h.setLayer (0, ParameterId::compression, 1.0f);
-    EXPECT_NEAR (layer.compressor.makeupGain, 1.31257f, 1e-4f);
+    EXPECT_NEAR (layer.strip.compressor.makeupGain, 1.31257f, 1e-4f);
     const auto r = runStrip (layer, 1.0f, 1.0f, 44100);
     // 12 dB over the threshold at 1:2 loses 6 dB.
     EXPECT_NEAR (r.left.back(), std::pow (10.0f, -6.0f / 20.0f) * 1.31257f, 2e-3f);
@@ -133,7 +133,7 @@ TEST (LayerCompressorLaws, NonFiniteInputReadsTheTableEnd)
 TEST_F (LayerStrip, TestToneAddsA440HzSineAtQuarterLevel)
 {
     settle (0.0f, 0.5f);
-    layer.testToneOn = true;
+    layer.strip.testToneOn = true;
     const auto r = runStrip (layer, 0.0f, 0.0f, 44100);
     float peak = 0.0f;
     int crossings = 0;

@@ -1,0 +1,182 @@
+#include "engine/LayerChannelStrip.h"
+
+#include "dsp/EngineUnits.h"
+#include "engine/FourSamples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace EngineUnits;
+
+LayerChannelStrip::LayerChannelStrip (const EngineTables& engineTables)
+    : tables (engineTables), equaliser (ReturnStripEqTables::from (engineTables))
+{}
+
+void LayerChannelStrip::allocateDelay()
+{
+    delayLength = std::max ((int32_t) (context.rateRatio * 60.0), (int32_t) 1);
+    delayLineLeft.assign ((size_t) delayLength * 2, 0.0f);
+    delayLineRight.assign ((size_t) delayLength * 2, 0.0f);
+    delayIndex = 0;
+    delayZeroed = true;
+}
+
+void LayerChannelStrip::prepare (const SampleRateContext& rate)
+{
+    context = rate;
+    allocateDelay();
+    testToneIncrement = twoPi * 440.0 / context.sampleRate + guardDouble;
+    equaliser.setSampleRate (context.sampleRate);
+    hpfLeft.fill (0.0f);
+    hpfRight.fill (0.0f);
+    compressor.setSampleRate (context.sampleRate);
+}
+
+void LayerChannelStrip::clear()
+{
+    std::fill (delayLineLeft.begin(), delayLineLeft.end(), 0.0f);
+    std::fill (delayLineRight.begin(), delayLineRight.end(), 0.0f);
+    delayZeroed = true;
+    equaliser.clear();
+    hpfLeft.fill (0.0f);
+    hpfRight.fill (0.0f);
+}
+
+void LayerChannelStrip::setCompressionAttack (int32_t mode) { compressor.setAttackMode (mode); }
+void LayerChannelStrip::setCompressionRatio (int32_t mode) { compressor.setRatioMode (mode); }
+void LayerChannelStrip::setCompressionThreshold (float x) { compressor.setThreshold (x); }
+void LayerChannelStrip::setCompressionEnabled (bool on) { compressor.setEnabled (on); }
+
+void LayerChannelStrip::setEqEnabled (bool on) { equaliser.setEnabled (on); }
+
+void LayerChannelStrip::setEqPreComp (bool on) { eqPreComp = on; }
+void LayerChannelStrip::setEqLow (float x) { equaliser.setLow (x); }
+void LayerChannelStrip::setEqMid (float x) { equaliser.setMid (x); }
+void LayerChannelStrip::setEqMidFrequency (float x) { equaliser.setMidFrequency (x); }
+void LayerChannelStrip::setEqHigh (float x) { equaliser.setHigh (x); }
+
+void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n)
+{
+    const float k = context.smoothingF;
+    const float rs = context.rateScaleF;
+    // Left and right run side by side in the first two lanes of one vector,
+    // each lane with the operations the channel has alone.
+    using FourSamples::Four;
+    Four s0 { hpfLeft[0], hpfRight[0] }, s1 { hpfLeft[1], hpfRight[1] };
+    Four s2 { hpfLeft[2], hpfRight[2] }, s3 { hpfLeft[3], hpfRight[3] };
+    for (int32_t i = 0; i < n; ++i)
+    {
+        hpfCoefficient = hpfCoefficient - ((hpfCoefficient - hpfTarget) * k + guard);
+        const float c = hpfCoefficient * rs;
+        const float gain = 1.0f + 2.0f * hpfCoefficient;
+        const Four x { left[i], right[i] };
+        s0 = s0 - ((s0 - x) * c) + guard;
+        s1 = s1 - ((s1 - (x - s0)) * c) + guard;
+        s2 = s2 - ((s2 - s1) * c) + guard;
+        s3 = s3 - ((s3 - s2) * c) + guard;
+        const Four y = ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
+        left[i] = wetLeft[(size_t) i] = y[0];
+        right[i] = wetRight[(size_t) i] = y[1];
+    }
+    hpfLeft = { s0[0], s1[0], s2[0], s3[0] };
+    hpfRight = { s0[1], s1[1], s2[1], s3[1] };
+}
+
+bool LayerChannelStrip::gainsSettled (float target) const
+{
+    if (testToneOn || compressor.isEnabled() || ! std::isfinite (smoothedGain) || ! std::isfinite (smoothedBalance))
+        return false;
+    const float k = context.smoothingF;
+    const float nextGain = smoothedGain - ((smoothedGain - target) * k + guard);
+    const float nextBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
+    return std::memcmp (&nextGain, &smoothedGain, sizeof (float)) == 0
+           && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
+}
+
+bool LayerChannelStrip::delayLinesSilent() const
+{
+    auto silent = [] (const std::vector<float>& line) {
+        return std::all_of (line.begin(), line.end(), [] (float x) { return x == 0.0f; });
+    };
+    return silent (delayLineLeft) && silent (delayLineRight);
+}
+
+void LayerChannelStrip::process (float* left, float* right, int32_t n)
+{
+    const float k = context.smoothingF;
+    const float target = targetGain();
+    const float* decibels = tables.decibelTable.data();
+    const float* attenuation = tables.attenuationTable.data();
+    const bool compress = compressor.isEnabled();
+    const int32_t length = delayLength;
+    float* delayLeft = delayLineLeft.data();
+    float* delayRight = delayLineRight.data();
+    delayZeroed = false;
+
+    if (length > 1 && gainsSettled (target))
+    {
+        // Gains at rest, no compressor, no test tone: the same factors for every
+        // sample, so no sum runs from one sample to the next.
+        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
+        const float gR = std::min (smoothedBalance, 1.0f);
+        const float crossL = 1.0f - gR, crossR = 1.0f - gL;
+        const float g = 1.0f * smoothedGain;
+        int32_t index = delayIndex;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float xl = left[i], xr = right[i];
+            delayLeft[index] = delayLeft[index + length] = xl;
+            delayRight[index] = delayRight[index + length] = xr;
+            const float dl = delayLeft[index + length - 1];
+            const float dr = delayRight[index + length - 1];
+            left[i] = (gL * dl + crossL * dr) * g + guard;
+            right[i] = (crossR * dl + gR * dr) * g + guard;
+            if (++index >= length)
+                index = 0;
+        }
+        delayIndex = index;
+        return;
+    }
+
+    for (int32_t i = 0; i < n; ++i)
+    {
+        smoothedGain = smoothedGain - ((smoothedGain - target) * k + guard);
+        smoothedBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
+        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
+        const float gR = std::min (smoothedBalance, 1.0f);
+
+        const float xl = left[i], xr = right[i];
+        delayLeft[delayIndex] = delayLeft[delayIndex + length] = xl;
+        delayRight[delayIndex] = delayRight[delayIndex + length] = xr;
+
+        float g = compress ? compressor.process (xl, xr, decibels, attenuation) : 1.0f;
+        g *= smoothedGain;
+
+        const float dl = delayLeft[delayIndex + length - 1];
+        const float dr = delayRight[delayIndex + length - 1];
+        float outL = (gL * dl + (1.0f - gR) * dr) * g + guard;
+        float outR = ((1.0f - gL) * dl + gR * dr) * g + guard;
+
+        if (testToneOn)
+        {
+            testTonePhase += testToneIncrement;
+            if (testTonePhase >= twoPi)
+                testTonePhase -= twoPi;
+            const float t = (float) std::sin (testTonePhase) * 0.25f;
+            outL += t;
+            outR += t;
+        }
+        left[i] = outL;
+        right[i] = outR;
+
+        if (++delayIndex >= length)
+            delayIndex = 0;
+    }
+}
+
+void LayerChannelStrip::processEqualiser (float* left, float* right, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        equaliser.process (left[i], right[i]);
+}
