@@ -1,18 +1,14 @@
 #include "gui/editor/TessaronEditor.h"
-#include "engine/SynthEngine.h"
-#include "gui/browsers/ArpePresetBrowserComponent.h"
-#include "gui/browsers/GlobalPresetBrowserComponent.h"
 #include "gui/browsers/HostParametersComponent.h"
-#include "gui/browsers/TimbrePresetBrowserComponent.h"
+#include "gui/browsers/PresetBrowserWindow.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
-#include "gui/dialogs/GlobalPresetSettingsComponent.h"
 #include "gui/dialogs/OptionsWindow.h"
-#include "gui/dialogs/TimbrePresetSettingsComponent.h"
 #include "gui/dialogs/StatusBar.h"
 #include "gui/editor/ArpeggiatorController.h"
 #include "gui/editor/MatrixViewController.h"
 #include "gui/editor/MixerViewController.h"
+#include "gui/editor/PresetController.h"
 #include "gui/editor/SkinWidgetIndex.h"
 #include "gui/editor/SynthesisViewController.h"
 #include "gui/widgets/GFXMultiStateButton.h"
@@ -20,51 +16,21 @@
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/ModWheel.h"
 #include "gui/widgets/PitchBender.h"
-#include "parameters/EventsMap.h"
 #include "parameters/ParameterIds.h"
-#include "presets/PresetCollection.h"
 
 namespace
 {
 const char* const viewPanelNames[] = { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" };
 const char* const viewButtonNames[] = { "SelectViewSynthButton", "SelectViewFMMButton", "SelectViewMixerButton" };
 
-// The preset kinds in the order of the browser windows, with each window's
-// size with and without the on-screen keyboard.
-struct BrowserKind
-{
-    const char* name;
-    int width, height;
-};
-const BrowserKind browserKinds[] = {
-    { "Presets", 1024, 620 }, { "Timbres", 900, 550 }, { "Arpe", 800, 500 }, { "Reverb", 800, 500 }, { "Delay", 800, 500 }
-};
-enum
-{
-    presetsWindow = 0,
-    timbresWindow,
-    arpeWindow,
-    reverbWindow,
-    delayWindow
-};
-
 // GUI event ids of the skin's actions.
 namespace Event
 {
 constexpr int firstView = 0, lastView = 2;
 constexpr int firstSelectLayer = 3, lastSelectLayer = 10;
-constexpr int previousTimbre = 53, nextTimbre = 54, browseTimbres = 55, saveTimbre = 56, saveTimbreAs = 57;
-constexpr int copyTimbre = 58, pasteTimbre = 59;
-constexpr int previousArpe = 60, browseArpe = 62, saveArpeAs = 64;
-constexpr int copyArpe = 65, pasteArpe = 66;
-constexpr int firstFx1Preset = 67, firstFx2Preset = 72, lastFx2Preset = 76;
-constexpr int globalPresetSettings = 77, timbrePresetSettings = 78;
 } // namespace Event
 
-constexpr int clipboardTimeoutMs = 3000;
-constexpr int alertYes = 2;
 constexpr int keyboardRowsPerColumn = 20, noKeyboardRowsPerColumn = 12;
-constexpr int noKeyboardWindowHeight = 426;
 
 } // namespace
 
@@ -82,10 +48,12 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
         installWindow = std::make_unique<InstallFactoryPresetsWindow> (*processor);
         if (auto* about = getAboutWindow())
             about->setSize (550, 400);
-        createBrowserWindows();
     }
     {
         SkinWidgetIndex widgets (*this);
+        // The preset windows come first among the editor's own windows.
+        presetController = std::make_unique<PresetController> (*this, processor, widgets);
+        browsePresetsWindow = presetController->getBrowserWindow ("Presets");
         findWidgets (widgets);
         synthesisController = std::make_unique<SynthesisViewController> (*this, processor, widgets);
         arpeggiatorController = std::make_unique<ArpeggiatorController> (*this, processor, widgets);
@@ -97,13 +65,6 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
     for (auto* b : layerPadlockButtons)
         if (b != nullptr)
             b->juce::Button::addListener (this);
-    for (auto* d : layerPresetNames)
-        if (d != nullptr)
-            d->addDisplayListener (this);
-    for (auto* d :
-         { globalPresetNameDisplay, timbreNameDisplay, arpePresetNameDisplay, fx1PresetNameDisplay, fx2PresetNameDisplay })
-        if (d != nullptr)
-            d->addDisplayListener (this);
     if (processor != nullptr)
     {
         for (int index : followedParameters)
@@ -123,18 +84,9 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
 
     if (processor != nullptr)
     {
-        // The synthesizer's own option pages join the base editor's two, and
-        // the two preset settings windows wait hidden for their skin buttons.
+        // The synthesizer's own option pages join the base editor's two.
         optionsPages = std::make_unique<TessaronOptionsPages> (*processor);
         optionsPages->insertInto (*this);
-        globalSettingsWindow = std::make_unique<GlobalPresetSettingsComponent> (*processor);
-        globalSettingsWindow->setTitle (GlobalPresetSettingsComponent::windowTitle);
-        globalSettingsWindow->setSize (GlobalPresetSettingsComponent::windowWidth, GlobalPresetSettingsComponent::windowHeight);
-        addChildComponent (*globalSettingsWindow);
-        timbreSettingsWindow = std::make_unique<TimbrePresetSettingsComponent> (*processor);
-        timbreSettingsWindow->setTitle (TimbrePresetSettingsComponent::windowTitle);
-        timbreSettingsWindow->setSize (TimbrePresetSettingsComponent::windowWidth, TimbrePresetSettingsComponent::windowHeight);
-        addChildComponent (*timbreSettingsWindow);
     }
 
     if (processor != nullptr && ! processor->hasPresetFiles())
@@ -179,22 +131,16 @@ TessaronEditor::~TessaronEditor()
             processor->getLayerPadlock (layer).removeListener (this);
         processor->removeListener (static_cast<Tessaron::Listener*> (this));
     }
-    timbrePasteAlert.reset();
-    arpePasteAlert.reset();
-    clipboardTimbre.reset();
-    clipboardArpe.reset();
-    for (auto& window : browserWindows)
-        window.reset();
+    presetController.reset();
     installWindow.reset();
-    globalSettingsWindow.reset();
-    timbreSettingsWindow.reset();
     optionsPages.reset();
 }
 
 //==============================================================================
-std::array<ViewController*, 4> TessaronEditor::controllers() const noexcept
+std::array<ViewController*, 5> TessaronEditor::controllers() const noexcept
 {
-    return { synthesisController.get(), arpeggiatorController.get(), mixerController.get(), matrixController.get() };
+    return { synthesisController.get(), arpeggiatorController.get(), mixerController.get(), matrixController.get(),
+             presetController.get() };
 }
 
 void TessaronEditor::findWidgets (SkinWidgetIndex& widgets)
@@ -211,12 +157,6 @@ void TessaronEditor::findWidgets (SkinWidgetIndex& widgets)
     keyboard = widgets.find<ImageMidiKeyboard> ("Keyboard");
     pitchBender = widgets.find<PitchBender> ("PitchBender");
     modWheel = widgets.find<ModWheel> ("ModWheel");
-    globalPresetNameDisplay = widgets.find<GFXDisplay> ("GlobalPresetNameDisplay");
-    timbreNameDisplay = widgets.find<GFXDisplay> ("TimbreNameDisplay");
-    arpePresetNameDisplay = widgets.find<GFXDisplay> ("ArpePresetNameDisplay");
-    fx1PresetNameDisplay = widgets.find<GFXDisplay> ("FX1PresetNameDisplay");
-    fx2PresetNameDisplay = widgets.find<GFXDisplay> ("FX2PresetNameDisplay");
-    widgets.findNumbered (layerPresetNames, "Layer", "PresetName");
 }
 
 //==============================================================================
@@ -242,131 +182,6 @@ void TessaronEditor::showStatus (const juce::String& text, int priority, int tim
     getStatusBar().setText (text, priority, timeoutMs);
 }
 
-void TessaronEditor::showWindow (juce::Component* window)
-{
-    if (auto* modal = dynamic_cast<ModalComponent*> (window))
-    {
-        if (modal->getParentComponent() != this)
-            addChildComponent (*modal);
-        modal->show();
-    }
-}
-
-void TessaronEditor::createBrowserWindows()
-{
-    for (size_t k = 0; k < browserWindows.size(); ++k)
-    {
-        auto* collection = processor->getPresetCollection (browserKinds[k].name);
-        if (collection == nullptr)
-            continue;
-        std::unique_ptr<PresetBrowserWindow> window;
-        switch (k)
-        {
-            case presetsWindow: window = std::make_unique<GlobalPresetBrowserComponent> (processor, collection); break;
-            case timbresWindow: window = std::make_unique<TimbrePresetBrowserComponent> (processor, collection); break;
-            case arpeWindow: window = std::make_unique<ArpePresetBrowserComponent> (processor, collection); break;
-            default: window = std::make_unique<PresetBrowserWindow> (processor, collection); break;
-        }
-        addChildComponent (*window);
-        window->setTitle (collection->getName());
-        window->setSize (browserKinds[k].width, browserKinds[k].height);
-        window->resetBrowser();
-        browserWindows[k] = std::move (window);
-    }
-    browsePresetsWindow = browserWindows[presetsWindow].get();
-}
-
-PresetBrowserWindow* TessaronEditor::getBrowserWindow (const juce::String& kind) const
-{
-    for (size_t k = 0; k < browserWindows.size(); ++k)
-        if (kind == browserKinds[k].name)
-            return browserWindows[k].get();
-    return nullptr;
-}
-
-void TessaronEditor::showCurrentPresetInBrowser (PresetBrowserWindow* window)
-{
-    if (window == nullptr || processor == nullptr)
-        return;
-    auto* collection = window->getCollection();
-    window->setCurrentPresetPath (processor->isDefaultPresetCurrent (collection) ? processor->getPresetFolder (collection)
-                                                                                 : processor->getPresetFile (collection));
-}
-
-// Preset stepping, saving and browsing of the five kinds; false for other ids.
-bool TessaronEditor::presetEvent (int uid)
-{
-    using namespace Event;
-    juce::String kind;
-    int step = -1;
-    if (uid >= previousTimbre && uid <= saveTimbreAs)
-    {
-        kind = "Timbres";
-        step = uid - previousTimbre;
-    }
-    else if (uid >= previousArpe && uid <= saveArpeAs)
-    {
-        kind = "Arpe";
-        step = uid - previousArpe;
-    }
-    else if (uid >= firstFx1Preset && uid < firstFx2Preset)
-    {
-        kind = "Reverb";
-        step = uid - firstFx1Preset;
-    }
-    else if (uid >= firstFx2Preset && uid <= lastFx2Preset)
-    {
-        kind = "Delay";
-        step = uid - firstFx2Preset;
-    }
-    else if (uid == EventsMap::selectNextPresetCommand)
-    {
-        kind = "Presets";
-        step = 1;
-    }
-    else if (uid == EventsMap::selectPreviousPresetCommand)
-    {
-        kind = "Presets";
-        step = 0;
-    }
-    else if (uid == EventsMap::browsePresetsCommand)
-    {
-        kind = "Presets";
-        step = 2;
-    }
-    else if (uid == EventsMap::savePresetCommand)
-    {
-        kind = "Presets";
-        step = 3;
-    }
-    else if (uid == EventsMap::savePresetAsCommand)
-    {
-        kind = "Presets";
-        step = 4;
-    }
-    else
-        return false;
-
-    // Steps: 0 previous, 1 next, 2 browse, 3 save, 4 save as.
-    switch (step)
-    {
-        case 0: selectPreviousPreset (kind); break;
-        case 1: selectNextPreset (kind); break;
-        case 2:
-            if (auto* window = getBrowserWindow (kind))
-            {
-                if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
-                    layered->updateLayerButtons();
-                showWindow (window);
-            }
-            break;
-        case 3: savePreset (kind); break;
-        case 4: savePresetAs (kind); break;
-        default: break;
-    }
-    return true;
-}
-
 //==============================================================================
 void TessaronEditor::selectView (int view)
 {
@@ -389,26 +204,6 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
         selectView (uid);
     else if (uid >= firstSelectLayer && uid <= lastSelectLayer)
         setParameter (ParameterId::selectedLayer, uid - 2);
-    else if (uid == Event::copyTimbre)
-        copyTimbre();
-    else if (uid == Event::pasteTimbre)
-        pasteTimbre();
-    else if (uid == copyArpe)
-        copyArpePreset();
-    else if (uid == pasteArpe)
-        pasteArpePreset();
-    else if (presetEvent (uid))
-    {}
-    else if (uid == globalPresetSettings || uid == timbrePresetSettings)
-    {
-        if (uid == globalPresetSettings && globalSettingsWindow != nullptr)
-            globalSettingsWindow->show();
-        else if (uid == timbrePresetSettings && timbreSettingsWindow != nullptr)
-        {
-            timbreSettingsWindow->updateFromProcessor();
-            timbreSettingsWindow->show();
-        }
-    }
     else
         BasePluginEditor::eventFired (c, uid);
 }
@@ -446,12 +241,6 @@ void TessaronEditor::parameterChanged (Parameter* p)
         case ParameterId::selectedLayer:
             for (int n = 1; n <= numLayers; ++n)
                 ViewController::setButtonState (layerSelectButtons[(size_t) n - 1], n == value ? 1 : 0);
-            for (auto* window : { browserWindows[timbresWindow].get(), browserWindows[arpeWindow].get() })
-                if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
-                {
-                    layered->updateLayerButtons();
-                    showCurrentPresetInBrowser (layered);
-                }
             setKeyboardMidiChannel (
                 parameterValue (LayerParameterLayout::indexOfCopy (processor->getEditedLayer(), ParameterId::midiChannel)));
             break;
@@ -523,14 +312,8 @@ void TessaronEditor::applyKeyboardLayout()
     const auto& shown = showKeyboard ? *bottomPanel : *bottomPanelNoKeyboard;
     setEditorSize (getWidth(), shown.getBottom());
 
-    // Without the keyboard every window must fit the lower editor.
-    const auto resize = [showKeyboard] (juce::Component* window, int width, int height) {
-        if (window != nullptr)
-            window->setSize (width, showKeyboard ? height : noKeyboardWindowHeight);
-    };
-    resize (&getOptionsWindow(), getOptionsWindow().getWidth(), 600);
-    for (size_t k = 0; k < browserWindows.size(); ++k)
-        resize (browserWindows[k].get(), browserKinds[k].width, browserKinds[k].height);
+    getOptionsWindow().setSize (getOptionsWindow().getWidth(), showKeyboard ? 600 : noKeyboardWindowHeight);
+    presetController->fitWindows (showKeyboard);
     if (auto* page = getHostParametersPage())
         page->setRowsPerColumn (showKeyboard ? keyboardRowsPerColumn : noKeyboardRowsPerColumn);
 }
@@ -557,88 +340,9 @@ void TessaronEditor::padlockChanged (ParameterPadlock* padlock)
         }
 }
 
-void TessaronEditor::displayTextChanged (GFXDisplay* display)
-{
-    if (display == nullptr || processor == nullptr)
-        return;
-    int index = -1;
-    if (display == globalPresetNameDisplay)
-        index = ParameterId::presetName;
-    else if (display == timbreNameDisplay)
-        index = ParameterId::timbrePresetName;
-    else if (display == arpePresetNameDisplay)
-        index = ParameterId::arpePresetName;
-    else if (display == fx1PresetNameDisplay)
-        index = ParameterId::fx1PresetName;
-    else if (display == fx2PresetNameDisplay)
-        index = ParameterId::fx2PresetName;
-    for (int n = 1; n <= numLayers; ++n)
-        if (display == layerPresetNames[(size_t) n - 1])
-            index = LayerParameterLayout::indexOfCopy (n - 1, ParameterId::timbrePresetName);
-    if (index >= 0)
-        processor->parameterManager.setTextValue (index, display->getText());
-}
-
 //==============================================================================
-void TessaronEditor::copyTimbre()
-{
-    if (processor == nullptr)
-        return;
-    clipboardTimbre = processor->createTimbrePreset (processor->getEditedLayer());
-    showStatus ("Timbre copied to clipboard", clipboardPriority, clipboardTimeoutMs);
-}
-
-void TessaronEditor::copyArpePreset()
-{
-    if (processor == nullptr)
-        return;
-    clipboardArpe = processor->createArpePreset (processor->getEditedLayer());
-    showStatus ("Arpe copied to clipboard", clipboardPriority, clipboardTimeoutMs);
-}
-
-void TessaronEditor::pasteTimbre()
-{
-    if (clipboardTimbre == nullptr)
-        showStatus ("Clipboard is empty", clipboardPriority, clipboardTimeoutMs);
-    else
-        askToPaste (timbrePasteAlert, "Do you really want to paste timbre from clipboard?");
-}
-
-void TessaronEditor::pasteArpePreset()
-{
-    if (clipboardArpe == nullptr)
-        showStatus ("Clipboard is empty", clipboardPriority, clipboardTimeoutMs);
-    else
-        askToPaste (arpePasteAlert, "Do you really want to paste arpe preset from clipboard?");
-}
-
-void TessaronEditor::askToPaste (std::unique_ptr<Trelvik::AlertWindow>& slot, const juce::String& message)
-{
-    slot = Trelvik::AlertWindow::createYesNoAlert (processor->getPluginName(), message, this);
-    addChildComponent (*slot);
-    slot->sendLookAndFeelChange();
-    slot->show();
-}
-
 void TessaronEditor::alertWindowResult (Trelvik::AlertWindow* alert, int result)
 {
-    const bool pasteAlert = alert != nullptr && (alert == timbrePasteAlert.get() || alert == arpePasteAlert.get());
-    if (! pasteAlert)
-    {
+    if (! presetController->alertWindowResult (alert, result))
         BasePluginEditor::alertWindowResult (alert, result);
-        return;
-    }
-    if (processor == nullptr || result != alertYes)
-        return;
-    const int layer = processor->getEditedLayer();
-    if (alert == timbrePasteAlert.get() && clipboardTimbre != nullptr)
-    {
-        processor->applyTimbrePreset (layer, *clipboardTimbre);
-        showStatus ("Timbre pasted from clipboard", clipboardPriority, clipboardTimeoutMs);
-    }
-    else if (alert == arpePasteAlert.get() && clipboardArpe != nullptr)
-    {
-        processor->applyArpePreset (layer, *clipboardArpe);
-        showStatus ("Arpe pasted from clipboard", clipboardPriority, clipboardTimeoutMs);
-    }
 }

@@ -4,7 +4,6 @@
 #include "gui/editor/BasePluginEditor.h"
 #include "gui/editor/TessaronOptionsPages.h"
 #include "gui/editor/ViewController.h"
-#include "gui/widgets/GFXDisplay.h"
 #include "gui/widgets/GUIController.h"
 #include "parameters/ParameterPadlock.h"
 #include "processor/Tessaron.h"
@@ -18,33 +17,32 @@ class GFXMultiStateButton;
 class GFXPanel;
 class ImageMidiKeyboard;
 class ModWheel;
-class GlobalPresetSettingsComponent;
 class InstallFactoryPresetsWindow;
 class MatrixViewController;
 class MixerViewController;
 class PitchBender;
-class PresetBrowserWindow;
+class PresetController;
 class SkinWidgetIndex;
 class SynthesisViewController;
-class TimbrePresetSettingsComponent;
 
-// The synthesizer's editor: the skin's three views (synthesis, modulation
-// matrix, mixer) and eight layers, the GUI events of the skin, the widgets
-// that follow parameters they are not bound to, meters and lamps refreshed
-// every 25 ms, the on-screen keyboard layout and a one-slot clipboard each
-// for timbres and arpeggiator patterns. A controller per view drives that
-// view's widgets; the editor switches the views and hands the controllers
-// the events, parameters and refreshes. The skin owns the widgets; the
-// editor and its controllers keep references to those they drive, null when
-// the skin lacks one.
+// The synthesizer's editor: the frame around the skin's three views
+// (synthesis, modulation matrix, mixer). A controller per view, and one for
+// the presets' side, drives its widgets, events and followed parameters;
+// the editor switches the views, refreshes the shown one's controllers every
+// 25 ms, and keeps what the views share: the layer buttons, the on-screen
+// keyboard and its layout, the wheels, the option pages and the factory
+// preset installation. The skin owns the widgets; the editor and its
+// controllers keep references to those they drive, null when the skin lacks
+// one.
 class TessaronEditor : public BasePluginEditor,
                        public juce::Button::Listener,
-                       public GFXDisplayListener,
                        public ParameterPadlock::Listener,
                        public Tessaron::Listener
 {
 public:
     static constexpr int numLayers = Tessaron::numLayers;
+    // Without the on-screen keyboard every window fits the lower editor.
+    static constexpr int noKeyboardWindowHeight = 426;
     enum View
     {
         synthesisView = 0,
@@ -66,32 +64,20 @@ public:
     void eventFired (GUIController* c, int uid) override;
     void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;
     void buttonClicked (juce::Button* b) override;
-    void displayTextChanged (GFXDisplay* display) override;
     void padlockChanged (ParameterPadlock* padlock) override;
     void pitchBendChanged() override;
     void modulationWheelChanged() override { pitchBendChanged(); }
 
     void selectView (int view);
-    void copyTimbre();
-    void pasteTimbre();
-    void copyArpePreset();
-    void pasteArpePreset();
     void setKeyboardMidiChannel (int channel);
     void updatePitchBenderAndModWheel();
-    void showCurrentPresetInBrowser (PresetBrowserWindow* window);
 
     int getCurrentView() const noexcept { return currentView; }
     SynthesisViewController& getSynthesisView() const noexcept { return *synthesisController; }
     ArpeggiatorController& getArpeggiator() const noexcept { return *arpeggiatorController; }
-    Trelvik::AlertWindow* getTimbrePasteAlert() const noexcept { return timbrePasteAlert.get(); }
-    Trelvik::AlertWindow* getArpePasteAlert() const noexcept { return arpePasteAlert.get(); }
+    PresetController& getPresets() const noexcept { return *presetController; }
     // How many of the widgets the editor drives the skin provided.
     int getNumFoundWidgets() const noexcept { return numFoundWidgets; }
-    // The browser of a preset kind ("Presets", "Timbres", "Arpe", "Reverb",
-    // "Delay"), null when the processor has no collection of that kind.
-    PresetBrowserWindow* getBrowserWindow (const juce::String& kind) const;
-    GlobalPresetSettingsComponent* getGlobalPresetSettingsWindow() const noexcept { return globalSettingsWindow.get(); }
-    TimbrePresetSettingsComponent* getTimbrePresetSettingsWindow() const noexcept { return timbreSettingsWindow.get(); }
     InstallFactoryPresetsWindow* getInstallFactoryPresetsWindow() const noexcept { return installWindow.get(); }
 
     // The processor's parameters, for the view controllers; null, 0 and
@@ -108,12 +94,8 @@ private:
     void findWidgets (SkinWidgetIndex& widgets);
     // The view controllers the editor hands its events and followed
     // parameters; each view's refresh goes to the controllers of that view.
-    std::array<ViewController*, 4> controllers() const noexcept;
-    void createBrowserWindows();
+    std::array<ViewController*, 5> controllers() const noexcept;
     void showStatus (const juce::String& text, int priority, int timeoutMs);
-    void showWindow (juce::Component* window);
-    bool presetEvent (int uid);
-    void askToPaste (std::unique_ptr<Trelvik::AlertWindow>& slot, const juce::String& message);
     void applyKeyboardLayout();
 
     Tessaron* const processor;
@@ -129,24 +111,14 @@ private:
     ImageMidiKeyboard* keyboard = nullptr;
     PitchBender* pitchBender = nullptr;
     ModWheel* modWheel = nullptr;
-    GFXDisplay* globalPresetNameDisplay = nullptr;
-    GFXDisplay* timbreNameDisplay = nullptr;
-    GFXDisplay* arpePresetNameDisplay = nullptr;
-    GFXDisplay* fx1PresetNameDisplay = nullptr;
-    GFXDisplay* fx2PresetNameDisplay = nullptr;
-    std::array<GFXDisplay*, numLayers> layerPresetNames {};
 
-    std::unique_ptr<Preset> clipboardTimbre, clipboardArpe;
-    std::unique_ptr<Trelvik::AlertWindow> timbrePasteAlert, arpePasteAlert;
     std::atomic<bool> wheelsPending { false };
 
     // Windows shown inside the editor, hidden until asked for.
     std::unique_ptr<InstallFactoryPresetsWindow> installWindow;
     std::unique_ptr<TessaronOptionsPages> optionsPages;
-    std::unique_ptr<GlobalPresetSettingsComponent> globalSettingsWindow;
-    std::unique_ptr<TimbrePresetSettingsComponent> timbreSettingsWindow;
-    std::array<std::unique_ptr<PresetBrowserWindow>, 5> browserWindows;
 
+    std::unique_ptr<PresetController> presetController;
     std::unique_ptr<SynthesisViewController> synthesisController;
     std::unique_ptr<ArpeggiatorController> arpeggiatorController;
     std::unique_ptr<MixerViewController> mixerController;

@@ -11,10 +11,12 @@
 #include "gui/dialogs/OptionsWindow.h"
 #include "gui/dialogs/TessaronPresetsSettingsComponent.h"
 #include "gui/editor/ArpeggiatorController.h"
+#include "gui/editor/PresetController.h"
 #include "gui/editor/SynthesisViewController.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/browsers/HostParametersComponent.h"
 #include "gui/widgets/GFXAnimation.h"
+#include "gui/widgets/GFXDisplay.h"
 #include "gui/widgets/GFXMultiStateButton.h"
 #include "gui/widgets/GFXPanel.h"
 #include "gui/widgets/GFXToggleButton.h"
@@ -107,7 +109,7 @@ TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
     };
     for (const auto& b : browsers)
     {
-        auto* window = editor->getBrowserWindow (b.kind);
+        auto* window = editor->getPresets().getBrowserWindow (b.kind);
         ASSERT_NE (window, nullptr) << b.kind;
         EXPECT_EQ (window->getParentComponent(), editor);
         EXPECT_EQ (window->getWidth(), b.width) << b.kind;
@@ -128,8 +130,8 @@ TEST_F (TessaronEditorTest, PresetSettingsEventsShowTheirWindowsAndTheOptionsHol
         const char* title;
     };
     const Window windows[] = {
-        { 77, editor->getGlobalPresetSettingsWindow(), "Global Preset Settings" },
-        { 78, editor->getTimbrePresetSettingsWindow(), "Timbre Preset Settings" },
+        { 77, editor->getPresets().getGlobalPresetSettingsWindow(), "Global Preset Settings" },
+        { 78, editor->getPresets().getTimbrePresetSettingsWindow(), "Timbre Preset Settings" },
     };
     for (const auto& w : windows)
     {
@@ -174,12 +176,12 @@ TEST_F (TessaronEditorTest, EveryWindowDimsTheEditorBehindIt)
     std::vector<std::pair<juce::String, ModalComponent*>> windows {
         { "About", editor->getAboutWindow() },
         { "Factory presets", editor->getInstallFactoryPresetsWindow() },
-        { "Global settings", editor->getGlobalPresetSettingsWindow() },
-        { "Timbre settings", editor->getTimbrePresetSettingsWindow() },
+        { "Global settings", editor->getPresets().getGlobalPresetSettingsWindow() },
+        { "Timbre settings", editor->getPresets().getTimbrePresetSettingsWindow() },
         { "Options", &options },
     };
     for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
-        windows.emplace_back (kind, editor->getBrowserWindow (kind));
+        windows.emplace_back (kind, editor->getPresets().getBrowserWindow (kind));
     for (auto& [name, window] : windows)
     {
         ASSERT_NE (window, nullptr) << name;
@@ -400,14 +402,14 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
         EXPECT_EQ (editor->getOptionsWindow().getHeight(), 426);
         EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 12);
         for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
-            EXPECT_EQ (editor->getBrowserWindow (kind)->getHeight(), 426) << kind;
+            EXPECT_EQ (editor->getPresets().getBrowserWindow (kind)->getHeight(), 426) << kind;
     }
     processor->keyboardVisible = true;
     AudioProcessorEditorWrapper again (*processor, *editor);
     EXPECT_TRUE (shown ("BottomPanel"));
     EXPECT_EQ (editor->getHeight(), 675 + 16);
-    EXPECT_EQ (editor->getBrowserWindow ("Presets")->getHeight(), 620);
-    EXPECT_EQ (editor->getBrowserWindow ("Timbres")->getHeight(), 550);
+    EXPECT_EQ (editor->getPresets().getBrowserWindow ("Presets")->getHeight(), 620);
+    EXPECT_EQ (editor->getPresets().getBrowserWindow ("Timbres")->getHeight(), 550);
     EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 20);
 }
 
@@ -416,7 +418,7 @@ TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
     auto* status = &editor->getStatusBar();
     fire (59); // paste timbre with nothing copied
     EXPECT_EQ (status->getText(), "Clipboard is empty");
-    EXPECT_EQ (editor->getTimbrePasteAlert(), nullptr);
+    EXPECT_EQ (editor->getPresets().getTimbrePasteAlert(), nullptr);
 
     const int cutoff = ParameterId::vcfFrequency;
     processor->parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, cutoff))->setNormalisedValue (0.125f, true);
@@ -425,9 +427,9 @@ TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
 
     set (ParameterId::selectedLayer, 2);
     fire (59);
-    ASSERT_NE (editor->getTimbrePasteAlert(), nullptr);
+    ASSERT_NE (editor->getPresets().getTimbrePasteAlert(), nullptr);
     set (ParameterId::selectedLayer, 4); // the answer comes after another layer was chosen
-    editor->alertWindowResult (editor->getTimbrePasteAlert(), 2);
+    editor->alertWindowResult (editor->getPresets().getTimbrePasteAlert(), 2);
     EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (3, cutoff)), 0.125f);
     EXPECT_NE (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (1, cutoff)), 0.125f);
     EXPECT_EQ (status->getText(), "Timbre pasted from clipboard");
@@ -435,14 +437,42 @@ TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
     // The clipboard keeps its timbre; "No" changes nothing.
     set (ParameterId::selectedLayer, 6);
     fire (59);
-    editor->alertWindowResult (editor->getTimbrePasteAlert(), 1);
+    editor->alertWindowResult (editor->getPresets().getTimbrePasteAlert(), 1);
     EXPECT_NE (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (5, cutoff)), 0.125f);
     fire (59);
-    editor->alertWindowResult (editor->getTimbrePasteAlert(), 2);
+    editor->alertWindowResult (editor->getPresets().getTimbrePasteAlert(), 2);
     EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (5, cutoff)), 0.125f);
 
     fire (66); // arpeggiator clipboard is its own
-    EXPECT_EQ (editor->getArpePasteAlert(), nullptr);
+    EXPECT_EQ (editor->getPresets().getArpePasteAlert(), nullptr);
+}
+
+TEST_F (TessaronEditorTest, NamesTypedIntoTheDisplaysNameTheirPresets)
+{
+    // The timbre display names the edited layer's timbre through the template.
+    fire (5); // Select Layer 3
+    settle();
+    const struct
+    {
+        const char* display;
+        int index;
+    } cases[] = {
+        { "GlobalPresetNameDisplay", ParameterId::presetName },
+        { "TimbreNameDisplay", LayerParameterLayout::indexOfCopy (2, ParameterId::timbrePresetName) },
+        { "ArpePresetNameDisplay", LayerParameterLayout::indexOfCopy (2, ParameterId::arpePresetName) },
+        { "FX1PresetNameDisplay", ParameterId::fx1PresetName },
+        { "FX2PresetNameDisplay", ParameterId::fx2PresetName },
+        { "Layer6PresetName", LayerParameterLayout::indexOfCopy (5, ParameterId::timbrePresetName) },
+    };
+    for (const auto& c : cases)
+    {
+        auto* display = widget<GFXDisplay> (c.display);
+        display->focusGained (juce::Component::focusChangedByMouseClick);
+        display->keyPressed (juce::KeyPress ('Q', juce::ModifierKeys::shiftModifier, 'Q'));
+        display->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (display->getText().endsWith ("Q")) << c.display;
+        EXPECT_EQ (processor->parameterManager.getTextValue (c.index), display->getText()) << c.display;
+    }
 }
 
 TEST_F (TessaronEditorTest, PadlockButtonsFollowThePadlocks)
