@@ -60,25 +60,42 @@ void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuff
 {
     const float k = context.smoothingF;
     const float rs = context.rateScaleF;
+    const float target = hpfTarget;
+    float coefficient = hpfCoefficient;
+    const auto glide = [&] (float x) { return x - ((x - target) * k + guard); };
     // Left and right run side by side in the first two lanes of one vector,
     // each lane with the operations the channel has alone.
     using FourSamples::Four;
     Four s0 { hpfLeft[0], hpfRight[0] }, s1 { hpfLeft[1], hpfRight[1] };
     Four s2 { hpfLeft[2], hpfRight[2] }, s3 { hpfLeft[3], hpfRight[3] };
-    for (int32_t i = 0; i < n; ++i)
-    {
-        hpfCoefficient = hpfCoefficient - ((hpfCoefficient - hpfTarget) * k + guard);
-        const float c = hpfCoefficient * rs;
-        const float gain = 1.0f + 2.0f * hpfCoefficient;
-        const Four x { left[i], right[i] };
-        s0 = s0 - ((s0 - x) * c) + guard;
-        s1 = s1 - ((s1 - (x - s0)) * c) + guard;
-        s2 = s2 - ((s2 - s1) * c) + guard;
-        s3 = s3 - ((s3 - s2) * c) + guard;
-        const Four y = ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
-        left[i] = wetLeft[(size_t) i] = y[0];
-        right[i] = wetRight[(size_t) i] = y[1];
-    }
+    const auto run = [&] (auto glides) {
+        float c = coefficient * rs, gain = 1.0f + 2.0f * coefficient;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            if constexpr (glides)
+            {
+                coefficient = glide (coefficient);
+                c = coefficient * rs;
+                gain = 1.0f + 2.0f * coefficient;
+            }
+            const Four x { left[i], right[i] };
+            s0 = s0 - ((s0 - x) * c) + guard;
+            s1 = s1 - ((s1 - (x - s0)) * c) + guard;
+            s2 = s2 - ((s2 - s1) * c) + guard;
+            s3 = s3 - ((s3 - s2) * c) + guard;
+            const Four y = ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
+            left[i] = wetLeft[(size_t) i] = y[0];
+            right[i] = wetRight[(size_t) i] = y[1];
+        }
+    };
+    // A coefficient that its glide's step leaves as it is keeps it for good:
+    // the block then takes one factor and one gain throughout.
+    const float next = glide (coefficient);
+    if (std::memcmp (&next, &coefficient, sizeof (float)) == 0)
+        run (std::false_type {});
+    else
+        run (std::true_type {});
+    hpfCoefficient = coefficient;
     hpfLeft = { s0[0], s1[0], s2[0], s3[0] };
     hpfRight = { s0[1], s1[1], s2[1], s3[1] };
 }
