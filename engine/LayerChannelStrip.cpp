@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 using namespace EngineUnits;
 
@@ -139,20 +140,28 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
         const float gR = std::min (smoothedBalance, 1.0f);
         const float crossL = 1.0f - gR, crossR = 1.0f - gL;
         const float g = 1.0f * smoothedGain;
-        int32_t index = delayIndex;
-        for (int32_t i = 0; i < n; ++i)
+        // Each sample reads the slot the one before it wrote: the block reads
+        // its own inputs a sample late, the first from the line, and the line
+        // keeps the block's last inputs in their slots.
+        float dl = delayLeft[delayIndex + length - 1], dr = delayRight[delayIndex + length - 1];
+        const int32_t kept = std::min (n, length);
+        int32_t index = (int32_t) ((delayIndex + (int64_t) (n - kept)) % length);
+        for (int32_t i = n - kept; i < n; ++i)
         {
-            const float xl = left[i], xr = right[i];
-            delayLeft[index] = delayLeft[index + length] = xl;
-            delayRight[index] = delayRight[index + length] = xr;
-            const float dl = delayLeft[index + length - 1];
-            const float dr = delayRight[index + length - 1];
-            left[i] = (gL * dl + crossL * dr) * g + guard;
-            right[i] = (crossR * dl + gR * dr) * g + guard;
+            delayLeft[index] = delayLeft[index + length] = left[i];
+            delayRight[index] = delayRight[index + length] = right[i];
             if (++index >= length)
                 index = 0;
         }
         delayIndex = index;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float xl = left[i], xr = right[i];
+            left[i] = (gL * dl + crossL * dr) * g + guard;
+            right[i] = (crossR * dl + gR * dr) * g + guard;
+            dl = xl;
+            dr = xr;
+        }
         return;
     }
 
