@@ -379,7 +379,7 @@ void SynthEngine::setRetriggerMode (int32_t value)
     if (value != 0 && value != 1)
         return;
     for (auto& layer : layers)
-        layer->retriggerMode = value;
+        layer->allocator.retriggerMode = value;
 }
 
 //==============================================================================
@@ -397,18 +397,18 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     switch (local)
     {
         case ParameterId::polyphonyMonoMode:
-            layer.monoMode = on;
-            layer.updateUnisono();
+            layer.allocator.monoMode = on;
+            layer.allocator.updateUnisono();
             break;
         case ParameterId::portamentoTime: layer.setPortamentoTime (y); break;
         case ParameterId::portamentoMode: params.portamentoMode = roundIndex (2.0f * y); break;
         case ParameterId::unisonoVoices:
-            layer.unisonCount = roundIndex (15.0f * y) + 1;
-            layer.updateUnisono();
+            layer.allocator.unisonCount = roundIndex (15.0f * y) + 1;
+            layer.allocator.updateUnisono();
             break;
-        case ParameterId::unisonoTuneSpread: layer.setUnisonoTuneSpread (y); break;
-        case ParameterId::unisonoPanSpread: layer.setUnisonoPanSpread (y); break;
-        case ParameterId::unisonoCutoffSpread: layer.setUnisonoCutoffSpread (y); break;
+        case ParameterId::unisonoTuneSpread: layer.allocator.setUnisonoTuneSpread (y); break;
+        case ParameterId::unisonoPanSpread: layer.allocator.setUnisonoPanSpread (y); break;
+        case ParameterId::unisonoCutoffSpread: layer.allocator.setUnisonoCutoffSpread (y); break;
         case ParameterId::insertEffect: layer.inserts.select (roundIndex (8.0f * y)); break;
 
         case ParameterId::vcoModulationSource: params.vcoModulationSource = fourWay(); break;

@@ -4,7 +4,7 @@
 #include "notes/Clock.h"
 #include "engine/LayerChannelStrip.h"
 #include "engine/LayerInsertRack.h"
-#include "engine/NoteList.h"
+#include "engine/LayerVoiceAllocator.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -17,10 +17,12 @@
 struct LayerVoiceParams;
 class SynthVoice;
 
-// One timbre of the engine: 32 voices with their allocation, unison and mono
-// handling, and two tempo clocks for the LFOs; it owns its insert effects
-// (LayerInsertRack) and its channel strip (LayerChannelStrip: high-pass, EQ,
-// compressor, volume, balance) and runs them in its render order. The engine
+// One timbre of the engine: 32 voices, their parameters and LFOs with two
+// tempo clocks. It owns the parts around the voices, their allocation
+// (LayerVoiceAllocator: policies, unison, mono path, pedal), its insert
+// effects (LayerInsertRack) and its channel strip (LayerChannelStrip:
+// high-pass, EQ, compressor, volume, balance), and runs them in its render
+// order. The engine
 // owns eight and calls every operation under the processor's engine lock; the
 // layer itself takes no lock.
 //
@@ -29,36 +31,8 @@ class SynthVoice;
 class SynthLayer
 {
 public:
-    static constexpr int numVoices = 32;
+    static constexpr int numVoices = LayerVoiceAllocator::numVoices;
     static constexpr int maxRenderBlock = 4096;
-
-    // Voice-allocation policies.
-    enum PolyphonyMode
-    {
-        queueMode = 0,
-        stackMode = 1
-    };
-    // Trigger sources of the envelopes and reset modes of the LFOs.
-    enum TriggerSource
-    {
-        triggerTrigger = 0,
-        triggerGate = 1,
-        triggerLfo1 = 2,
-        triggerLfo2 = 3
-    };
-    enum LfoReset
-    {
-        resetTrigger = 0,
-        resetGate = 1,
-        resetArpe = 2,
-        resetNone = 3
-    };
-    enum PortamentoMode
-    {
-        portamentoOff = 0,
-        portamentoOn = 1,
-        portamentoAuto = 2
-    };
 
     SynthLayer (const EngineTables& tables, LayerVoiceParams& params);
     ~SynthLayer();
@@ -71,16 +45,8 @@ public:
     LayerVoiceParams& getParams() noexcept { return params; }
 
     //==============================================================================
-    // Construction-time settings, unison and the processor's direct settings.
+    // Construction-time settings and the processor's direct settings.
     void setFilterMode (int32_t mode);
-    // Polyphony Voices x Unisono Voices, clamped to 1..32; call updateUnisono() after.
-    void setVoiceCount (int32_t count);
-    // Stores a changed Polyphony Mode and resets the notes.
-    void setPolyphonyMode (int32_t mode);
-    void updateUnisono();
-    void setUnisonoTuneSpread (float x);
-    void setUnisonoPanSpread (float x);
-    void setUnisonoCutoffSpread (float x);
 
     // Pitch bend (-1..1) and modulation wheel (0..1) inputs of the voices.
     void setPitchBend (float value);
@@ -128,19 +94,9 @@ public:
     void clear();
 
     //==============================================================================
-    // Notes.
-    void noteOn (int32_t key, float velocity);
-    void noteOff (int32_t key);
-    void noteOnMono (int32_t key, float velocity);
-    void noteOffMono (int32_t key);
-    // The engine's note-on: a key already down only keeps the layer active.
+    // Notes go to the allocator; the engine's note-on also makes the layer
+    // active, even for a key already down.
     void startNote (int32_t key, float velocity);
-    // The processor's note-off: marks the key up and, unless the pedal holds
-    // it, releases it by the mono path rule.
-    void releaseNote (int32_t key);
-    void setSustainPedal (bool down);
-    void resetNotes();
-    bool usesMonoPath() const noexcept;
 
     //==============================================================================
     // Render: the voices, then the high-pass, the insert and the strip.
@@ -162,32 +118,17 @@ public:
     int32_t blockSize = maxRenderBlock;
     const EngineTables& tables;
     LayerVoiceParams& params;
-    int32_t retriggerMode = 0;
-    bool legato = false;
-    bool noteOffSeen = false;
 
-    std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
+    LayerVoiceAllocator::Voices voices;
+    LayerVoiceAllocator allocator { voices, params };
 
-    int32_t polyphonyMode = queueMode;
     int32_t filterMode = 1;
-    int32_t noteCounter = 0;
-    int32_t monoLfoVoice = 0;
-    NoteList<128> heldNotes;
-    NoteList<numVoices> lastNoteVoices;
     SampleRateContext context;
     bool layerActive = false;
-    float monoVelocity = 0.0f;
     float modulationCeiling = 1.0f;
     double tempo = 120.0;
     double lfo1CyclesPerBeat = 1.0;
     double lfo2CyclesPerBeat = 1.0;
-    int32_t voiceCount = numVoices;
-    bool monoMode = false;
-    int32_t unisonCount = 1;
-    float unisonoTuneSpread = 0.0f;
-    float unisonoPanSpread = 0.0f;
-    float unisonoCutoffSpread = 0.0f;
-    std::array<float, numVoices> voicePan {};
     float portamentoTime = 0.0f;
 
     LayerInsertRack inserts { context };
@@ -196,13 +137,7 @@ public:
     bool lfo1Sync = false;
     bool lfo2Sync = false;
 
-    std::array<uint8_t, 128> keyDown {};
-    bool sustainDown = false;
-
 private:
-    void startVoice (SynthVoice& voice, int32_t key, float velocity, int32_t stamp, bool jump);
-    void releaseVoice (SynthVoice& voice);
-    int chooseVoice (int32_t key) const;
     void applyLfoRate (int lfo);
     void applyLfoSync (int lfo);
     // Puts every voice's LFO 1 or 2 where the mono LFO voice's stands.

@@ -156,7 +156,7 @@ void Tessaron::processArpeggiatorActivity (int L)
     renderPendingSamples();
 
     if (arpeggiator.isRestarted())
-        withEngine ([&] (SynthEngine& e) { e.getLayer (L).resetNotes(); });
+        withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
 
     if (arpeggiator.isStepStarted())
     {

@@ -88,7 +88,7 @@ void Tessaron::handleMidiMessage (const juce::MidiMessage& message)
                 if (arpeggiator.getActiveMode() != Arpeggiator::off)
                     arpeggiator.setSustain (down);
                 else
-                    withEngine ([&] (SynthEngine& e) { e.getLayer (L).setSustainPedal (down); });
+                    withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (down); });
             }
             setModulationSourceValue (L, ParameterModulationMatrix::sustain, value);
         }
@@ -101,7 +101,7 @@ void Tessaron::resetAllLayers()
 {
     for (int L = 0; L < numLayers; ++L)
     {
-        withEngine ([&] (SynthEngine& e) { e.getLayer (L).resetNotes(); });
+        withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
         auto& arpeggiator = arpeggiators[(size_t) L];
         auto& filter = noteFilters[(size_t) L];
         const juce::ScopedLock al (arpeggiator.getLock());
@@ -141,7 +141,7 @@ void Tessaron::releaseNote (int L, int key)
     auto& matrix = matrices[(size_t) L];
     matrix.setSourceValue (ParameterModulationMatrix::pitch, 0.0f);
     matrix.setSourceValue (ParameterModulationMatrix::velocity, 0.0f);
-    withEngine ([&] (SynthEngine& e) { e.getLayer (L).releaseNote (key); });
+    withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.releaseNote (key); });
 }
 
 void Tessaron::handlePitchBend (int channel, float value)

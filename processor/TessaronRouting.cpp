@@ -212,13 +212,13 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
                   const juce::ScopedLock sl (arpeggiator.getLock());
                   arpeggiator.setSustain (false);
               }
-              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).setSustainPedal (false); });
+              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (false); });
           } },
     { .locals = only (ParameterId::polyphonyMode),
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int) {
               const int mode = p.getIntValue();
-              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).setPolyphonyMode (mode); });
+              t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setPolyphonyMode (mode); });
           } },
     // The gate length takes the arpeggiator's lock itself.
     { .locals = only (ParameterId::arpeGate),
@@ -280,8 +280,8 @@ void Tessaron::updateVoiceCount (int L)
                       * getIntValueAt (indexOfCopy (L, ParameterId::unisonoVoices));
     withEngine ([&] (SynthEngine& e) {
         auto& layer = e.getLayer (L);
-        layer.setVoiceCount (juce::jlimit (1, 32, count));
-        layer.updateUnisono();
+        layer.allocator.setVoiceCount (juce::jlimit (1, 32, count));
+        layer.allocator.updateUnisono();
     });
 }
 

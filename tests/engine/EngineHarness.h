@@ -142,8 +142,8 @@ public:
         engine->setLayerParameter (layerIndex, ParameterId::polyphonyVoices, (float) (polyphonyVoices - 1) / 31.0f, false);
         engine->setLayerParameter (layerIndex, ParameterId::unisonoVoices, (float) (unisonVoices - 1) / 15.0f, false);
         auto& l = layer (layerIndex);
-        l.setVoiceCount (polyphonyVoices * unisonVoices);
-        l.updateUnisono();
+        l.allocator.setVoiceCount (polyphonyVoices * unisonVoices);
+        l.allocator.updateUnisono();
     }
 
     void setLayer (int layerIndex, int local, float value, bool applyToVoices = false)
@@ -154,11 +154,11 @@ public:
     void setGlobal (int index, float value) { engine->setGlobalParameter (index, value); }
 
     void noteOn (int layerIndex, int key, float velocity = 1.0f) { engine->noteOn (layerIndex, key, velocity); }
-    void noteOff (int layerIndex, int key) { layer (layerIndex).releaseNote (key); }
+    void noteOff (int layerIndex, int key) { layer (layerIndex).allocator.releaseNote (key); }
     void allNotesOff()
     {
         for (int i = 0; i < SynthEngine::numLayers; ++i)
-            layer (i).resetNotes();
+            layer (i).allocator.resetNotes();
     }
 
     // Output pair (0..10) of a source: layers 0..7, then FX 1..3 as 8..10.

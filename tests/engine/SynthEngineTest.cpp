@@ -74,13 +74,13 @@ TEST (SynthEngineParameters, LayerConversions)
     auto& p = h.get().getVoiceParams (2);
 
     h.setLayer (2, ParameterId::unisonoVoices, 1.0f);
-    EXPECT_EQ (layer.unisonCount, 16);
+    EXPECT_EQ (layer.allocator.unisonCount, 16);
     h.setLayer (2, ParameterId::unisonoVoices, 0.0f);
-    EXPECT_EQ (layer.unisonCount, 1);
+    EXPECT_EQ (layer.allocator.unisonCount, 1);
     h.setLayer (2, ParameterId::unisonoVoices, 3.0f / 15.0f);
-    EXPECT_EQ (layer.unisonCount, 4);
+    EXPECT_EQ (layer.allocator.unisonCount, 4);
     h.setLayer (2, ParameterId::unisonoVoices, 0.45f); // 6.75 rounds up, not down
-    EXPECT_EQ (layer.unisonCount, 8);
+    EXPECT_EQ (layer.allocator.unisonCount, 8);
 
     h.setLayer (2, ParameterId::vcoRange, 1.0f / 3.0f);
     EXPECT_FLOAT_EQ (p.vcoRange, 12.0f);
@@ -115,14 +115,14 @@ TEST (SynthEngineParameters, UnisonSpreadsApplyToCompleteGroups)
     h.setLayer (0, ParameterId::unisonoPanSpread, 1.0f);
     const float expected[] = { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f };
     for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR (layer.voicePan[(size_t) i], expected[i % 4], 1e-6f) << "voice " << i;
+        EXPECT_NEAR (layer.allocator.voicePan[(size_t) i], expected[i % 4], 1e-6f) << "voice " << i;
 
     // Ten voices in use with four per group: two groups, voices 8 and 9 untouched.
-    layer.setVoiceCount (10);
-    layer.setUnisonoPanSpread (0.5f);
-    EXPECT_FLOAT_EQ (layer.voicePan[7], 0.75f);
-    EXPECT_FLOAT_EQ (layer.voicePan[8], 0.5f);
-    EXPECT_FLOAT_EQ (layer.voicePan[9], 0.5f);
+    layer.allocator.setVoiceCount (10);
+    layer.allocator.setUnisonoPanSpread (0.5f);
+    EXPECT_FLOAT_EQ (layer.allocator.voicePan[7], 0.75f);
+    EXPECT_FLOAT_EQ (layer.allocator.voicePan[8], 0.5f);
+    EXPECT_FLOAT_EQ (layer.allocator.voicePan[9], 0.5f);
 }
 
 // Each voice keeps a fixed detune of k x 0.001 semitone, k in 0..99, drawn

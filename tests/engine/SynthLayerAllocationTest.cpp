@@ -16,16 +16,16 @@ protected:
     void polyphonic (int voices, int unison, int mode)
     {
         h.setPolyphony (0, voices, unison);
-        layer.setPolyphonyMode (mode);
-        layer.resetNotes();
+        layer.allocator.setPolyphonyMode (mode);
+        layer.allocator.resetNotes();
     }
 
     // Voices started by the latest note-on.
     std::vector<int> started() const
     {
         std::vector<int> result;
-        for (int i = 0; i < layer.lastNoteVoices.size(); ++i)
-            result.push_back (layer.lastNoteVoices[i]);
+        for (int i = 0; i < layer.allocator.lastNoteVoices.size(); ++i)
+            result.push_back (layer.allocator.lastNoteVoices[i]);
         return result;
     }
 
@@ -36,7 +36,7 @@ protected:
 
 TEST_F (LayerNotes, QueueReusesTheFreeVoiceThatStartedLongestAgo)
 {
-    polyphonic (4, 1, SynthLayer::queueMode);
+    polyphonic (4, 1, LayerVoiceAllocator::queueMode);
     play (60);
     EXPECT_EQ (started(), std::vector<int> { 3 });
     play (62);
@@ -52,7 +52,7 @@ TEST_F (LayerNotes, QueueReusesTheFreeVoiceThatStartedLongestAgo)
 
 TEST_F (LayerNotes, QueueStealsTheOldestNoteAndPrefersPedalHeldNotes)
 {
-    polyphonic (3, 1, SynthLayer::queueMode);
+    polyphonic (3, 1, LayerVoiceAllocator::queueMode);
     play (60);
     play (62);
     play (64);
@@ -60,10 +60,10 @@ TEST_F (LayerNotes, QueueStealsTheOldestNoteAndPrefersPedalHeldNotes)
     EXPECT_EQ (started(), std::vector<int> { 2 }); // 60 had the smallest stamp
     EXPECT_EQ (layer.getVoice (2).key, 65);
 
-    layer.resetNotes();
+    layer.allocator.resetNotes();
     play (60); // voice 2
     play (62); // voice 1
-    layer.setSustainPedal (true);
+    layer.allocator.setSustainPedal (true);
     release (62);
     play (64); // voice 0
     play (67);
@@ -72,7 +72,7 @@ TEST_F (LayerNotes, QueueStealsTheOldestNoteAndPrefersPedalHeldNotes)
 
 TEST_F (LayerNotes, StackReusesTheMostRecentFreeVoice)
 {
-    polyphonic (4, 1, SynthLayer::stackMode);
+    polyphonic (4, 1, LayerVoiceAllocator::stackMode);
     play (60);
     EXPECT_EQ (started(), std::vector<int> { 3 });
     release (60);
@@ -84,8 +84,8 @@ TEST_F (LayerNotes, StackReusesTheMostRecentFreeVoice)
 
 TEST_F (LayerNotes, StackFallsBackToTheOldestVoiceWhenEveryVoicePlaysTheKey)
 {
-    polyphonic (2, 1, SynthLayer::stackMode);
-    layer.setSustainPedal (true);
+    polyphonic (2, 1, LayerVoiceAllocator::stackMode);
+    layer.allocator.setSustainPedal (true);
     for (int i = 0; i < 3; ++i)
     {
         play (60);
@@ -103,8 +103,8 @@ TEST_F (LayerNotes, StackFallsBackToTheOldestVoiceWhenEveryVoicePlaysTheKey)
 
 TEST_F (LayerNotes, UnisonNotesTakeSeveralVoicesAndReleaseTogether)
 {
-    polyphonic (2, 2, SynthLayer::queueMode);
-    ASSERT_EQ (layer.voiceCount, 4);
+    polyphonic (2, 2, LayerVoiceAllocator::queueMode);
+    ASSERT_EQ (layer.allocator.voiceCount, 4);
     play (60);
     EXPECT_EQ (started().size(), 2u);
     play (64);
@@ -120,7 +120,7 @@ TEST_F (LayerNotes, UnisonNotesTakeSeveralVoicesAndReleaseTogether)
 TEST_F (LayerNotes, OnePolyphonyVoiceWithUnisonPlaysEveryNoteOnAllVoices)
 {
     h.setPolyphony (0, 1, 4);
-    ASSERT_TRUE (layer.usesMonoPath());
+    ASSERT_TRUE (layer.allocator.usesMonoPath());
     play (60);
     EXPECT_EQ (started(), (std::vector<int> { 0, 1, 2, 3 }));
     for (int i = 0; i < 4; ++i)
@@ -142,7 +142,7 @@ TEST_F (LayerNotes, MonoPortamentoAutoGlidesOnlyLegato)
     EXPECT_FLOAT_EQ (v.glidePitch, 62.0f);
     h.render (64);
     play (67); // legato: glides from 62
-    EXPECT_TRUE (layer.legato);
+    EXPECT_TRUE (layer.allocator.legato);
     EXPECT_FLOAT_EQ (v.targetPitch, 67.0f);
     EXPECT_LT (v.glidePitch, 67.0f);
     h.render (64);
@@ -173,7 +173,7 @@ TEST_F (LayerNotes, MonoReturnRetriggersOnlyInSh101Mode)
     auto& v = layer.getVoice (0);
     for (int mode : { 0, 1 })
     {
-        layer.resetNotes();
+        layer.allocator.resetNotes();
         h.get().setRetriggerMode (mode);
         play (60);
         play (64);
@@ -189,20 +189,20 @@ TEST_F (LayerNotes, ANoteAfterTheOnlyHeldKeyIsReleasedRetriggersWithOrWithoutRen
     play (60);
     release (60);
     play (62);
-    EXPECT_FALSE (layer.legato);
+    EXPECT_FALSE (layer.allocator.legato);
     play (63); // overlapping 62
-    EXPECT_TRUE (layer.legato);
+    EXPECT_TRUE (layer.allocator.legato);
     release (63);
     release (62);
     h.render (16);
     play (64);
-    EXPECT_FALSE (layer.legato);
+    EXPECT_FALSE (layer.allocator.legato);
 }
 
 TEST_F (LayerNotes, PedalReleaseSendsTheHeldNoteOffsInPressOrder)
 {
-    polyphonic (8, 1, SynthLayer::queueMode);
-    layer.setSustainPedal (true);
+    polyphonic (8, 1, LayerVoiceAllocator::queueMode);
+    layer.allocator.setSustainPedal (true);
     play (60);
     play (64);
     play (67);
@@ -215,9 +215,9 @@ TEST_F (LayerNotes, PedalReleaseSendsTheHeldNoteOffsInPressOrder)
             sounding |= layer.getVoice (i).key == key;
         EXPECT_TRUE (sounding) << key << " is held by the pedal";
     }
-    layer.setSustainPedal (false);
-    EXPECT_EQ (layer.heldNotes.size(), 1);
-    EXPECT_EQ (layer.heldNotes[0], 67);
+    layer.allocator.setSustainPedal (false);
+    EXPECT_EQ (layer.allocator.heldNotes.size(), 1);
+    EXPECT_EQ (layer.allocator.heldNotes[0], 67);
     for (int i = 0; i < 8; ++i)
     {
         const auto& v = layer.getVoice (i);
@@ -232,28 +232,28 @@ TEST_F (LayerNotes, RepeatedNotesUnderThePedalKeepTheHeldListBounded)
         if (mono)
             h.setPolyphony (0, 1, 1);
         else
-            polyphonic (8, 1, SynthLayer::queueMode);
-        layer.setSustainPedal (true);
+            polyphonic (8, 1, LayerVoiceAllocator::queueMode);
+        layer.allocator.setSustainPedal (true);
         for (int i = 0; i < 5000; ++i)
         {
             play (60 + i % 3);
             release (60 + i % 3);
         }
-        EXPECT_LE (layer.heldNotes.size(), 3);
-        layer.setSustainPedal (false);
-        EXPECT_TRUE (layer.heldNotes.isEmpty());
+        EXPECT_LE (layer.allocator.heldNotes.size(), 3);
+        layer.allocator.setSustainPedal (false);
+        EXPECT_TRUE (layer.allocator.heldNotes.isEmpty());
     }
 }
 
 TEST_F (LayerNotes, ResetLeavesEveryKeyUpAndThePedalUp)
 {
-    polyphonic (4, 1, SynthLayer::queueMode);
-    layer.setSustainPedal (true);
+    polyphonic (4, 1, LayerVoiceAllocator::queueMode);
+    layer.allocator.setSustainPedal (true);
     play (60);
     play (62);
-    layer.resetNotes();
-    EXPECT_FALSE (layer.sustainDown);
-    EXPECT_TRUE (layer.heldNotes.isEmpty());
+    layer.allocator.resetNotes();
+    EXPECT_FALSE (layer.allocator.sustainDown);
+    EXPECT_TRUE (layer.allocator.heldNotes.isEmpty());
     for (int i = 0; i < SynthLayer::numVoices; ++i)
     {
         const auto& v = layer.getVoice (i);
@@ -269,18 +269,18 @@ TEST_F (LayerNotes, ResetLeavesEveryKeyUpAndThePedalUp)
 
 TEST_F (LayerNotes, AKeyAlreadyDownStartsNoVoiceButKeepsTheLayerActive)
 {
-    polyphonic (4, 1, SynthLayer::queueMode);
+    polyphonic (4, 1, LayerVoiceAllocator::queueMode);
     play (60);
-    const int counter = layer.noteCounter;
+    const int counter = layer.allocator.noteCounter;
     layer.layerActive = false;
     play (60);
-    EXPECT_EQ (layer.noteCounter, counter);
+    EXPECT_EQ (layer.allocator.noteCounter, counter);
     EXPECT_TRUE (layer.layerActive);
 }
 
 TEST_F (LayerNotes, NoteModulationReachesOnlyTheVoicesOfTheLatestNote)
 {
-    polyphonic (4, 1, SynthLayer::queueMode);
+    polyphonic (4, 1, LayerVoiceAllocator::queueMode);
     play (60); // voice 3
     play (62); // voice 2
     h.get().applyNoteModulation (0, ParameterId::vcfFrequency, 1.0f);
@@ -304,14 +304,14 @@ TEST_F (LayerNotes, NoteModulationDoesNothingAfterALegatoNote)
     h.setPolyphony (0, 1, 1);
     play (60);
     play (64);
-    ASSERT_TRUE (layer.legato);
+    ASSERT_TRUE (layer.allocator.legato);
     h.get().applyNoteModulation (0, ParameterId::voiceVolume, 0.25f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).voiceVolume, 1.0f);
 }
 
 TEST_F (LayerNotes, MixerOffsetsAndRefreshFollowTheVoiceLaws)
 {
-    polyphonic (4, 1, SynthLayer::queueMode);
+    polyphonic (4, 1, LayerVoiceAllocator::queueMode);
     h.setLayer (0, ParameterId::mixerSqrVolume, 1.0f);
     EXPECT_FLOAT_EQ (layer.getVoice (0).squareLevel, 0.65f);
     h.get().refreshVoiceParameter (0, ParameterId::mixerSqrVolume);

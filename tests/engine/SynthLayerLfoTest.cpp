@@ -68,13 +68,13 @@ TEST_F (LayerLfo, MonoLfosFollowTheReferenceVoice)
     h.setPolyphony (0, 4, 1);
     h.noteOn (0, 60); // voice 3 becomes the reference
     h.setLayer (0, ParameterId::lfo1Mono, 1.0f);
-    const float phase = layer.getVoice (layer.monoLfoVoice).lfo1Phase;
+    const float phase = layer.getVoice (layer.allocator.monoLfoVoice).lfo1Phase;
     for (int i = 0; i < SynthLayer::numVoices; ++i)
         EXPECT_EQ (layer.getVoice (i).lfo1Phase, phase) << i;
     h.noteOn (0, 64);
     h.render (64);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (layer.getVoice (i).lfo1Phase, layer.getVoice (layer.monoLfoVoice).lfo1Phase) << i;
+        EXPECT_EQ (layer.getVoice (i).lfo1Phase, layer.getVoice (layer.allocator.monoLfoVoice).lfo1Phase) << i;
 }
 
 TEST_F (LayerLfo, RateChangesFollowTheSampleRate)

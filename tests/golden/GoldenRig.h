@@ -22,7 +22,7 @@ inline void apply (enginetest::EngineHarness& h, const char* name, const char* t
     const float y = enginetest::normalisedFromText (*p, text);
     const juce::String n (name);
     if (n == "Polyphony Voices")
-        h.setPolyphony (0, juce::String (text).getIntValue(), h.layer (0).unisonCount);
+        h.setPolyphony (0, juce::String (text).getIntValue(), h.layer (0).allocator.unisonCount);
     else if (n == "Unisono Voices")
         h.setPolyphony (0, enginetest::EngineHarness::intDefault (ParameterId::polyphonyVoices, 1, 32),
                         juce::String (text).getIntValue());

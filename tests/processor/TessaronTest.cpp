@@ -193,7 +193,7 @@ TEST (TessaronRouting, VoiceCountIsPolyphonyTimesUnisonoUpTo32)
     {
         pm.setIntValue (LayerParameterLayout::indexOfCopy (0, ParameterId::polyphonyVoices), poly);
         pm.setIntValue (LayerParameterLayout::indexOfCopy (0, ParameterId::unisonoVoices), unison);
-        EXPECT_EQ (t.getEngine()->getLayer (0).voiceCount, expected) << poly << " x " << unison;
+        EXPECT_EQ (t.getEngine()->getLayer (0).allocator.voiceCount, expected) << poly << " x " << unison;
     }
 }
 
@@ -214,7 +214,7 @@ TEST (TessaronRouting, LayerSettingsReachTheirTargets)
         { "Layer 2 Transpose", "-7", [&] { return filter.getTranspose(); }, -7 },
         { "Layer 2 Midi Channel", "9", [&] { return filter.getMidiChannel(); }, 9 },
         { "Layer 2 Filter Mode", "SH-101", [&] { return (int) layer.filterMode; }, 0 },
-        { "Layer 2 Polyphony Mode", "Stack", [&] { return (int) layer.polyphonyMode; }, 1 },
+        { "Layer 2 Polyphony Mode", "Stack", [&] { return (int) layer.allocator.polyphonyMode; }, 1 },
         { "Layer 2 Vowel 1", "U", [&] { return (int) layer.inserts.vowelFilterInsert.getVowel (0); }, 4 },
         { "Layer 2 Vowel Vocal Type", "Tenor", [&] { return (int) layer.inserts.vowelFilterInsert.getVocalType(); }, 4 },
         { "Layer 2 Velocity Dynamics Curve", "Concave2", [&] { return t.getVelocityCurves (1).getCurve(); }, 5 },
@@ -247,11 +247,11 @@ TEST (TessaronRouting, NoteInputChangesReleaseTheHeldNotes)
         Rig rig;
         auto& t = *rig.processor;
         rig.render (64, noteOnAt (0, 60));
-        ASSERT_EQ (t.getEngine()->getLayer (0).keyDown[60], 1) << c.name;
+        ASSERT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 1) << c.name;
         rig.setText (c.name, c.text);
         rig.render (64);
         EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 0) << c.name;
-        EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 0) << c.name;
+        EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 0) << c.name;
     }
 
     // Switching the pedal off lets go of a pedal that is down.
@@ -260,9 +260,9 @@ TEST (TessaronRouting, NoteInputChangesReleaseTheHeldNotes)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
     rig.render (64, midi);
-    ASSERT_TRUE (t.getEngine()->getLayer (0).sustainDown);
+    ASSERT_TRUE (t.getEngine()->getLayer (0).allocator.sustainDown);
     rig.setText ("Layer 1 Sustain Pedal Enabled", "false");
-    EXPECT_FALSE (t.getEngine()->getLayer (0).sustainDown);
+    EXPECT_FALSE (t.getEngine()->getLayer (0).allocator.sustainDown);
 }
 
 TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
@@ -352,7 +352,7 @@ TEST (TessaronMidi, AllNotesOffResetsEveryLayerAndNeverReachesMidiLearn)
     EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 1);
     EXPECT_EQ (t.getNoteFilter (1).getSoundingCount(), 1);
     EXPECT_EQ (t.getArpeggiator (1).getHeldCount(), 1);
-    EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 1);
+    EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 1);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (5, 123, 0), 0);
@@ -360,7 +360,7 @@ TEST (TessaronMidi, AllNotesOffResetsEveryLayerAndNeverReachesMidiLearn)
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (t.getNoteFilter (L).getSoundingCount(), 0) << L;
     EXPECT_EQ (t.getArpeggiator (1).getHeldCount(), 0);
-    EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 0);
+    EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 0);
     EXPECT_EQ (volume->getNormalisedValue(), before);
 }
 
@@ -427,7 +427,7 @@ TEST (TessaronMidi, DisabledSustainPedalStillMovesTheSustainSource)
     rig.render (64, midi);
     EXPECT_FLOAT_EQ (t.getMatrix (0).getSourceValue (ParameterModulationMatrix::sustain), 64.0f / 127.0f);
     // The pedal did not hold the key.
-    EXPECT_EQ (t.getEngine()->getLayer (0).keyDown[60], 0);
+    EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 0);
 }
 
 TEST (TessaronAudio, NoteStartsAtItsSampleOnTheRoutedPair)
@@ -624,7 +624,7 @@ TEST (TessaronAudio, ArpeggiatorStepsSetTheGateAndTieSourcesAndTakeThePedal)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 1);
     rig.render (64, midi);
-    EXPECT_FALSE (t.getEngine()->getLayer (0).sustainDown);
+    EXPECT_FALSE (t.getEngine()->getLayer (0).allocator.sustainDown);
     EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), 1);
     t.setPlayHead (nullptr);
 }
