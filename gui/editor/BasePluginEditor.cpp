@@ -49,20 +49,34 @@ juce::Timer& frameworkTimerOf (juce::Component& c)
 // The tooltip window's own period is 123 ms: every fifth refresh.
 constexpr int tooltipTickRefreshes = 5;
 
-void pauseTickingWidgets (juce::Component& parent, bool pause,
-                          std::vector<juce::Component::SafePointer<juce::Component>>& keyboards)
+// Whether c and each of its parents up to root are visible.
+bool isShownWithin (const juce::Component& c, const juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return true;
+}
+
+void pauseTickingWidgets (juce::Component& root, juce::Component& parent, bool pause,
+                          std::vector<juce::Component::SafePointer<juce::Component>>& keyboards,
+                          std::vector<BasePluginEditor::Blinker>& blinkers)
 {
     for (auto* child : parent.getChildren())
     {
         if (auto* blinker = dynamic_cast<BlinkingComponent*> (child))
-            blinker->setBlinkingPaused (pause);
+        {
+            blinker->setBlinkingPaused (pause || ! isShownWithin (*child, root));
+            if (! pause)
+                blinkers.push_back ({ child, blinker });
+        }
         if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (child))
         {
             frameworkTimerOf (*keyboard).stopTimer();
             if (! pause)
                 keyboards.emplace_back (keyboard);
         }
-        pauseTickingWidgets (*child, pause, keyboards);
+        pauseTickingWidgets (root, *child, pause, keyboards, blinkers);
     }
 }
 
@@ -148,7 +162,7 @@ BasePluginEditor::~BasePluginEditor()
     debugControls.clear();
     debugPanel.reset();
     statusBar.reset();
-    tooltipWindow.reset();
+    dropTooltipWindow();
     genericControls.clear();
     overwriteAlert.reset();
     saveChangesAlert.reset();
@@ -456,6 +470,11 @@ void BasePluginEditor::timerCallback()
     if (! isVisible())
         return;
     refresh();
+    // A blinking widget in a hidden panel or view would wake the message
+    // thread for nothing: it pauses until it shows again.
+    for (auto& [component, blinker] : blinkers)
+        if (blinker->isBlinking() && component != nullptr)
+            blinker->setBlinkingPaused (! isShownWithin (*component, *this));
     for (auto& keyboard : keyboards)
         if (keyboard != nullptr)
             frameworkTimerOf (*keyboard).timerCallback();
@@ -478,7 +497,8 @@ void BasePluginEditor::updateTimersForVisibility()
     // widgets and the keyboard's state watcher pause: a loaded plug-in with
     // its window closed wakes no thread for them.
     keyboards.clear();
-    pauseTickingWidgets (*this, ! isVisible(), keyboards);
+    blinkers.clear();
+    pauseTickingWidgets (*this, *this, ! isVisible(), keyboards, blinkers);
     if (isVisible())
     {
         if (! refreshClock.start (refreshIntervalMs))
@@ -488,13 +508,25 @@ void BasePluginEditor::updateTimersForVisibility()
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
             tooltipWindow->setOpaque (false);
             frameworkTimerOf (*tooltipWindow).stopTimer();
+            // The tip hides on a click or wheel turn. Heard from anywhere on
+            // the desktop, those make the framework poll the pointer ten times
+            // a second; the editor's own mouse events are all the tip needs.
+            juce::Desktop::getInstance().removeGlobalMouseListener (tooltipWindow.get());
+            addMouseListener (tooltipWindow.get(), true);
         }
     }
     else
     {
         stopRefresh();
-        tooltipWindow.reset();
+        dropTooltipWindow();
     }
+}
+
+void BasePluginEditor::dropTooltipWindow()
+{
+    if (tooltipWindow != nullptr)
+        removeMouseListener (tooltipWindow.get());
+    tooltipWindow.reset();
 }
 
 void BasePluginEditor::stopRefresh()

@@ -16,6 +16,7 @@
 
 class AboutWindow;
 class BasePlugin;
+class BlinkingComponent;
 class GFXAnimation;
 class GFXMultiStateButton;
 class GFXPanel;
@@ -141,6 +142,13 @@ public:
     Trelvik::AlertWindow* getOverwriteAlert() const noexcept { return overwriteAlert.get(); }
     Trelvik::AlertWindow* getSaveFailedAlert() const noexcept { return saveFailedAlert.get(); }
 
+    // A widget of the tree that can blink; it blinks only while it shows.
+    struct Blinker
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        BlinkingComponent* blinking;
+    };
+
     //==============================================================================
     // Dialogs are centred in the area above the status bar.
     void getModalArea (juce::Rectangle<int>& area) override;
@@ -167,6 +175,7 @@ protected:
     ModalComponent* browsePresetsWindow = nullptr;
 
 private:
+    void dropTooltipWindow();
     void addTopLevelWidget (std::unique_ptr<GUIController> widget, const juce::XmlElement& element);
     void bindGenericControl (GUIController& control, Parameter* p);
     // The proposed file when it exists and its name needed no change; else none.
@@ -194,6 +203,7 @@ private:
     // The keyboards of the editor's tree, whose key-state watch the refresh
     // runs instead of their own timers; gathered each time the editor shows.
     std::vector<juce::Component::SafePointer<juce::Component>> keyboards;
+    std::vector<Blinker> blinkers;
     int refreshCount = 0;
     // Runs the refresh from the message loop's own wait; the framework timer
     // stands in where no loop polls for it.

@@ -28,17 +28,19 @@ public:
 // run their timers) and the framework keyboards whose state timer runs.
 struct Ticking
 {
-    int blinking = 0, blinkTimers = 0, keyboards = 0, keyboardTimers = 0;
+    int blinking = 0, shownBlinking = 0, blinkTimers = 0, keyboards = 0, keyboardTimers = 0;
 
-    explicit Ticking (juce::Component& root) { count (root); }
+    explicit Ticking (juce::Component& root) { count (root, true); }
 
-    void count (juce::Component& parent)
+    void count (juce::Component& parent, bool parentShown)
     {
         for (auto* child : parent.getChildren())
         {
+            const bool shown = parentShown && child->isVisible();
             if (auto* b = dynamic_cast<BlinkingComponent*> (child); b != nullptr && b->isBlinking())
             {
                 ++blinking;
+                shownBlinking += shown ? 1 : 0;
                 blinkTimers += b->isBlinkTimerRunning() ? 1 : 0;
             }
             if (auto* k = dynamic_cast<juce::MidiKeyboardComponent*> (child))
@@ -47,7 +49,7 @@ struct Ticking
                 // The framework's keyboard keeps its timer behind a private base.
                 keyboardTimers += ((juce::Timer&) *k).isTimerRunning() ? 1 : 0;
             }
-            count (*child);
+            count (*child, shown);
         }
     }
 };
@@ -120,7 +122,9 @@ TEST (BasePluginEditor, TheKeptEditorTicksOnlyWhileAWindowShowsIt)
         EXPECT_TRUE (editor->isRefreshRunning());
         EXPECT_EQ (editor->getRefreshInterval(), 25);
         const Ticking open (*editor);
-        EXPECT_EQ (open.blinkTimers, open.blinking);
+        // The arpeggiator's length steps blink in a row hidden until its mode shows it.
+        EXPECT_EQ (open.blinkTimers, open.shownBlinking);
+        EXPECT_LT (open.shownBlinking, open.blinking - (skin ? 31 : 0));
         EXPECT_GE (open.keyboards, skin ? 2 : 1);
         EXPECT_EQ (open.keyboardTimers, 0);
         window.reset();

@@ -638,6 +638,9 @@ TEST_F (TessaronEditorTest, AShownEditorRefreshesFromTheMessageLoopAlone)
     editor->setVisible (true);
     EXPECT_TRUE (editor->isRefreshRunning());
     EXPECT_FALSE (editor->isTimerRunning());
+    // Nor does the tooltip make the framework poll the pointer (the desktop's
+    // timer, behind a private base, runs while anyone listens to the whole desktop).
+    EXPECT_FALSE (((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning());
     auto* recorder = new RepaintRecorder();
     editor->setCachedComponentImage (recorder);
     auto* keyboard = widget<ImageMidiKeyboard> ("Keyboard");
@@ -657,4 +660,21 @@ TEST_F (TessaronEditorTest, AShownEditorRefreshesFromTheMessageLoopAlone)
     EXPECT_EQ (processor->midiActivity.load(), 1);
     processor->keyboardState.noteOff (1, 60, 0.0f);
     editor->setCachedComponentImage (nullptr);
+}
+
+// A blinking widget blinks while it shows: the arpeggiator's length steps
+// blink from the start, in a row that shows only in the length mode.
+TEST_F (TessaronEditorTest, HiddenBlinkingWidgetsRestUntilTheyShow)
+{
+    editor->setVisible (true);
+    auto* step = widget<GFXMultiStateButton> ("ArpeLengthRow1Step1Button");
+    ASSERT_TRUE (step->isBlinking());
+    EXPECT_FALSE (step->isBlinkTimerRunning());
+    fire (34); // Toggle Arpe Length Mode
+    editor->timerCallback();
+    EXPECT_TRUE (step->isVisible());
+    EXPECT_TRUE (step->isBlinkTimerRunning());
+    fire (34);
+    editor->timerCallback();
+    EXPECT_FALSE (step->isBlinkTimerRunning());
 }
