@@ -1,4 +1,7 @@
 #include "engine/EngineHarness.h"
+#include "engine/LayerInsertRack.h"
+#include "dsp/SampleRateContext.h"
+#include "dsp/ZeroPageBuffer.h"
 #include "parameters/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +120,48 @@ TEST (InsertSelection, SettingsMadeWhileUnselectedAreHeardOnSelection)
             EXPECT_NE (out[3 * k + 2], out[3 * k]) << c.name << ": the settings are not heard";
         }
     }
+}
+
+// Switching to an insert empties its lines, so its first block holds nothing
+// of what it played while last selected; selecting it again while it is the
+// current one keeps its tail ringing.
+TEST (LayerInsertRack, SwitchingToAnInsertEmptiesItsLinesButReselectingItKeepsThem)
+{
+    SampleRateContext context;
+    context.setSampleRate (44100.0);
+    auto tailEnergy = [&context] (bool switchAway) {
+        LayerInsertRack rack (context);
+        rack.prepare (44100.0f);
+        rack.select (2); // flanger
+        rack.setParameter (ParameterId::flangerFeedback, 0.9f, true);
+        rack.setParameter (ParameterId::flangerFx, 1.0f, true);
+        constexpr int32_t n = 4096;
+        ZeroPageBuffer wetLeft, wetRight;
+        wetLeft.reset (n);
+        wetRight.reset (n);
+        std::vector<float> left (n), right (n);
+        uint32_t seed = 1;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            left[(size_t) i] = right[(size_t) i] = wetLeft[(size_t) i] = wetRight[(size_t) i] =
+                (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+        rack.process (left.data(), right.data(), wetLeft, wetRight, n);
+
+        if (switchAway)
+            rack.select (6); // distortion
+        rack.select (2);
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        wetLeft.zero();
+        wetRight.zero();
+        rack.process (left.data(), right.data(), wetLeft, wetRight, 256);
+        double energy = 0.0;
+        for (int32_t i = 0; i < 256; ++i)
+            energy += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
+        return energy;
+    };
+    EXPECT_GT (tailEnergy (false), 1.0) << "the current insert rings on";
+    EXPECT_LT (tailEnergy (true), 1e-12) << "a switched-to insert starts from silence";
 }
