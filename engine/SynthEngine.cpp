@@ -548,8 +548,8 @@ void SynthEngine::reset()
         layers[(size_t) i]->resetVoices();
         layers[(size_t) i]->clear();
     }
-    layerBuffers.zero();
-    busBuffers.zero();
+    // The layer and bus buffers are left alone: every block writes what it
+    // reads of them first, and sweeping them all would fault in unused pages.
 }
 
 //==============================================================================

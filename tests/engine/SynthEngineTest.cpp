@@ -603,3 +603,38 @@ TEST (SynthEngineRender, SwitchedOffSendEffectsGoQuietAndStaySkipped)
     EXPECT_EQ (EngineHarness::peak (h.pairLeft (1)), 0.0f);
     EXPECT_FALSE (h.get().getDelay().isActive());
 }
+
+// A reset while the sends ring (what a preset load does) leaves nothing of the
+// tail: not after a short sound that filled part of each line, nor after one
+// that wrapped them, nor after a second reset that left the lines half used.
+// The reverb keeps its queued block by design; its lines have a test of their own.
+TEST (SynthEngineRender, AResetMidTailLeavesEveryReturnSilent)
+{
+    for (const int playSamples : { 1024, 9000, 200000 })
+    {
+        EngineHarness h;
+        steadyPatch (h, 0);
+        for (const auto& [state, send, source] : { std::tuple { ParameterId::fx1State, ParameterId::fx1Send, 8 },
+                                                   std::tuple { ParameterId::fx2State, ParameterId::fx2Send, 9 },
+                                                   std::tuple { ParameterId::fx3State, ParameterId::fx3Send, 10 } })
+        {
+            h.setGlobal (state, 1.0f);
+            h.setLayer (0, send, 1.0f);
+            h.route (source, source - 7);
+        }
+        for (const int round : { 0, 1 })
+        {
+            h.noteOn (0, 48 + 12 * round);
+            h.renderPair (0, playSamples, 128);
+            h.noteOff (0, 48 + 12 * round);
+            h.render (3000);
+            const float tail = std::max ({ EngineHarness::peak (h.pairLeft (1)), EngineHarness::peak (h.pairLeft (2)),
+                                           EngineHarness::peak (h.pairLeft (3)) });
+            ASSERT_GT (tail, 1e-3f) << playSamples;
+            h.get().reset();
+            for (const int pair : { 0, 2, 3 })
+                EXPECT_LT (EngineHarness::peak (h.renderPair (pair, 50000, 128)), 1e-12f)
+                    << "pair " << pair << " after " << playSamples << " samples, round " << round;
+        }
+    }
+}
