@@ -98,7 +98,7 @@ void SynthVoice::randomizePhases()
 
 void SynthVoice::startEnvelopeAttacksFromLfo (int32_t lfoCode)
 {
-    startAttacksFromLfo (*this, params, lfoCode, true, held != 0, active != 0);
+    startAttacksFromLfo (*this, params, lfoCode, held != 0, active != 0);
 }
 
 void SynthVoice::restartLfo1()

@@ -321,26 +321,24 @@ struct VoiceControlLanes
         }
     }
 
-    // The lanes whose LFO wrapped (a bit each) draw its next random value and
-    // restart the attacks it triggers. Out of line, so the per-sample loop
-    // keeps its registers.
-    __attribute__ ((noinline, cold)) void lfo1Cycled (unsigned wraps)
+    // VoiceStages::startAttacksFromLfo in one lane, written out for the lane's
+    // elements: the shared template costs the one-voice loop two instructions a sample.
+    void startFromLfo (int l, int32_t lfoCode)
     {
-        forEachLane (wraps, [&] (int l) { random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState); });
-        VoiceStages::startAttacksFromLfo (*this, p, 2, maskOf (wraps), held, sounding);
-    }
-
-    __attribute__ ((noinline, cold)) void lfo2Cycled (unsigned wraps)
-    {
-        forEachLane (wraps, [&] (int l) { random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState); });
-        VoiceStages::startAttacksFromLfo (*this, p, 3, maskOf (wraps), held, sounding);
-    }
-
-    static I maskOf (unsigned laneBits)
-    {
-        I m {};
-        forEachLane (laneBits, [&] (int l) { m[l] = -1; });
-        return m;
+        if (held[l] == 0 && sounding[l] != 0)
+            return;
+        if (p.env1TriggerSource == lfoCode)
+        {
+            env1Stage[l] = SynthVoice::stageAttack;
+            env1Target[l] = 2.0f;
+            env1Rate[l] = env1AttackRate[l];
+        }
+        if (p.env2TriggerSource == lfoCode)
+        {
+            env2Stage[l] = SynthVoice::stageAttack;
+            env2Target[l] = 2.0f;
+            env2Rate[l] = env2AttackRate[l];
+        }
     }
 
     // As StepCorrectionRing::addEdge for one lane: the oldest slot makes room.
@@ -592,8 +590,18 @@ struct VoiceControlLanes
             const F wheelVco = wheel * p.modulationVco + guard;
             const F wheelVcf = wheel * p.modulationVcf + guard;
 
-            LfoPhase::step (phase1, increment1, bits, [&] (unsigned wraps) { lfo1Cycled (wraps); });
-            LfoPhase::step (phase2, increment2, bits, [&] (unsigned wraps) { lfo2Cycled (wraps); });
+            LfoPhase::step (phase1, increment1, bits, [&] (unsigned wraps) {
+                forEachLane (wraps, [&] (int l) {
+                    random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState);
+                    startFromLfo (l, 2);
+                });
+            });
+            LfoPhase::step (phase2, increment2, bits, [&] (unsigned wraps) {
+                forEachLane (wraps, [&] (int l) {
+                    random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState);
+                    startFromLfo (l, 3);
+                });
+            });
 
             // Envelopes: the gate and ENV1 and ENV2 with their stages.
             if (envelopesMove)

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 // The voice's constants and the pieces its lanes (VoiceControlLanes,
 // VoiceFilterLanes) and its silent blocks share. Every step is forced inline:
@@ -130,31 +129,34 @@ struct Lfos
 
 // ---- envelopes: the attacks that requests and LFO cycles start ----
 
-// Starts the attacks of ENV1 and ENV2 where start1 and start2 hold. Envelopes:
-// a voice, with bools, or voice lanes, with a mask of the lanes.
-template <typename Envelopes, typename Mask>
-VOICE_STEP void startAttacks (Envelopes& e, Mask start1, Mask start2)
+// Starts the attacks of ENV1 and ENV2 where start1 and start2 hold. Envelopes: a
+// voice, or anything with its envelope fields.
+template <typename Envelopes>
+VOICE_STEP void startAttacks (Envelopes&& e, bool start1, bool start2)
 {
-    if constexpr (std::is_same_v<Mask, bool>)
-        if (! (start1 || start2))
-            return; // a voice alone: most calls start neither
-    e.env1Stage = start1 ? SynthVoice::stageAttack : e.env1Stage;
-    e.env1Target = start1 ? 2.0f : e.env1Target;
-    e.env1Rate = start1 ? e.env1AttackRate : e.env1Rate;
-    e.env2Stage = start2 ? SynthVoice::stageAttack : e.env2Stage;
-    e.env2Target = start2 ? 2.0f : e.env2Target;
-    e.env2Rate = start2 ? e.env2AttackRate : e.env2Rate;
+    if (start1)
+    {
+        e.env1Stage = SynthVoice::stageAttack;
+        e.env1Target = 2.0f;
+        e.env1Rate = e.env1AttackRate;
+    }
+    if (start2)
+    {
+        e.env2Stage = SynthVoice::stageAttack;
+        e.env2Target = 2.0f;
+        e.env2Rate = e.env2AttackRate;
+    }
 }
 
 // An LFO's cycle (lfoCode 2 for LFO1, 3 for LFO2, as the trigger sources count
-// them) restarts the attacks of the envelopes it triggers in the voices that
-// cycled, except in a released voice still sounding: that one is left to its release.
-template <typename Envelopes, typename Mask>
-VOICE_STEP void startAttacksFromLfo (Envelopes& e, const LayerVoiceParams& p, int32_t lfoCode, Mask cycled, Mask held,
-                                     Mask sounding)
+// them) restarts the attacks of the envelopes it triggers, except in a released
+// voice still sounding: that one is left to its release.
+template <typename Envelopes>
+VOICE_STEP void startAttacksFromLfo (Envelopes&& e, const LayerVoiceParams& p, int32_t lfoCode, bool held, bool sounding)
 {
-    const Mask start = cycled & (held | (sounding == 0)), none {};
-    startAttacks (e, p.env1TriggerSource == lfoCode ? start : none, p.env2TriggerSource == lfoCode ? start : none);
+    if (! held && sounding)
+        return;
+    startAttacks (e, p.env1TriggerSource == lfoCode, p.env2TriggerSource == lfoCode);
 }
 
 // ---- filter: the ladder's rate corrections (its stages are VoiceFilterLanes) ----
