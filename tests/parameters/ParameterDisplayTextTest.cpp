@@ -1,6 +1,7 @@
 // Display texts of the shipped parameter table: the unit laws, their
 // rounding and truncation, the layer copies against the template and the
 // parameters that show their plain text value.
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/ParameterDisplayText.h"
 #include "parameters/ParameterManager.h"
 #include <gtest/gtest.h>
@@ -15,15 +16,15 @@ protected:
     void SetUp() override
     {
         parameters.loadFromResource ("parameters.xml");
-        ASSERT_GT (parameters.getNumParameters(), 279);
-        for (int layer = 1; layer <= 2; ++layer)
-            for (int t = 3; t <= 191; ++t)
+        ASSERT_GT (parameters.getNumParameters(), ParameterGroups::settings.last);
+        for (int layer = 0; layer < 2; ++layer)
+            for (int t = LayerParameterLayout::templateIndices.first; t <= LayerParameterLayout::templateIndices.last; ++t)
             {
                 const auto* p = parameters.getParameter (t);
                 if (p == nullptr)
                     continue;
-                ASSERT_TRUE (
-                    parameters.addParameter (p->clone (1000 * layer + t, "Layer " + juce::String (layer) + " " + p->getName())));
+                ASSERT_TRUE (parameters.addParameter (p->clone (LayerParameterLayout::indexOfCopy (layer, t),
+                                                                LayerParameterLayout::nameOfCopy (layer, p->getName()))));
             }
     }
 
@@ -39,6 +40,10 @@ protected:
     ParameterDisplayText texts { parameters, &halfMap };
 };
 
+// Layer 1's and layer 2's copy of a template parameter.
+constexpr int layer1 (int local) { return LayerParameterLayout::indexOfCopy (0, local); }
+constexpr int layer2 (int local) { return LayerParameterLayout::indexOfCopy (1, local); }
+
 struct Case
 {
     int index;
@@ -49,69 +54,70 @@ struct Case
 
 TEST_F (DisplayTextFixture, UnitLawsRoundAndTruncateAsTheSoundDoes)
 {
+    using namespace ParameterId;
     const Case cases[] = {
-        { 0, -1, "25 %" }, // Master Volume default 0.5
-        { 193, 0.8f, "0.0 dB" },
-        { 193, 0.0f, "-320.0 dB" },
-        { 193, 1.0f, "12.0 dB" },
-        { 195, 0.75f, "+12.0 dB" },
-        { 195, 0.5f, "0.0 dB" },
-        { 195, 0.25f, "-12.0 dB" },
-        { 197, 0.0f, "100 Hz" },
-        { 197, 0.5f, "1000 Hz" },
-        { 197, 1.0f, "10000 Hz" },
-        { 255, -1, "0 %" },
-        { 255, 0.0f, "-100 %" }, // Pitch Bend
-        { 215, 0.0f, "1.1 m" },
-        { 215, 0.4f, "3.5 m" },
-        { 215, 1.0f, "19.9 m" },
-        { 221, 0.0f, "4.1 m" },
-        { 221, 0.5f, "17.5 m" },
-        { 221, 1.0f, "74.2 m" },
-        { 217, 0.0f, "20.0 Hz" },
-        { 218, 0.2f, "18.2 ms (6.2 m)" },
-        { 220, 0.5f, "50/50 % (Early/Late)" },
-        { 224, 1.0f, "99.0 %" },
-        { 229, 0.9999999f, "999 ms" },
-        { 229, 1.0f, "1.0 s" },
-        { 231, 1.0f, "16000 Hz" },
-        { 244, 0.5f, "0.50 Hz" },
-        { 245, -1, "0/100 % (Thin/Fat)" }, // FX 3 Mode default 1
-        { 246, 1.0f, "800 Hz" },
-        { 1012, 0.5f, "200 ms" },
-        { 1012, 0.0f, "0.00 ms" },
-        { 1012, 1.0f, "2.00 s" },
-        { 1022, 0.5f, "50/50 % (Dry/Wet)" },
-        { 1022, 0.53f, "48/52 % (Dry/Wet)" },
-        { 1024, 0.0f, "0.01 Hz" },
-        { 1024, 0.5f, "0.50 Hz" },
-        { 1024, 1.0f, "20.00 Hz" },
-        { 1049, 0.5f, "-24.0 dB" },
-        { 1053, 1.0f, "22050.00 Hz" },
-        { 1055, 0.0f, "0.50 Hz" },
-        { 1055, 1.0f, "20.00 Hz" },
-        { 1063, 0.0f, "20.00 Hz" },
-        { 1063, 1.0f, "8000.00 Hz" },
-        { 1068, 1.0f, "100 %" },
-        { 1086, 0.5f, "194.54 Hz" },
-        { 1086, 0.0f, "7.95 Hz" },
-        { 1095, 1.0f, "1500.00 Hz" },
-        { 1103, 0.0f, "1 ms" },
-        { 1103, 0.5f, "650 ms" },
-        { 1103, 1.0f, "3.5 s" },
-        { 1104, -1, "1.3 s" },
-        { 1104, 0.1f, "435 ms" },
-        { 1104, 0.5f, "4.0 s" },
-        { 1104, 1.0f, "20.0 s" },
-        { 1118, 0.0f, "0.10 Hz" },
-        { 1118, 1.0f, "40.00 Hz" },
-        { 1173, 0.5f, "0.00 halftones" },
-        { 1173, 0.0f, "-2.00 halftones" },
-        { 1181, 0.5f, "-24 dB" },
-        { 1189, 0.25f, "25 %" },
-        { 1134, 0.5f, "50 %" },
-        { 1134, 1.0f, "100 %" }, // Arpe Shuffle: 0..0.99 shows as 0..100 %
-        { 2086, 0.5f, "194.54 Hz" }, // every layer copy shows the same law
+        { masterVolume, -1, "25 %" }, // default 0.5
+        { fx1Fader, 0.8f, "0.0 dB" },
+        { fx1Fader, 0.0f, "-320.0 dB" },
+        { fx1Fader, 1.0f, "12.0 dB" },
+        { fx1EqLow, 0.75f, "+12.0 dB" },
+        { fx1EqLow, 0.5f, "0.0 dB" },
+        { fx1EqLow, 0.25f, "-12.0 dB" },
+        { fx1EqMidFrq, 0.0f, "100 Hz" },
+        { fx1EqMidFrq, 0.5f, "1000 Hz" },
+        { fx1EqMidFrq, 1.0f, "10000 Hz" },
+        { pitchBend, -1, "0 %" },
+        { pitchBend, 0.0f, "-100 %" },
+        { fx1EarlySize, 0.0f, "1.1 m" },
+        { fx1EarlySize, 0.4f, "3.5 m" },
+        { fx1EarlySize, 1.0f, "19.9 m" },
+        { fx1LateSize, 0.0f, "4.1 m" },
+        { fx1LateSize, 0.5f, "17.5 m" },
+        { fx1LateSize, 1.0f, "74.2 m" },
+        { fx1EarlyAttenuation, 0.0f, "20.0 Hz" },
+        { fx1PreDelay, 0.2f, "18.2 ms (6.2 m)" },
+        { fx1Xfader, 0.5f, "50/50 % (Early/Late)" },
+        { fx1LateFeedback, 1.0f, "99.0 %" },
+        { fx2DelayTime, 0.9999999f, "999 ms" },
+        { fx2DelayTime, 1.0f, "1.0 s" },
+        { fx2FeedbackCutoff, 1.0f, "16000 Hz" },
+        { fx3Rate, 0.5f, "0.50 Hz" },
+        { fx3Mode, -1, "0/100 % (Thin/Fat)" }, // default 1
+        { fx3HiPass, 1.0f, "800 Hz" },
+        { layer1 (portamentoTime), 0.5f, "200 ms" },
+        { layer1 (portamentoTime), 0.0f, "0.00 ms" },
+        { layer1 (portamentoTime), 1.0f, "2.00 s" },
+        { layer1 (chorusDryWet), 0.5f, "50/50 % (Dry/Wet)" },
+        { layer1 (chorusDryWet), 0.53f, "48/52 % (Dry/Wet)" },
+        { layer1 (flangerRate), 0.0f, "0.01 Hz" },
+        { layer1 (flangerRate), 0.5f, "0.50 Hz" },
+        { layer1 (flangerRate), 1.0f, "20.00 Hz" },
+        { layer1 (distortionThreshold), 0.5f, "-24.0 dB" },
+        { layer1 (decimatorFrequency), 1.0f, "22050.00 Hz" },
+        { layer1 (tremoloRate), 0.0f, "0.50 Hz" },
+        { layer1 (tremoloRate), 1.0f, "20.00 Hz" },
+        { layer1 (vcoFrequency), 0.0f, "20.00 Hz" },
+        { layer1 (vcoFrequency), 1.0f, "8000.00 Hz" },
+        { layer1 (vcoPulseWidth), 1.0f, "100 %" },
+        { layer1 (vcfFrequency), 0.5f, "194.54 Hz" },
+        { layer1 (vcfFrequency), 0.0f, "7.95 Hz" },
+        { layer1 (hpfFrequency), 1.0f, "1500.00 Hz" },
+        { layer1 (env1Attack), 0.0f, "1 ms" },
+        { layer1 (env1Attack), 0.5f, "650 ms" },
+        { layer1 (env1Attack), 1.0f, "3.5 s" },
+        { layer1 (env1Decay), -1, "1.3 s" },
+        { layer1 (env1Decay), 0.1f, "435 ms" },
+        { layer1 (env1Decay), 0.5f, "4.0 s" },
+        { layer1 (env1Decay), 1.0f, "20.0 s" },
+        { layer1 (lfo1Rate), 0.0f, "0.10 Hz" },
+        { layer1 (lfo1Rate), 1.0f, "40.00 Hz" },
+        { layer1 (fineTune), 0.5f, "0.00 halftones" },
+        { layer1 (fineTune), 0.0f, "-2.00 halftones" },
+        { layer1 (compressionThreshold), 0.5f, "-24 dB" },
+        { layer1 (fx1Send), 0.25f, "25 %" },
+        { layer1 (arpeShuffle), 0.5f, "50 %" },
+        { layer1 (arpeShuffle), 1.0f, "100 %" }, // Arpe Shuffle: 0..0.99 shows as 0..100 %
+        { layer2 (vcfFrequency), 0.5f, "194.54 Hz" }, // every layer copy shows the same law
     };
 
     for (const auto& c : cases)
@@ -128,43 +134,47 @@ TEST_F (DisplayTextFixture, NegativeValuesThatRoundToZeroKeepTheirSign)
 {
     // 24v - 24 for a v just below 0.5 prints as minus zero, as the stored
     // text of the old plug-in did.
-    EXPECT_EQ (textAt (1173, 0.499f), "-0.00 halftones");
+    EXPECT_EQ (textAt (layer1 (ParameterId::fineTune), 0.499f), "-0.00 halftones");
 }
 
 TEST_F (DisplayTextFixture, VcoModulationRangeFollowsTheLayersOwnSource)
 {
-    auto* source = parameters.getParameter (1060);
+    auto* source = parameters.getParameter (layer1 (ParameterId::vcoModulationSource));
     ASSERT_NE (source, nullptr);
 
     for (int s = 0; s < 4; ++s)
     {
         source->setIntValue (s, false);
-        EXPECT_EQ (textAt (1059, 0.5f), s < 2 ? "24.00 halftones" : "6.00 halftones") << s;
+        EXPECT_EQ (textAt (layer1 (ParameterId::vcoModulation), 0.5f), s < 2 ? "24.00 halftones" : "6.00 halftones") << s;
     }
 
     // Layer 2's own source decides for layer 2.
-    parameters.getParameter (2060)->setIntValue (0, false);
-    EXPECT_EQ (textAt (2059, 0.5f), "24.00 halftones");
+    parameters.getParameter (layer2 (ParameterId::vcoModulationSource))->setIntValue (0, false);
+    EXPECT_EQ (textAt (layer2 (ParameterId::vcoModulation), 0.5f), "24.00 halftones");
 }
 
 TEST_F (DisplayTextFixture, ParametersWithoutALawShowTheirTextValue)
 {
     // The template itself, enumerations, switches, Voice Volume, names.
-    for (int index : { 86, 12, 1018, 1005, 1000 + 3, 257, 2, 253 })
+    using namespace ParameterId;
+    const int indices[] = { vcfFrequency, portamentoTime, layer1 (insertEffect), layer1 (enabled), layer1 (audioOutputNumber),
+                            voiceVolume,  presetName,     selectedLayer };
+    for (int index : indices)
         EXPECT_EQ (texts.getText (index), parameters.getTextValue (index)) << index;
 
-    const auto voiceVolume = textAt (257, 0.5f);
-    EXPECT_EQ (voiceVolume, parameters.getTextValue (257));
-    EXPECT_TRUE (voiceVolume.matchesWildcard ("*.?????????", false)) << voiceVolume;
+    const auto voiceText = textAt (voiceVolume, 0.5f);
+    EXPECT_EQ (voiceText, parameters.getTextValue (voiceVolume));
+    EXPECT_TRUE (voiceText.matchesWildcard ("*.?????????", false)) << voiceText;
 
     // No parameter: empty text.
-    EXPECT_EQ (texts.getText (9999), "");
-    EXPECT_EQ (texts.getText (3000 + 86), "");
+    EXPECT_EQ (texts.getText (LayerParameterLayout::allCopies.last + 1), "");
+    EXPECT_EQ (texts.getText (LayerParameterLayout::indexOfCopy (2, vcfFrequency)), ""); // layer 3 has no copies here
 }
 
 TEST_F (DisplayTextFixture, DecimatorFrequencyNeedsTheEffectsMap)
 {
     ParameterDisplayText withoutMap (parameters);
-    parameters.getParameter (1053)->setNormalisedValue (1.0f, false);
-    EXPECT_EQ (withoutMap.getText (1053), parameters.getTextValue (1053));
+    const int frequency = layer1 (ParameterId::decimatorFrequency);
+    parameters.getParameter (frequency)->setNormalisedValue (1.0f, false);
+    EXPECT_EQ (withoutMap.getText (frequency), parameters.getTextValue (frequency));
 }
