@@ -27,10 +27,11 @@ constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 void randomVoicePatch (EngineHarness& h, int layerIndex, std::mt19937& rng)
 {
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    for (int local : { 12, 13, 15, 16, 17 })
+    using namespace ParameterId;
+    for (int local : { portamentoTime, portamentoMode, unisonoTuneSpread, unisonoPanSpread, unisonoCutoffSpread })
         h.setLayer (layerIndex, local, unit (rng));
-    for (int local = 59; local <= 126; ++local)
-        if (local != 85 && local != 95)
+    for (int local = vcoModulation; local <= lfo2NoteRate; ++local)
+        if (local != filterMode && local != hpfFrequency)
             h.setLayer (layerIndex, local, unit (rng));
     std::uniform_int_distribution<int> poly (1, 6), unison (1, 3);
     h.setPolyphony (layerIndex, poly (rng), unison (rng));
@@ -76,9 +77,12 @@ uint64_t renderCase (uint32_t seed, float& peak)
         done += n;
         if (done == releaseAt)
             playKeys (false, 2);
+        using namespace ParameterId;
         if (done == tweakAt)
             for (int layerIndex = 0; layerIndex < 3; ++layerIndex)
-                for (int local : { 59, 63, 66, 68, 69, 86, 87, 88, 89, 90, 92, 93, 94, 174, 175 })
+                for (int local :
+                     { vcoModulation, vcoFrequency, vcoSyncOffset, vcoPulseWidth, vcoPulseModulation, vcfFrequency, vcfEnv1,
+                       vcfEnv2, vcfLfo1, vcfLfo2, vcfResonance, vcfResonanceEnv2, vcfResonanceLfo2, paning, volume })
                     h.setLayer (layerIndex, local, std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
         if (done == againAt)
             playKeys (true, 3);
