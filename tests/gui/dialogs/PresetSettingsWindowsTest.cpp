@@ -9,6 +9,7 @@
 #include "processor/Tessaron.h"
 #include "support/TestSupport.h"
 #include <atomic>
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -163,10 +164,13 @@ TEST (GlobalPresetSettingsWindow, EditsAndFollowsArpeggioSyncMode)
 TEST (TimbrePresetSettingsWindow, FollowsTheSelectedLayerAndEditsItsTimbre)
 {
     Rig rig;
+    using LayerParameterLayout::indexOfCopy;
+    const int curve3 = indexOfCopy (2, ParameterId::velocityDynamicsCurve);
+    const int sustain3 = indexOfCopy (2, ParameterId::sustainPedalEnabled);
     // Layer 3 differs from layer 1 in all three settings and its pitch scale.
-    rig.parameters.setTextValue (3127, "Concave2");
-    rig.parameters.setBoolValue (3128, false);
-    rig.parameters.setTextValue (3129, "Stack");
+    rig.parameters.setTextValue (curve3, "Concave2");
+    rig.parameters.setBoolValue (sustain3, false);
+    rig.parameters.setTextValue (indexOfCopy (2, ParameterId::polyphonyMode), "Stack");
     rig.processor.getMatrix (2).setPitchScale (60, 0.25f, true);
 
     TimbrePresetSettingsComponent window (rig.processor);
@@ -186,10 +190,10 @@ TEST (TimbrePresetSettingsWindow, FollowsTheSelectedLayerAndEditsItsTimbre)
 
     // Choices go to the edited layer.
     window.getSustainGroup().setSelectedIndex (1, true);
-    EXPECT_TRUE (rig.parameters.getBoolValue (3128));
+    EXPECT_TRUE (rig.parameters.getBoolValue (sustain3));
     window.getVelocityGroup().setSelectedIndex (0, true);
-    EXPECT_EQ (rig.parameters.getTextValue (3127), "Convex3");
-    EXPECT_EQ (rig.parameters.getTextValue (1127), "Linear");
+    EXPECT_EQ (rig.parameters.getTextValue (curve3), "Convex3");
+    EXPECT_EQ (rig.parameters.getTextValue (indexOfCopy (0, ParameterId::velocityDynamicsCurve)), "Linear");
 }
 
 // The key row names its C keys as every note display names notes, and each
