@@ -6,18 +6,9 @@
 
 #include <new>
 
-const Tessaron::PresetKindInfo Tessaron::presetKinds[numPresetKinds] = {
-    { "Presets", ".vkprst", "presetDirectory", "Presets" }, { "Timbres", ".vktmbr", "timbreDirectory", "Timbres" },
-    { "Arpe", ".vkarpe", "arpeDirectory", "Arpe" },         { "Reverb", ".vkfx1", "reverbDirectory", "Reverb" },
-    { "Delay", ".vkfx2", "delayDirectory", "Delay" },
-};
-
 namespace
 {
 using LayerParameterLayout::copiesOf;
-
-// A group as the half-open range the index sets take.
-juce::Range<int> indexRange (ParameterGroup group) { return { group.first, group.end() }; }
 
 // Three sections (the team, the sound designers, legal notices) of CR LF
 // lines, as the About window scrolls them.
@@ -66,12 +57,6 @@ Tessaron::Tessaron()
     engine.reset (new (std::nothrow) SynthEngine());
 
     outputRouting.fill (0);
-    for (auto& flag : layerModified)
-        flag = false;
-    for (auto& flag : timbreModified)
-        flag = false;
-    for (auto& flag : arpeModified)
-        flag = 0;
 
     for (int i = 0; i < numLayers; ++i)
     {
@@ -99,27 +84,18 @@ Tessaron::Tessaron()
     for (int L = 0; L < numLayers; ++L)
         parameterManager.setBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled), L == 0);
 
-    fillPresetIndexSets();
-    const juce::SparseSet<int>* kindIndices[numPresetKinds] = { &globalPresetIndices, &timbrePresetIndices, &arpePresetIndices,
-                                                                &reverbPresetIndices, &delayPresetIndices };
-    for (int k = 0; k < numPresetKinds; ++k)
+    for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
     {
-        parameterManager.captureValues (&defaultPresets[(size_t) k], *kindIndices[k]);
-        defaultPresets[(size_t) k].setName ("Default");
+        parameterManager.captureValues (&presetKinds.defaultPresets[(size_t) k], presetKinds.indicesOfKind (k));
+        presetKinds.defaultPresets[(size_t) k].setName ("Default");
     }
 
     createPresetCollections();
 
-    globalDefaultCurrent = true;
-    timbreDefaultCurrent.fill (true);
-    arpeDefaultCurrent.fill (true);
-    reverbDefaultCurrent = true;
-    delayDefaultCurrent = true;
-
     initialise();
     parameterManager.notifyAll();
 
-    globalPresetModified = false;
+    presetKinds.globalPresetModified = false;
     clearPresetModifiedFlags();
 }
 
@@ -133,8 +109,8 @@ Tessaron::~Tessaron()
         const juce::ScopedLock sl (matrix.getLock());
         matrix.removeListener (this);
     }
-    for (int k = 0; k < numPresetKinds; ++k)
-        if (auto& collection = collectionOfKind (k))
+    for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
+        if (auto& collection = presetKinds.collectionOfKind (k))
             collection->removeListener (this);
 
     // The groups let go of their members before the arpeggiators go.
@@ -152,46 +128,16 @@ void Tessaron::createLayerParameters()
             templ->setAutomatable (false);
 }
 
-void Tessaron::fillPresetIndexSets()
-{
-    using namespace ParameterGroups;
-    globalPresetIndices.addRange (indexRange ({ ParameterId::masterVolume, ParameterId::arpeggioSyncMode }));
-    globalPresetIndices.addRange (indexRange (sendEffects));
-    for (int L = 0; L < numLayers; ++L)
-        globalPresetIndices.addRange (indexRange (copiesOf (L, layerSettings)));
-    timbrePresetIndices.addRange (indexRange (namedTimbre));
-    arpePresetIndices.addRange (indexRange (namedArpeggiator));
-    reverbPresetIndices.addRange (indexRange (reverb));
-    delayPresetIndices.addRange (indexRange (delay));
-
-    otherParameterIndices.addRange (indexRange ({ ParameterId::presetName, ParameterId::presetName }));
-    for (int L = 0; L < numLayers; ++L)
-        otherParameterIndices.addRange (indexRange (copiesOf (L, layerRouting)));
-    otherParameterIndices.addRange (indexRange ({ effectOutputs.first, ParameterId::retriggerMode }));
-}
-
-std::unique_ptr<PresetCollection>& Tessaron::collectionOfKind (int kind)
-{
-    switch (kind)
-    {
-        case globalKind: return globalPresets;
-        case timbreKind: return timbrePresets;
-        case arpeKind: return arpePresets;
-        case reverbKind: return reverbPresets;
-        default: return delayPresets;
-    }
-}
-
 void Tessaron::createPresetCollections()
 {
     const auto settings = getSettingsDirectory();
-    for (const auto& kind : presetKinds)
+    for (const auto& kind : TessaronPresetKinds::kinds)
         registerDirectory (kind.folderKey, settings.getChildFile (kind.folderName));
 
-    for (int k = 0; k < numPresetKinds; ++k)
+    for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
     {
-        const auto& kind = presetKinds[k];
-        auto& collection = collectionOfKind (k);
+        const auto& kind = TessaronPresetKinds::kinds[k];
+        auto& collection = presetKinds.collectionOfKind (k);
         collection = std::make_unique<PresetCollection> (kind.collectionName, kind.extension);
         collection->addListener (this);
         collection->setRootDirectory (juce::File (getDirectory (kind.folderKey)));
@@ -342,17 +288,17 @@ void Tessaron::removeLayerPadlockListener (ParameterPadlock::Listener* listener)
 
 void Tessaron::clearPresetModifiedFlags()
 {
-    reverbModified = false;
-    delayModified = false;
+    presetKinds.reverbModified = false;
+    presetKinds.delayModified = false;
     for (int L = 0; L < numLayers; ++L)
     {
         if (! layerPadlocks[(size_t) L].isLocked())
         {
-            timbreModified[(size_t) L] = false;
-            layerModified[(size_t) L] = false;
+            presetKinds.timbreModified[(size_t) L] = false;
+            presetKinds.layerModified[(size_t) L] = false;
         }
         if (! arpePadlocks[(size_t) L].isLocked())
-            arpeModified[(size_t) L].exchange (0);
+            presetKinds.arpeModified[(size_t) L].exchange (0);
     }
 }
 

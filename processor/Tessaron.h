@@ -11,6 +11,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
+#include "processor/TessaronPresetKinds.h"
 
 #include <array>
 #include <atomic>
@@ -215,57 +216,13 @@ public:
     ParameterPadlockRange& getArpePadlock (int layer) noexcept { return arpePadlocks[(size_t) layer]; }
     ParameterPadlockRange& getLayerPadlock (int layer) noexcept { return layerPadlocks[(size_t) layer]; }
 
-    //==============================================================================
-    // Preset-kind state, worked on by the preset code on the message thread.
-    // Flags are atomic because parameter changes raise them on any thread.
-    static constexpr int numPresetKinds = 5;
-    enum PresetKind
-    {
-        globalKind = 0,
-        timbreKind,
-        arpeKind,
-        reverbKind,
-        delayKind
-    };
-
-    juce::SparseSet<int> globalPresetIndices, timbrePresetIndices, arpePresetIndices, reverbPresetIndices, delayPresetIndices;
-    std::array<Preset, numPresetKinds> defaultPresets;
-    juce::String globalPresetFile;
-    std::unique_ptr<PresetCollection> globalPresets;
-    std::atomic<bool> globalPresetModified { false };
-    bool globalDefaultCurrent = true;
-    std::array<std::atomic<bool>, numLayers> layerModified {};
-    std::array<juce::String, numLayers> timbrePresetFiles;
-    std::unique_ptr<PresetCollection> timbrePresets;
-    std::array<std::atomic<bool>, numLayers> timbreModified {};
-    std::array<bool, numLayers> timbreDefaultCurrent {};
-    std::unique_ptr<PresetCollection> arpePresets;
-    std::array<std::atomic<int>, numLayers> arpeModified {};
-    std::array<bool, numLayers> arpeDefaultCurrent {};
-    std::array<juce::String, numLayers> arpePresetFiles;
-    std::unique_ptr<PresetCollection> reverbPresets;
-    std::atomic<bool> reverbModified { false };
-    bool reverbDefaultCurrent = true;
-    juce::String reverbPresetFile;
-    std::unique_ptr<PresetCollection> delayPresets;
-    std::atomic<bool> delayModified { false };
-    bool delayDefaultCurrent = true;
-    juce::String delayPresetFile;
-    juce::SparseSet<int> otherParameterIndices;
+    // The preset kinds' collections, files and flags (TessaronPresetKinds.cpp).
+    TessaronPresetKinds presetKinds;
     bool keyboardVisible = true;
 
 private:
     // The routing table of the layer parameters (TessaronRouting.cpp).
     struct LayerRoute;
-
-    struct PresetKindInfo
-    {
-        const char* collectionName;
-        const char* extension;
-        const char* folderKey;
-        const char* folderName;
-    };
-    static const PresetKindInfo presetKinds[numPresetKinds];
 
     void createLayerParameters();
     // The parameter whose host slot hears a gesture on p: for a template
@@ -275,17 +232,12 @@ private:
     // end reaches the same slot though the edited layer changed meanwhile.
     // Gestures come from the editor, on the message thread only.
     std::array<Parameter*, (size_t) LayerParameterLayout::templateIndices.size()> openGestureCopies {};
-    // The kind of a collection by identity, or of a kind name (exact); -1 for none.
-    int kindOfCollection (const PresetCollection* collection) const noexcept;
-    int kindOfName (const juce::String& kindName) const noexcept;
     // Whether a locked layer or arpeggiator padlock holds the index.
     bool isInLockedPadlock (int index) const;
     // A timbre (or its arpeggiator part) loaded into a layer changes the
     // global preset, unless a locked padlock keeps that part out of it.
     void markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart);
-    void fillPresetIndexSets();
     void createPresetCollections();
-    std::unique_ptr<PresetCollection>& collectionOfKind (int kind);
 
     void layerParameterChanged (Parameter* parameter, int layer, int local);
     void globalParameterChanged (Parameter* parameter, int index);

@@ -27,8 +27,6 @@ constexpr int arpeNameLocal = ParameterId::arpePresetName;
 constexpr int reverbNameIndex = ParameterId::fx1PresetName;
 constexpr int delayNameIndex = ParameterId::fx2PresetName;
 
-const char* const kindNames[Tessaron::numPresetKinds] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
-
 std::unique_ptr<Preset> newPreset()
 {
     auto preset = std::make_unique<Preset>();
@@ -74,7 +72,7 @@ bool Tessaron::isInLockedPadlock (int index) const
 std::unique_ptr<Preset> Tessaron::createGlobalPreset()
 {
     auto preset = newPreset();
-    parameterManager.captureValues (preset.get(), globalPresetIndices);
+    parameterManager.captureValues (preset.get(), presetKinds.globalPresetIndices);
     preset->sortValues (GlobalPresetComparator());
 
     auto all = std::make_unique<juce::XmlElement> ("ModulationMatrixes");
@@ -93,7 +91,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
     for (int i = 0; i < preset.getNumValues(); ++i)
     {
         const int index = preset.getValueIndex (i);
-        if (globalPresetIndices.contains (index) && ! isInLockedPadlock (index))
+        if (presetKinds.globalPresetIndices.contains (index) && ! isInLockedPadlock (index))
             parameterManager.setTextValue (index, preset.getValueText (i));
     }
 
@@ -120,11 +118,11 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
 
     // A layer held by its padlock keeps its sound, which now differs from
     // the preset: its timbre shows as modified.
-    for (auto& flag : timbreModified)
+    for (auto& flag : presetKinds.timbreModified)
         flag = true;
-    globalPresetModified = false;
-    reverbModified = false;
-    delayModified = false;
+    presetKinds.globalPresetModified = false;
+    presetKinds.reverbModified = false;
+    presetKinds.delayModified = false;
     clearPresetModifiedFlags();
 }
 
@@ -169,9 +167,9 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
 
-    timbreModified[(size_t) layer] = false;
+    presetKinds.timbreModified[(size_t) layer] = false;
     if (! arpeLock.isLocked())
-        arpeModified[(size_t) layer].exchange (0);
+        presetKinds.arpeModified[(size_t) layer].exchange (0);
     markGlobalPresetChangedByLayer (layer, false);
 }
 
@@ -198,14 +196,14 @@ void Tessaron::applyArpePreset (int layer, const Preset& preset)
         if (ParameterGroups::arpeggiator.contains (i))
             parameterManager.setTextValue (indexOfCopy (layer, i), preset.getValueText (v));
     }
-    arpeModified[(size_t) layer].exchange (0);
+    presetKinds.arpeModified[(size_t) layer].exchange (0);
     markGlobalPresetChangedByLayer (layer, true);
 }
 
 std::unique_ptr<Preset> Tessaron::createReverbPreset()
 {
     auto preset = newPreset();
-    parameterManager.captureValues (preset.get(), reverbPresetIndices);
+    parameterManager.captureValues (preset.get(), presetKinds.reverbPresetIndices);
     return preset;
 }
 
@@ -214,14 +212,14 @@ void Tessaron::applyReverbPreset (const Preset& preset)
     applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
     if (! deferSoundClear (DeferredChanges::reverbClear))
         withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
-    reverbModified = false;
-    globalPresetModified = true; // the global preset holds the reverb's settings
+    presetKinds.reverbModified = false;
+    presetKinds.globalPresetModified = true; // the global preset holds the reverb's settings
 }
 
 std::unique_ptr<Preset> Tessaron::createDelayPreset()
 {
     auto preset = newPreset();
-    parameterManager.captureValues (preset.get(), delayPresetIndices);
+    parameterManager.captureValues (preset.get(), presetKinds.delayPresetIndices);
     return preset;
 }
 
@@ -230,14 +228,14 @@ void Tessaron::applyDelayPreset (const Preset& preset)
     applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
     if (! deferSoundClear (DeferredChanges::delayClear))
         withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
-    delayModified = false;
-    globalPresetModified = true; // the global preset holds the delay's settings
+    presetKinds.delayModified = false;
+    presetKinds.globalPresetModified = true; // the global preset holds the delay's settings
 }
 
 std::unique_ptr<Preset> Tessaron::createOtherParametersPreset()
 {
     auto preset = std::make_unique<Preset>();
-    parameterManager.captureValues (preset.get(), otherParameterIndices);
+    parameterManager.captureValues (preset.get(), presetKinds.otherParameterIndices);
     preset->setName ("OtherParameters");
     return preset;
 }
@@ -247,7 +245,7 @@ void Tessaron::applyOtherParametersPreset (const Preset& preset)
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
         const int index = preset.getValueIndex (v);
-        if (otherParameterIndices.contains (index))
+        if (presetKinds.otherParameterIndices.contains (index))
             parameterManager.setTextValue (index, preset.getValueText (v));
     }
 }
@@ -259,20 +257,20 @@ void Tessaron::markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart)
     // as with a single knob edit.
     const bool keptOut = layerPadlocks[(size_t) layer].isLocked() || (arpeggiatorPart && arpePadlocks[(size_t) layer].isLocked());
     if (! keptOut)
-        globalPresetModified = true;
+        presetKinds.globalPresetModified = true;
 }
 
 bool Tessaron::isGlobalPresetModified() const
 {
-    if (globalPresetModified || reverbModified || delayModified)
+    if (presetKinds.globalPresetModified || presetKinds.reverbModified || presetKinds.delayModified)
         return true;
 
     for (int L = 0; L < numLayers; ++L)
     {
         if (layerPadlocks[(size_t) L].isLocked())
             continue;
-        const bool arpe = arpeModified[(size_t) L].load() != 0 && ! arpePadlocks[(size_t) L].isLocked();
-        if (timbreModified[(size_t) L] || arpe || layerModified[(size_t) L])
+        const bool arpe = presetKinds.arpeModified[(size_t) L].load() != 0 && ! arpePadlocks[(size_t) L].isLocked();
+        if (presetKinds.timbreModified[(size_t) L] || arpe || presetKinds.layerModified[(size_t) L])
             return true;
     }
     return false;
@@ -302,7 +300,7 @@ bool Tessaron::updatePresetAuthor (const juce::String& path)
 //==============================================================================
 bool Tessaron::hasPresetFiles()
 {
-    for (const auto& kind : presetKinds)
+    for (const auto& kind : TessaronPresetKinds::kinds)
     {
         const juce::File folder (getDirectory (kind.folderKey));
         if (folder.isDirectory()
@@ -328,7 +326,7 @@ juce::File Tessaron::getFactoryPresetArchive()
 juce::StringPairArray Tessaron::getPresetKindExtensions()
 {
     juce::StringPairArray extensions (false);
-    for (const auto& kind : presetKinds)
+    for (const auto& kind : TessaronPresetKinds::kinds)
         extensions.set (kind.folderName, kind.extension);
     return extensions;
 }
@@ -336,7 +334,7 @@ juce::StringPairArray Tessaron::getPresetKindExtensions()
 juce::StringArray Tessaron::getPresetKindNames()
 {
     juce::StringArray names;
-    for (const auto& kind : presetKinds)
+    for (const auto& kind : TessaronPresetKinds::kinds)
         names.add (kind.collectionName);
     return names;
 }
@@ -397,143 +395,103 @@ juce::String Tessaron::getParameterDisplayText (int index)
 }
 
 //==============================================================================
-int Tessaron::kindOfCollection (const PresetCollection* collection) const noexcept
-{
-    if (collection == nullptr)
-        return -1;
-    const PresetCollection* kinds[numPresetKinds] = { globalPresets.get(), timbrePresets.get(), arpePresets.get(),
-                                                      reverbPresets.get(), delayPresets.get() };
-    for (int k = 0; k < numPresetKinds; ++k)
-        if (kinds[k] == collection)
-            return k;
-    return -1;
-}
-
-int Tessaron::kindOfName (const juce::String& kindName) const noexcept
-{
-    for (int k = 0; k < numPresetKinds; ++k)
-        if (kindName == kindNames[k])
-            return k;
-    return -1;
-}
-
 PresetCollection* Tessaron::getPresetCollection (const juce::String& kindName)
 {
-    switch (kindOfName (kindName))
-    {
-        case globalKind: return globalPresets.get();
-        case timbreKind: return timbrePresets.get();
-        case arpeKind: return arpePresets.get();
-        case reverbKind: return reverbPresets.get();
-        case delayKind: return delayPresets.get();
-        default: return nullptr;
-    }
+    const int kind = TessaronPresetKinds::kindOfName (kindName);
+    return kind >= 0 ? presetKinds.collectionOfKind (kind).get() : nullptr;
 }
 
 std::unique_ptr<Preset> Tessaron::createPreset (PresetCollection* collection)
 {
-    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
     {
-        case globalKind: return createGlobalPreset();
-        case timbreKind: return createTimbrePreset (getEditedLayer());
-        case arpeKind: return createArpePreset (getEditedLayer());
-        case reverbKind: return createReverbPreset();
-        case delayKind: return createDelayPreset();
+        case TessaronPresetKinds::globalKind: return createGlobalPreset();
+        case TessaronPresetKinds::timbreKind: return createTimbrePreset (getEditedLayer());
+        case TessaronPresetKinds::arpeKind: return createArpePreset (getEditedLayer());
+        case TessaronPresetKinds::reverbKind: return createReverbPreset();
+        case TessaronPresetKinds::delayKind: return createDelayPreset();
         default: return nullptr;
     }
 }
 
 void Tessaron::applyPreset (PresetCollection* collection, const Preset& preset)
 {
-    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
     {
-        case globalKind: applyGlobalPreset (preset); break;
-        case timbreKind: applyTimbrePreset (getEditedLayer(), preset); break;
-        case arpeKind: applyArpePreset (getEditedLayer(), preset); break;
-        case reverbKind: applyReverbPreset (preset); break;
-        case delayKind: applyDelayPreset (preset); break;
+        case TessaronPresetKinds::globalKind: applyGlobalPreset (preset); break;
+        case TessaronPresetKinds::timbreKind: applyTimbrePreset (getEditedLayer(), preset); break;
+        case TessaronPresetKinds::arpeKind: applyArpePreset (getEditedLayer(), preset); break;
+        case TessaronPresetKinds::reverbKind: applyReverbPreset (preset); break;
+        case TessaronPresetKinds::delayKind: applyDelayPreset (preset); break;
         default: break;
     }
 }
 
 Preset* Tessaron::getDefaultPreset (PresetCollection* collection)
 {
-    const int kind = kindOfCollection (collection);
-    return kind >= 0 ? &defaultPresets[(size_t) kind] : nullptr;
+    const int kind = presetKinds.kindOfCollection (collection);
+    return kind >= 0 ? &presetKinds.defaultPresets[(size_t) kind] : nullptr;
 }
 
 juce::String Tessaron::getPresetName (PresetCollection* collection)
 {
-    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
     {
-        case globalKind: return parameterManager.getTextValue (globalNameIndex);
-        case timbreKind: return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal));
-        case arpeKind: return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal));
-        case reverbKind: return parameterManager.getTextValue (reverbNameIndex);
-        case delayKind: return parameterManager.getTextValue (delayNameIndex);
+        case TessaronPresetKinds::globalKind: return parameterManager.getTextValue (globalNameIndex);
+        case TessaronPresetKinds::timbreKind:
+            return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal));
+        case TessaronPresetKinds::arpeKind: return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal));
+        case TessaronPresetKinds::reverbKind: return parameterManager.getTextValue (reverbNameIndex);
+        case TessaronPresetKinds::delayKind: return parameterManager.getTextValue (delayNameIndex);
         default: return {};
     }
 }
 
 void Tessaron::setPresetName (PresetCollection* collection, const juce::String& name)
 {
-    switch (collection != nullptr ? kindOfName (collection->getName()) : -1)
+    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
     {
-        case globalKind: parameterManager.setTextValue (globalNameIndex, name); break;
-        case timbreKind: parameterManager.setTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal), name); break;
-        case arpeKind: parameterManager.setTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal), name); break;
-        case reverbKind: parameterManager.setTextValue (reverbNameIndex, name); break;
-        case delayKind: parameterManager.setTextValue (delayNameIndex, name); break;
+        case TessaronPresetKinds::globalKind: parameterManager.setTextValue (globalNameIndex, name); break;
+        case TessaronPresetKinds::timbreKind:
+            parameterManager.setTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal), name);
+            break;
+        case TessaronPresetKinds::arpeKind:
+            parameterManager.setTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal), name);
+            break;
+        case TessaronPresetKinds::reverbKind: parameterManager.setTextValue (reverbNameIndex, name); break;
+        case TessaronPresetKinds::delayKind: parameterManager.setTextValue (delayNameIndex, name); break;
         default: break;
     }
 }
 
 bool Tessaron::isDefaultPresetCurrent (PresetCollection* collection)
 {
-    const auto L = (size_t) getEditedLayer();
-    switch (kindOfCollection (collection))
-    {
-        case globalKind: return globalDefaultCurrent;
-        case timbreKind: return timbreDefaultCurrent[L];
-        case arpeKind: return arpeDefaultCurrent[L];
-        case reverbKind: return reverbDefaultCurrent;
-        case delayKind: return delayDefaultCurrent;
-        default: return false;
-    }
+    return presetKinds.isDefaultCurrent (presetKinds.kindOfCollection (collection), getEditedLayer());
 }
 
 void Tessaron::setDefaultPresetCurrent (PresetCollection* collection, bool isCurrent)
 {
-    const auto L = (size_t) getEditedLayer();
-    switch (kindOfCollection (collection))
-    {
-        case globalKind: globalDefaultCurrent = isCurrent; break;
-        case timbreKind: timbreDefaultCurrent[L] = isCurrent; break;
-        case arpeKind: arpeDefaultCurrent[L] = isCurrent; break;
-        case reverbKind: reverbDefaultCurrent = isCurrent; break;
-        case delayKind: delayDefaultCurrent = isCurrent; break;
-        default: break;
-    }
+    presetKinds.setDefaultCurrent (presetKinds.kindOfCollection (collection), getEditedLayer(), isCurrent);
 }
 
 void Tessaron::setPresetModified (PresetCollection* collection, bool modified)
 {
     const auto L = (size_t) getEditedLayer();
-    switch (kindOfCollection (collection))
+    switch (presetKinds.kindOfCollection (collection))
     {
-        case globalKind:
-            globalPresetModified = modified;
+        case TessaronPresetKinds::globalKind:
+            presetKinds.globalPresetModified = modified;
             if (! modified)
                 clearPresetModifiedFlags();
             break;
-        case timbreKind:
-            timbreModified[L] = modified;
+        case TessaronPresetKinds::timbreKind:
+            presetKinds.timbreModified[L] = modified;
             if (! modified && ! arpePadlocks[L].isLocked())
-                arpeModified[L].exchange (0);
+                presetKinds.arpeModified[L].exchange (0);
             break;
-        case arpeKind: arpeModified[L].exchange (modified ? 1 : 0); break;
-        case reverbKind: reverbModified = modified; break;
-        case delayKind: delayModified = modified; break;
+        case TessaronPresetKinds::arpeKind: presetKinds.arpeModified[L].exchange (modified ? 1 : 0); break;
+        case TessaronPresetKinds::reverbKind: presetKinds.reverbModified = modified; break;
+        case TessaronPresetKinds::delayKind: presetKinds.delayModified = modified; break;
         default: BasePlugin::setPresetModified (collection, modified); break;
     }
 }
@@ -541,41 +499,28 @@ void Tessaron::setPresetModified (PresetCollection* collection, bool modified)
 bool Tessaron::isPresetModified (PresetCollection* collection)
 {
     const auto L = (size_t) getEditedLayer();
-    switch (kindOfCollection (collection))
+    switch (presetKinds.kindOfCollection (collection))
     {
-        case globalKind: return isGlobalPresetModified();
-        case timbreKind: return timbreModified[L] || (arpeModified[L].load() != 0 && ! arpePadlocks[L].isLocked());
-        case arpeKind: return arpeModified[L].load() != 0;
-        case reverbKind: return reverbModified;
-        case delayKind: return delayModified;
+        case TessaronPresetKinds::globalKind: return isGlobalPresetModified();
+        case TessaronPresetKinds::timbreKind:
+            return presetKinds.timbreModified[L] || (presetKinds.arpeModified[L].load() != 0 && ! arpePadlocks[L].isLocked());
+        case TessaronPresetKinds::arpeKind: return presetKinds.arpeModified[L].load() != 0;
+        case TessaronPresetKinds::reverbKind: return presetKinds.reverbModified;
+        case TessaronPresetKinds::delayKind: return presetKinds.delayModified;
         default: return false;
     }
 }
 
 juce::String Tessaron::getPresetFile (PresetCollection* collection)
 {
-    const auto L = (size_t) getEditedLayer();
-    switch (kindOfCollection (collection))
-    {
-        case globalKind: return globalPresetFile;
-        case timbreKind: return timbrePresetFiles[L];
-        case arpeKind: return arpePresetFiles[L];
-        case reverbKind: return reverbPresetFile;
-        case delayKind: return delayPresetFile;
-        default: return BasePlugin::getPresetFile (collection);
-    }
+    const int kind = presetKinds.kindOfCollection (collection);
+    return kind >= 0 ? presetKinds.getFile (kind, getEditedLayer()) : BasePlugin::getPresetFile (collection);
 }
 
 void Tessaron::setPresetFile (PresetCollection* collection, const juce::String& path)
 {
-    const auto L = (size_t) getEditedLayer();
-    switch (kindOfCollection (collection))
-    {
-        case globalKind: globalPresetFile = path; break;
-        case timbreKind: timbrePresetFiles[L] = path; break;
-        case arpeKind: arpePresetFiles[L] = path; break;
-        case reverbKind: reverbPresetFile = path; break;
-        case delayKind: delayPresetFile = path; break;
-        default: BasePlugin::setPresetFile (collection, path); break;
-    }
+    if (const int kind = presetKinds.kindOfCollection (collection); kind >= 0)
+        presetKinds.setFile (kind, getEditedLayer(), path);
+    else
+        BasePlugin::setPresetFile (collection, path);
 }

@@ -44,11 +44,11 @@ void Tessaron::parameterChanged (Parameter* p)
         if (LayerParameterLayout::templateIndices.contains (j))
         {
             if (ParameterGroups::namedArpeggiator.contains (j))
-                arpeModified[(size_t) L].exchange (1);
+                presetKinds.arpeModified[(size_t) L].exchange (1);
             else if (ParameterGroups::namedTimbre.contains (j))
-                timbreModified[(size_t) L] = true;
+                presetKinds.timbreModified[(size_t) L] = true;
             else if (ParameterGroups::layerSettings.contains (j))
-                layerModified[(size_t) L] = true;
+                presetKinds.layerModified[(size_t) L] = true;
 
             if (! deferSoundChange (DeferredChanges::route, i))
                 layerParameterChanged (p, L, j);
@@ -299,13 +299,13 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
 {
     using namespace ParameterGroups;
     if (i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::arpeggioSyncMode)
-        globalPresetModified = true;
+        presetKinds.globalPresetModified = true;
     else if (i == ParameterId::fx1PresetName || reverb.contains (i))
-        reverbModified = true;
+        presetKinds.reverbModified = true;
     else if (i == ParameterId::fx2PresetName || delay.contains (i))
-        delayModified = true;
+        presetKinds.delayModified = true;
     else if (returnStrips.contains (i) || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i))
-        globalPresetModified = true;
+        presetKinds.globalPresetModified = true;
     else if (i == ParameterId::selectedLayer)
         selectLayer (p->getIntValue() - 1);
     else if (i == ParameterId::zoneLearn)
@@ -624,7 +624,7 @@ void Tessaron::assignAdded (ParameterModulationMatrix* matrix, const ParameterMo
     if (a.parameterIndex != -1)
     {
         updateEngineParameter (L, a.parameterIndex);
-        timbreModified[(size_t) L] = true;
+        presetKinds.timbreModified[(size_t) L] = true;
     }
 }
 
@@ -645,7 +645,7 @@ void Tessaron::assignChanged (ParameterModulationMatrix* matrix, const Parameter
     const int L = getMatrixLayer (matrix);
     if (L < 0)
         return;
-    timbreModified[(size_t) L] = true;
+    presetKinds.timbreModified[(size_t) L] = true;
     if (before.source != -1 && before.parameterIndex != -1)
         updateEngineParameter (L, before.parameterIndex);
     if (after.source != -1 && after.parameterIndex != -1 && after.parameterIndex != before.parameterIndex)
@@ -660,5 +660,5 @@ void Tessaron::pitchScaleChanged (ParameterModulationMatrix* matrix, int)
 {
     const int L = getMatrixLayer (matrix);
     if (L >= 0)
-        timbreModified[(size_t) L] = true;
+        presetKinds.timbreModified[(size_t) L] = true;
 }

@@ -157,8 +157,8 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
     plugin.applyTimbrePreset (0, *timbre);
     EXPECT_EQ (pm().getParameter (shape)->getNormalisedValue(), 0.1f);
     EXPECT_EQ (pm().getParameter (length)->getNormalisedValue(), 0.8f);
-    EXPECT_EQ (plugin.arpeModified[0].load(), 1); // kept as it was
-    EXPECT_FALSE (plugin.timbreModified[0]);
+    EXPECT_EQ (plugin.presetKinds.arpeModified[0].load(), 1); // kept as it was
+    EXPECT_FALSE (plugin.presetKinds.timbreModified[0]);
 
     // An arpeggiator preset is what the padlock keeps: it applies regardless.
     Preset arpe;
@@ -167,7 +167,7 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
     ASSERT_NE (timbre->getValueText (lengthInTimbre), text (length));
     plugin.applyArpePreset (0, arpe);
     EXPECT_EQ (text (length), timbre->getValueText (lengthInTimbre));
-    EXPECT_EQ (plugin.arpeModified[0].load(), 0);
+    EXPECT_EQ (plugin.presetKinds.arpeModified[0].load(), 0);
 }
 
 TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)

@@ -32,20 +32,20 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
         EXPECT_FALSE (pm.getBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled))) << L;
 
     // The constructor's own notifications count as no edit.
-    EXPECT_FALSE (t.globalPresetModified);
-    EXPECT_FALSE (t.reverbModified);
-    EXPECT_FALSE (t.delayModified);
+    EXPECT_FALSE (t.presetKinds.globalPresetModified);
+    EXPECT_FALSE (t.presetKinds.reverbModified);
+    EXPECT_FALSE (t.presetKinds.delayModified);
     for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
     {
-        EXPECT_FALSE (t.timbreModified[(size_t) L]);
-        EXPECT_FALSE (t.layerModified[(size_t) L]);
-        EXPECT_EQ (t.arpeModified[(size_t) L].load(), 0);
-        EXPECT_TRUE (t.timbreDefaultCurrent[(size_t) L]);
+        EXPECT_FALSE (t.presetKinds.timbreModified[(size_t) L]);
+        EXPECT_FALSE (t.presetKinds.layerModified[(size_t) L]);
+        EXPECT_EQ (t.presetKinds.arpeModified[(size_t) L].load(), 0);
+        EXPECT_TRUE (t.presetKinds.timbreDefaultCurrent[(size_t) L]);
     }
 
     // Default presets: the global one with layer 1 on and the others off, the
     // timbre one over the template 9..175.
-    const auto& global = t.defaultPresets[Tessaron::globalKind];
+    const auto& global = t.presetKinds.defaultPresets[TessaronPresetKinds::globalKind];
     EXPECT_EQ (global.getName(), "Default");
     auto textOf = [] (const Preset& p, int index) {
         for (int i = 0; i < p.getNumValues(); ++i)
@@ -55,8 +55,10 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     };
     EXPECT_EQ (textOf (global, LayerParameterLayout::indexOfCopy (0, ParameterId::enabled)), "true");
     EXPECT_EQ (textOf (global, LayerParameterLayout::indexOfCopy (1, ParameterId::enabled)), "false");
-    EXPECT_EQ (t.defaultPresets[Tessaron::timbreKind].getNumValues(), ParameterId::volume - ParameterId::timbrePresetName + 1);
-    EXPECT_EQ (t.defaultPresets[Tessaron::arpeKind].getNumValues(), ParameterId::arpeTieStep16 - ParameterId::arpePresetName + 1);
+    EXPECT_EQ (t.presetKinds.defaultPresets[TessaronPresetKinds::timbreKind].getNumValues(),
+               ParameterId::volume - ParameterId::timbrePresetName + 1);
+    EXPECT_EQ (t.presetKinds.defaultPresets[TessaronPresetKinds::arpeKind].getNumValues(),
+               ParameterId::arpeTieStep16 - ParameterId::arpePresetName + 1);
 
     // Padlocks: the layer lock covers Enabled .. FX3 Send, the arpeggiator
     // lock the arpeggiator preset name .. Arpe Tie Step 16, both ends inside.
@@ -111,7 +113,7 @@ TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
     const int other = pm.getIntValue (ParameterId::chorusMode) == 0 ? 1 : 0;
     pm.getParameter (ParameterId::chorusMode)->setIntValue (other, true);
     EXPECT_EQ (pm.getIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::chorusMode)), other);
-    EXPECT_TRUE (t.timbreModified[2]);
+    EXPECT_TRUE (t.presetKinds.timbreModified[2]);
 
     // A copy of a layer not being edited leaves the template alone.
     pm.setIntValue (ParameterId::selectedLayer, 1);
@@ -281,7 +283,7 @@ TEST (TessaronRouting, MatrixAssignsAndSourcesMoveTheEngineValue)
     t.clearPresetModifiedFlags();
     matrix.addAssign ({ ParameterModulationMatrix::modulation, ParameterId::chorusDryWet, 0.5f }, true);
     EXPECT_FLOAT_EQ (layer.inserts.chorusInsert.getMix(), 0.7f);
-    EXPECT_TRUE (t.timbreModified[1]);
+    EXPECT_TRUE (t.presetKinds.timbreModified[1]);
 
     // The source moving resends its targets.
     wheel.clear();

@@ -84,7 +84,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
 
             // Restoring a set of values, as a state or a preset does.
             if (round % 8 == 0)
-                pm.captureValues (&values, t.globalPresetIndices);
+                pm.captureValues (&values, t.presetKinds.globalPresetIndices);
             for (int i = 0; i < values.getNumValues(); i += 37)
                 pm.setTextValue (values.getValueIndex (i), values.getValueText (i));
             ++hostRounds;
