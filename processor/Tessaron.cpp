@@ -56,8 +56,6 @@ Tessaron::Tessaron()
     // Without an engine the plug-in stays silent but otherwise works.
     engine.reset (new (std::nothrow) SynthEngine());
 
-    outputRouting.fill (0);
-
     for (int i = 0; i < numLayers; ++i)
     {
         auto& filter = noteFilters[(size_t) i];
@@ -308,10 +306,4 @@ int Tessaron::getArpeggioSyncMode() const
     return arpeggioSyncMode;
 }
 
-int Tessaron::getOutputPair (int source) const
-{
-    if (source < 0 || source >= numSources)
-        return -1;
-    const juce::ScopedLock sl (routingLock);
-    return outputRouting[(size_t) source];
-}
+int Tessaron::getOutputPair (int source) const { return outputRouting.getPair (source); }

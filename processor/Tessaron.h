@@ -11,6 +11,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
+#include "processor/TessaronOutputRouting.h"
 #include "processor/TessaronPresetKinds.h"
 
 #include <array>
@@ -33,7 +34,7 @@ class Tessaron : public BasePlugin, public ParameterModulationMatrix::Listener
 public:
     static constexpr int numLayers = LayerParameterLayout::numLayers;
     static constexpr int numSyncGroups = 18; // 0 omni, 1..16 MIDI channels, 17 all together
-    static constexpr int numSources = 11; // layers 1..8, FX 1..3 returns
+    static constexpr int numSources = TessaronOutputRouting::numSources;
 
     // Told when a pitch-bend or modulation-wheel value reached the layers, on
     // the thread that applied it (the audio thread for MIDI).
@@ -307,7 +308,8 @@ private:
 
     // Locks. On the audio thread, and everywhere else, they nest in one order:
     //   audioLock
-    //   -> routingLock, the keyboard state's lock (each taken and released alone)
+    //   -> the output routing's lock, the keyboard state's lock (each taken and
+    //      released alone)
     //   -> the arpeggiator locks (the audio callback takes all eight, layer 0
     //      first; other threads take one at a time)
     //   -> a note filter's lock (its output re-enters its arpeggiator's lock)
@@ -338,10 +340,8 @@ private:
     std::array<Arpeggiator, numLayers> arpeggiators;
     std::array<ArpeggiatorSyncGroup, numSyncGroups> syncGroups;
     juce::CriticalSection audioLock;
-    juce::CriticalSection routingLock;
-    std::array<float*, 2 * numSources> outputPointers {};
+    TessaronOutputRouting outputRouting;
     int pendingSamples = 0;
-    std::array<int, numSources> outputRouting {};
     int arpeggioSyncMode = 2;
     std::array<VelocityCurves, numLayers> velocityCurves;
     std::array<ParameterPadlockRange, numLayers> arpePadlocks;

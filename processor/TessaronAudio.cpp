@@ -44,24 +44,7 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     keyboardState.processNextMidiBuffer (midiMessages, 0, n, true);
     buffer.clear();
 
-    {
-        // The host always hands over all 22 channels; should one be missing,
-        // its sources go to the first pair rather than outside the buffer.
-        const int channels = buffer.getNumChannels();
-        const juce::ScopedLock sl (routingLock);
-        for (int i = 0; i < numSources; ++i)
-        {
-            int pair = outputRouting[(size_t) i];
-            if (2 * pair + 1 >= channels)
-                pair = 0;
-            outputPointers[(size_t) (2 * i)] =
-                channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair, channels - 1)) : nullptr;
-            outputPointers[(size_t) (2 * i + 1)] =
-                channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair + 1, channels - 1)) : nullptr;
-        }
-        if (channels < 2)
-            outputPointers.fill (nullptr);
-    }
+    outputRouting.pointAt (buffer);
 
     midiQueue.addEvents (midiMessages);
     pendingSamples = 0;
@@ -192,11 +175,9 @@ void Tessaron::renderPendingSamples()
     for (int done = 0; done < pendingSamples;)
     {
         const int count = juce::jmin (pendingSamples - done, (int) SynthEngine::maxBlockSize);
-        if (outputPointers[0] != nullptr)
-            withEngine ([&] (SynthEngine& e) { e.render (outputPointers.data(), count); });
-        for (auto& pointer : outputPointers)
-            if (pointer != nullptr)
-                pointer += count;
+        if (outputRouting.hasPointers())
+            withEngine ([&] (SynthEngine& e) { e.render (outputRouting.getPointers(), count); });
+        outputRouting.advance (count);
         done += count;
     }
     pendingSamples = 0;

@@ -128,11 +128,7 @@ constexpr ParameterGroup only (int32_t id) { return { id, id }; }
 
 const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
     { .locals = only (ParameterId::audioOutputNumber),
-      .apply =
-          [] (Tessaron& t, const Parameter& p, int L, int) {
-              const juce::ScopedLock sl (t.routingLock);
-              t.outputRouting[(size_t) L] = juce::jlimit (0, 10, p.getIntValue() - 1);
-          } },
+      .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.outputRouting.setPair (L, p.getIntValue() - 1); } },
     { .locals = only (ParameterId::midiChannel),
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int) {
@@ -334,10 +330,7 @@ void Tessaron::routeGlobalParameter (Parameter* p, int i)
         withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
     }
     else if (effectOutputs.contains (i))
-    {
-        const juce::ScopedLock sl (routingLock);
-        outputRouting[(size_t) (numLayers + i - effectOutputs.first)] = juce::jlimit (0, 10, p->getIntValue() - 1);
-    }
+        outputRouting.setPair (numLayers + i - effectOutputs.first, p->getIntValue() - 1);
     else if (i == ParameterId::soundQuality)
     {
         const int value = p->getIntValue();
