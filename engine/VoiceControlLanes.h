@@ -812,13 +812,7 @@ struct VoiceControlLanes
             F mix {};
             if constexpr (! withSync)
             {
-                mixParts[i] = { sawRamp - 0.5f - 0.9f * mainDc,
-                                squareRamp - 0.5f - mainDc,
-                                subRamp - 0.5f - subDc,
-                                subEdgeRamp - subDc,
-                                subQuarterRamp - subDc + 0.25f,
-                                e1,
-                                noiseValue };
+                mixParts[i] = partsOf (sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, e1, noiseValue);
             }
             else
             {
@@ -837,10 +831,7 @@ struct VoiceControlLanes
                 const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
                 const F sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
                 const F pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
-                const MixParts parts {
-                    F {}, F {}, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noiseValue
-                };
-                mix = mixOf (sawChannel, pulseChannel, parts, cSub, cEdge, cQuarter);
+                mix = mixOf (sawChannel, pulseChannel, partsOf (F {}, F {}, e1, noiseValue), cSub, cEdge, cQuarter);
             }
 
             // Filter inputs: cutoff pitch, resonance and output gain.
@@ -868,6 +859,13 @@ struct VoiceControlLanes
         }
         if constexpr (! withSync)
             mixChunk (inputs, n);
+    }
+
+    // A sample's mix terms before their step corrections: saw and pulse as the
+    // caller has them, the sub's three from its ramps.
+    MixParts partsOf (F saw, F pulse, F e1, F noise) const
+    {
+        return { saw, pulse, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noise };
     }
 
     F mixOf (F sawChannel, F pulseChannel, const MixParts& parts, F cSub, F cEdge, F cQuarter) const
