@@ -139,7 +139,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
         const float gL = std::min (2.0f - smoothedBalance, 1.0f);
         const float gR = std::min (smoothedBalance, 1.0f);
         const float crossL = 1.0f - gR, crossR = 1.0f - gL;
-        const float g = 1.0f * smoothedGain;
+        const float g = smoothedGain;
         // Each sample reads the slot the one before it wrote: the block reads
         // its own inputs a sample late, the first from the line, and the line
         // keeps the block's last inputs in their slots.

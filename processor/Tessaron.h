@@ -308,8 +308,7 @@ private:
 
     // Locks. On the audio thread, and everywhere else, they nest in one order:
     //   audioLock
-    //   -> the output routing's lock, the keyboard state's lock (each taken and
-    //      released alone)
+    //   -> the keyboard state's lock (taken and released alone)
     //   -> the arpeggiator locks (the audio callback takes all eight, layer 0
     //      first; other threads take one at a time)
     //   -> a note filter's lock (its output re-enters its arpeggiator's lock)

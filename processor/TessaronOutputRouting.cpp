@@ -2,14 +2,12 @@
 
 void TessaronOutputRouting::setPair (int source, int pair)
 {
-    const juce::ScopedLock sl (lock);
-    pairs[(size_t) source] = juce::jlimit (0, numSources - 1, pair);
+    pairs[(size_t) source].store (juce::jlimit (0, numSources - 1, pair), std::memory_order_relaxed);
 }
 
 int TessaronOutputRouting::getPair (int source) const
 {
     if (source < 0 || source >= numSources)
         return -1;
-    const juce::ScopedLock sl (lock);
-    return pairs[(size_t) source];
+    return pairs[(size_t) source].load (std::memory_order_relaxed);
 }

@@ -3,17 +3,19 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 
 // Which stereo output pair each of the 11 sources (layers 1..8, FX returns
 // 1..3) plays into. Parameter changes set a source's pair on any thread; the
-// audio callback points the sources at its buffer's channels once a block,
-// under the same lock, and the engine renders through those pointers.
+// audio callback points the sources at its buffer's channels once a block and
+// the engine renders through those pointers. Each pair is one atomic value,
+// read alone, so the callback takes no lock for it.
 class TessaronOutputRouting
 {
 public:
     static constexpr int numSources = 11;
 
-    TessaronOutputRouting() { pairs.fill (0); }
+    TessaronOutputRouting() = default;
 
     // The pair 0..10 of a source; a pair outside that range is clamped.
     void setPair (int source, int pair);
@@ -27,10 +29,9 @@ public:
     void pointAt (juce::AudioBuffer<float>& buffer)
     {
         const int channels = buffer.getNumChannels();
-        const juce::ScopedLock sl (lock);
         for (int i = 0; i < numSources; ++i)
         {
-            int pair = pairs[(size_t) i];
+            int pair = pairs[(size_t) i].load (std::memory_order_relaxed);
             if (2 * pair + 1 >= channels)
                 pair = 0;
             pointers[(size_t) (2 * i)] = channels > 0 ? buffer.getWritePointer (juce::jmin (2 * pair, channels - 1)) : nullptr;
@@ -54,8 +55,7 @@ public:
     }
 
 private:
-    juce::CriticalSection lock;
-    std::array<int, numSources> pairs {};
+    std::array<std::atomic<int>, numSources> pairs {};
     std::array<float*, 2 * numSources> pointers {};
 
     JUCE_DECLARE_NON_COPYABLE (TessaronOutputRouting)
