@@ -217,7 +217,7 @@ void Tessaron::applyUserSettingsXml (const juce::XmlElement& element)
 //==============================================================================
 void Tessaron::handleEvent (int id)
 {
-    auto& arpeggiator = arpeggiators[(size_t) editedLayer.load()];
+    auto& arpeggiator = arpeggiators[(size_t) layerSelection.getEditedLayer()];
     if (id == 35)
     {
         const juce::ScopedLock sl (arpeggiator.getLock());
@@ -247,7 +247,7 @@ void Tessaron::getEffectClipFlags (bool* out6) const
 
 void Tessaron::toggleArpePadlock()
 {
-    auto& padlock = arpePadlocks[(size_t) editedLayer.load()];
+    auto& padlock = arpePadlocks[(size_t) layerSelection.getEditedLayer()];
     padlock.setLocked (! padlock.isLocked());
 }
 

@@ -11,6 +11,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
+#include "processor/TessaronLayerSelection.h"
 #include "processor/TessaronOutputRouting.h"
 #include "processor/TessaronPresetKinds.h"
 
@@ -113,9 +114,6 @@ public:
     void parameterChanged (Parameter* parameter) override;
     void parameterChangeGestureBegin (Parameter* parameter) override;
     void parameterChangeGestureEnd (Parameter* parameter) override;
-    void selectLayer (int layer);
-    void setZoneLearnMode (int mode);
-    void learnZoneNote (int key);
     void setArpeggioSyncMode (int mode);
     void setModulationSourceValue (int layer, int source, float value);
     void updateSourceTargets (int layer, int source);
@@ -202,8 +200,8 @@ public:
     juce::String getPresetFile (PresetCollection* collection) override;
     void setPresetFile (PresetCollection* collection, const juce::String& path) override;
 
-    int getEditedLayer() const noexcept { return editedLayer.load(); }
-    int getZoneLearnMode() const noexcept { return zoneLearnMode.load(); }
+    int getEditedLayer() const noexcept { return layerSelection.getEditedLayer(); }
+    int getZoneLearnMode() const noexcept { return layerSelection.getZoneLearnMode(); }
     int getArpeggioSyncMode() const;
     int getOutputPair (int source) const;
 
@@ -300,12 +298,6 @@ private:
         return f (matrix.getRouting());
     }
 
-    std::atomic<int> zoneLearnMode { 0 };
-    std::atomic<int> zoneLearnSavedLow { 0 }, zoneLearnSavedHigh { 0 };
-    std::atomic<int> zoneLearnLayer { 0 };
-    std::atomic<int> zoneLearnLastNoteMode { 0 };
-    std::atomic<int> editedLayer { 0 };
-
     // Locks. On the audio thread, and everywhere else, they nest in one order:
     //   audioLock
     //   -> the keyboard state's lock (taken and released alone)
@@ -340,6 +332,8 @@ private:
     std::array<ArpeggiatorSyncGroup, numSyncGroups> syncGroups;
     juce::CriticalSection audioLock;
     TessaronOutputRouting outputRouting;
+    // The edited layer and the zone learning (TessaronLayerSelection.cpp).
+    TessaronLayerSelection layerSelection { parameterManager, [this] (int index) { return parameterAt (index); } };
     int pendingSamples = 0;
     int arpeggioSyncMode = 2;
     std::array<VelocityCurves, numLayers> velocityCurves;

@@ -23,9 +23,9 @@ void Tessaron::handleMidiMessage (const juce::MidiMessage& message)
 
     if (message.isNoteOn())
     {
-        if (zoneLearnMode.load() != 0)
+        if (layerSelection.isLearningZone())
         {
-            learnZoneNote (message.getNoteNumber());
+            layerSelection.learnZoneNote (message.getNoteNumber());
             return;
         }
         for (auto& filter : noteFilters)

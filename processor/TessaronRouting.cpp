@@ -34,7 +34,7 @@ void Tessaron::parameterChanged (Parameter* p)
     if (LayerParameterLayout::templateIndices.contains (i))
     {
         // The template shows the edited layer: the copy does the work.
-        if (auto* copy = parameterAt (indexOfCopy (editedLayer.load(), i)))
+        if (auto* copy = parameterAt (indexOfCopy (layerSelection.getEditedLayer(), i)))
             copy->setValueFrom (p, true);
     }
     else if (LayerParameterLayout::allCopies.contains (i))
@@ -53,7 +53,7 @@ void Tessaron::parameterChanged (Parameter* p)
             if (! deferSoundChange (DeferredChanges::route, i))
                 layerParameterChanged (p, L, j);
 
-            if (L == editedLayer.load())
+            if (L == layerSelection.getEditedLayer())
                 if (auto* shown = parameterAt (j))
                     shown->setValueFrom (p, true);
         }
@@ -72,7 +72,7 @@ Parameter* Tessaron::gestureTarget (Parameter* p)
 {
     const int i = p->getIndex();
     if (LayerParameterLayout::templateIndices.contains (i))
-        if (auto* copy = parameterManager.getParameter (indexOfCopy (editedLayer.load(), i)))
+        if (auto* copy = parameterManager.getParameter (indexOfCopy (layerSelection.getEditedLayer(), i)))
             return copy;
     return p;
 }
@@ -303,10 +303,10 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
     else if (returnStrips.contains (i) || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i))
         presetKinds.globalPresetModified = true;
     else if (i == ParameterId::selectedLayer)
-        selectLayer (p->getIntValue() - 1);
+        layerSelection.selectLayer (p->getIntValue() - 1);
     else if (i == ParameterId::zoneLearn)
     {
-        setZoneLearnMode (p->getIntValue());
+        layerSelection.setZoneLearnMode (p->getIntValue());
         return;
     }
 
@@ -468,68 +468,10 @@ int Tessaron::getIntValueAt (int index) const
 
 int Tessaron::getEditedLayerChannel() const
 {
-    return juce::jlimit (1, 16, noteFilters[(size_t) editedLayer.load()].getMidiChannel());
+    return juce::jlimit (1, 16, noteFilters[(size_t) layerSelection.getEditedLayer()].getMidiChannel());
 }
 
 //==============================================================================
-void Tessaron::selectLayer (int layer)
-{
-    if (layer < 0 || layer >= numLayers || layer == editedLayer.load())
-        return;
-    editedLayer = layer;
-    parameterManager.setIntValue (ParameterId::zoneLearn, 0);
-    for (int j = LayerParameterLayout::templateIndices.first; j <= LayerParameterLayout::templateIndices.last; ++j)
-        parameterManager.copyValue (j, indexOfCopy (layer, j));
-}
-
-void Tessaron::setZoneLearnMode (int mode)
-{
-    if (zoneLearnMode.exchange (mode) == mode)
-        return;
-
-    if (mode == 2)
-    {
-        const int layer = editedLayer.load();
-        zoneLearnLastNoteMode = 0;
-        zoneLearnLayer = layer;
-        zoneLearnSavedLow = parameterManager.getIntValue (indexOfCopy (layer, ParameterId::zoneBeginning));
-        zoneLearnSavedHigh = parameterManager.getIntValue (indexOfCopy (layer, ParameterId::zoneEnd));
-    }
-    else if (mode == 0 && zoneLearnLastNoteMode.load() != 1)
-    {
-        const int layer = zoneLearnLayer.load();
-        parameterManager.setIntValue (indexOfCopy (layer, ParameterId::zoneBeginning), zoneLearnSavedLow.load());
-        parameterManager.setIntValue (indexOfCopy (layer, ParameterId::zoneEnd), zoneLearnSavedHigh.load());
-    }
-}
-
-void Tessaron::learnZoneNote (int key)
-{
-    const int mode = zoneLearnMode.load();
-    zoneLearnLastNoteMode = mode;
-    const int layer = zoneLearnLayer.load();
-    const int low = indexOfCopy (layer, ParameterId::zoneBeginning);
-    const int high = indexOfCopy (layer, ParameterId::zoneEnd);
-
-    // On the audio thread: the parameters by the table, not the manager's lock.
-    const auto set = [this] (int index, int value) {
-        if (auto* p = parameterAt (index))
-            p->setIntValue (value, true);
-    };
-    if (mode == 2)
-    {
-        set (low, key);
-        set (ParameterId::zoneLearn, 1);
-    }
-    else if (mode == 1)
-    {
-        const int first = getIntValueAt (low);
-        set (low, juce::jmin (key, first));
-        set (high, juce::jmax (key, first));
-        set (ParameterId::zoneLearn, 0);
-    }
-}
-
 void Tessaron::setArpeggioSyncMode (int mode)
 {
     const juce::ScopedLock sl (audioLock);
