@@ -10,15 +10,14 @@
 #endif
 
 // The running band-limited step corrections of one edge source: the 20 most
-// recent edges, each reading the step residual at 1024 points per sample.
-// Only the newest `live` slots can be running; older ones are parked, so a
-// sweep visits just those and gives the same result as visiting all 20.
+// recent edges, newest first, each reading the step residual at 1024 points per
+// sample. Only the newest `live` slots can be running; older ones are parked, so
+// a sweep visits just those and gives the same result as visiting all 20.
 struct StepCorrectionRing
 {
     static constexpr int slotCount = 20;
 
-    int32_t slots[slotCount];
-    int32_t next = 0; // ring position written by the next edge
+    int32_t slots[slotCount]; // slot j holds the j-th newest edge
     int32_t live = 0; // newest slots that may still be running
 
     StepCorrectionRing() { clear(); }
@@ -27,34 +26,36 @@ struct StepCorrectionRing
     {
         for (auto& s : slots)
             s = EngineTables::stepIdlePosition;
-        next = 0;
         live = 0;
     }
 
-    // addEdge and sweep are the per-sample law: the voice lanes' sweeps and
-    // sweepBlock reproduce it bit for bit, and the tests hold them to it. Kept
-    // always inlined, so code built for a wider instruction set that includes
-    // this header never leaves a copy for other callers.
+    // addEdge and sweep are the per-sample law, which a voice alone runs as it
+    // stands; the lanes' vector sweep and sweepBlock reproduce it bit for bit,
+    // and the tests hold them to it. Kept always inlined, so code built for a
+    // wider instruction set that includes this header never leaves a copy for
+    // other callers.
     // position: 1024 x the time in samples since the edge (negative counts as 0).
     inline __attribute__ ((always_inline)) void addEdge (int32_t position)
     {
-        slots[next] = position < 0 ? 0 : position;
-        next = next == slotCount - 1 ? 0 : next + 1;
+        for (int j = slotCount - 1; j > 0; --j)
+            slots[j] = slots[j - 1];
+        slots[0] = position < 0 ? 0 : position;
         if (live < slotCount)
             ++live;
     }
 
     // Advances every running slot by one sample and returns the summed correction,
-    // reading the residual from EngineTables::stepTableByPhase.
+    // newest first, reading the residual from EngineTables::stepTableByPhase.
     inline __attribute__ ((always_inline)) float sweep (const float* stepByPhase)
     {
+        const int32_t running = live;
+        if (running == 0)
+            return 0.0f;
         float correction = 0.0f;
-        int index = next;
-        int oldestIdle = 0;
-        for (int n = 0; n < live; ++n)
+        int32_t oldestIdle = 0;
+        for (int j = 0; j < running; ++j)
         {
-            index = index == 0 ? slotCount - 1 : index - 1;
-            int32_t& s = slots[index];
+            int32_t& s = slots[j];
             if (s > EngineTables::stepLastLivePosition)
             {
                 s = EngineTables::stepIdlePosition;
@@ -68,7 +69,7 @@ struct StepCorrectionRing
             }
         }
         // Parked slots at the old end of the window leave it for good.
-        live -= oldestIdle;
+        live = running - oldestIdle;
         return correction;
     }
 
@@ -89,15 +90,13 @@ struct StepCorrectionRing
     {
         if (count == 0 && live == 0)
             return;
-        // Newest first; the block's edges take the ring's next places, and an older
-        // slot keeps its place (rank = its newer edges), so the slots outside the window stay.
-        const int nextAfter = (next + count) % slotCount;
+        // Newest first: the block's edges take the newest places and an older slot
+        // moves back by their count (rank = its newer edges); slots past the window stay idle.
         int32_t kept[slotCount];
         int oldestRunning = -1;
         const int running = count + live;
-        for (int rank = 0, slot = nextAfter; rank < running; ++rank)
+        for (int rank = 0; rank < running; ++rank)
         {
-            slot = slot == 0 ? slotCount - 1 : slot - 1;
             int32_t start = 0, position;
             if (rank < count)
             {
@@ -107,7 +106,7 @@ struct StepCorrectionRing
             }
             else
             {
-                position = slots[slot];
+                position = slots[rank - count];
             }
             // The 20th newer edge pushes this one out of the ring.
             const int32_t end = rank < slotCount ? n : edges[count - 1 - (rank - slotCount)].sample;
@@ -156,12 +155,8 @@ struct StepCorrectionRing
             }
         }
         const int keptCount = running < slotCount ? running : slotCount;
-        for (int rank = 0, slot = nextAfter; rank < keptCount; ++rank)
-        {
-            slot = slot == 0 ? slotCount - 1 : slot - 1;
-            slots[slot] = kept[rank];
-        }
-        next = nextAfter;
+        for (int rank = 0; rank < keptCount; ++rank)
+            slots[rank] = kept[rank];
         live = oldestRunning + 1;
     }
 };

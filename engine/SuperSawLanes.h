@@ -98,11 +98,8 @@ struct SuperSawLanes
                 ramps[k][l] = s.superSawRamps[k];
                 const StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
                 Rings& r = rings[k];
-                for (int j = 0, slot = ring.next; j < ring.live; ++j)
-                {
-                    slot = slot == 0 ? slotCount - 1 : slot - 1;
-                    r.slots[j][l] = ring.slots[slot];
-                }
+                for (int j = 0; j < ring.live; ++j)
+                    r.slots[j][l] = ring.slots[j];
                 r.live[l] = ring.live;
             }
         }
@@ -117,14 +114,12 @@ struct SuperSawLanes
             {
                 s.superSawPhases[k] = phases[k][l];
                 s.superSawRamps[k] = ramps[k][l];
-                // Back in ring order, the newest edge last.
                 StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
                 const Rings& r = rings[k];
-                ring.next = 0;
                 for (int j = 0; j < slotCount; ++j)
                     ring.slots[j] = idle;
                 for (int j = 0; j < r.live[l]; ++j)
-                    ring.slots[slotCount - 1 - j] = r.slots[j][l];
+                    ring.slots[j] = r.slots[j][l];
                 ring.live = r.live[l];
             }
         }

@@ -17,6 +17,7 @@
 #include <immintrin.h>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 // The voice's fields that the control lanes copy, as (lane type, lane member,
 // voice field): values the lanes only read, running state they write back, and
@@ -208,14 +209,15 @@ struct VoiceControlLanes
     SuperSawLanes<W> superSaw;
 
     // The step rings of the lanes' edge sources, slot j the j-th newest edge of
-    // each lane, so a sweep steps the slots of every lane at once.
+    // each lane as in the voice's ring, so a sweep steps the slots of every lane
+    // at once. One lane sweeps its voice's rings in place.
     struct RingLanes
     {
         I slots[StepCorrectionRing::slotCount];
         I live;
     };
     static constexpr int laneRingCount = SynthVoice::superSawRing0; // the super saw keeps its own
-    RingLanes rings[laneRingCount];
+    std::conditional_t<W == 1, StepCorrectionRing*, RingLanes[laneRingCount]> rings;
     bool usesRing (int) const { return withSync; }
     const float* stepByPhase;
 
@@ -277,16 +279,18 @@ struct VoiceControlLanes
             }
             held[l] = s.held ? -1 : 0;
             sh101[l] = s.filterModeSh101 ? -1 : 0;
-            for (int r = 0; r < laneRingCount; ++r)
-            {
-                if (! usesRing (r))
-                    continue;
-                const StepCorrectionRing& ring = s.stepRings[r];
-                for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-                    rings[r].slots[j][l] =
-                        ring.slots[(ring.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount];
-                rings[r].live[l] = ring.live;
-            }
+            if constexpr (W == 1)
+                rings = v[0]->stepRings;
+            else
+                for (int r = 0; r < laneRingCount; ++r)
+                {
+                    if (! usesRing (r))
+                        continue;
+                    const StepCorrectionRing& ring = s.stepRings[r];
+                    for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
+                        rings[r].slots[j][l] = ring.slots[j];
+                    rings[r].live[l] = ring.live;
+                }
         }
     }
 
@@ -307,17 +311,16 @@ struct VoiceControlLanes
 #undef VOICE_LANE_STORE_FOUR
             if constexpr (withSync)
                 s.smoothedSyncOffset = syncOffset[l];
-            // Back in ring order, the newest edge last.
-            for (int r = 0; r < laneRingCount; ++r)
-            {
-                if (! usesRing (r))
-                    continue;
-                StepCorrectionRing& ring = s.stepRings[r];
-                ring.next = 0;
-                for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-                    ring.slots[StepCorrectionRing::slotCount - 1 - j] = rings[r].slots[j][l];
-                ring.live = rings[r].live[l];
-            }
+            if constexpr (W > 1)
+                for (int r = 0; r < laneRingCount; ++r)
+                {
+                    if (! usesRing (r))
+                        continue;
+                    StepCorrectionRing& ring = s.stepRings[r];
+                    for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
+                        ring.slots[j] = rings[r].slots[j][l];
+                    ring.live = rings[r].live[l];
+                }
         }
     }
 
@@ -350,12 +353,17 @@ struct VoiceControlLanes
                 blockEdges[ring][l][blockEdgeCounts[ring][l]++] = { sample, position };
                 return;
             }
-        RingLanes& r = rings[ring];
-        for (int j = StepCorrectionRing::slotCount - 1; j > 0; --j)
-            r.slots[j][l] = r.slots[j - 1][l];
-        r.slots[0][l] = position < 0 ? 0 : position;
-        if (r.live[l] < StepCorrectionRing::slotCount)
-            ++r.live[l];
+        if constexpr (W == 1)
+            rings[ring].addEdge (position);
+        else
+        {
+            RingLanes& r = rings[ring];
+            for (int j = StepCorrectionRing::slotCount - 1; j > 0; --j)
+                r.slots[j][l] = r.slots[j - 1][l];
+            r.slots[0][l] = position < 0 ? 0 : position;
+            if (r.live[l] < StepCorrectionRing::slotCount)
+                ++r.live[l];
+        }
     }
 
     void edge (int l, int ring, double overshoot, float samplesPerCycle)
@@ -367,54 +375,33 @@ struct VoiceControlLanes
     // slot beyond the residual retired, the retired ones at the old end dropped.
     F sweep (int ring)
     {
-        RingLanes& r = rings[ring];
         if constexpr (W == 1)
+            return F { rings[ring].sweep (stepByPhase) };
+        else
         {
-            // One lane: its live slots only, with plain branches.
-            const int32_t live = r.live[0];
-            if (live == 0)
-                return F {};
-            float c = 0.0f;
-            int32_t oldestIdle = 0;
-            for (int j = 0; j < live; ++j)
+            RingLanes& r = rings[ring];
+            F c = F {};
+            I oldestIdle = I {};
+            for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
             {
-                int32_t& s = r.slots[j][0];
-                if (s > EngineTables::stepLastLivePosition)
-                {
-                    s = EngineTables::stepIdlePosition;
-                    ++oldestIdle;
-                }
-                else
-                {
-                    c -= stepByPhase[EngineTables::stepByPhaseIndex (s)];
-                    s += EngineTables::stepPointsPerSample;
-                    oldestIdle = 0;
-                }
+                const I inWindow = j < r.live;
+                if (bits (inWindow) == 0)
+                    break;
+                const I s = r.slots[j];
+                const I retired = s > EngineTables::stepLastLivePosition;
+                const I reads = inWindow & ~retired;
+                const I position = reads ? s : I {};
+                const I index =
+                    (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase + (position >> 10);
+                static_assert (EngineTables::stepPointsPerSample == 1 << 10);
+                const F value = Filter::gather (stepByPhase, index);
+                c = reads ? c - value : c;
+                r.slots[j] = inWindow ? (retired ? EngineTables::stepIdlePosition : s + EngineTables::stepPointsPerSample) : s;
+                oldestIdle = inWindow ? (retired ? oldestIdle + 1 : I {}) : oldestIdle;
             }
-            r.live[0] = live - oldestIdle;
-            return F { c };
+            r.live -= oldestIdle;
+            return c;
         }
-        F c = F {};
-        I oldestIdle = I {};
-        for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-        {
-            const I inWindow = j < r.live;
-            if (bits (inWindow) == 0)
-                break;
-            const I s = r.slots[j];
-            const I retired = s > EngineTables::stepLastLivePosition;
-            const I reads = inWindow & ~retired;
-            const I position = reads ? s : I {};
-            const I index =
-                (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase + (position >> 10);
-            static_assert (EngineTables::stepPointsPerSample == 1 << 10);
-            const F value = Filter::gather (stepByPhase, index);
-            c = reads ? c - value : c;
-            r.slots[j] = inWindow ? (retired ? EngineTables::stepIdlePosition : s + EngineTables::stepPointsPerSample) : s;
-            oldestIdle = inWindow ? (retired ? oldestIdle + 1 : I {}) : oldestIdle;
-        }
-        r.live -= oldestIdle;
-        return c;
     }
 
     F triangle (F phase) const

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
 #include <vector>
 
 namespace
 {
-// The plain form: every slot visited on every sweep, reading the residual in its own order.
+// The plain form: a true ring, every slot visited on every sweep, reading the
+// residual in its own order.
 struct FullSweepRing
 {
     int32_t slots[20];
@@ -20,6 +22,7 @@ struct FullSweepRing
         slots[next] = position < 0 ? 0 : position;
         next = (next + 1) % 20;
     }
+    int32_t newest (int j) const { return slots[(next + 39 - j) % 20]; }
     float sweep (const float* table)
     {
         float c = 0.0f;
@@ -63,8 +66,8 @@ TEST (StepCorrectionRing, LiveSlotSweepMatchesSweepingAllSlots)
             // Summed in a different order, so allow rounding.
             ASSERT_NEAR (ring.sweep (byPhase), reference.sweep (table), 1e-5f) << period << " " << i;
         }
-        for (int s = 0; s < 20; ++s)
-            EXPECT_EQ (ring.slots[s], reference.slots[s]);
+        for (int j = 0; j < 20; ++j)
+            EXPECT_EQ (ring.slots[j], reference.newest (j)) << period << " " << j;
     }
 }
 
@@ -76,12 +79,6 @@ TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
     EngineTables tables;
     const float* byPhase = tables.stepTableByPhase.data();
     std::mt19937 rng (7);
-    const auto newestFirst = [] (const StepCorrectionRing& r) {
-        std::vector<int32_t> v;
-        for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-            v.push_back (r.slots[(r.next + 2 * StepCorrectionRing::slotCount - 1 - j) % StepCorrectionRing::slotCount]);
-        return v;
-    };
     for (const int period : { 1, 2, 3, 5, 40, 200 })
     {
         StepCorrectionRing blockwise, reference;
@@ -111,7 +108,8 @@ TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
                     << period << " " << block << " " << i;
             }
             ASSERT_EQ (blockwise.live, reference.live) << period << " " << block;
-            ASSERT_EQ (newestFirst (blockwise), newestFirst (reference)) << period << " " << block;
+            ASSERT_TRUE (std::equal (std::begin (blockwise.slots), std::end (blockwise.slots), std::begin (reference.slots)))
+                << period << " " << block;
         }
     }
 }
