@@ -160,3 +160,78 @@ struct StepCorrectionRing
         live = oldestRunning + 1;
     }
 };
+
+// The rings of several voices side by side, I a vector of their int32 lanes:
+// slot j holds every lane's j-th newest edge, so one sweep steps a slot of all
+// lanes at once, each lane bit for bit as its voice's ring. Slots past a lane's
+// `live` are idle, as in the voice's ring. Always inlined, as the ring above.
+template <typename I>
+struct StepCorrectionRingLanes
+{
+    static constexpr int slotCount = StepCorrectionRing::slotCount;
+
+    I slots[slotCount];
+    I live;
+
+    inline __attribute__ ((always_inline)) void clear()
+    {
+        for (auto& s : slots)
+            s = I {} + EngineTables::stepIdlePosition;
+        live = I {};
+    }
+
+    // A voice's ring into a lane of a cleared set and back: only the live slots differ.
+    inline __attribute__ ((always_inline)) void load (int lane, const StepCorrectionRing& ring)
+    {
+        for (int j = 0; j < ring.live; ++j)
+            slots[j][lane] = ring.slots[j];
+        live[lane] = ring.live;
+    }
+
+    inline __attribute__ ((always_inline)) void store (int lane, StepCorrectionRing& ring) const
+    {
+        ring.clear();
+        for (int j = 0; j < live[lane]; ++j)
+            ring.slots[j] = slots[j][lane];
+        ring.live = live[lane];
+    }
+
+    // As StepCorrectionRing::addEdge in one lane: the oldest slot makes room.
+    inline __attribute__ ((always_inline)) void addEdge (int lane, int32_t position)
+    {
+        for (int j = slotCount - 1; j > 0; --j)
+            slots[j][lane] = slots[j - 1][lane];
+        slots[0][lane] = position < 0 ? 0 : position;
+        if (live[lane] < slotCount)
+            ++live[lane];
+    }
+
+    // As StepCorrectionRing::sweep in every lane at once: the newest slots first, a
+    // slot beyond the residual retired, the retired ones at the old end dropped.
+    // gather (table, indices) reads a float per lane; anyLane (mask) tells if any is set.
+    template <typename F, typename Gather, typename AnyLane>
+    inline __attribute__ ((always_inline)) F sweep (const float* stepByPhase, Gather gather, AnyLane anyLane)
+    {
+        F c = F {};
+        I oldestIdle = I {};
+        for (int j = 0; j < slotCount; ++j)
+        {
+            const I inWindow = j < live;
+            if (! anyLane (inWindow))
+                break;
+            const I s = slots[j];
+            const I retired = s > EngineTables::stepLastLivePosition;
+            const I reads = inWindow & ~retired;
+            const I position = reads ? s : I {};
+            const I index =
+                (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase + (position >> 10);
+            static_assert (EngineTables::stepPointsPerSample == 1 << 10);
+            const F value = gather (stepByPhase, index);
+            c = reads ? c - value : c;
+            slots[j] = inWindow ? (retired ? EngineTables::stepIdlePosition : s + EngineTables::stepPointsPerSample) : s;
+            oldestIdle = inWindow ? (retired ? oldestIdle + 1 : I {}) : oldestIdle;
+        }
+        live -= oldestIdle;
+        return c;
+    }
+};

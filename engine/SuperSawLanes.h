@@ -36,13 +36,7 @@ struct SuperSawLanes
     static constexpr int32_t pointsPerSample = EngineTables::stepPointsPerSample;
     static constexpr float twoPiF = VoiceStages::twoPiF;
 
-    // A ring in every lane: slot j is each lane's j-th newest edge; only the
-    // newest `live` can run.
-    struct Rings
-    {
-        I slots[slotCount];
-        I live;
-    };
+    using Rings = StepCorrectionRingLanes<I>; // only each lane's newest `live` slots can run
     struct Edge
     {
         int32_t sample; // within the block
@@ -81,14 +75,8 @@ struct SuperSawLanes
         }
         if (! on)
             return;
-        // Only the newest `live` slots can run; the others are idle, in the
-        // voice's ring as here, so only those are copied.
         for (auto& r : rings)
-        {
-            for (auto& slot : r.slots)
-                slot = splat (idle);
-            r.live = I {};
-        }
+            r.clear();
         for (int l = 0; l < W; ++l)
         {
             const SynthVoice& s = *voices[l];
@@ -96,11 +84,7 @@ struct SuperSawLanes
             {
                 phases[k][l] = s.superSawPhases[k];
                 ramps[k][l] = s.superSawRamps[k];
-                const StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
-                Rings& r = rings[k];
-                for (int j = 0; j < ring.live; ++j)
-                    r.slots[j][l] = ring.slots[j];
-                r.live[l] = ring.live;
+                rings[k].load (l, s.stepRings[SynthVoice::superSawRing0 + k]);
             }
         }
     }
@@ -114,13 +98,7 @@ struct SuperSawLanes
             {
                 s.superSawPhases[k] = phases[k][l];
                 s.superSawRamps[k] = ramps[k][l];
-                StepCorrectionRing& ring = s.stepRings[SynthVoice::superSawRing0 + k];
-                const Rings& r = rings[k];
-                for (int j = 0; j < slotCount; ++j)
-                    ring.slots[j] = idle;
-                for (int j = 0; j < r.live[l]; ++j)
-                    ring.slots[j] = r.slots[j][l];
-                ring.live = r.live[l];
+                rings[k].store (l, s.stepRings[SynthVoice::superSawRing0 + k]);
             }
         }
     }

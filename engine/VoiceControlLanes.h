@@ -208,16 +208,10 @@ struct VoiceControlLanes
     I held, sh101;
     SuperSawLanes<W> superSaw;
 
-    // The step rings of the lanes' edge sources, slot j the j-th newest edge of
-    // each lane as in the voice's ring, so a sweep steps the slots of every lane
-    // at once. One lane sweeps its voice's rings in place.
-    struct RingLanes
-    {
-        I slots[StepCorrectionRing::slotCount];
-        I live;
-    };
+    // The step rings of the lanes' edge sources, swept across the lanes at once;
+    // one lane sweeps its voice's rings in place.
     static constexpr int laneRingCount = SynthVoice::superSawRing0; // the super saw keeps its own
-    std::conditional_t<W == 1, StepCorrectionRing*, RingLanes[laneRingCount]> rings;
+    std::conditional_t<W == 1, StepCorrectionRing*, StepCorrectionRingLanes<I>[laneRingCount]> rings;
     bool usesRing (int) const { return withSync; }
     const float* stepByPhase;
 
@@ -283,14 +277,12 @@ struct VoiceControlLanes
                 rings = v[0]->stepRings;
             else
                 for (int r = 0; r < laneRingCount; ++r)
-                {
-                    if (! usesRing (r))
-                        continue;
-                    const StepCorrectionRing& ring = s.stepRings[r];
-                    for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-                        rings[r].slots[j][l] = ring.slots[j];
-                    rings[r].live[l] = ring.live;
-                }
+                    if (usesRing (r))
+                    {
+                        if (l == 0)
+                            rings[r].clear();
+                        rings[r].load (l, s.stepRings[r]);
+                    }
         }
     }
 
@@ -313,14 +305,8 @@ struct VoiceControlLanes
                 s.smoothedSyncOffset = syncOffset[l];
             if constexpr (W > 1)
                 for (int r = 0; r < laneRingCount; ++r)
-                {
-                    if (! usesRing (r))
-                        continue;
-                    StepCorrectionRing& ring = s.stepRings[r];
-                    for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-                        ring.slots[j] = rings[r].slots[j][l];
-                    ring.live = rings[r].live[l];
-                }
+                    if (usesRing (r))
+                        rings[r].store (l, s.stepRings[r]);
         }
     }
 
@@ -344,7 +330,6 @@ struct VoiceControlLanes
         }
     }
 
-    // As StepCorrectionRing::addEdge for one lane: the oldest slot makes room.
     void addEdge (int l, int ring, int32_t position)
     {
         if constexpr (blockRingCount > 0)
@@ -356,14 +341,7 @@ struct VoiceControlLanes
         if constexpr (W == 1)
             rings[ring].addEdge (position);
         else
-        {
-            RingLanes& r = rings[ring];
-            for (int j = StepCorrectionRing::slotCount - 1; j > 0; --j)
-                r.slots[j][l] = r.slots[j - 1][l];
-            r.slots[0][l] = position < 0 ? 0 : position;
-            if (r.live[l] < StepCorrectionRing::slotCount)
-                ++r.live[l];
-        }
+            rings[ring].addEdge (l, position);
     }
 
     void edge (int l, int ring, double overshoot, float samplesPerCycle)
@@ -371,37 +349,14 @@ struct VoiceControlLanes
         addEdge (l, ring, (int32_t) (overshoot * (double) samplesPerCycle * VoiceStages::positionScale));
     }
 
-    // As StepCorrectionRing::sweep in every lane: the newest slots first, a
-    // slot beyond the residual retired, the retired ones at the old end dropped.
     F sweep (int ring)
     {
         if constexpr (W == 1)
             return F { rings[ring].sweep (stepByPhase) };
         else
-        {
-            RingLanes& r = rings[ring];
-            F c = F {};
-            I oldestIdle = I {};
-            for (int j = 0; j < StepCorrectionRing::slotCount; ++j)
-            {
-                const I inWindow = j < r.live;
-                if (bits (inWindow) == 0)
-                    break;
-                const I s = r.slots[j];
-                const I retired = s > EngineTables::stepLastLivePosition;
-                const I reads = inWindow & ~retired;
-                const I position = reads ? s : I {};
-                const I index =
-                    (position & (EngineTables::stepPointsPerSample - 1)) * EngineTables::stepReadingsPerPhase + (position >> 10);
-                static_assert (EngineTables::stepPointsPerSample == 1 << 10);
-                const F value = Filter::gather (stepByPhase, index);
-                c = reads ? c - value : c;
-                r.slots[j] = inWindow ? (retired ? EngineTables::stepIdlePosition : s + EngineTables::stepPointsPerSample) : s;
-                oldestIdle = inWindow ? (retired ? oldestIdle + 1 : I {}) : oldestIdle;
-            }
-            r.live -= oldestIdle;
-            return c;
-        }
+            return rings[ring].template sweep<F> (
+                stepByPhase, [] (const float* table, I index) { return Filter::gather (table, index); },
+                [] (I mask) { return bits (mask) != 0; });
     }
 
     F triangle (F phase) const

@@ -114,6 +114,57 @@ TEST (StepCorrectionRing, BlockSweepMatchesSampleBySample)
     }
 }
 
+// Four voices' rings swept side by side must give each lane bit for bit what its
+// voice's ring gives alone, from edge densities that differ lane by lane, and a
+// store and load between blocks must hand the rings over as they stand.
+TEST (StepCorrectionRing, LanesMatchEachVoiceRingAlone)
+{
+    typedef int32_t I __attribute__ ((vector_size (16)));
+    typedef float F __attribute__ ((vector_size (16)));
+    EngineTables tables;
+    const float* byPhase = tables.stepTableByPhase.data();
+    const auto gather = [] (const float* table, I index) {
+        F v;
+        for (int l = 0; l < 4; ++l)
+            v[l] = table[index[l]];
+        return v;
+    };
+    const auto anyLane = [] (I mask) { return mask[0] != 0 || mask[1] != 0 || mask[2] != 0 || mask[3] != 0; };
+    std::mt19937 rng (21);
+    const int periods[4] = { 1, 3, 40, 400 };
+    StepCorrectionRing alone[4];
+    StepCorrectionRingLanes<I> lanes;
+    lanes.clear();
+    for (int block = 0; block < 300; ++block)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            for (int l = 0; l < 4; ++l)
+                if (rng() % (unsigned) periods[(l + block / 100) % 4] == 0)
+                {
+                    const int32_t position = rng() % 60 == 0 ? -3 : (int32_t) (rng() % 1024);
+                    alone[l].addEdge (position);
+                    lanes.addEdge (l, position);
+                }
+            const F swept = lanes.sweep<F> (byPhase, gather, anyLane);
+            for (int l = 0; l < 4; ++l)
+                ASSERT_EQ (std::bit_cast<uint32_t> (swept[l]), std::bit_cast<uint32_t> (alone[l].sweep (byPhase)))
+                    << block << " " << i << " " << l;
+        }
+        StepCorrectionRing stored[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            lanes.store (l, stored[l]);
+            ASSERT_EQ (stored[l].live, alone[l].live) << block << " " << l;
+            ASSERT_TRUE (std::equal (std::begin (stored[l].slots), std::end (stored[l].slots), std::begin (alone[l].slots)))
+                << block << " " << l;
+        }
+        lanes.clear();
+        for (int l = 0; l < 4; ++l)
+            lanes.load (l, stored[l]);
+    }
+}
+
 TEST (StepCorrectionRing, SingleEdgeFadesFromOneToZero)
 {
     EngineTables tables;
