@@ -7,6 +7,7 @@
 #include "platform/PluginHostInterface.h"
 #include "presets/PresetCollection.h"
 #include "processor/HostParameterSlots.h"
+#include "processor/KeyboardNoteExchange.h"
 #include "processor/MidiControl.h"
 #include "processor/SoftwareDesignation.h"
 
@@ -231,6 +232,8 @@ public:
     // 1 when MIDI arrived since the editor's lamp last looked (atomic exchange).
     std::atomic<int> midiActivity { 0 };
     juce::MidiKeyboardState keyboardState;
+    // The keyboard state's notes to and from the audio thread.
+    KeyboardNoteExchange keyboardNotes { keyboardState };
     juce::String presetAuthor;
     std::atomic<bool> loadDefaultHostMap { false };
 

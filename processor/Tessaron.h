@@ -300,7 +300,6 @@ private:
 
     // Locks. On the audio thread, and everywhere else, they nest in one order:
     //   audioLock
-    //   -> the keyboard state's lock (taken and released alone)
     //   -> the arpeggiator locks (the audio callback takes all eight, layer 0
     //      first; other threads take one at a time)
     //   -> a note filter's lock (its output re-enters its arpeggiator's lock)
@@ -312,7 +311,9 @@ private:
     // any arpeggiator lock. While blocks render, parameter changes and preset
     // loads on other threads leave the engine, arpeggiators, note filters and
     // routing to the audio thread (deferredChanges), and the audio thread
-    // reads the matrices and parameters without their locks.
+    // reads the matrices and parameters without their locks. The keyboard
+    // state's lock is the editor's: the audio thread trades notes with it
+    // through keyboardNotes, without that lock.
     std::unique_ptr<SynthEngine> engine;
     juce::CriticalSection engineLock;
     DeferredChanges deferredChanges;

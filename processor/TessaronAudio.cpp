@@ -16,6 +16,7 @@ void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
         arpeggiator.setSampleRate (sampleRate);
     midiQueue.clear();
     keyboardState.reset();
+    keyboardNotes.reset();
 }
 
 void Tessaron::releaseResources()
@@ -27,6 +28,7 @@ void Tessaron::releaseResources()
     audioThread.store (nullptr, std::memory_order_release);
     applyDeferredChanges();
     keyboardState.reset();
+    keyboardNotes.reset();
 }
 
 void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -41,7 +43,7 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const int n = buffer.getNumSamples();
     const bool groupsInUse = arpeggioSyncMode != 2;
 
-    keyboardState.processNextMidiBuffer (midiMessages, 0, n, true);
+    keyboardNotes.exchange (midiMessages, n);
     buffer.clear();
 
     outputRouting.pointAt (buffer);

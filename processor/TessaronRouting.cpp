@@ -158,8 +158,10 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
               auto& filter = t.noteFilters[(size_t) L];
               const int key = p.getIntValue();
               filter.setZoneLow (key);
+              // Often on the audio thread: the partner through the table, not the store's lock.
               if (filter.getZoneHigh() < key)
-                  t.parameterManager.setIntValue (indexOfCopy (L, ParameterId::zoneEnd), key);
+                  if (auto* end = t.parameterAt (indexOfCopy (L, ParameterId::zoneEnd)))
+                      end->setIntValue (key, true);
           } },
     { .locals = only (ParameterId::zoneEnd),
       .apply =
@@ -168,7 +170,8 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
               const int key = p.getIntValue();
               filter.setZoneHigh (key);
               if (key < filter.getZoneLow())
-                  t.parameterManager.setIntValue (indexOfCopy (L, ParameterId::zoneBeginning), key);
+                  if (auto* beginning = t.parameterAt (indexOfCopy (L, ParameterId::zoneBeginning)))
+                      beginning->setIntValue (key, true);
           } },
     { .locals = only (ParameterId::polyphonyVoices), .apply = voiceCountChanged },
     { .locals = only (ParameterId::unisonoVoices), .apply = voiceCountChanged },

@@ -475,6 +475,9 @@ void BasePluginEditor::timerCallback()
     for (auto& [component, blinker] : blinkers)
         if (blinker->isBlinking() && component != nullptr)
             blinker->setBlinkingPaused (! isShownWithin (*component, *this));
+    // The keys the host plays reach the keyboard state here, for the keyboards' ticks.
+    if (processor != nullptr)
+        processor->keyboardNotes.showPlayedNotes();
     for (auto& keyboard : keyboards)
         if (keyboard != nullptr)
             frameworkTimerOf (*keyboard).timerCallback();

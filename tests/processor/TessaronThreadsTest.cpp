@@ -6,6 +6,7 @@
 #include "TessaronTestRig.h"
 #include "engine/LayerVoiceParams.h"
 #include "parameters/FloatParameter.h"
+#include "parameters/IntParameter.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
@@ -246,4 +247,108 @@ TEST (TessaronThreads, ChangesFromAnotherThreadReachTheEngineWithTheirLastValues
         if (auto* p = fresh.processor->parameterManager.getParameter (i))
             p->setValueFrom (t.parameterManager.getParameter (i), true);
     EXPECT_TRUE (engineSettingsEqual (t, *fresh.processor));
+}
+
+namespace
+{
+// A listener that keeps the thread calling it inside the call until released.
+// The keyboard state and the parameter store call their listeners under their
+// locks, so that thread holds the lock meanwhile.
+struct HoldingListener : juce::MidiKeyboardState::Listener, Parameter::Listener
+{
+    juce::WaitableEvent entered, released;
+    std::atomic<bool> holding { true };
+
+    void hold()
+    {
+        if (! holding.exchange (false))
+            return;
+        entered.signal();
+        released.wait (-1);
+    }
+    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { hold(); }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+    void parameterChanged (Parameter*) override { hold(); }
+};
+
+// Renders one block on a thread of its own and waits a while for it: true when
+// it finished. A block that waits for a lock another thread holds does not
+// finish; the caller releases that thread and then joins the audio thread.
+bool blockFinishes (Tessaron& t, std::thread& audio, juce::MidiBuffer midi = {})
+{
+    auto finished = std::make_shared<juce::WaitableEvent>();
+    audio = std::thread ([&t, finished, midi]() mutable {
+        juce::AudioBuffer<float> out (22, 128);
+        t.processBlock (out, midi);
+        finished->signal();
+    });
+    return finished->wait (10000);
+}
+} // namespace
+
+// The editor's keyboard plays on the message thread under the keyboard state's
+// lock; the audio thread takes the keyboard's notes and leaves the host's
+// without it, so a block renders while the keyboard is busy.
+TEST (TessaronThreads, TheAudioThreadRendersWhileTheKeyboardStateIsHeld)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    HoldingListener holder;
+    t.keyboardState.addListener (&holder);
+    std::thread keyboard ([&] { t.keyboardState.noteOn (1, 60, 0.8f); });
+    ASSERT_TRUE (holder.entered.wait (10000));
+
+    std::thread audio;
+    EXPECT_TRUE (blockFinishes (t, audio, noteOnAt (0, 64))) << "the block waited for the keyboard state";
+    holder.released.signal();
+    keyboard.join();
+    audio.join();
+    t.keyboardState.removeListener (&holder);
+
+    // The host's key reaches the keyboard state on the message thread ...
+    EXPECT_FALSE (t.keyboardState.isNoteOn (1, 64));
+    t.keyboardNotes.showPlayedNotes();
+    EXPECT_TRUE (t.keyboardState.isNoteOn (1, 64));
+    // ... and the keyboard's key sounds in the next block.
+    juce::MidiBuffer hostOff;
+    hostOff.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+    rig.render (128, hostOff);
+    EXPECT_GT (peak (rig.render (2048), 0, 0, 2048), 1e-3f);
+    t.keyboardNotes.showPlayedNotes();
+    EXPECT_FALSE (t.keyboardState.isNoteOn (1, 64));
+    EXPECT_TRUE (t.keyboardState.isNoteOn (1, 60));
+}
+
+// A key zone's beginning set above its end moves the end along, on the audio
+// thread when another thread made the change while blocks render. That thread
+// sets the end through the lock-free table: the store's lock may be held, and
+// a writer waiting for it keeps new readers out.
+TEST (TessaronThreads, TheAudioThreadMovesAZonesEndWhileTheParameterStoreIsHeld)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+    const int beginning = LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning);
+    const int end = LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd);
+    pm.setIntValue (end, 60);
+    std::thread first;
+    ASSERT_TRUE (blockFinishes (t, first));
+    first.join();
+    pm.setIntValue (beginning, 72); // left to the audio thread's next block
+
+    HoldingListener holder;
+    pm.addListener (ParameterId::masterVolume, &holder);
+    std::thread reader ([&] { pm.setIntValue (ParameterId::masterVolume, 50); });
+    ASSERT_TRUE (holder.entered.wait (10000));
+    std::thread writer ([&] { pm.addParameter (new IntParameter (ParameterId::masterVolume, "taken", 0, 1, 0)); });
+    juce::Thread::sleep (100); // lets the writer queue up behind the reader
+
+    std::thread audio;
+    EXPECT_TRUE (blockFinishes (t, audio)) << "the block waited for the parameter store";
+    holder.released.signal();
+    reader.join();
+    writer.join();
+    audio.join();
+    pm.getParameter (ParameterId::masterVolume)->removeListener (&holder);
+    EXPECT_EQ (pm.getIntValue (end), 72);
 }
