@@ -276,6 +276,8 @@ struct VoiceFilterLanes
     struct LadderState
     {
         F s1, s2, s3, s4, feedback, previousS4;
+        F clip; // the soft clip's reading at clipIndex, while a chunk holds it
+        I clipIndex, clipMoved;
     };
 
     // Lane state, copied from the voices and back.
@@ -319,10 +321,27 @@ struct VoiceFilterLanes
         }
     }
 
+    LANE_STEP static I clipIndex (F feedback, F feedbackScale)
+    {
+        const F position = feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
+        return index (position, EngineTables::curveSize - 1);
+    }
+
+    // With the soft clip held, the reading kept for the chunk stands for the table's
+    // while the index stays where it was; a lane whose index moves is marked.
+    template <bool clipHeld>
     LANE_STEP static F ladderStep (LadderState& st, const float* softClip, F v, F feedbackScale, F g, F oneMinusG)
     {
-        const F position = st.feedback * (feedbackScale * 3276.7f) + (5.0f * 3276.7f + guard);
-        const F u = v - gather (softClip, index (position, EngineTables::curveSize - 1));
+        const I i = clipIndex (st.feedback, feedbackScale);
+        F clip;
+        if constexpr (clipHeld)
+        {
+            st.clipMoved |= i != st.clipIndex;
+            clip = st.clip;
+        }
+        else
+            clip = gather (softClip, i);
+        const F u = v - clip;
         st.s1 = u * oneMinusG + (st.s1 * g + guard);
         st.s2 = st.s1 * oneMinusG + (st.s2 * g + guard);
         st.s3 = st.s2 * oneMinusG + (st.s3 * g + guard);
@@ -486,12 +505,13 @@ struct VoiceFilterLanes
     F preparedCutoffPitch {}, preparedK {}, preparedVca {}, preparedVcaGain {};
     bool cutoffPrepared = false, vcaPrepared = false;
 
+    template <bool clipHeld>
     LANE_STEP F normalStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, const Resonance& rr, F x, F k,
                             F cutoffPitch)
     {
         const F c = rr.c;
         const F k3 = 3.88f * k;
-        const F s = ladderStep (st, job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
+        const F s = ladderStep<clipHeld> (st, job.softClip, 0.5f * x, pr.d * k3, pr.g, 1.0f - pr.g);
         F y;
         if (job.filterType == 1)
             y = highPassStep (4.0f * c * s, pr.hp) * pr.r137 + guard;
@@ -507,6 +527,7 @@ struct VoiceFilterLanes
         return y;
     }
 
+    template <bool clipHeld>
     LANE_STEP F highStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, const Resonance& rr, F x)
     {
         const F x4 = 0.25f * x;
@@ -518,7 +539,7 @@ struct VoiceFilterLanes
         {
             const F w1 = (j & 1) == 0 ? halfBand[0].step (x4) : F {};
             const F v = halfBand[1].step (w1);
-            const F s = ladderStep (st, job.softClip, v, kh, g, oneMinusG);
+            const F s = ladderStep<clipHeld> (st, job.softClip, v, kh, g, oneMinusG);
             F yj;
             if (job.filterType == 1)
                 yj = highPassStep (s, hp);
@@ -601,17 +622,9 @@ struct VoiceFilterLanes
         b.prepareChunk (jobB, inputsB, n, cb);
         LadderState sa = a.ladderState, sb = b.ladderState;
         if (jobA.normalQuality)
-            for (int i = 0; i < n; ++i)
-            {
-                ca.results[i] = a.template filterStep<true> (sa, jobA, inputsA, n, ca, i);
-                cb.results[i] = b.template filterStep<true> (sb, jobB, inputsB, n, cb, i);
-            }
+            filterPairIn<true> (a, sa, jobA, inputsA, ca, b, sb, jobB, inputsB, cb, n);
         else
-            for (int i = 0; i < n; ++i)
-            {
-                ca.results[i] = a.template filterStep<false> (sa, jobA, inputsA, n, ca, i);
-                cb.results[i] = b.template filterStep<false> (sb, jobB, inputsB, n, cb, i);
-            }
+            filterPairIn<false> (a, sa, jobA, inputsA, ca, b, sb, jobB, inputsB, cb, n);
         a.ladderState = sa;
         b.ladderState = sb;
         a.finishChunk (jobA, inputsA, offset, n, ca);
@@ -672,19 +685,124 @@ private:
         carriedResonance = c.resonances[lastResonance];
     }
 
+    // Without resonance the feedback is far too faint to move the soft clip's index,
+    // so a chunk whose first feedback scale is that faint reads the clip once and
+    // keeps the reading off the feedback's chain. Every sample still works out its
+    // index; where one moved, the chunk is filtered again from where it began.
     LANE_STEP void filterChunk (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
     {
         if (job.normalQuality)
-            for (int i = 0; i < n; ++i)
-                c.results[i] = filterStep<true> (st, job, inputs, n, c, i);
+            filterChunkIn<true> (st, job, inputs, n, c);
         else
+            filterChunkIn<false> (st, job, inputs, n, c);
+    }
+
+    template <bool normal>
+    LANE_STEP void filterChunkIn (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
+    {
+        if (holdClip<normal> (st, job, inputs, n, c))
+        {
+            const LadderState start = st;
+            FilterStages stages;
+            keepStages<normal> (job, stages);
             for (int i = 0; i < n; ++i)
-                c.results[i] = filterStep<false> (st, job, inputs, n, c, i);
+                c.results[i] = filterStep<normal, true> (st, job, inputs, n, c, i);
+            if (laneBits<W> (st.clipMoved) == 0)
+                return;
+            st = start;
+            restoreStages<normal> (job, stages);
+        }
+        for (int i = 0; i < n; ++i)
+            c.results[i] = filterStep<normal, false> (st, job, inputs, n, c, i);
+    }
+
+    // Two groups side by side, as filterChunkIn: held where both may hold, and
+    // both filtered again where either's index moved.
+    template <bool normal>
+    LANE_STEP static void filterPairIn (VoiceFilterLanes& a, LadderState& sa, const VoiceLaneJob& jobA,
+                                        const float* __restrict inputsA, Chunk& ca, VoiceFilterLanes& b, LadderState& sb,
+                                        const VoiceLaneJob& jobB, const float* __restrict inputsB, Chunk& cb, int n)
+    {
+        if (a.template holdClip<normal> (sa, jobA, inputsA, n, ca) && b.template holdClip<normal> (sb, jobB, inputsB, n, cb))
+        {
+            const LadderState startA = sa, startB = sb;
+            FilterStages stagesA, stagesB;
+            a.template keepStages<normal> (jobA, stagesA);
+            b.template keepStages<normal> (jobB, stagesB);
+            for (int i = 0; i < n; ++i)
+            {
+                ca.results[i] = a.template filterStep<normal, true> (sa, jobA, inputsA, n, ca, i);
+                cb.results[i] = b.template filterStep<normal, true> (sb, jobB, inputsB, n, cb, i);
+            }
+            if (laneBits<W> (sa.clipMoved | sb.clipMoved) == 0)
+                return;
+            sa = startA;
+            sb = startB;
+            a.template restoreStages<normal> (jobA, stagesA);
+            b.template restoreStages<normal> (jobB, stagesB);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            ca.results[i] = a.template filterStep<normal, false> (sa, jobA, inputsA, n, ca, i);
+            cb.results[i] = b.template filterStep<normal, false> (sb, jobB, inputsB, n, cb, i);
+        }
+    }
+
+    // True when the chunk's first feedback scale is faint enough for the soft clip
+    // to hold; st then holds the first sample's index and reading.
+    template <bool normal>
+    LANE_STEP bool holdClip (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n,
+                             const Chunk& c) const
+    {
+        const F firstScale =
+            normal ? c.prepared[c.slots[0]].d * (3.88f * input (inputs, n, 2, 0)) : c.resonances[c.resonanceSlots[0]].kh;
+        const F faint = splat (1e-9f);
+        if (laneBits<W> ((firstScale <= faint) & (firstScale >= -faint)) != (1u << W) - 1u)
+            return false;
+        st.clipIndex = clipIndex (st.feedback, firstScale);
+        st.clip = gather (job.softClip, st.clipIndex);
+        st.clipMoved = I {};
+        return true;
+    }
+
+    // The filter's state besides the ladder that a chunk may have to be filtered again from.
+    struct FilterStages
+    {
+        F highPassIn[4], highPassOut[4];
+        HalfBand halfBand[4];
+    };
+
+    template <bool normal>
+    LANE_STEP void keepStages (const VoiceLaneJob& job, FilterStages& stages) const
+    {
+        if (job.filterType != 0)
+            for (int i = 0; i < 4; ++i)
+            {
+                stages.highPassIn[i] = highPassIn[i];
+                stages.highPassOut[i] = highPassOut[i];
+            }
+        if constexpr (! normal)
+            for (int i = 0; i < 4; ++i)
+                stages.halfBand[i] = halfBand[i];
+    }
+
+    template <bool normal>
+    LANE_STEP void restoreStages (const VoiceLaneJob& job, const FilterStages& stages)
+    {
+        if (job.filterType != 0)
+            for (int i = 0; i < 4; ++i)
+            {
+                highPassIn[i] = stages.highPassIn[i];
+                highPassOut[i] = stages.highPassOut[i];
+            }
+        if constexpr (! normal)
+            for (int i = 0; i < 4; ++i)
+                halfBand[i] = stages.halfBand[i];
     }
 
     // Sample i through the filter. The feedback is the chunk's one long
     // dependency chain: its loop carries nothing else.
-    template <bool normal>
+    template <bool normal, bool clipHeld>
     LANE_STEP F filterStep (LadderState& st, const VoiceLaneJob& job, const float* __restrict inputs, int n, const Chunk& c,
                             int i)
     {
@@ -692,10 +810,10 @@ private:
         const Resonance& rr = c.resonances[c.resonanceSlots[i]];
         const F mix = input (inputs, n, 0, i);
         if constexpr (normal)
-            return normalStep (st, job, pr, rr, mix * rr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i),
-                               input (inputs, n, 1, i));
+            return normalStep<clipHeld> (st, job, pr, rr, mix * rr.inputScale * 0.5f + 0.016f, input (inputs, n, 2, i),
+                                         input (inputs, n, 1, i));
         else
-            return highStep (st, job, pr, rr, rr.inputScale * mix * 0.5f + 0.016f);
+            return highStep<clipHeld> (st, job, pr, rr, rr.inputScale * mix * 0.5f + 0.016f);
     }
 
     // The output stage, then the outputs to the voices' buffers: after the

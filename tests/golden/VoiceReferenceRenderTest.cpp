@@ -308,3 +308,55 @@ TEST (VoiceReferenceRender, ResonanceDecayingToNothingKeepsEveryBit)
         EXPECT_EQ (renderSettlingNotes (rate, 0, 8, true), alone) << rate << " Hz, lanes";
     }
 }
+
+namespace
+{
+// Sixteen voices of one layer, so two groups of eight that render side by side,
+// whose ENV2 restarts with each cycle of LFO 2 and lifts the resonance from
+// nothing in the middle of a block; the second eight start later than the
+// first, so one group's resonance rises while the other's rests at nothing.
+uint64_t renderResonanceRisingFromNothing (double rate, int quality, int laneLimit)
+{
+    VoiceGroup::setWidthLimit (laneLimit);
+    EngineHarness h (rate, SynthEngine::maxBlockSize);
+    h.get().setSoundQuality (quality);
+    h.setLayer (0, ParameterId::vcfResonanceEnv2, 0.8f);
+    h.setLayer (0, ParameterId::env2TriggerSource, 0.0f); // ENV2 from LFO2
+    h.setLayer (0, ParameterId::env2Attack, 0.02f);
+    h.setLayer (0, ParameterId::env2Decay, 0.0f);
+    h.setLayer (0, ParameterId::env2Sustain, 0.0f);
+    h.setLayer (0, ParameterId::lfo2Rate, 0.65f);
+    h.setPolyphony (0, 16, 1);
+    std::mt19937 rng (29);
+    std::uniform_int_distribution<int> block (1, 900);
+    uint64_t hash = 14695981039346656037ull;
+    const int total = (int) (rate * 0.6), secondAt = (int) (rate * 0.13);
+    for (int k = 0; k < 8; ++k)
+        h.noteOn (0, 40 + 3 * k, 0.8f);
+    for (int done = 0; done < total;)
+    {
+        int n = std::min (block (rng), total - done);
+        if (done < secondAt && done + n > secondAt)
+            n = secondAt - done;
+        h.render (n);
+        hash = golden::hashSamples (h.pairLeft (0), hash);
+        hash = golden::hashSamples (h.pairRight (0), hash);
+        done += n;
+        if (done == secondAt)
+            for (int k = 0; k < 8; ++k)
+                h.noteOn (0, 41 + 3 * k, 0.8f);
+    }
+    VoiceGroup::setWidthLimit (8);
+    return hash;
+}
+} // namespace
+
+TEST (VoiceReferenceRender, ResonanceRisingFromNothingWithinABlockKeepsEveryBit)
+{
+    for (const int quality : { 0, 1 })
+    {
+        const uint64_t alone = renderResonanceRisingFromNothing (44100.0, quality, 1);
+        golden::check ("voice/resonance-rise/quality-" + std::to_string (quality), alone, {}, 0.0, 0.0);
+        EXPECT_EQ (renderResonanceRisingFromNothing (44100.0, quality, 8), alone) << "quality " << quality << ", lanes";
+    }
+}
