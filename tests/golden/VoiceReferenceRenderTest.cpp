@@ -231,6 +231,29 @@ TEST (VoiceReferenceRender, SuperSawToTheTopRendersEveryLaneAsAlone)
 
 namespace
 {
+// total samples of layer 1's output pair in blocks of random length (from
+// seed), one of them ending at eventAt, where event() runs; hashed bit by bit.
+template <typename Event>
+uint64_t renderHashed (EngineHarness& h, uint32_t seed, int total, int eventAt, Event&& event)
+{
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int> block (1, 900);
+    uint64_t hash = 14695981039346656037ull;
+    for (int done = 0; done < total;)
+    {
+        int n = std::min (block (rng), total - done);
+        if (done < eventAt && done + n > eventAt)
+            n = eventAt - done;
+        h.render (n);
+        hash = golden::hashSamples (h.pairLeft (0), hash);
+        hash = golden::hashSamples (h.pairRight (0), hash);
+        done += n;
+        if (done == eventAt)
+            event();
+    }
+    return hash;
+}
+
 // Held notes long enough for their envelopes and the cutoff to settle, with
 // the resonance still moving (LFO 2 on the first layer, on the second only the
 // glides' resting values), then released: the voice's shortcuts for stages at
@@ -259,24 +282,11 @@ uint64_t renderSettlingNotes (double rate, int quality, int laneLimit, bool reso
         for (int k : { 48, 55, 60, 64, 67 })
             h.noteOn (layerIndex, k + layerIndex, 0.8f);
     }
-    std::mt19937 rng (17);
-    std::uniform_int_distribution<int> block (1, 900);
-    uint64_t hash = 14695981039346656037ull;
-    const int total = (int) (rate * 0.7), releaseAt = (int) (rate * 0.5);
-    for (int done = 0; done < total;)
-    {
-        int n = std::min (block (rng), total - done);
-        if (done < releaseAt && done + n > releaseAt)
-            n = releaseAt - done;
-        h.render (n);
-        hash = golden::hashSamples (h.pairLeft (0), hash);
-        hash = golden::hashSamples (h.pairRight (0), hash);
-        done += n;
-        if (done == releaseAt)
-            for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
-                for (int k : { 48, 55, 60, 64, 67 })
-                    h.noteOff (layerIndex, k + layerIndex);
-    }
+    const uint64_t hash = renderHashed (h, 17, (int) (rate * 0.7), (int) (rate * 0.5), [&] {
+        for (int layerIndex = 0; layerIndex < 2; ++layerIndex)
+            for (int k : { 48, 55, 60, 64, 67 })
+                h.noteOff (layerIndex, k + layerIndex);
+    });
     VoiceGroup::setWidthLimit (8);
     return hash;
 }
@@ -327,25 +337,12 @@ uint64_t renderResonanceRisingFromNothing (double rate, int quality, int laneLim
     h.setLayer (0, ParameterId::env2Sustain, 0.0f);
     h.setLayer (0, ParameterId::lfo2Rate, 0.65f);
     h.setPolyphony (0, 16, 1);
-    std::mt19937 rng (29);
-    std::uniform_int_distribution<int> block (1, 900);
-    uint64_t hash = 14695981039346656037ull;
-    const int total = (int) (rate * 0.6), secondAt = (int) (rate * 0.13);
     for (int k = 0; k < 8; ++k)
         h.noteOn (0, 40 + 3 * k, 0.8f);
-    for (int done = 0; done < total;)
-    {
-        int n = std::min (block (rng), total - done);
-        if (done < secondAt && done + n > secondAt)
-            n = secondAt - done;
-        h.render (n);
-        hash = golden::hashSamples (h.pairLeft (0), hash);
-        hash = golden::hashSamples (h.pairRight (0), hash);
-        done += n;
-        if (done == secondAt)
-            for (int k = 0; k < 8; ++k)
-                h.noteOn (0, 41 + 3 * k, 0.8f);
-    }
+    const uint64_t hash = renderHashed (h, 29, (int) (rate * 0.6), (int) (rate * 0.13), [&] {
+        for (int k = 0; k < 8; ++k)
+            h.noteOn (0, 41 + 3 * k, 0.8f);
+    });
     VoiceGroup::setWidthLimit (8);
     return hash;
 }
