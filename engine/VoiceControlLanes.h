@@ -521,16 +521,24 @@ struct VoiceControlLanes
         const bool envelopesMove = ! envelopesAtRest();
         F e1 = p.env1Polarity ? env1 : 1.0f - env1;
         F e2 = p.env2Polarity ? env2 : 1.0f - env2;
+        // The wheels' products, worked out again only while the settings glide.
+        F bendVco, bendVcf, wheelVco, wheelVcf;
+        const auto wheelProducts = [&] {
+            bendVco = bend * p.benderVco + guard;
+            bendVcf = bend * p.benderVcf + guard;
+            wheelVco = wheel * p.modulationVco + guard;
+            wheelVcf = wheel * p.modulationVcf + guard;
+        };
+        wheelProducts();
         for (int i = 0; i < n; ++i)
         {
             sample = i;
             // Settings: their glides, the wheels' products and the LFO phases.
             if (settingsGlide)
+            {
                 forEachSetting ([&] (F& value, F target) { value = glide (value, target, fastRate); });
-            const F bendVco = bend * p.benderVco + guard;
-            const F bendVcf = bend * p.benderVcf + guard;
-            const F wheelVco = wheel * p.modulationVco + guard;
-            const F wheelVcf = wheel * p.modulationVcf + guard;
+                wheelProducts();
+            }
 
             LfoPhase::step (phase1, increment1, bits, [&] (unsigned wraps) {
                 forEachLane (wraps, [&] (int l) {
