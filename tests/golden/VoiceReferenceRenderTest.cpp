@@ -357,3 +357,35 @@ TEST (VoiceReferenceRender, ResonanceRisingFromNothingWithinABlockKeepsEveryBit)
         EXPECT_EQ (renderResonanceRisingFromNothing (44100.0, quality, 8), alone) << "quality " << quality << ", lanes";
     }
 }
+
+namespace
+{
+// Held notes while the pitch bend and the modulation wheel rest, then both
+// moved (vibrato, and the cutoff by bend and wheel), so their glides run again
+// after a long rest.
+uint64_t renderWheelsMovingAfterRest (double rate, int laneLimit)
+{
+    VoiceGroup::setWidthLimit (laneLimit);
+    EngineHarness h (rate, SynthEngine::maxBlockSize);
+    h.setLayer (0, ParameterId::benderVcf, 0.5f);
+    h.setPolyphony (0, 8, 1);
+    for (int k : { 48, 55, 60, 64, 67 })
+        h.noteOn (0, k, 0.8f);
+    const uint64_t hash = renderHashed (h, 31, (int) (rate * 0.7), (int) (rate * 0.4), [&] {
+        h.get().getLayer (0).setPitchBend (0.7f);
+        h.get().getLayer (0).setModulationWheel (0.9f);
+    });
+    VoiceGroup::setWidthLimit (8);
+    return hash;
+}
+} // namespace
+
+TEST (VoiceReferenceRender, WheelsMovingAfterARestKeepEveryBit)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const uint64_t alone = renderWheelsMovingAfterRest (rate, 1);
+        golden::check ("voice/wheels/" + std::to_string ((int) rate), alone, {}, 0.0, 0.0);
+        EXPECT_EQ (renderWheelsMovingAfterRest (rate, 8), alone) << rate << " Hz, lanes";
+    }
+}
