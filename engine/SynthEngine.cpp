@@ -36,11 +36,14 @@ float bitsToFloat (uint32_t bits) noexcept
 }
 
 // Only the audio thread writes these slots, so a value already there needs no
-// exchange (each is a full barrier, and most blocks change no slot).
-void publish (std::atomic<uint32_t>& slot, uint32_t value) noexcept
+// exchange (each is a full barrier, and most blocks change no slot). True
+// when the slot changed.
+bool publish (std::atomic<uint32_t>& slot, uint32_t value) noexcept
 {
-    if (slot.load (std::memory_order_relaxed) != value)
-        slot.exchange (value);
+    if (slot.load (std::memory_order_relaxed) == value)
+        return false;
+    slot.exchange (value);
+    return true;
 }
 
 // Applies x = step (x) up to count times. The step depends on x alone, so once
@@ -759,19 +762,29 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         }
     }
 
+    bool changed = false;
     for (size_t j = 0; j < 16; ++j)
     {
-        publish (publishedLevels[j], floatBits (EngineUnits::meterDisplay (meterPeak[j])));
-        publish (publishedLayerClips[j], layerClip[j] > 0.5f ? 1u : 0u);
+        const float level = EngineUnits::meterDisplay (meterPeak[j]);
+        publish (publishedLevels[j], floatBits (level));
+        // A settled meter still wanders in its last bits; only a step a meter
+        // can show counts as a change.
+        if (std::abs (level - levelsShown[j]) >= shownLevelStep)
+        {
+            levelsShown[j] = level;
+            changed = true;
+        }
+        changed |= publish (publishedLayerClips[j], layerClip[j] > 0.5f ? 1u : 0u);
     }
     for (size_t j = 0; j < returnClip.size(); ++j)
-        publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u);
+        changed |= publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u);
     for (int i = 0; i < numLayers; ++i)
     {
         const auto& voice = layers[(size_t) i]->getVoice (0);
-        publish (publishedLfoLamps[(size_t) (2 * i)], voice.lfo1Phase < 3.1415927f ? 1u : 0u);
-        publish (publishedLfoLamps[(size_t) (2 * i + 1)], voice.lfo2Phase < 3.1415927f ? 1u : 0u);
+        changed |= publish (publishedLfoLamps[(size_t) (2 * i)], voice.lfo1Phase < 3.1415927f ? 1u : 0u);
+        changed |= publish (publishedLfoLamps[(size_t) (2 * i + 1)], voice.lfo2Phase < 3.1415927f ? 1u : 0u);
     }
+    displayChanged |= changed;
 }
 
 void SynthEngine::stepMeters (int32_t n) noexcept

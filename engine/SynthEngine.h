@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct LayerVoiceParams;
@@ -78,6 +79,9 @@ public:
     void getLfoLampFlags (uint8_t* out16) const noexcept;
     // FX 1 L, FX 1 R, FX 2 L, FX 2 R, FX 3 L, FX 3 R.
     void getReturnClipFlags (bool* out6) const noexcept;
+    // Audio thread: whether a render since the last call changed any of the
+    // values above, so that a sleeping editor needs to look again.
+    bool takeDisplayChange() noexcept { return std::exchange (displayChanged, false); }
 
     //==============================================================================
     SynthLayer& getLayer (int32_t index) noexcept { return *layers[(size_t) index]; }
@@ -158,4 +162,9 @@ private:
     std::array<std::atomic<uint32_t>, 16> publishedLayerClips {};
     std::array<std::atomic<uint32_t>, 6> publishedReturnClips {};
     std::array<std::atomic<uint32_t>, 16> publishedLfoLamps {};
+    bool displayChanged = false;
+    // The levels as last counted as a change, and the least change counted: a
+    // tenth of a frame of the 25-frame meters.
+    std::array<float, 16> levelsShown {};
+    static constexpr float shownLevelStep = 1.0f / 256.0f;
 };

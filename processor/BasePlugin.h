@@ -6,6 +6,7 @@
 #include "parameters/ParameterManager.h"
 #include "platform/PluginHostInterface.h"
 #include "presets/PresetCollection.h"
+#include "processor/DisplayActivity.h"
 #include "processor/HostParameterSlots.h"
 #include "processor/KeyboardNoteExchange.h"
 #include "processor/MidiControl.h"
@@ -231,6 +232,9 @@ public:
     EventsMap eventsMap;
     // 1 when MIDI arrived since the editor's lamp last looked (atomic exchange).
     std::atomic<int> midiActivity { 0 };
+    // Raised by the audio thread for each block that moved something the
+    // editor shows; wakes the editor's refresh from its sleep.
+    DisplayActivity displayActivity;
     juce::MidiKeyboardState keyboardState;
     // The keyboard state's notes to and from the audio thread.
     KeyboardNoteExchange keyboardNotes { keyboardState };

@@ -336,6 +336,10 @@ private:
     // The edited layer and the zone learning (TessaronLayerSelection.cpp).
     TessaronLayerSelection layerSelection { parameterManager, [this] (int index) { return parameterAt (index); } };
     int pendingSamples = 0;
+    // Audio thread: whether this block moved something the editor shows, and
+    // each arpeggiator's step the editor was last told of.
+    bool displayMoved = false;
+    std::array<int, numLayers> shownArpeggiatorSteps {};
     int arpeggioSyncMode = 2;
     std::array<VelocityCurves, numLayers> velocityCurves;
     std::array<ParameterPadlockRange, numLayers> arpePadlocks;

@@ -88,6 +88,7 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (midiQueue.getEventAt (s, queuedMessage))
         {
             midiActivity.exchange (1);
+            displayMoved = true;
             renderPendingSamples();
             do
                 handleMidiMessage (queuedMessage);
@@ -127,11 +128,20 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         ++pendingSamples;
     }
 
+    for (int L = 0; L < numLayers; ++L)
+        if (const int step = arpeggiators[(size_t) L].getCurrentStep(); step != shownArpeggiatorSteps[(size_t) L])
+        {
+            shownArpeggiatorSteps[(size_t) L] = step;
+            displayMoved = true;
+        }
     for (int L = numLayers; --L >= 0;)
         arpeggiators[(size_t) L].getLock().exit();
 
     renderPendingSamples();
     midiQueue.advance (n);
+    withEngine ([&] (SynthEngine& e) { displayMoved = e.takeDisplayChange() || displayMoved; });
+    if (std::exchange (displayMoved, false))
+        displayActivity.signal();
     insideBlock.store (false, std::memory_order_relaxed);
 }
 

@@ -4,6 +4,9 @@
 
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
+#include "effects/ModulatedDelayEffect.h"
+#include "effects/ReverbEffect.h"
+#include "effects/StereoDelayEffect.h"
 
 #include <utility>
 

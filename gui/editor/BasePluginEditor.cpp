@@ -49,6 +49,31 @@ juce::Timer& frameworkTimerOf (juce::Component& c)
 // The tooltip window's own period is 123 ms: every fifth refresh.
 constexpr int tooltipTickRefreshes = 5;
 
+// Paints the editor exactly as it paints without it, and tells the editor of
+// every repaint asked anywhere inside it: the framework's one hook on the way
+// from a widget's repaint to the window, which lets a sleeping refresh wake.
+class RepaintWatch : public juce::CachedComponentImage
+{
+public:
+    RepaintWatch (juce::Component& c, std::function<void()> asked) : owner (c), onRepaintAsked (std::move (asked)) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override
+    {
+        onRepaintAsked();
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        onRepaintAsked();
+        return true;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component& owner;
+    std::function<void()> onRepaintAsked;
+};
+
 // Whether c and each of its parents up to root are visible.
 bool isShownWithin (const juce::Component& c, const juce::Component& root)
 {
@@ -146,10 +171,27 @@ BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
 
     midiLearnButton = dynamic_cast<GFXMultiStateButton*> (findControllerByName (this, "MidiLearnButton"));
     midiActivityLed = dynamic_cast<GFXAnimation*> (findControllerByName (this, "MidiActivityLed"));
+
+    setCachedComponentImage (new RepaintWatch (*this, [this] {
+        repaintAsked = true;
+        if (refreshClock.isAsleep())
+            wakeRefresh();
+    }));
+    addMouseListener (&inputWatch, true);
+    addKeyListener (&inputWatch);
+    if (processor != nullptr)
+        refreshClock.setWakeDescriptor (processor->displayActivity.getDescriptor(), [this] {
+            processor->displayActivity.drain();
+            quietTicks = 0;
+        });
 }
 
 BasePluginEditor::~BasePluginEditor()
 {
+    // Taking the children down asks for repaints; nobody hears them any more.
+    setCachedComponentImage (nullptr);
+    removeMouseListener (&inputWatch);
+    removeKeyListener (&inputWatch);
     stopRefresh();
     if (processor != nullptr)
     {
@@ -469,6 +511,14 @@ void BasePluginEditor::timerCallback()
     // The flag of this component only: a hidden host window stops the refresh.
     if (! isVisible())
         return;
+    bool busy = std::exchange (repaintAsked, false);
+    if (processor != nullptr)
+        busy = processor->displayActivity.takeMoved() || busy;
+    if (inputTicksLeft > 0)
+    {
+        --inputTicksLeft;
+        busy = true;
+    }
     refresh();
     // A blinking widget in a hidden panel or view would wake the message
     // thread for nothing: it pauses until it shows again.
@@ -489,6 +539,39 @@ void BasePluginEditor::timerCallback()
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             peer->performAnyPendingRepaintsNow();
+    sleepWhenQuiet (busy);
+}
+
+void BasePluginEditor::sleepWhenQuiet (bool busy)
+{
+    if (busy)
+        quietTicks = 0;
+    if (busy || ++quietTicks < quietTicksBeforeSleep || ! refreshClock.isRunning())
+        return;
+    // Announced before the clock stops: a block that moves something from here
+    // on wakes the clock through its descriptor, and one before left its flag.
+    if (processor != nullptr && ! processor->displayActivity.announceSleep())
+    {
+        quietTicks = 0;
+        return;
+    }
+    refreshClock.sleep();
+}
+
+void BasePluginEditor::wakeRefresh()
+{
+    quietTicks = 0;
+    if (! refreshClock.isAsleep())
+        return;
+    if (processor != nullptr)
+        processor->displayActivity.cancelSleep();
+    refreshClock.wake();
+}
+
+void BasePluginEditor::inputArrived()
+{
+    inputTicksLeft = ticksAwakeAfterInput;
+    wakeRefresh();
 }
 
 void BasePluginEditor::visibilityChanged() { updateTimersForVisibility(); }
@@ -536,6 +619,9 @@ void BasePluginEditor::stopRefresh()
 {
     refreshClock.stop();
     stopTimer();
+    quietTicks = 0;
+    if (processor != nullptr)
+        processor->displayActivity.cancelSleep();
 }
 
 void BasePluginEditor::insertOptionsPage (const juce::String& tabName, juce::Component* page, int index)

@@ -87,6 +87,13 @@ public:
     void updateTimersForVisibility();
     // Whether the refresh runs, and its period in milliseconds.
     bool isRefreshRunning() const noexcept { return refreshClock.isRunning() || isTimerRunning(); }
+    // The refresh sleeps once a few ticks in a row found nothing to show and
+    // no input came; the audio thread's activity, a repaint asked anywhere in
+    // the editor, or the mouse or keyboard in it wakes it again.
+    bool isRefreshAsleep() const noexcept { return refreshClock.isAsleep(); }
+    // Something may show differently: the refresh runs (again) and stays
+    // awake for a while.
+    void wakeRefresh();
     int getRefreshInterval() const noexcept { return refreshClock.isRunning() ? refreshClock.getInterval() : getTimerInterval(); }
 
     // Registers the skin's widget kinds that the widget library leaves to the
@@ -170,12 +177,19 @@ public:
 
 protected:
     void stopRefresh();
+    // Quiet ticks in a row before the refresh sleeps, and how long input keeps
+    // it awake (the tooltip waits 850 ms on its own ticks before it shows).
+    static constexpr int quietTicksBeforeSleep = 8;
+    static constexpr int ticksAwakeAfterInput = 48;
 
     // A subclass may give command 1004 a window to show.
     ModalComponent* browsePresetsWindow = nullptr;
 
 private:
     void dropTooltipWindow();
+    void inputArrived();
+    // Whether this tick found anything to show; sleeps after enough that did not.
+    void sleepWhenQuiet (bool busy);
     void addTopLevelWidget (std::unique_ptr<GUIController> widget, const juce::XmlElement& element);
     void bindGenericControl (GUIController& control, Parameter* p);
     // The proposed file when it exists and its name needed no change; else none.
@@ -205,6 +219,34 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> keyboards;
     std::vector<Blinker> blinkers;
     int refreshCount = 0;
+    // Set by every repaint asked inside the editor; each tick takes it.
+    bool repaintAsked = false;
+    int quietTicks = 0;
+    int inputTicksLeft = 0;
+    // Hears the editor's mouse and unconsumed keys, to wake the refresh.
+    struct InputWatch : juce::MouseListener, juce::KeyListener
+    {
+        explicit InputWatch (BasePluginEditor& e) : editor (e) {}
+        void mouseMove (const juce::MouseEvent&) override { editor.inputArrived(); }
+        void mouseEnter (const juce::MouseEvent&) override { editor.inputArrived(); }
+        void mouseExit (const juce::MouseEvent&) override { editor.inputArrived(); }
+        void mouseDown (const juce::MouseEvent&) override { editor.inputArrived(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.inputArrived(); }
+        void mouseUp (const juce::MouseEvent&) override { editor.inputArrived(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.inputArrived(); }
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override
+        {
+            editor.inputArrived();
+            return false;
+        }
+        bool keyStateChanged (bool, juce::Component*) override
+        {
+            editor.inputArrived();
+            return false;
+        }
+        BasePluginEditor& editor;
+    };
+    InputWatch inputWatch { *this };
     // Runs the refresh from the message loop's own wait; the framework timer
     // stands in where no loop polls for it.
     RefreshClock refreshClock { [this] { timerCallback(); } };

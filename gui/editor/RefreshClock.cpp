@@ -30,14 +30,29 @@ bool RefreshClock::start (int intervalMs)
         juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int) { expired(); });
         registered = true;
     }
+    if (! wakeRegistered && wakeDescriptor >= 0)
+    {
+        juce::LinuxEventLoop::registerFdCallback (wakeDescriptor, [this] (int) {
+            if (onWakeReadable)
+                onWakeReadable();
+            wake();
+        });
+        wakeRegistered = true;
+    }
+    if (! arm (intervalMs))
+        return false;
+    interval = intervalMs;
+    asleep = false;
+    return true;
+}
+
+bool RefreshClock::arm (int intervalMs)
+{
     itimerspec period {};
     period.it_interval.tv_sec = intervalMs / 1000;
     period.it_interval.tv_nsec = (long) (intervalMs % 1000) * 1000000L;
     period.it_value = period.it_interval;
-    if (timerfd_settime (descriptor, 0, &period, nullptr) != 0)
-        return false;
-    interval = intervalMs;
-    return true;
+    return timerfd_settime (descriptor, 0, &period, nullptr) == 0;
 }
 
 void RefreshClock::stop()
@@ -47,6 +62,12 @@ void RefreshClock::stop()
         juce::LinuxEventLoop::unregisterFdCallback (descriptor);
         registered = false;
     }
+    if (wakeRegistered)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
+        wakeRegistered = false;
+    }
+    asleep = false;
     if (interval == 0)
         return;
     interval = 0;
@@ -57,12 +78,38 @@ void RefreshClock::stop()
     [[maybe_unused]] const auto ignored = read (descriptor, &expirations, sizeof (expirations));
 }
 
+void RefreshClock::sleep()
+{
+    if (! isRunning() || asleep)
+        return;
+    const itimerspec disarmed {};
+    timerfd_settime (descriptor, 0, &disarmed, nullptr);
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const auto ignored = read (descriptor, &expirations, sizeof (expirations));
+    asleep = true;
+}
+
+void RefreshClock::wake()
+{
+    if (! asleep)
+        return;
+    asleep = false;
+    arm (interval);
+}
+
+void RefreshClock::setWakeDescriptor (int wakeFd, std::function<void()> onReadable)
+{
+    jassert (! isRunning());
+    wakeDescriptor = wakeFd;
+    onWakeReadable = std::move (onReadable);
+}
+
 void RefreshClock::expired()
 {
     // Ticks missed while the thread was busy collapse into this one.
     std::uint64_t expirations = 0;
     if (read (descriptor, &expirations, sizeof (expirations)) != (ssize_t) sizeof (expirations))
         return;
-    if (isRunning() && onTick)
+    if (isRunning() && ! asleep && onTick)
         onTick();
 }

@@ -5,7 +5,9 @@
 // A periodic tick on the message thread that wakes that thread alone: a timer
 // descriptor that the framework's message loop polls beside the X connection.
 // A framework timer wakes its own timer thread, which then posts to the
-// message thread, two wake-ups per tick. Used on the message thread only.
+// message thread, two wake-ups per tick. The clock can sleep, which disarms
+// the timer, until the message thread wakes it or another thread makes a
+// wake descriptor readable. Used on the message thread only.
 class RefreshClock
 {
 public:
@@ -21,11 +23,26 @@ public:
     bool isRunning() const noexcept { return interval > 0; }
     int getInterval() const noexcept { return interval; }
 
+    // No ticks until wake; a running clock only.
+    void sleep();
+    // Ticks again, the first one a period from now; nothing unless asleep.
+    void wake();
+    bool isAsleep() const noexcept { return asleep; }
+    // A descriptor (an event descriptor) that another thread makes readable to
+    // wake the sleeping clock, watched while the clock runs; onReadable runs
+    // first and must empty it.
+    void setWakeDescriptor (int descriptor, std::function<void()> onReadable);
+
 private:
     void expired();
+    bool arm (int intervalMs);
 
     std::function<void()> onTick;
     int descriptor = -1;
     bool registered = false;
     int interval = 0;
+    bool asleep = false;
+    int wakeDescriptor = -1;
+    bool wakeRegistered = false;
+    std::function<void()> onWakeReadable;
 };

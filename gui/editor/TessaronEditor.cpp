@@ -234,6 +234,8 @@ void TessaronEditor::parameterChanged (Parameter* p)
 {
     if (p == nullptr || processor == nullptr)
         return;
+    // Automation, preset loads and learned controllers reach the editor here.
+    wakeRefresh();
     const int value = p->getIntValue();
     switch (p->getIndex())
     {

@@ -30,6 +30,8 @@
 #include "support/EditorSupport.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -650,6 +652,7 @@ TEST_F (TessaronEditorTest, AShownEditorRefreshesFromTheMessageLoopAlone)
 
     processor->keyboardState.noteOn (1, 60, 1.0f);
     processor->midiActivity = 1;
+    processor->displayActivity.signal(); // as the audio thread does for the block
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return recorder->areas.intersects (keyboardArea); }));
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; })); // the lamp took it
 
@@ -660,6 +663,47 @@ TEST_F (TessaronEditorTest, AShownEditorRefreshesFromTheMessageLoopAlone)
     EXPECT_EQ (processor->midiActivity.load(), 1);
     processor->keyboardState.noteOff (1, 60, 0.0f);
     editor->setCachedComponentImage (nullptr);
+}
+
+// Nothing moves: the refresh sleeps and does not even look at the MIDI flag.
+// Each kind of news wakes it, and its next tick takes the flag.
+TEST_F (TessaronEditorTest, TheRefreshSleepsWhileNothingMovesAndEachKindOfNewsWakesIt)
+{
+    processor->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> out (22, 256);
+    editor->setVisible (true);
+    const auto block = [&] (std::optional<juce::MidiMessage> message) {
+        juce::MidiBuffer midi;
+        if (message)
+            midi.addEvent (*message, 0);
+        out.clear();
+        processor->processBlock (out, midi);
+    };
+    const struct
+    {
+        const char* news;
+        std::function<void()> bring;
+    } kinds[] = {
+        { "a block with a note", [&] { block (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)); } },
+        // The note sounds and its meters and lamps move block after block.
+        { "a block that only renders the sounding note", [&] { block ({}); } },
+        { "a block that ends the note", [&] { block (juce::MidiMessage::noteOff (1, 60)); } },
+        { "a signal from another thread", [&] { std::thread ([&] { processor->displayActivity.signal(); }).join(); } },
+        // The mixer's mute buttons do not show in the synthesis view.
+        { "a change of a parameter no shown widget follows", [&] { set (mute (1), value (mute (1)) != 0 ? 0 : 1); } },
+        { "a repaint, as a status text asks", [&] { editor->getStatusBar().setText ("news", 0, 0); } },
+    };
+    for (const auto& kind : kinds)
+    {
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000)) << "before " << kind.news;
+        ASSERT_TRUE (editor->isRefreshRunning());
+        processor->midiActivity = 1;
+        testsupport::pumpMessages (100);
+        EXPECT_EQ (processor->midiActivity.load(), 1) << "the sleeping refresh ticked before " << kind.news;
+        kind.bring();
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }))
+            << kind.news << " left the refresh asleep";
+    }
 }
 
 // A blinking widget blinks while it shows: the arpeggiator's length steps

@@ -176,10 +176,16 @@ TEST_F (EditorEmbedding, TheSynthEditorOpensPaintsAndClosesTwiceThenGoesWithTheP
     }
 }
 
-// Nobody touches the open editor: a key the host plays and a value the host
-// sets still show in the window.
-TEST_F (EditorEmbedding, TheUntouchedSynthEditorShowsAPlayedKeyAndAHostValue)
+// Nobody touches the open editor, each time long enough for its refresh to go
+// to sleep: a key the host plays, a state the host loads, a value the host sets
+// and a click on a view button still show in the window.
+TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostValueAndAClick)
 {
+    // A preset folder that is not empty keeps the factory presets' first-start
+    // window (a modal dialog) closed.
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
     juce::String error;
     plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
     ASSERT_NE (plugin, nullptr) << error;
@@ -189,27 +195,29 @@ TEST_F (EditorEmbedding, TheUntouchedSynthEditorShowsAPlayedKeyAndAHostValue)
     const auto editorWindow = childrenOf (display, parent)[0].window;
     plugin->prepare (44100.0, 256);
     juce::AudioBuffer<float> out (plugin->getRecord().numOutputs, 256);
+    // Longer than the editor stays awake after its last news or input.
+    const auto leaveAlone = [] { testsupport::pumpMessages (1500); };
 
-    // The keyboard's lowest key (the skin's keyboard, left end) and the
-    // master volume knob, away from any dialog centred in the editor.
+    // The keyboard's lowest key (the skin's keyboard, left end), the master
+    // volume knob and a part of the synthesis view.
     const auto key = [&] { return pixelsOf (display, editorWindow, 126, 443, 40, 232); };
     const auto knob = [&] { return pixelsOf (display, editorWindow, 1056, 384, 22, 22); };
+    const auto view = [&] { return pixelsOf (display, editorWindow, 200, 100, 80, 80); };
     // The keyboard painted (the window is black before its first paint).
-    std::vector<char> keyUp;
     ASSERT_TRUE (testsupport::pumpUntil (
         [&] {
-            keyUp = key();
-            return std::any_of (keyUp.begin(), keyUp.end(), [] (char c) { return c != 0; });
+            const auto k = key();
+            return std::any_of (k.begin(), k.end(), [] (char c) { return c != 0; });
         },
         8000));
-    testsupport::pumpMessages (300);
-    keyUp = key();
+    leaveAlone();
+    const auto keyUp = key();
     juce::MidiBuffer noteOn;
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 100), 0);
     plugin->processBlock (noteOn, out, 256);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return key() != keyUp; }, 5000)) << "the played key never lit";
 
-    // The master volume into the host's first slot, through a state the host restores.
+    // A state with the master volume moved and put into the host's first slot.
     void* data = nullptr;
     const auto size = plugin->dispatch (vst::opGetChunk, 0, 0, &data);
     auto state = data != nullptr && size > 0 ? juce::AudioProcessor::getXmlFromBinary (data, (int) size) : nullptr;
@@ -219,15 +227,30 @@ TEST_F (EditorEmbedding, TheUntouchedSynthEditorShowsAPlayedKeyAndAHostValue)
     auto* assign = map->createNewChildElement ("assign");
     assign->setAttribute ("hostParam", 1);
     assign->setAttribute ("pluginParam", "Master Volume");
+    auto* volume = state->getChildByName ("Preset")->getChildByAttribute ("name", "Master Volume");
+    ASSERT_NE (volume, nullptr);
+    volume->setAttribute ("value", "1.000000000");
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*state, chunk);
-    plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin->getText (vst::opGetParamName, 0) == "Master Volume"; }, 5000));
-    testsupport::pumpMessages (300);
-
+    leaveAlone();
     const auto knobBefore = knob();
-    plugin->setParameter (0, plugin->getParameter (0) > 0.5f ? 0.0f : 1.0f);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobBefore; }, 5000)) << "the knob never moved";
+    plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobBefore; }, 5000)) << "the loaded volume never showed";
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin->getText (vst::opGetParamName, 0) == "Master Volume"; }, 5000));
+
+    leaveAlone();
+    const auto knobLoaded = knob();
+    plugin->setParameter (0, 0.0f);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobLoaded; }, 5000)) << "the knob never moved";
+
+    if (std::system ("command -v xdotool >/dev/null") == 0)
+    {
+        leaveAlone();
+        const auto synthesisView = view();
+        const auto click = "xdotool mousemove --window " + juce::String ((juce::int64) editorWindow) + " 758 396 click 1";
+        ASSERT_EQ (std::system (click.toRawUTF8()), 0);
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return view() != synthesisView; }, 5000)) << "the mixer view never showed";
+    }
 
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
