@@ -24,6 +24,7 @@ struct GoldenCase
     int length = 8192;
     double sampleRate = 44100.0;
     int block = 256;
+    std::vector<int> resets = {}; // where the engine is reset, as a preset load does
 };
 
 // The settings of the table a render starts from, beside the defaults.
@@ -205,6 +206,31 @@ const std::vector<GoldenCase>& cases()
             { "FX 2 Fader", "0.9" } },
           { { 48, 0, 2000 } },
           16384 },
+        // Resets mid-tail, the second while the lines still hold what came
+        // before the first: the returns sound as if both had emptied them.
+        { "send/reverb-reset-mid-tail",
+          { { "FX 1 State", "on" },
+            { "FX1 Send", "0.8" },
+            { "FX 1 Pre Delay", "1" },
+            { "FX 1 XFader", "0.5" },
+            { "FX 1 Late Feedback", "0.9" },
+            { "FX 1 Late Size", "1" } },
+          { { 48, 0, 30000 }, { 55, 50100, 50600 }, { 60, 50800, 70000 } },
+          90000,
+          44100.0,
+          256,
+          { 50000, 50700 } },
+        { "send/delay-reset-mid-tail",
+          { { "FX 2 State", "on" },
+            { "FX2 Send", "0.8" },
+            { "FX 2 Delay Time", "0.3" },
+            { "FX 2 Feedback", "0.8" },
+            { "FX 2 Stereo Spread", "0.5" } },
+          { { 48, 0, 30000 }, { 55, 50100, 50600 }, { 60, 50800, 70000 } },
+          90000,
+          44100.0,
+          256,
+          { 50000, 50700 } },
         { "send/pre-fader", { { "FX 3 State", "on" }, { "FX3 Send", "0.8" }, { "Pre Fader", "on" }, { "Fader", "0.2" } } },
 
         // Engine settings.
@@ -233,6 +259,9 @@ std::vector<float> renderCase (const GoldenCase& c)
     for (int done = 0; done < c.length; done += c.block)
     {
         const int n = std::min (c.block, c.length - done);
+        for (const int at : c.resets)
+            if (at >= done && at < done + n)
+                h.get().reset();
         for (const auto& note : c.notes)
         {
             if (note.at >= done && note.at < done + n)
