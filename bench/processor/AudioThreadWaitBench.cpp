@@ -8,7 +8,14 @@
 // waited for something), "preempted_blocks" those in which the system took it
 // away: on a loaded machine the worst block comes from these, not from waits.
 // "worst_cpu_us" is the most processor time one block used, which the load
-// of the machine does not change.
+// of the machine does not change; "worst_faults" the most page faults one
+// block took (each a first touch of a fresh page), and "cpu_worst10_us" and
+// "faults_worst10" the sums over the ten blocks that used the most processor
+// time, a measure of the work in the worst blocks that the load barely moves.
+// With MORVANTA_WORST_BLOCKS set to a file name, the contended run writes its
+// twenty worst blocks there (start and end on CLOCK_MONOTONIC in ns, wall and
+// processor time, faults), to be matched against a profile of the same run
+// (`perf record -k CLOCK_MONOTONIC`).
 #include "BenchHome.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/LayerParameterLayout.h"
@@ -19,9 +26,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sys/resource.h>
 #include <time.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -83,10 +92,21 @@ void AudioBlockWorst (benchmark::State& state)
             }
         });
 
+    struct Block
+    {
+        double startNs, endNs, wallUs, cpuUs;
+        long faults;
+    };
+    std::vector<Block> blocks;
+    blocks.reserve (blocksPerRound);
     std::vector<double> times;
     times.reserve (blocksPerRound);
     int waitedBlocks = 0, preemptedBlocks = 0;
-    double worstCpu = 0.0;
+    const auto monotonicNs = [] {
+        timespec now {};
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        return (double) now.tv_sec * 1e9 + (double) now.tv_nsec;
+    };
     const auto cpuMicroseconds = [] {
         timespec now {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
@@ -95,7 +115,7 @@ void AudioBlockWorst (benchmark::State& state)
     const auto switches = [] {
         rusage usage {};
         getrusage (RUSAGE_THREAD, &usage);
-        return std::pair { usage.ru_nvcsw, usage.ru_nivcsw };
+        return std::tuple { usage.ru_nvcsw, usage.ru_nivcsw, usage.ru_minflt + usage.ru_majflt };
     };
     const juce::MidiBuffer none;
     for (auto _ : state)
@@ -105,13 +125,15 @@ void AudioBlockWorst (benchmark::State& state)
         for (int b = 0; b < blocksPerRound; ++b)
         {
             juce::MidiBuffer midi (b % 200 == 0 ? notes : none);
-            const auto [waitsBefore, preemptionsBefore] = switches();
+            const auto [waitsBefore, preemptionsBefore, faultsBefore] = switches();
             const double cpuStart = cpuMicroseconds();
-            const auto start = std::chrono::steady_clock::now();
+            const double startNs = monotonicNs();
             t.processBlock (out, midi);
-            times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
-            worstCpu = std::max (worstCpu, cpuMicroseconds() - cpuStart);
-            const auto [waitsAfter, preemptionsAfter] = switches();
+            const double endNs = monotonicNs();
+            const double cpu = cpuMicroseconds() - cpuStart;
+            const auto [waitsAfter, preemptionsAfter, faultsAfter] = switches();
+            times.push_back ((endNs - startNs) * 1e-3);
+            blocks.push_back ({ startNs, endNs, (endNs - startNs) * 1e-3, cpu, faultsAfter - faultsBefore });
             waitedBlocks += waitsAfter != waitsBefore ? 1 : 0;
             preemptedBlocks += preemptionsAfter != preemptionsBefore ? 1 : 0;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
@@ -122,6 +144,26 @@ void AudioBlockWorst (benchmark::State& state)
     if (writer.joinable())
         writer.join();
 
+    std::sort (blocks.begin(), blocks.end(), [] (const Block& a, const Block& b) { return a.cpuUs > b.cpuUs; });
+    double cpuWorst10 = 0.0;
+    long faultsWorst10 = 0, worstFaults = 0;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (i < 10)
+        {
+            cpuWorst10 += blocks[i].cpuUs;
+            faultsWorst10 += blocks[i].faults;
+        }
+        worstFaults = std::max (worstFaults, blocks[i].faults);
+    }
+    if (const char* file = std::getenv ("MORVANTA_WORST_BLOCKS"); file != nullptr && contended)
+    {
+        std::ofstream dump (file);
+        for (size_t i = 0; i < std::min<size_t> (20, blocks.size()); ++i)
+            dump << std::fixed << blocks[i].startNs << ' ' << blocks[i].endNs << ' ' << blocks[i].wallUs << ' ' << blocks[i].cpuUs
+                 << ' ' << blocks[i].faults << '\n';
+    }
+
     std::sort (times.begin(), times.end());
     const double worst = times.back();
     state.counters["worst_us"] = worst;
@@ -129,7 +171,10 @@ void AudioBlockWorst (benchmark::State& state)
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["worst_share"] = worst * 1e-6 / (blockSize / rate);
     state.counters["writer_rounds"] = (double) writerRounds.load();
-    state.counters["worst_cpu_us"] = worstCpu;
+    state.counters["worst_cpu_us"] = blocks.empty() ? 0.0 : blocks.front().cpuUs;
+    state.counters["cpu_worst10_us"] = cpuWorst10;
+    state.counters["faults_worst10"] = (double) faultsWorst10;
+    state.counters["worst_faults"] = (double) worstFaults;
     state.counters["waited_blocks"] = waitedBlocks;
     state.counters["preempted_blocks"] = preemptedBlocks;
 }
