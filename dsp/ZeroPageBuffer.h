@@ -55,6 +55,7 @@ public:
         length = count;
         written = false;
         ringWrites = 0;
+        stale = 0;
     }
 
     // count zeros: the buffer emptied when it has that size, else a fresh one.
@@ -72,26 +73,40 @@ public:
             std::memset (values, 0, length * sizeof (float));
         written = false;
         ringWrites = 0;
+        stale = 0;
     }
 
     // A delay line that holds its ring twice over (position i also at i + half
     // the size) and writes one position per sample counts its writes here, so
     // that zeroRing empties only what was written since the last zero: an
     // untouched page is never faulted in, and a line used briefly costs little.
+    // Called before the writes of each block, it also zeroes a share of what
+    // forgetRing left stale, and the positions the block is about to write.
     void noteRingWrites (size_t count) noexcept
     {
         written = true;
-        ringWrites = std::min (length / 2, ringWrites + count);
+        const size_t ring = length / 2;
+        if (stale > 0)
+        {
+            const size_t writesAfter = ringWrites + count;
+            size_t limit = writesAfter >= ring ? 0 : std::min (stale, ring - writesAfter);
+            const size_t budget = staleZeroedPerSample * count;
+            limit = limit > budget ? limit - budget : 0;
+            zeroStale (limit, stale);
+            stale = limit;
+        }
+        ringWrites = std::min (ring, ringWrites + count);
     }
     // Empties the positions written before end (the next write position).
     void zeroRing (size_t end) noexcept
     {
         const size_t ring = length / 2;
-        if (! written || ringWrites >= ring)
+        if (! written || ringWrites + stale >= ring)
         {
             zero();
             return;
         }
+        zeroStale (0, stale);
         const size_t begin = (end + ring - ringWrites) % ring;
         const size_t first = std::min (ringWrites, ring - begin);
         for (size_t copy : { size_t (0), ring })
@@ -101,7 +116,38 @@ public:
         }
         written = false;
         ringWrites = 0;
+        stale = 0;
     }
+    // The same emptying spread over the blocks that follow: what was written
+    // before end (the next write position) reads as zero through isStale until
+    // noteRingWrites has zeroed it or the line has written over it, so a long
+    // tail costs no single block more than a bounded share. The writes must go
+    // on from end; a line that moves its write position zeroes at once.
+    void forgetRing (size_t end) noexcept
+    {
+        const size_t ring = length / 2;
+        if (stale > 0 && end != (staleEnd + ringWrites) % ring)
+            zeroRing (end);
+        // The stale positions lie just behind the ones written since, which
+        // join them: together they end at end.
+        stale = std::min (ring, stale + ringWrites);
+        staleEnd = end;
+        ringWrites = 0;
+    }
+    bool hasStale() const noexcept { return stale > 0; }
+    // Whether position i (in either copy) holds a value from before forgetRing
+    // that the line has neither zeroed nor written over since.
+    bool isStale (size_t i) const noexcept
+    {
+        const size_t ring = length / 2;
+        const size_t position = i < ring ? i : i - ring;
+        size_t behind = staleEnd + ring - 1 - position;
+        if (behind >= ring)
+            behind -= ring;
+        return behind < stale;
+    }
+    // Position i as a reader sees it: zero while it is stale.
+    float readFresh (size_t i) const noexcept { return isStale (i) ? 0.0f : values[i]; }
 
     float* data() noexcept
     {
@@ -124,6 +170,24 @@ private:
 #else
     static constexpr size_t mappedBytes = 16 * 1024;
 #endif
+    // How many stale positions noteRingWrites zeroes per sample it is told of.
+    static constexpr size_t staleZeroedPerSample = 32;
+
+    // Zeroes the positions lo..hi - 1 behind staleEnd, in both copies.
+    void zeroStale (size_t lo, size_t hi) noexcept
+    {
+        if (hi <= lo)
+            return;
+        const size_t ring = length / 2;
+        const size_t count = hi - lo;
+        const size_t begin = (staleEnd + ring - hi) % ring;
+        const size_t first = std::min (count, ring - begin);
+        for (size_t copy : { size_t (0), ring })
+        {
+            std::memset (values + copy + begin, 0, first * sizeof (float));
+            std::memset (values + copy, 0, (count - first) * sizeof (float));
+        }
+    }
 
     void take (ZeroPageBuffer& other) noexcept
     {
@@ -131,6 +195,8 @@ private:
         length = other.length;
         written = other.written;
         ringWrites = other.ringWrites;
+        stale = other.stale;
+        staleEnd = other.staleEnd;
         mapped = other.mapped;
         other.values = nullptr;
         other.length = 0;
@@ -151,6 +217,9 @@ private:
     float* values = nullptr;
     size_t length = 0;
     size_t ringWrites = 0;
+    // Positions written before the last forgetRing and not yet zeroed: the
+    // stale ones just behind staleEnd.
+    size_t stale = 0, staleEnd = 0;
     bool written = false;
     bool mapped = false;
 };

@@ -38,12 +38,28 @@ public:
     float readAt (const float* line, double pos) const noexcept
     {
         const auto index = (int32_t) pos;
-        const auto phase = (int32_t) ((pos - (double) index) * (double) phases);
-        return read (line, index, phase < phases ? phase : phases - 1);
+        return read (line, index, phaseAt (pos, index));
+    }
+    // The same through at (i), which gives the line's value at i: for a line
+    // some of whose values read differently from what it stores.
+    template <typename At>
+    float readThrough (const At& at, double pos) const noexcept
+    {
+        const auto index = (int32_t) pos;
+        float window[taps];
+        for (int32_t m = 0; m < taps; ++m)
+            window[m] = at (index - (taps - 1) + m);
+        return read (window, taps - 1, phaseAt (pos, index));
     }
 
     float phaseKernel[phases][taps];
 
 private:
     FractionalDelayKernel();
+
+    static int32_t phaseAt (double pos, int32_t index) noexcept
+    {
+        const auto phase = (int32_t) ((pos - (double) index) * (double) phases);
+        return phase < phases ? phase : phases - 1;
+    }
 };

@@ -26,7 +26,7 @@ void ReverbDelayElement::setSampleRate (float rate)
     lengthSmoothing = 0.0001f * elementRateScale;
 }
 
-void ReverbDelayElement::clear() { line.zeroRing ((size_t) writeIndex); }
+void ReverbDelayElement::clear() { line.forgetRing ((size_t) writeIndex); }
 
 float ReverbDelayElement::clampLength (float length) const noexcept
 {
@@ -55,6 +55,7 @@ void ReverbDelayElement::resetLength (float length)
     countdown = 2.0f * targetLength;
 }
 
+template <bool stale>
 float ReverbDelayElement::read (float delay) const noexcept
 {
     // The modulated (or still gliding) length never reaches outside the line.
@@ -62,7 +63,14 @@ float ReverbDelayElement::read (float delay) const noexcept
     const double pos = (double) (writeIndex + capacity) - d;
     const auto i = (int32_t) pos;
     const auto frac = (float) (pos - (double) i);
-    return line[(size_t) (i - 1)] + frac * (line[(size_t) i] - line[(size_t) (i - 1)]);
+    const auto at = [this] (int32_t k) {
+        if constexpr (stale)
+            return line.readFresh ((size_t) k);
+        else
+            return line[(size_t) k];
+    };
+    const float before = at (i - 1);
+    return before + frac * (at (i) - before);
 }
 
 void ReverbDelayElement::write (float value) noexcept
@@ -75,35 +83,45 @@ void ReverbDelayElement::write (float value) noexcept
 
 float ReverbDelayElement::drawRandom() noexcept { return ((float) random.next() * 4.656612873077393e-10f + 1.0f) * 0.5f; }
 
-void ReverbDelayElement::processDelay (float* block)
-{
-    line.noteRingWrites (blockSize);
-    for (int32_t n = 0; n < blockSize; ++n)
-    {
-        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
-        const float value = read (currentLength);
-        write (block[n] + guard);
-        block[n] = value;
-    }
-}
+void ReverbDelayElement::processDelay (float* block) { processDelayTo (block, block); }
 
 void ReverbDelayElement::processDelayTo (const float* input, float* output)
 {
     line.noteRingWrites (blockSize);
+    if (line.hasStale())
+        delayBlock<true> (input, output);
+    else
+        delayBlock<false> (input, output);
+}
+
+template <bool stale>
+void ReverbDelayElement::delayBlock (const float* input, float* output)
+{
+    // Reads before it writes, so input and output may be the same block.
     for (int32_t n = 0; n < blockSize; ++n)
     {
         currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
-        output[n] = read (currentLength);
+        const float value = read<stale> (currentLength);
         write (input[n] + guard);
+        output[n] = value;
     }
 }
 
 void ReverbDelayElement::processAllPass (float* block)
 {
+    line.noteRingWrites (blockSize);
+    if (line.hasStale())
+        allPassBlock<true> (block);
+    else
+        allPassBlock<false> (block);
+}
+
+template <bool stale>
+void ReverbDelayElement::allPassBlock (float* block)
+{
     const float smoothedTarget = randomCurrent;
     const float g = diffusion;
     const float k = lengthSmoothing;
-    line.noteRingWrites (blockSize);
     for (int32_t n = 0; n < blockSize; ++n)
     {
         currentLength = currentLength - (currentLength - targetLength) * k + guard;
@@ -122,7 +140,7 @@ void ReverbDelayElement::processAllPass (float* block)
         }
 
         const float delay = currentLength + randomSmoothed * currentDepth * currentLength + guard;
-        const float value = read (delay);
+        const float value = read<stale> (delay);
         const float x = block[n];
         const float y = -(value + guard + g * x + guard);
         write (g * y + x + guard);

@@ -47,7 +47,14 @@ public:
 
 private:
     float clampLength (float length) const noexcept;
+    // With stale set, the line's positions from before its last clear read as
+    // zero until they are emptied (the slower path, for the blocks after one).
+    template <bool stale>
     float read (float delay) const noexcept;
+    template <bool stale>
+    void allPassBlock (float* block);
+    template <bool stale>
+    void delayBlock (const float* input, float* output);
     void write (float value) noexcept;
     float drawRandom() noexcept;
 

@@ -39,7 +39,8 @@ void StereoDelayEffect::setSampleRate (float sampleRate)
 
     targetFeedback = 0.9f * feedbackSetting;
     updateDelayTimes();
-    zeroLines();
+    // The write position starts again at 0, so the lines are emptied at once.
+    zeroLines (true);
     writeIndex = 0;
     tail.setRateScale (context.rateScale);
 
@@ -65,16 +66,19 @@ const StereoDelayEffect::FilterTables& StereoDelayEffect::filterTables (double s
     });
 }
 
-void StereoDelayEffect::zeroLines()
+void StereoDelayEffect::zeroLines (bool now)
 {
     for (auto* line : { &leftLine, &rightLine, &spreadLine })
-        line->zeroRing ((size_t) writeIndex);
+        if (now)
+            line->zeroRing ((size_t) writeIndex);
+        else
+            line->forgetRing ((size_t) writeIndex);
     tapLeft = tapRight = 0.0f;
 }
 
 void StereoDelayEffect::clear()
 {
-    zeroLines();
+    zeroLines (false);
     historyLeft = FilterHistory {};
     historyRight = FilterHistory {};
     targetFeedback = 0.9f * feedbackSetting;
@@ -218,6 +222,8 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
     // Every sample writes each line once, silent or not.
     for (auto* line : { &leftLine, &rightLine, &spreadLine })
         line->noteRingWrites ((size_t) count);
+    // After a clear, what the lines held before reads as zero until emptied.
+    const bool stale = leftLine.hasStale() || rightLine.hasStale() || spreadLine.hasStale();
     float* const ll = leftLine.data();
     float* const rl = rightLine.data();
     float* const sl = spreadLine.data();
@@ -300,12 +306,24 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
 
         const float dL = leftDelay > 0.0f ? std::min (leftDelay, maxRead) : 0.0f;
         const float dR = rightDelay > 0.0f ? std::min (rightDelay, maxRead) : 0.0f;
-        tapLeft = kernel.readAt (ll, (double) writeIndex + ring - (double) dL);
-        tapRight = kernel.readAt (rl, (double) writeIndex + ring - (double) dR);
-
-        sl[writeIndex] = sl[writeIndex + ringLength] = tapLeft;
-        const auto spreadSamples = std::clamp ((int32_t) spread, 0, ringLength - 1);
-        float outL = sl[writeIndex + ringLength - spreadSamples];
+        const double posL = (double) writeIndex + ring - (double) dL;
+        const double posR = (double) writeIndex + ring - (double) dR;
+        const auto spreadAt = (size_t) (writeIndex + ringLength - std::clamp ((int32_t) spread, 0, ringLength - 1));
+        float outL;
+        if (! stale)
+        {
+            tapLeft = kernel.readAt (ll, posL);
+            tapRight = kernel.readAt (rl, posR);
+            sl[writeIndex] = sl[writeIndex + ringLength] = tapLeft;
+            outL = sl[spreadAt];
+        }
+        else
+        {
+            tapLeft = kernel.readThrough ([this] (int32_t i) { return leftLine.readFresh ((size_t) i); }, posL);
+            tapRight = kernel.readThrough ([this] (int32_t i) { return rightLine.readFresh ((size_t) i); }, posR);
+            sl[writeIndex] = sl[writeIndex + ringLength] = tapLeft;
+            outL = spreadLine.readFresh (spreadAt);
+        }
         float outR = tapRight;
 
         if (stripEq.isEnabled())

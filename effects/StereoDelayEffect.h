@@ -69,7 +69,8 @@ private:
     };
     static const FilterTables& filterTables (double sampleRate);
     static double scaleForIndex (int32_t index, double previous) noexcept;
-    void zeroLines();
+    // Empties the lines now, or (now false) over the blocks that follow.
+    void zeroLines (bool now);
 
     double tempo = 120.0;
     double leftScale = 1.0, rightScale = 1.0;

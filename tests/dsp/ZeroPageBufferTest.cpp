@@ -3,6 +3,10 @@
 #include "dsp/ZeroPageBuffer.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 bool allZero (const ZeroPageBuffer& line)
@@ -87,5 +91,53 @@ TEST (ZeroPageBuffer, RingZeroEmptiesWhatWasWrittenSinceTheLastZero)
             line.zeroRing (index);
             EXPECT_TRUE (allZero (line)) << c.ring << " after " << run;
         }
+    }
+}
+
+TEST (ZeroPageBuffer, ALineForgottenReadsAsOneEmptiedAtOnce)
+{
+    // Two rings written alike, block by block; at each clear one is emptied at
+    // once and the other forgotten. Every position must read the same through
+    // readFresh as the emptied one holds, before each block's writes.
+    struct Case
+    {
+        size_t ring, block;
+        std::vector<size_t> clearsAt; // block numbers
+        size_t blocks;
+    };
+    const Case cases[] = {
+        { 5000, 32, { 40 }, 400 }, // less than a lap before the clear
+        { 5000, 32, { 200 }, 400 }, // several laps: the whole ring stale
+        { 5000, 7, { 300, 303, 310 }, 2000 }, // clears while still stale
+        { 3000, 128, { 10, 11, 12, 40 }, 200 },
+        { 20000, 64, { 100, 150 }, 700 }, // mapped, across the end
+    };
+    for (const auto& c : cases)
+    {
+        ZeroPageBuffer now, later;
+        now.allocate (2 * c.ring);
+        later.allocate (2 * c.ring);
+        size_t write = 0;
+        float value = 1.0f;
+        for (size_t b = 0; b < c.blocks; ++b)
+        {
+            if (std::find (c.clearsAt.begin(), c.clearsAt.end(), b) != c.clearsAt.end())
+            {
+                now.zeroRing (write);
+                later.forgetRing (write);
+            }
+            now.noteRingWrites (c.block);
+            later.noteRingWrites (c.block);
+            for (size_t i = 0; i < 2 * c.ring; ++i)
+                ASSERT_EQ (now[i], std::as_const (later).readFresh (i))
+                    << "ring " << c.ring << " block " << b << " position " << i;
+            for (size_t n = 0; n < c.block; ++n, value += 1.0f)
+            {
+                now[write] = now[write + c.ring] = value;
+                later[write] = later[write + c.ring] = value;
+                write = (write + 1) % c.ring;
+            }
+        }
+        EXPECT_FALSE (later.hasStale()) << "ring " << c.ring;
     }
 }
