@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace EngineUnits;
 
@@ -86,6 +87,16 @@ void addScaled (float* out, float k, const float* y, int32_t n) noexcept
         store (out + s, load (out + s) + k * load (y + s));
     for (; s < n; ++s)
         out[s] += k * y[s];
+}
+
+// out[s] += k
+void addConstant (float* out, float k, int32_t n) noexcept
+{
+    int32_t s = 0;
+    for (; s + 4 <= n; s += 4)
+        store (out + s, load (out + s) + k);
+    for (; s < n; ++s)
+        out[s] += k;
 }
 
 // out[s] += x[s] * g + guard
@@ -879,18 +890,42 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
     // output, which the caller's cleared buffers cannot hold while no layer
     // sounds: then the outputs are left alone.
     const float* master = masterRamp.data();
-    const bool outputsUntouched = ! anyLayerActive && masterSteady && std::isfinite (smoothedMasterGain);
-    for (int k = 0; k < numSendEffects; ++k)
+    const bool masterHeld = masterSteady && std::isfinite (smoothedMasterGain);
+    const bool outputsUntouched = ! anyLayerActive && masterHeld;
+    // With the master held, each return adds one zero throughout; a zero added
+    // again changes nothing, and +0 then -0 gives what +0 alone gives, so each
+    // channel the returns share takes one zero: +0 where any of them brings it.
+    std::array<float*, 2 * numSendEffects> channels {};
+    std::array<float, 2 * numSendEffects> zeros {};
+    size_t channelCount = 0;
+    for (int k = 0; k < numSendEffects && ! outputsUntouched; ++k)
     {
         const float outL = quietReturn[k];
         const float outR = (0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * smoothedReturnFader[(size_t) k];
         float* returnLeft = outputs[16 + 2 * k];
         float* returnRight = outputs[17 + 2 * k];
-        if (outputsUntouched)
+        if (! masterHeld)
+        {
+            addScaled (returnLeft, outL, master, n);
+            addScaled (returnRight, outR, master, n);
             continue;
-        addScaled (returnLeft, outL, master, n);
-        addScaled (returnRight, outR, master, n);
+        }
+        for (const auto& [channel, zero] :
+             { std::pair { returnLeft, outL * smoothedMasterGain }, std::pair { returnRight, outR * smoothedMasterGain } })
+        {
+            const auto end = channels.begin() + (std::ptrdiff_t) channelCount;
+            const auto same = std::find (channels.begin(), end, channel);
+            if (same == end)
+            {
+                channels[channelCount] = channel;
+                zeros[channelCount++] = zero;
+            }
+            else if (! std::signbit (zero))
+                zeros[(size_t) (same - channels.begin())] = zero;
+        }
     }
+    for (size_t c = 0; c < channelCount; ++c)
+        addConstant (channels[c], zeros[c], n);
 
     const float step = clipDecayStep;
     for (size_t j = 0; j < returnClip.size(); ++j)

@@ -638,3 +638,29 @@ TEST (SynthEngineRender, AResetMidTailLeavesEveryReturnSilent)
         }
     }
 }
+
+// Quiet returns add their zeros even while a layer sounds, so a -0 the caller
+// left in a return's channel turns into +0, as it would sample by sample.
+TEST (SynthEngineRender, QuietReturnsAddTheirZerosToEveryChannelTheyShare)
+{
+    EngineHarness h;
+    steadyPatch (h, 0);
+    h.noteOn (0, 60);
+    std::vector<std::vector<float>> channels (4);
+    for (int block = 0; block < 3; ++block)
+    {
+        const int n = 257 + block; // lengths with samples past the last group of four
+        for (auto& channel : channels)
+            channel.assign ((size_t) n, -0.0f);
+        float* pointers[SynthEngine::numOutputChannels];
+        for (int c = 0; c < SynthEngine::numOutputChannels; ++c)
+            pointers[c] = channels[(size_t) (c % 2)].data(); // every layer into pair 0
+        for (int c = 16; c < SynthEngine::numOutputChannels; ++c)
+            pointers[c] = channels[(size_t) (2 + c % 2)].data(); // the three returns share pair 1
+        h.get().render (pointers, n);
+        ASSERT_GT (EngineHarness::peak (channels[0]), 1e-3f);
+        for (const size_t c : { size_t (2), size_t (3) })
+            for (const float x : channels[c])
+                ASSERT_FALSE (std::signbit (x)) << "channel " << c << ", block " << block;
+    }
+}
