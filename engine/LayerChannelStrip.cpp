@@ -154,7 +154,25 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
                 index = 0;
         }
         delayIndex = index;
-        for (int32_t i = 0; i < n; ++i)
+        // Four samples at a time, each lane with the operations of its sample
+        // alone; the delayed inputs are the block's shifted by one lane.
+        using namespace FourSamples;
+        const FourBits late { 3, 4, 5, 6 };
+        Four lastLeft { 0.0f, 0.0f, 0.0f, dl }, lastRight { 0.0f, 0.0f, 0.0f, dr };
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Four xl = load (left + i), xr = load (right + i);
+            const Four delayedLeft = __builtin_shuffle (lastLeft, xl, late);
+            const Four delayedRight = __builtin_shuffle (lastRight, xr, late);
+            store (left + i, (gL * delayedLeft + crossL * delayedRight) * g + guard);
+            store (right + i, (crossR * delayedLeft + gR * delayedRight) * g + guard);
+            lastLeft = xl;
+            lastRight = xr;
+        }
+        dl = lastLeft[3];
+        dr = lastRight[3];
+        for (; i < n; ++i)
         {
             const float xl = left[i], xr = right[i];
             left[i] = (gL * dl + crossL * dr) * g + guard;
