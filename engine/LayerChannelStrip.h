@@ -43,8 +43,9 @@ public:
     float targetGain() const noexcept { return volume * muteGain; }
 
     // The high-pass in place; wetLeft and wetRight receive a copy of its
-    // output for the insert's wet signal.
-    void processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n);
+    // output for the insert's wet signal where one is wanted.
+    void processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
+                          bool wetWanted);
     void processEqualiser (float* left, float* right, int32_t n);
     // Balance, compressor, volume and mute, test tone over a block in place.
     void process (float* left, float* right, int32_t n);

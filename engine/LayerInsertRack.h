@@ -47,6 +47,7 @@ public:
     // rate-dependent settings.
     void prepare (float sampleRate);
 
+    bool hasInsert() const noexcept { return currentInsert != nullptr; }
     // The selected insert over a block in place; wetLeft and wetRight hold a
     // copy of the dry sum (InsertBuffers), and are left untouched with no insert.
     void process (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n)

@@ -624,7 +624,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
 
     if (layerActive)
     {
-        strip.processHighPass (left, right, scratchLeft, scratchRight, n);
+        strip.processHighPass (left, right, scratchLeft, scratchRight, n, inserts.hasInsert());
         inserts.process (left, right, scratchLeft, scratchRight, n);
         if (strip.equaliser.isEnabled() && strip.eqPreComp)
             strip.processEqualiser (left, right, n);
