@@ -185,11 +185,17 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
         float dl = delayLeft[delayIndex + length - 1], dr = delayRight[delayIndex + length - 1];
         const int32_t kept = std::min (n, length);
         int32_t index = (int32_t) ((delayIndex + (int64_t) (n - kept)) % length);
-        for (int32_t i = n - kept; i < n; ++i)
+        // In at most two runs, up to the line's end and on from its start.
+        for (int32_t i = n - kept; i < n;)
         {
-            delayLeft[index] = delayLeft[index + length] = left[i];
-            delayRight[index] = delayRight[index + length] = right[i];
-            if (++index >= length)
+            const size_t run = (size_t) std::min (n - i, length - index);
+            for (float* line : { delayLeft + index, delayLeft + index + length })
+                std::memcpy (line, left + i, run * sizeof (float));
+            for (float* line : { delayRight + index, delayRight + index + length })
+                std::memcpy (line, right + i, run * sizeof (float));
+            i += (int32_t) run;
+            index += (int32_t) run;
+            if (index >= length)
                 index = 0;
         }
         delayIndex = index;
