@@ -515,6 +515,7 @@ void Arpeggiator::start (bool useGivenOrigin, double givenOrigin)
 
     clock.start (position - origin);
     running = true;
+    publishStep();
 }
 
 void Arpeggiator::stop()
@@ -529,6 +530,7 @@ void Arpeggiator::stop()
     clearNotes();
     clock.stop();
     running = false;
+    publishStep();
 }
 
 void Arpeggiator::reset()
@@ -865,6 +867,7 @@ void Arpeggiator::handleGateOn()
         if (step == 0)
             wrapped = true;
     }
+    publishStep();
 
     const auto stepIndex = (size_t) std::clamp (step, 0, maxSteps - 1);
 
@@ -1053,11 +1056,9 @@ void Arpeggiator::clearSampleFlags() { stepStarted = firstStep = stopped = wrapp
 //==============================================================================
 // Accessors
 
-int Arpeggiator::getCurrentStep() const
-{
-    const juce::ScopedLock sl (lock);
-    return running ? step : -1;
-}
+int Arpeggiator::getCurrentStep() const noexcept { return currentStep.load (std::memory_order_relaxed); }
+
+void Arpeggiator::publishStep() noexcept { currentStep.store (running ? step : -1, std::memory_order_relaxed); }
 
 bool Arpeggiator::isStepStarted() const
 {

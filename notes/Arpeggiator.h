@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,7 +26,8 @@ class ArpeggiatorSyncGroup;
 // Every public operation takes the arpeggiator's recursive lock, except the two
 // per-sample calls, processSample() and clearSampleFlags(): the audio callback
 // holds the lock for a whole block around them, so they do not take it once per
-// sample. Note input re-enters the lock from inside the note filter's lock.
+// sample. getCurrentStep() reads a copy published under the lock, without it. Note input re-enters the lock from inside the note
+// filter's lock.
 class Arpeggiator : public NoteFilterOutput
 {
 public:
@@ -140,7 +142,8 @@ public:
     void stop();
 
     // The step in progress while running, else -1 (the editor's step lamps).
-    int getCurrentStep() const;
+    // Read without the lock, so the editor never holds up the audio callback.
+    int getCurrentStep() const noexcept;
 
     void setLayerIndex (int index);
     int getLayerIndex() const;
@@ -216,6 +219,8 @@ private:
 
     void handleGateOn();
     void handleGateOff();
+    // Copies the step shown by getCurrentStep(), after every change of step or running.
+    void publishStep() noexcept;
 
     static double nearestGridPoint (double position, double stepLength);
 
@@ -248,6 +253,7 @@ private:
     bool realigned = false;
     bool groupStopped = false;
     bool running = false;
+    std::atomic<int> currentStep { -1 };
     bool hostPlaying = false;
     double position = 0.0;
     double increment = 0.0;

@@ -102,12 +102,9 @@ void ArpeggiatorController::updateStepLamps()
 {
     if (processor == nullptr)
         return;
-    auto& arpeggiator = processor->getArpeggiator (processor->getEditedLayer());
-    int step = -1;
-    {
-        const juce::ScopedLock sl (arpeggiator.getLock());
-        step = arpeggiator.getCurrentStep();
-    }
+    // The audio callback holds the arpeggiator's lock for a whole block; the
+    // step is read from what it published instead.
+    const int step = processor->getArpeggiator (processor->getEditedLayer()).getCurrentStep();
     for (int i = 0; i < numSteps; ++i)
         for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
             if (b != nullptr && b->isHighlighted() != (i == step))

@@ -9,6 +9,29 @@ namespace testsupport
 {
 void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+LockHeldElsewhere::LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds)
+    : thread ([this, &lock, timeoutMilliseconds] {
+          const juce::ScopedLock sl (lock);
+          held.signal();
+          if (! done.wait (timeoutMilliseconds))
+              timedOut = true;
+      })
+{
+    held.wait();
+}
+
+LockHeldElsewhere::~LockHeldElsewhere() { release(); }
+
+bool LockHeldElsewhere::release()
+{
+    if (thread.joinable())
+    {
+        done.signal();
+        thread.join();
+    }
+    return ! timedOut;
+}
+
 void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
 {
     pthread_attr_t attributes;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 
 namespace testsupport
@@ -17,6 +19,26 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds 
 // Runs the work on a new thread with a stack of the given size and waits for
 // it, as on a host's thread with a small stack.
 void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work);
+
+// Holds a lock on a thread of its own, as the audio callback holds its locks
+// for a whole block, until release() or until the time runs out. release()
+// answers whether it still held the lock then: false means the caller's work
+// meanwhile waited for the lock (a bounded wait, not a timing threshold).
+class LockHeldElsewhere
+{
+public:
+    explicit LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds = 5000);
+    ~LockHeldElsewhere();
+    LockHeldElsewhere (const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator= (const LockHeldElsewhere&) = delete;
+
+    bool release();
+
+private:
+    juce::WaitableEvent held, done;
+    std::atomic<bool> timedOut { false };
+    std::thread thread;
+};
 
 // A fresh temporary folder, removed when the object goes.
 class TempFolder

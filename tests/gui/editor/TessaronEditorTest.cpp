@@ -519,7 +519,7 @@ TEST_F (TessaronEditorTest, MetersFollowTheSoundInTheMixerViewAndTheBenderFollow
     EXPECT_GT (bender->getValue(), 0.9 * bender->getMaximum());
 }
 
-TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsStep)
+TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsStepWithoutItsLock)
 {
     const auto litSteps = [this] {
         juce::String lit;
@@ -546,7 +546,13 @@ TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsSte
 
     editor->refresh();
     EXPECT_EQ (litSteps(), "");
-    fire (0); // showing the synthesis view refreshes it
+    {
+        // The audio callback holds the arpeggiator's lock for a whole block;
+        // the lamps are read without it.
+        testsupport::LockHeldElsewhere rendering (processor->getArpeggiator (processor->getEditedLayer()).getLock());
+        fire (0); // showing the synthesis view refreshes it
+        EXPECT_TRUE (rendering.release()) << "the refresh waited for the arpeggiator's lock";
+    }
     const auto n = juce::String (step + 1);
     EXPECT_EQ (litSteps(), "ArpeGateStep" + n + " ArpeTieStep" + n + " ");
 }
