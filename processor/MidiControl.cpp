@@ -21,20 +21,16 @@ void MidiControl::removeListener (Listener* listener)
 }
 
 //==============================================================================
-bool MidiControl::isLearning() const
-{
-    const juce::ScopedLock sl (lock);
-    return learning;
-}
+bool MidiControl::isLearning() const { return learning.load(); }
 
 void MidiControl::setLearning (bool on)
 {
     const juce::ScopedLock sl (lock);
 
-    if (learning == on)
+    if (learning.load() == on)
         return;
 
-    learning = on;
+    learning.store (on);
     resetLearnSelection();
     listeners.call ([this] (Listener& l) { l.learnStateChanged (this); });
 }
@@ -78,7 +74,7 @@ void MidiControl::selectLearnController (int controller)
     // The mirror image of selectLearnParameter.
     if (! parameterPicked || controllerPicked)
     {
-        learnParameter = slots[controller];
+        learnParameter = slots[controller].load();
         parameterPicked = false;
     }
 
@@ -101,7 +97,7 @@ void MidiControl::applyLearnSelection()
 {
     const juce::ScopedLock sl (lock);
 
-    if (isController (learnController) && learnParameter != nullptr && slots[learnController] == nullptr)
+    if (isController (learnController) && learnParameter != nullptr && slots[learnController].load() == nullptr)
         assignController (learnController, learnParameter, true);
 
     learnStateChangePending = true;
@@ -129,15 +125,15 @@ void MidiControl::storeController (int controller, Parameter* parameter)
 
         if (previous >= 0 && previous != controller)
         {
-            slots[previous] = nullptr;
+            slots[previous].store (nullptr);
             --assignedCount;
         }
     }
 
-    if (slots[controller] != nullptr)
+    if (slots[controller].load() != nullptr)
         --assignedCount;
 
-    slots[controller] = parameter;
+    slots[controller].store (parameter);
 
     if (parameter != nullptr)
         ++assignedCount;
@@ -147,7 +143,7 @@ void MidiControl::assignController (int controller, Parameter* parameter, bool n
 {
     const juce::ScopedLock sl (lock);
 
-    if (! isController (controller) || slots[controller] == parameter)
+    if (! isController (controller) || slots[controller].load() == parameter)
         return;
 
     storeController (controller, parameter);
@@ -166,9 +162,9 @@ void MidiControl::clearController (int controller)
     if (! isController (controller))
         return;
 
-    if (slots[controller] != nullptr)
+    if (slots[controller].load() != nullptr)
     {
-        slots[controller] = nullptr;
+        slots[controller].store (nullptr);
         --assignedCount;
         mapChangePending = true;
         triggerAsyncUpdate();
@@ -184,7 +180,8 @@ void MidiControl::clearController (int controller)
 void MidiControl::clearAll()
 {
     const juce::ScopedLock sl (lock);
-    std::fill (std::begin (slots), std::end (slots), nullptr);
+    for (auto& slot : slots)
+        slot.store (nullptr);
     assignedCount = 0;
     mapChangePending = true;
     triggerAsyncUpdate();
@@ -192,8 +189,7 @@ void MidiControl::clearAll()
 
 Parameter* MidiControl::getParameterForController (int controller) const
 {
-    const juce::ScopedLock sl (lock);
-    return isController (controller) ? slots[controller] : nullptr;
+    return isController (controller) ? slots[controller].load() : nullptr;
 }
 
 int MidiControl::getControllerForParameter (const Parameter* parameter) const
@@ -202,7 +198,7 @@ int MidiControl::getControllerForParameter (const Parameter* parameter) const
 
     if (parameter != nullptr)
         for (int controller = 0; controller < numControllers; ++controller)
-            if (slots[controller] == parameter)
+            if (slots[controller].load() == parameter)
                 return controller;
 
     return -1;
@@ -227,25 +223,41 @@ void MidiControl::handleController (const juce::MidiMessage& message)
     if (! isController (controller) || value < 0 || value > 127)
         return;
 
-    const juce::ScopedLock sl (lock);
-
-    if (learning)
-        selectLearnController (controller);
-
-    if (auto* parameter = slots[controller])
+    if (learning.load())
     {
-        // The parameter's own listeners run here, while the map's lock is held.
+        // A thread that edits the map holds the lock only briefly, but the
+        // audio thread must not wait for it: it leaves the learning to the
+        // message thread then, and this value goes where the map points now.
+        const juce::ScopedTryLock sl (lock);
+        if (sl.isLocked())
+            selectLearnController (controller);
+        else
+        {
+            const auto scope = pendingLearnFifo.write (1);
+            if (scope.blockSize1 > 0)
+                pendingLearnControllers[(size_t) scope.startIndex1] = controller;
+            triggerAsyncUpdate();
+        }
+    }
+
+    if (auto* parameter = slots[controller].load())
+    {
         parameter->setNormalisedValue ((float) value / 127.0f, true);
-        lastControlled = parameter;
-        valueChangePending = true;
+        lastControlled.store (parameter);
+        valueChangePending.store (true);
         triggerAsyncUpdate();
     }
 }
 
-Parameter* MidiControl::getLastControlledParameter() const
+Parameter* MidiControl::getLastControlledParameter() const { return lastControlled.load(); }
+
+void MidiControl::learnPendingControllers()
 {
-    const juce::ScopedLock sl (lock);
-    return lastControlled;
+    const auto scope = pendingLearnFifo.read (pendingLearnFifo.getNumReady());
+    scope.forEach ([this] (int index) {
+        if (learning.load())
+            selectLearnController (pendingLearnControllers[(size_t) index]);
+    });
 }
 
 void MidiControl::handleAsyncUpdate()
@@ -256,9 +268,10 @@ void MidiControl::handleAsyncUpdate()
         // Taken and cleared together, so a change that arrives while the
         // listeners run triggers a delivery of its own rather than being lost.
         const juce::ScopedLock sl (lock);
+        learnPendingControllers();
         mapChange = std::exchange (mapChangePending, false);
         learnStateChange = std::exchange (learnStateChangePending, false);
-        valueChange = std::exchange (valueChangePending, false);
+        valueChange = valueChangePending.exchange (false);
     }
 
     if (mapChange)
@@ -336,7 +349,8 @@ bool MidiControl::readXml (const juce::XmlElement* element)
         return false;
 
     setLearning (false);
-    std::fill (std::begin (slots), std::end (slots), nullptr);
+    for (auto& slot : slots)
+        slot.store (nullptr);
     assignedCount = 0;
 
     for (auto* child : element->getChildIterator())
@@ -368,7 +382,7 @@ std::unique_ptr<juce::XmlElement> MidiControl::createXml() const
 
     for (int controller = 0; controller < numControllers; ++controller)
     {
-        if (auto* parameter = slots[controller])
+        if (auto* parameter = slots[controller].load())
         {
             auto* assign = element->createNewChildElement ("assign");
             assign->setAttribute ("CC", juce::String (controller));

@@ -3,6 +3,8 @@
 #include "parameters/ListenerArray.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
+#include <array>
+#include <atomic>
 #include <memory>
 
 class Parameter;
@@ -13,10 +15,12 @@ class ParameterManager;
 // order) to pair them.
 //
 // Controllers arrive on the audio thread, learning and map edits come from
-// the message thread, the host state from a host thread; everything goes
-// through one recursive lock. Listeners hear about changes asynchronously on
-// the message thread, except learnStateChanged from setLearning, which is
-// called at once while the lock is held.
+// the message thread, the host state from a host thread. Edits go through one
+// recursive lock; the audio thread never waits for it: it reads the slots
+// without it, and a controller to learn that comes while another thread holds
+// the lock is learned on the message thread instead. Listeners hear about
+// changes asynchronously on the message thread, except learnStateChanged from
+// setLearning, which is called at once while the lock is held.
 class MidiControl : public juce::AsyncUpdater
 {
 public:
@@ -68,7 +72,7 @@ public:
     int getControllerForParameter (const Parameter* parameter) const; // -1 when none
     int getAssignedCount() const;
 
-    // Every controller message (any channel) from the MIDI dispatch.
+    // Every controller message (any channel) from the MIDI dispatch. Never waits.
     void handleController (const juce::MidiMessage& message);
     Parameter* getLastControlledParameter() const;
 
@@ -108,12 +112,20 @@ public:
 private:
     void storeController (int controller, Parameter* parameter);
     void resetLearnSelection();
+    // With the lock held: learns the controllers the audio thread left.
+    void learnPendingControllers();
     static bool isController (int controller) noexcept { return controller >= 0 && controller < numControllers; }
 
     ParameterManager* const parameters;
     ListenerArray<Listener> listeners;
-    Parameter* slots[numControllers] {};
-    bool learning = false;
+    // Written under the lock, read by the audio thread without it.
+    std::atomic<Parameter*> slots[numControllers] {};
+    std::atomic<bool> learning { false };
+    // Controllers to learn that came while another thread held the lock, in
+    // their order (the audio thread writes, handleAsyncUpdate reads).
+    static constexpr int maxPendingLearnControllers = 64;
+    juce::AbstractFifo pendingLearnFifo { maxPendingLearnControllers };
+    std::array<int, maxPendingLearnControllers> pendingLearnControllers {};
     Parameter* learnParameter = nullptr;
     int learnController = -1;
     // Which halves of the selection the user picked himself; the other half
@@ -126,8 +138,8 @@ private:
     juce::String mapFile;
     bool mapChangePending = false;
     bool learnStateChangePending = false;
-    bool valueChangePending = false;
-    Parameter* lastControlled = nullptr;
+    std::atomic<bool> valueChangePending { false };
+    std::atomic<Parameter*> lastControlled { nullptr };
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (MidiControl)

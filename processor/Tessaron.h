@@ -311,7 +311,8 @@ private:
     // any arpeggiator lock. While blocks render, parameter changes and preset
     // loads on other threads leave the engine, arpeggiators, note filters and
     // routing to the audio thread (deferredChanges), and the audio thread
-    // reads the matrices and parameters without their locks. The keyboard
+    // reads the matrices, parameters and MIDI learn map without their locks;
+    // the editor reads an arpeggiator's step without its lock. The keyboard
     // state's lock is the editor's: the audio thread trades notes with it
     // through keyboardNotes, without that lock.
     std::unique_ptr<SynthEngine> engine;

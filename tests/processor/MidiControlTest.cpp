@@ -184,6 +184,40 @@ TEST_F (MidiControlTest, LearnStateIsToldAtOnceAndOtherChangesLater)
     EXPECT_EQ (listener.calls, juce::StringArray ({ "learn" }));
 }
 
+// The audio thread hands controllers in while the editor may hold the map's
+// lock for an edit: a mapped controller still moves its parameter at once,
+// and one to learn is learned on the message thread once the edit is done.
+TEST_F (MidiControlTest, ControllersNeverWaitForAThreadEditingTheMap)
+{
+    map.assignController (7, resonance, false);
+    {
+        testsupport::LockHeldElsewhere editing (map.getLock());
+        map.handleController (cc (7, 127));
+        EXPECT_TRUE (editing.release()) << "a mapped controller waited for the map's lock";
+    }
+    EXPECT_FLOAT_EQ (resonance->getNormalisedValue(), 1.0f);
+    EXPECT_EQ (map.getLastControlledParameter(), resonance);
+
+    map.setLearning (true);
+    map.selectLearnParameter (frequency);
+    {
+        testsupport::LockHeldElsewhere editing (map.getLock());
+        map.handleController (cc (74, 64));
+        map.handleController (cc (75, 64));
+        map.handleController (cc (74, 64));
+        EXPECT_TRUE (editing.release()) << "a controller to learn waited for the map's lock";
+    }
+    EXPECT_EQ (map.getParameterForController (74), nullptr) << "learned once the edit is done";
+    deliver();
+    // As if they had come one by one: 75 after 74 starts a fresh selection
+    // that shows 75's (empty) slot, and 74 again shows frequency.
+    EXPECT_EQ (map.getParameterForController (74), frequency);
+    EXPECT_EQ (map.getParameterForController (75), nullptr);
+    EXPECT_EQ (map.getLearnController(), 74);
+    EXPECT_EQ (map.getLearnParameter(), frequency);
+    EXPECT_EQ (map.getAssignedCount(), 2);
+}
+
 TEST_F (MidiControlTest, AssigningKeepsOneControllerPerParameter)
 {
     map.addListener (&listener);

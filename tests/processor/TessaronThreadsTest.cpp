@@ -7,6 +7,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
+#include "processor/MidiControl.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
@@ -64,6 +65,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
                 midi.addEvent (juce::MidiMessage::noteOff (1 + (block - 4) % 3, 48 + (block - 4) % 24), 64);
             if (block % 97 == 96)
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 100);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 74 + block % 2, block % 128), 10);
             t.processBlock (out, midi);
             ++audioBlocks;
         }
@@ -96,9 +98,18 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) runMilliseconds();
     int lastAudio = -1, lastHost = -1;
     auto audioProgress = juce::Time::getMillisecondCounter(), hostProgress = audioProgress;
-    while (juce::Time::getMillisecondCounter() < deadline)
+    auto* cutoff = pm.getParameter (LayerParameterLayout::indexOfCopy (1, ParameterId::vcfFrequency));
+    for (int round = 0; juce::Time::getMillisecondCounter() < deadline; ++round)
     {
         testsupport::pumpMessages (20);
+        // The editor: the step lamps, and MIDI learning while controllers come in.
+        for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
+            EXPECT_LT (t.getArpeggiator (L).getCurrentStep(), Arpeggiator::maxSteps);
+        t.midiControl->setLearning (round % 4 == 1);
+        if (round % 4 == 1)
+            t.midiControl->selectLearnParameter (cutoff);
+        if (round % 4 == 3)
+            t.midiControl->clearAll();
         const auto now = juce::Time::getMillisecondCounter();
         if (audioBlocks != lastAudio)
             lastAudio = audioBlocks, audioProgress = now;
@@ -351,4 +362,25 @@ TEST (TessaronThreads, TheAudioThreadMovesAZonesEndWhileTheParameterStoreIsHeld)
     audio.join();
     pm.getParameter (ParameterId::masterVolume)->removeListener (&holder);
     EXPECT_EQ (pm.getIntValue (end), 72);
+}
+
+// The editor learns and loads the MIDI map under its lock; a block with a
+// mapped controller in it goes on meanwhile and moves the parameter.
+TEST (TessaronThreads, ABlockWithAMappedControllerNeverWaitsForAnEditOfTheMap)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto* cutoff = t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::vcfFrequency));
+    ASSERT_NE (cutoff, nullptr);
+    t.midiControl->assignController (74, cutoff, false);
+    rig.render (128);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 0);
+    {
+        testsupport::LockHeldElsewhere editing (t.midiControl->getLock());
+        rig.render (128, midi);
+        EXPECT_TRUE (editing.release()) << "the block waited for the MIDI map's lock";
+    }
+    EXPECT_FLOAT_EQ (cutoff->getNormalisedValue(), 1.0f);
 }
