@@ -146,6 +146,23 @@ public:
             behind -= ring;
         return behind < stale;
     }
+    enum class Staleness
+    {
+        none,
+        all,
+        some
+    };
+    // Whether the count positions from first on (in either copy, count at most
+    // a few dozen) are stale: a reader of a window skips the test per position.
+    Staleness stalenessOf (size_t first, size_t count) const noexcept
+    {
+        const size_t ring = length / 2;
+        const bool atFirst = isStale (first), atLast = isStale (first + count - 1);
+        // The window holds a whole stale or fresh stretch only when one is shorter.
+        if (atFirst == atLast && stale >= count && ring - stale >= count)
+            return atFirst ? Staleness::all : Staleness::none;
+        return Staleness::some;
+    }
     // Position i as a reader sees it: zero while it is stale.
     float readFresh (size_t i) const noexcept { return isStale (i) ? 0.0f : values[i]; }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -319,8 +320,19 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
         }
         else
         {
-            tapLeft = kernel.readThrough ([this] (int32_t i) { return leftLine.readFresh ((size_t) i); }, posL);
-            tapRight = kernel.readThrough ([this] (int32_t i) { return rightLine.readFresh ((size_t) i); }, posR);
+            // A window wholly stale reads as the zeros it will hold: exactly 0.
+            const auto tap = [&kernel] (const ZeroPageBuffer& line, double pos) {
+                const auto first = (size_t) ((int32_t) pos - (FractionalDelayKernel::taps - 1));
+                switch (line.stalenessOf (first, (size_t) FractionalDelayKernel::taps))
+                {
+                    case ZeroPageBuffer::Staleness::none: return kernel.readAt (std::as_const (line).data(), pos);
+                    case ZeroPageBuffer::Staleness::all: return 0.0f;
+                    case ZeroPageBuffer::Staleness::some: break;
+                }
+                return kernel.readThrough ([&line] (int32_t i) { return line.readFresh ((size_t) i); }, pos);
+            };
+            tapLeft = tap (leftLine, posL);
+            tapRight = tap (rightLine, posR);
             sl[writeIndex] = sl[writeIndex + ringLength] = tapLeft;
             outL = spreadLine.readFresh (spreadAt);
         }

@@ -16,8 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -179,6 +181,53 @@ void memoryAt192k (benchmark::State& state)
 }
 
 BENCHMARK (memoryAt192k)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// The reverb and the stereo delay cleared after five seconds of sound at
+// 48 kHz, as a preset load does: the block with the clear, and the worst of
+// the 200 blocks of 128 samples that follow it, in microseconds of processor time.
+void clearAfterLongTail (benchmark::State& state)
+{
+    const auto eq = ReturnStripEqTables::from (tables());
+    constexpr int32_t block = 128;
+    double clearBlock = 0.0, worstAfter = 0.0;
+    for (auto _ : state)
+    {
+        StereoDelayEffect delay (eq);
+        delay.setSampleRate (48000.0f);
+        delay.setFeedback (0.9f);
+        ReverbEffect reverb (eq);
+        reverb.setSampleRate (48000.0f);
+        AudioRandom random (1, 2);
+        std::vector<float> left (block), right (block);
+        const auto run = [&] (bool sound) {
+            for (int32_t i = 0; i < block; ++i)
+                left[(size_t) i] = right[(size_t) i] = sound ? (float) random.next() * 4.6e-10f : 0.0f;
+            delay.process (left.data(), right.data(), block);
+            reverb.process (left.data(), right.data(), block);
+        };
+        for (int32_t b = 0; b < 5 * 48000 / block; ++b)
+            run (true);
+        const auto timed = [] (auto&& f) {
+            // Processor time, which the machine's load does not stretch.
+            timespec start {}, end {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &start);
+            f();
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+            return (double) (end.tv_sec - start.tv_sec) * 1e6 + (double) (end.tv_nsec - start.tv_nsec) * 1e-3;
+        };
+        clearBlock = std::max (clearBlock, timed ([&] {
+                                   delay.clear();
+                                   reverb.clear();
+                                   run (true);
+                               }));
+        for (int32_t b = 0; b < 200; ++b)
+            worstAfter = std::max (worstAfter, timed ([&] { run (true); }));
+    }
+    state.counters["clear_block_us"] = clearBlock;
+    state.counters["worst_after_us"] = worstAfter;
+}
+
+BENCHMARK (clearAfterLongTail)->Iterations (5)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -111,6 +111,7 @@ TEST (ZeroPageBuffer, ALineForgottenReadsAsOneEmptiedAtOnce)
         { 5000, 7, { 300, 303, 310 }, 2000 }, // clears while still stale
         { 3000, 128, { 10, 11, 12, 40 }, 200 },
         { 20000, 64, { 100, 150 }, 700 }, // mapped, across the end
+        { 3000, 1, { 3000, 3001, 3003 }, 3400 }, // one sample a block, the stretches short
     };
     for (const auto& c : cases)
     {
@@ -131,6 +132,16 @@ TEST (ZeroPageBuffer, ALineForgottenReadsAsOneEmptiedAtOnce)
             for (size_t i = 0; i < 2 * c.ring; ++i)
                 ASSERT_EQ (now[i], std::as_const (later).readFresh (i))
                     << "ring " << c.ring << " block " << b << " position " << i;
+            // A window said to be wholly stale or fresh is so at every position.
+            for (size_t first = 0; first + 32 <= 2 * c.ring; first += 5)
+            {
+                const auto staleness = later.stalenessOf (first, 32);
+                if (staleness == ZeroPageBuffer::Staleness::some)
+                    continue;
+                for (size_t i = first; i < first + 32; ++i)
+                    ASSERT_EQ (later.isStale (i), staleness == ZeroPageBuffer::Staleness::all)
+                        << "ring " << c.ring << " block " << b << " window at " << first;
+            }
             for (size_t n = 0; n < c.block; ++n, value += 1.0f)
             {
                 now[write] = now[write + c.ring] = value;
