@@ -15,6 +15,7 @@
 #include "engine/VoiceStages.h"
 
 #include <immintrin.h>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -818,20 +819,56 @@ struct VoiceControlLanes
         return { saw, pulse, subRamp - 0.5f - subDc, subEdgeRamp - subDc, subQuarterRamp - subDc + 0.25f, e1, noise };
     }
 
-    F mixOf (F sawChannel, F pulseChannel, const MixParts& parts, F cSub, F cEdge, F cQuarter) const
+    // The mix's terms after the saw's that a chunk works out (see heardTerms).
+    struct HeardTerms
+    {
+        bool pulse = true, sub = true, noise = true;
+    };
+
+    F mixOf (F sawChannel, F pulseChannel, const MixParts& parts, F cSub, F cEdge, F cQuarter, HeardTerms heard = {}) const
     {
         const F one = splat (1.0f);
         const F e1 = parts.e1;
-        const I quarterWave = subWave == 4;
-        const F subA = parts.sub + cSub;
-        const F subB = parts.subEdge + cEdge - (quarterWave ? splat (0.25f) : F {});
-        const F subQ = parts.subQuarter + cQuarter;
-        const F subPulse = (0.2f * subQ - subA + 0.8f * subB) * 1.1648f + guard;
-        const F subChannel = (subWave == 1) | (subWave == 3) ? subA : (quarterWave ? subPulse : subB - subA);
+        F mix = sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard;
+        if (heard.pulse)
+            mix = mix + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one);
+        mix = mix + guard;
+        if (heard.sub)
+        {
+            const I quarterWave = subWave == 4;
+            const F subA = parts.sub + cSub;
+            const F subB = parts.subEdge + cEdge - (quarterWave ? splat (0.25f) : F {});
+            const F subQ = parts.subQuarter + cQuarter;
+            const F subPulse = (0.2f * subQ - subA + 0.8f * subB) * 1.1648f + guard;
+            const F subChannel = (subWave == 1) | (subWave == 3) ? subA : (quarterWave ? subPulse : subB - subA);
+            mix = mix + subChannel * subLevel * (p.subEnv ? e1 : one);
+        }
+        mix = mix + guard;
+        if (heard.noise)
+            mix = mix + parts.noise * noiseLevel * (p.noiseEnv ? e1 : one);
+        return mix + guard;
+    }
 
-        return sawChannel * sawLevel * (p.sawEnv ? e1 : one) + guard + pulseChannel * squareLevel * (p.sqrEnv ? e1 : one) + guard
-               + subChannel * subLevel * (p.subEnv ? e1 : one) + guard + parts.noise * noiseLevel * (p.noiseEnv ? e1 : one)
-               + guard;
+    // A term whose level is 0 in every lane, without the ENV1 factor, is +0 or -0
+    // while its channel is finite, and adds nothing to the sum before it, which
+    // ends in + guard and so is never -0: the chunk leaves it out. Its channel
+    // stayed finite where the state it is made of ends the chunk finite and far
+    // from overflow (a sum that met infinity or NaN would have kept it); white
+    // noise always is. A non-finite channel keeps its term, and the NaN with it.
+    HeardTerms heardTerms() const
+    {
+        const auto silent = [] (F level) { return bits (level == 0.0f) == (1u << W) - 1u; };
+        const auto bounded = [] (std::initializer_list<F> values) {
+            unsigned out = 0;
+            for (const F v : values)
+                out |= bits (! (Filter::greater (v, -v) < 1e30f));
+            return out == 0;
+        };
+        HeardTerms heard;
+        heard.pulse = ! (silent (squareLevel) && ! p.sqrEnv && bounded ({ sawRamp, squareRamp, mainDc }));
+        heard.sub = ! (silent (subLevel) && ! p.subEnv && bounded ({ subRamp, subEdgeRamp, subQuarterRamp, subDc }));
+        heard.noise = ! (silent (noiseLevel) && ! p.noiseEnv && p.noiseType == 0);
+        return heard;
     }
 
     // The chunk's step corrections, ring by ring and voice by voice, then its mix.
@@ -859,6 +896,7 @@ struct VoiceControlLanes
         const float* rows[blockRings];
         for (int r = 0; r < blockRingCount; ++r)
             rows[r] = running[r] ? blockCorrections[r][0] : restingRow;
+        const HeardTerms heard = heardTerms();
         for (int i0 = 0; i0 < n; i0 += W)
         {
             F c[blockRings][lanes]; // ring, sample i0 + k: every lane's correction
@@ -876,10 +914,10 @@ struct VoiceControlLanes
                 const int i = i0 + k;
                 const MixParts& parts = mixParts[i];
                 const F saw = parts.saw + c[SynthVoice::sawRing][k];
-                const F pulseChannel = saw - (parts.pulse + c[SynthVoice::pulseRing][k]) - 0.5f;
+                const F pulseChannel = heard.pulse ? saw - (parts.pulse + c[SynthVoice::pulseRing][k]) - 0.5f : F {};
                 const F sawChannel = superSawOn ? (saw + superSawSums[i]) * superSawNorm : saw;
                 const F mix = mixOf (sawChannel, pulseChannel, parts, c[SynthVoice::subRing][k], c[SynthVoice::subEdgeRing][k],
-                                     c[SynthVoice::subQuarterRing][k]);
+                                     c[SynthVoice::subQuarterRing][k], heard);
                 std::memcpy (inputs + (size_t) i * W, &mix, W * sizeof (float));
             }
         }
