@@ -35,6 +35,9 @@ void Parameter::valueChanged (bool notify)
         return;
 
     notifyListeners();
+    // The audio callback leaves the notice where the message thread fetches it.
+    if (auto* notices = DeferredNotices::ofThisThread(); notices != nullptr && notices->post (*this))
+        return;
     // Posts one message while none is pending; later changes ride along.
     triggerAsyncUpdate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/DeferredNotices.h"
 #include "parameters/ListenerArray.h"
 #include <juce_events/juce_events.h>
 #include <atomic>
@@ -11,8 +12,9 @@
 // Setting a different value with notify calls the synchronous listeners at
 // once on the setting thread and, later, the asynchronous listeners once on
 // the message thread, however many changes happened in between. Setting the
-// value the parameter already holds does nothing at all.
-class Parameter : public juce::AsyncUpdater
+// value the parameter already holds does nothing at all. Inside a thread's
+// DeferredNotices scope the asynchronous notice waits in that queue instead.
+class Parameter : public juce::AsyncUpdater, private DeferredNotices::Notice
 {
 public:
     class Listener
@@ -79,6 +81,9 @@ protected:
     // After a changed value was stored: with notify, the synchronous
     // listeners now and the asynchronous ones later.
     void valueChanged (bool notify);
+
+    // DeferredNotices::Notice: the queued notice posts the update.
+    void deliverNotice() override { triggerAsyncUpdate(); }
 
     // Copies the automatable flag onto a fresh clone.
     void copyFlagsTo (Parameter& copy) const noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/DeferredNotices.h"
 #include "parameters/ListenerArray.h"
 #include <juce_events/juce_events.h>
 #include <array>
@@ -159,7 +160,8 @@ public:
     // Change messages on the message thread: the pitch scale changed, or the
     // whole matrix was cleared or loaded.
     juce::ChangeBroadcaster& getPitchScaleBroadcaster() noexcept { return pitchScaleBroadcaster; }
-    // A source value was stored (also from the audio thread).
+    // A source value was stored (also from the audio thread, whose change
+    // message waits in its DeferredNotices scope).
     juce::ChangeBroadcaster& getSourceValueBroadcaster() noexcept { return sourceValueBroadcaster; }
     // The whole matrix was cleared or loaded.
     juce::ChangeBroadcaster& getContentBroadcaster() noexcept { return contentBroadcaster; }
@@ -183,6 +185,14 @@ private:
     juce::ChangeBroadcaster pitchScaleBroadcaster;
     juce::ChangeBroadcaster sourceValueBroadcaster;
     juce::ChangeBroadcaster contentBroadcaster;
+
+    struct SourceValueNotice : DeferredNotices::Notice
+    {
+        explicit SourceValueNotice (juce::ChangeBroadcaster& b) : broadcaster (b) {}
+        void deliverNotice() override { broadcaster.sendChangeMessage(); }
+        juce::ChangeBroadcaster& broadcaster;
+    };
+    SourceValueNotice sourceValueNotice { sourceValueBroadcaster };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterModulationMatrix)
 };

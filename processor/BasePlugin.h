@@ -238,6 +238,9 @@ public:
     juce::MidiKeyboardState keyboardState;
     // The keyboard state's notes to and from the audio thread.
     KeyboardNoteExchange keyboardNotes { keyboardState };
+    // The asynchronous notices of the values the audio thread changed, for
+    // the editor's refresh to deliver (the audio callback opens its scope).
+    DeferredNotices audioThreadNotices;
     juce::String presetAuthor;
     std::atomic<bool> loadDefaultHostMap { false };
 

@@ -34,6 +34,7 @@ void Tessaron::releaseResources()
 void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedLock audio (audioLock);
+    const DeferredNotices::Scope notices (audioThreadNotices);
     // From here on other threads leave their changes of the sound to this
     // one, which makes them here, at the block's start.
     audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
@@ -140,6 +141,8 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     renderPendingSamples();
     midiQueue.advance (n);
     withEngine ([&] (SynthEngine& e) { displayMoved = e.takeDisplayChange() || displayMoved; });
+    // Notices left for the editor wake it too: its refresh delivers them.
+    displayMoved = audioThreadNotices.hasWaiting() || displayMoved;
     if (std::exchange (displayMoved, false))
         displayActivity.signal();
     insideBlock.store (false, std::memory_order_relaxed);

@@ -525,9 +525,13 @@ void BasePluginEditor::timerCallback()
     for (auto& [component, blinker] : blinkers)
         if (blinker->isBlinking() && component != nullptr)
             blinker->setBlinkingPaused (! isShownWithin (*component, *this));
-    // The keys the host plays reach the keyboard state here, for the keyboards' ticks.
+    // What the audio thread left arrives here: the keys the host plays, for
+    // the keyboards' ticks, and the notices of the values it changed.
     if (processor != nullptr)
+    {
         processor->keyboardNotes.showPlayedNotes();
+        processor->audioThreadNotices.deliver();
+    }
     for (auto& keyboard : keyboards)
         if (keyboard != nullptr)
             frameworkTimerOf (*keyboard).timerCallback();

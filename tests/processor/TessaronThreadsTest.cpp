@@ -384,3 +384,41 @@ TEST (TessaronThreads, ABlockWithAMappedControllerNeverWaitsForAnEditOfTheMap)
     }
     EXPECT_FLOAT_EQ (cutoff->getNormalisedValue(), 1.0f);
 }
+
+// The audio thread posts nothing to the message queue, whose lock the message
+// thread takes for every message: the asynchronous notices of what it changed
+// (a learned zone, a note's source values) wait until the editor's refresh
+// delivers them, and then reach their listeners.
+TEST (TessaronThreads, TheAudioThreadLeavesItsNoticesToTheMessageThread)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+
+    struct Counter : Parameter::Listener, juce::ChangeListener
+    {
+        std::atomic<int> parameterNotices { 0 }, matrixNotices { 0 };
+        void parameterChanged (Parameter*) override { ++parameterNotices; }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++matrixNotices; }
+    } counter;
+    const int beginning = LayerParameterLayout::indexOfCopy (0, ParameterId::zoneBeginning);
+    pm.addAsyncListener (beginning, &counter);
+    auto& broadcaster = t.getMatrix (0).getSourceValueBroadcaster();
+    broadcaster.addChangeListener (&counter);
+
+    rig.render (128, noteOnAt (0, 60));
+    pm.setIntValue (ParameterId::zoneLearn, 2);
+    testsupport::pumpMessages (100); // what the processor's start posted
+    counter.parameterNotices = 0;
+    counter.matrixNotices = 0;
+    rig.render (128, noteOnAt (0, 50));
+    ASSERT_EQ (pm.getIntValue (beginning), 50);
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (counter.parameterNotices.load(), 0);
+    EXPECT_EQ (counter.matrixNotices.load(), 0);
+
+    t.audioThreadNotices.deliver();
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return counter.parameterNotices > 0 && counter.matrixNotices > 0; }));
+    broadcaster.removeChangeListener (&counter);
+    pm.removeAsyncListener (beginning, &counter);
+}
