@@ -702,15 +702,14 @@ private:
     {
         if (holdClip<normal> (st, job, inputs, n, c))
         {
-            const LadderState start = st;
-            FilterStages stages;
-            keepStages<normal> (job, stages);
+            restart.ladder = st;
+            keepStages<normal> (job, restart.stages);
             for (int i = 0; i < n; ++i)
                 c.results[i] = filterStep<normal, true> (st, job, inputs, n, c, i);
             if (laneBits<W> (st.clipMoved) == 0)
                 return;
-            st = start;
-            restoreStages<normal> (job, stages);
+            st = restart.ladder;
+            restoreStages<normal> (job, restart.stages);
         }
         for (int i = 0; i < n; ++i)
             c.results[i] = filterStep<normal, false> (st, job, inputs, n, c, i);
@@ -725,27 +724,37 @@ private:
     {
         if (a.template holdClip<normal> (sa, jobA, inputsA, n, ca) && b.template holdClip<normal> (sb, jobB, inputsB, n, cb))
         {
-            const LadderState startA = sa, startB = sb;
-            FilterStages stagesA, stagesB;
-            a.template keepStages<normal> (jobA, stagesA);
-            b.template keepStages<normal> (jobB, stagesB);
-            for (int i = 0; i < n; ++i)
-            {
-                ca.results[i] = a.template filterStep<normal, true> (sa, jobA, inputsA, n, ca, i);
-                cb.results[i] = b.template filterStep<normal, true> (sb, jobB, inputsB, n, cb, i);
-            }
+            a.restart.ladder = sa;
+            b.restart.ladder = sb;
+            a.template keepStages<normal> (jobA, a.restart.stages);
+            b.template keepStages<normal> (jobB, b.restart.stages);
+            filterPairLoop<normal, true> (a, sa, jobA, inputsA, ca, b, sb, jobB, inputsB, cb, n);
             if (laneBits<W> (sa.clipMoved | sb.clipMoved) == 0)
                 return;
-            sa = startA;
-            sb = startB;
-            a.template restoreStages<normal> (jobA, stagesA);
-            b.template restoreStages<normal> (jobB, stagesB);
+            sa = a.restart.ladder;
+            sb = b.restart.ladder;
+            a.template restoreStages<normal> (jobA, a.restart.stages);
+            b.template restoreStages<normal> (jobB, b.restart.stages);
         }
+        filterPairLoop<normal, false> (a, sa, jobA, inputsA, ca, b, sb, jobB, inputsB, cb, n);
+    }
+
+    // Each loop of two groups in a frame of its own, the state in locals: both
+    // loops of both qualities inlined in one frame overflow a host's small stack.
+    template <bool normal, bool clipHeld>
+    __attribute__ ((noinline)) static void filterPairLoop (VoiceFilterLanes& a, LadderState& stateA, const VoiceLaneJob& jobA,
+                                                           const float* __restrict inputsA, Chunk& ca, VoiceFilterLanes& b,
+                                                           LadderState& stateB, const VoiceLaneJob& jobB,
+                                                           const float* __restrict inputsB, Chunk& cb, int n)
+    {
+        LadderState sa = stateA, sb = stateB;
         for (int i = 0; i < n; ++i)
         {
-            ca.results[i] = a.template filterStep<normal, false> (sa, jobA, inputsA, n, ca, i);
-            cb.results[i] = b.template filterStep<normal, false> (sb, jobB, inputsB, n, cb, i);
+            ca.results[i] = a.template filterStep<normal, clipHeld> (sa, jobA, inputsA, n, ca, i);
+            cb.results[i] = b.template filterStep<normal, clipHeld> (sb, jobB, inputsB, n, cb, i);
         }
+        stateA = sa;
+        stateB = sb;
     }
 
     // True when the chunk's first feedback scale is faint enough for the soft clip
@@ -771,6 +780,15 @@ private:
         F highPassIn[4], highPassOut[4];
         HalfBand halfBand[4];
     };
+
+    // Where a held chunk is filtered again from: a member, like the chunk, since
+    // hosts render on threads with small stacks.
+    struct Restart
+    {
+        LadderState ladder;
+        FilterStages stages;
+    };
+    Restart restart;
 
     template <bool normal>
     LANE_STEP void keepStages (const VoiceLaneJob& job, FilterStages& stages) const
