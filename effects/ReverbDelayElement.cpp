@@ -56,7 +56,7 @@ void ReverbDelayElement::resetLength (float length)
 }
 
 template <bool stale>
-float ReverbDelayElement::read (float delay) const noexcept
+inline float ReverbDelayElement::read (float delay) const noexcept
 {
     // The modulated (or still gliding) length never reaches outside the line.
     const double d = std::clamp ((double) delay, 1.0, (double) (capacity - 1));

@@ -50,7 +50,7 @@ private:
     // With stale set, the line's positions from before its last clear read as
     // zero until they are emptied (the slower path, for the blocks after one).
     template <bool stale>
-    float read (float delay) const noexcept;
+    inline __attribute__ ((always_inline)) float read (float delay) const noexcept;
     template <bool stale>
     void allPassBlock (float* block);
     template <bool stale>
