@@ -35,7 +35,7 @@ void setUp (EngineHarness& h, const Scenario& s)
 {
     h.get().setSoundQuality (s.high ? 1 : 0);
     if (s.extras & sends)
-        for (int index : { 214, 226, 241 })
+        for (int index : { ParameterId::fx1State, ParameterId::fx2State, ParameterId::fx3State })
             h.setGlobal (index, 1.0f);
     for (int l = 0; l < s.layers; ++l)
     {
@@ -75,7 +75,7 @@ void setUp (EngineHarness& h, const Scenario& s)
         if (s.extras & inserts)
             h.setLayer (l, ParameterId::insertEffect, (float) (1 + l % 8) / 8.0f); // every insert type in turn
         if (s.extras & sends)
-            for (int local : { 189, 190, 191 })
+            for (int local : { ParameterId::fx1Send, ParameterId::fx2Send, ParameterId::fx3Send })
                 h.setLayer (l, local, 0.3f);
         for (int v = 0; v < s.voicesPerLayer; ++v)
             h.noteOn (l, 36 + v * 2, 0.8f);

@@ -58,7 +58,7 @@ bool ArpeggiatorController::eventFired (GUIController* c, int uid)
     if (uid == toggleLengthMode)
         setLengthMode (! lengthMode);
     else if (uid >= firstLength && uid <= lastLength)
-        editor.setParameter (ParameterId::arpeLength, uid - 36);
+        editor.setParameter (ParameterId::arpeLength, uid - firstLength + 1);
     else
         return false;
     // The base editor hands these events to the processor as well.

@@ -53,7 +53,7 @@ bool MixerViewController::eventFired (GUIController*, int uid)
     }
     if (uid >= firstMuteAllBut && uid <= lastMuteAllBut)
     {
-        muteAllLayersBut (uid - 18);
+        muteAllLayersBut (uid - firstMuteAllBut + 1);
         return true;
     }
     return false;

@@ -24,6 +24,7 @@ namespace SynthesisEvent
 constexpr int toggleInsertEffect = 27;
 constexpr int firstToggleVowel = 28, lastToggleVowel = 32;
 constexpr int changeVocalType = 33;
+static_assert (lastToggleVowel - firstToggleVowel + 1 == ParameterGroups::vowels.size());
 } // namespace SynthesisEvent
 } // namespace
 
@@ -63,7 +64,7 @@ bool SynthesisViewController::eventFired (GUIController*, int uid)
         insertEffectMenu.show (&editor, { 726, 87, 128, 18 }, PopupMenuEx::placementBelow);
     else if (uid >= firstToggleVowel && uid <= lastToggleVowel)
     {
-        const int index = ParameterId::vowelPosition + (uid - 27);
+        const int index = ParameterGroups::vowels.first + (uid - firstToggleVowel);
         const int value = editor.parameterValue (index);
         editor.setParameter (index, value >= 4 ? 0 : value + 1);
     }

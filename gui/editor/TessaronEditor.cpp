@@ -203,7 +203,7 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
     if (uid >= firstView && uid <= lastView)
         selectView (uid);
     else if (uid >= firstSelectLayer && uid <= lastSelectLayer)
-        setParameter (ParameterId::selectedLayer, uid - 2);
+        setParameter (ParameterId::selectedLayer, uid - firstSelectLayer + 1);
     else
         BasePluginEditor::eventFired (c, uid);
 }

@@ -63,7 +63,8 @@ protected:
     void fire (int uid) { editor->eventFired (nullptr, uid); }
     int buttonState (const juce::String& name) { return widget<GFXMultiStateButton> (name)->getState(); }
     bool shown (const juce::String& name) { return widget (name)->isVisible(); }
-    static int mute (int layer) { return 1000 * layer + ParameterId::mute; }
+    // Layers 1..8 as the buttons count them.
+    static int mute (int layer) { return LayerParameterLayout::indexOfCopy (layer - 1, ParameterId::mute); }
 
     std::unique_ptr<Tessaron> processor;
     TessaronEditor* editor = nullptr;
