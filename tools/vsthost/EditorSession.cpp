@@ -2,8 +2,12 @@
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <juce_graphics/juce_graphics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 #include <iostream>
 #include <poll.h>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
@@ -33,6 +37,7 @@ public:
 
     ~Session()
     {
+        stopAudio();
         if (window != 0)
             XDestroyWindow (display, window);
         XSync (display, False);
@@ -125,6 +130,8 @@ public:
             return saveState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
         if (word == "load")
             return loadState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
+        if (word == "audio")
+            return audio (rest);
         return "error unknown command: " + word;
     }
 
@@ -247,6 +254,56 @@ private:
         return "ok";
     }
 
+    // "on [RATE [BLOCK]]" renders silence (no MIDI) in real time on a thread of
+    // its own, as a host's audio thread does while its editor is open; "off".
+    juce::String audio (const juce::String& args)
+    {
+        const auto words = juce::StringArray::fromTokens (args, false);
+        if (words[0] == "off")
+        {
+            stopAudio();
+            return "ok";
+        }
+        if (words[0] != "on" || audioThread.joinable())
+            return "error audio on [RATE [BLOCK]] | audio off";
+        const double rate = words.size() > 1 ? words[1].getDoubleValue() : 48000.0;
+        const int block = words.size() > 2 ? words[2].getIntValue() : 256;
+        if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 8192)
+            return "error bad rate or block size";
+        plugin.prepare (rate, block);
+        XSetErrorHandler (countXError);
+        audioRunning = true;
+        audioThread = std::thread ([this, rate, block] { renderSilence (rate, block); });
+        return "ok";
+    }
+
+    void renderSilence (double rate, int block)
+    {
+        pthread_setname_np (pthread_self(), "host audio");
+        juce::AudioBuffer<float> outputs (juce::jmax (1, plugin.getRecord().numOutputs), block);
+        const juce::MidiBuffer noMidi;
+        const auto period = (long long) (block / rate * 1.0e9);
+        timespec next {};
+        clock_gettime (CLOCK_MONOTONIC, &next);
+        while (audioRunning.load())
+        {
+            plugin.processBlock (noMidi, outputs, block);
+            auto ns = (long long) next.tv_nsec + period;
+            next.tv_sec += (time_t) (ns / 1000000000LL);
+            next.tv_nsec = (long) (ns % 1000000000LL);
+            clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    void stopAudio()
+    {
+        if (! audioThread.joinable())
+            return;
+        audioRunning = false;
+        audioThread.join();
+        plugin.release();
+    }
+
     void drainEvents()
     {
         while (XPending (display) > 0)
@@ -291,6 +348,8 @@ private:
     int width = 0, height = 0;
     bool open = false;
     juce::StringArray edits;
+    std::thread audioThread;
+    std::atomic<bool> audioRunning { false };
 };
 
 // One line from stdin, idling the editor while none has come.

@@ -14,6 +14,8 @@
 //   focus                who holds the X keyboard focus (host, editor, pointer, ...)
 //   toplevels            mapped top-level windows other than ours
 //   state FILE | load FILE   the state chunk's XML out of or into the plug-in
+//   audio on [RATE [BLOCK]] | audio off   silence rendered in real time on an
+//                        audio thread of ours ("host audio"), default 48000 256
 //   quit (or the end of input)
 // The first line out is "window ID" (decimal X window id). Every X protocol
 // error is counted and written to stderr; the exit status is 3 when any
