@@ -381,12 +381,18 @@ struct VoiceControlLanes
         }
     }
 
-    F noiseStep()
+    // The white noise generator's step; returns the value it stood at.
+    I noiseBits()
     {
         const I value = (I) noiseB;
         noiseA ^= noiseB;
         noiseB += noiseA;
-        F noise = __builtin_convertvector(value, F) * 9.313226e-10f;
+        return value;
+    }
+
+    F noiseStep()
+    {
+        F noise = __builtin_convertvector(noiseBits(), F) * 9.313226e-10f;
         if (p.noiseType == 1)
         {
             const F y1 = (noise - pink[0]) * pinkGain + guard + pinkPole * pink[1] + guard;
@@ -493,6 +499,20 @@ struct VoiceControlLanes
                && Filter::sameBits (glide (env2, env2Target, env2Rate), env2);
     }
 
+    // What the VCA follows: an envelope (its inverse under the gate), the gate, LFO2
+    // times ENV2, or, for no known source, what it last followed.
+    F vcaControlOf (int32_t source) const
+    {
+        switch (source)
+        {
+            case 0: return p.env1Polarity ? env1 : gate * (1.0f - env1);
+            case 1: return p.env2Polarity ? env2 : gate * (1.0f - env2);
+            case 2: return gate;
+            case 3: return (lfo2Smoothed + 1.0f) * env2 * 0.5f + guard;
+            default: return vcaControlHeld;
+        }
+    }
+
     // Held notes without vibrato or glide keep their pitch for long stretches:
     // its table reads are made again only when it changes.
     struct PitchLookup
@@ -531,6 +551,23 @@ struct VoiceControlLanes
             wheelVcf = wheel * p.modulationVcf + guard;
         };
         wheelProducts();
+
+        // The waveforms and sources rest through a chunk: read once, with the layer's
+        // usual choices (triangles, LFO1 on pitch and pulse width) taken by one test.
+        const int32_t shape1 = p.lfo1Waveform, shape2 = p.lfo2Waveform, vcaSource = p.vcaSource,
+                      modulationSource = p.vcoModulationSource, pulseModulationSource = p.vcoPulseModulationSource;
+        // A generator nothing reads only steps its state.
+        const bool noiseRead = withSync || noiseHeard() || shape1 == 5 || shape2 == 5;
+        // With the envelopes at rest the VCA's control keeps its value, unless an LFO
+        // moves it; once the level's glide leaves its bits, it rests too. So does the
+        // pitch's glide once at its fixed point, as its target and rate stay.
+        const bool vcaControlRests = ! envelopesMove && vcaSource != 3;
+        const F restingVcaControl = vcaControlOf (vcaSource);
+        if (vcaControlRests)
+            vcaControlHeld = restingVcaControl;
+        const bool vcaLevelRests =
+            vcaControlRests && Filter::sameBits (glide (vcaLevel, restingVcaControl * voiceVolume, modulationRate), vcaLevel);
+        const bool pitchRests = Filter::sameBits (glide (glidePitch, targetPitch, portamento), glidePitch);
         for (int i = 0; i < n; ++i)
         {
             sample = i;
@@ -583,39 +620,41 @@ struct VoiceControlLanes
             }
 
             // Noise.
-            const F noiseValue = noiseStep();
+            F noiseValue {};
+            if (noiseRead)
+                noiseValue = noiseStep();
+            else
+                noiseBits();
 
             // LFO outputs.
             const F t1 = triangle (phase1);
-            output1 = waveform (p.lfo1Waveform, phase1, random1, noiseValue, output1);
-            output2 = waveform (p.lfo2Waveform, phase2, random2, noiseValue, output2);
+            output1 = shape1 == 0 ? t1 : waveform (shape1, phase1, random1, noiseValue, output1);
+            output2 = shape2 == 0 ? triangle (phase2) : waveform (shape2, phase2, random2, noiseValue, output2);
 
             // VCA control and the glides of the LFO outputs, VCA level and pitch.
-            F vcaControl;
-            switch (p.vcaSource)
-            {
-                case 0: vcaControl = p.env1Polarity ? env1 : gate * (1.0f - env1); break;
-                case 1: vcaControl = p.env2Polarity ? env2 : gate * (1.0f - env2); break;
-                case 2: vcaControl = gate; break;
-                case 3: vcaControl = (lfo2Smoothed + 1.0f) * env2 * 0.5f + guard; break;
-                default: vcaControl = vcaControlHeld; break;
-            }
-            vcaControlHeld = vcaControl;
             lfo1Smoothed = glide (lfo1Smoothed, output1, modulationRate);
+            if (! vcaLevelRests)
+            {
+                const F vcaControl = vcaControlRests ? restingVcaControl : vcaControlOf (vcaSource);
+                vcaControlHeld = vcaControl;
+                vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modulationRate);
+            }
             lfo2Smoothed = glide (lfo2Smoothed, output2, modulationRate);
-            vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modulationRate);
-            glidePitch = glide (glidePitch, targetPitch, portamento);
+            if (! pitchRests)
+                glidePitch = glide (glidePitch, targetPitch, portamento);
 
             // Pitch: modulation, frequencies and DC corrections.
             const F modDepth = vco[0] + offVcoModulation;
             F modAmount;
-            switch (p.vcoModulationSource)
-            {
-                case 0: modAmount = withSync ? (output1 + 1.0f) * modDepth * 24.0f : output1 * modDepth * 12.0f; break;
-                case 1: modAmount = withSync ? (output2 + 1.0f) * modDepth * 24.0f : output2 * modDepth * 12.0f; break;
-                case 2: modAmount = e1 * modDepth * 48.0f; break;
-                default: modAmount = e2 * modDepth * 48.0f; break;
-            }
+            if (modulationSource == 0)
+                modAmount = withSync ? (output1 + 1.0f) * modDepth * 24.0f : output1 * modDepth * 12.0f;
+            else
+                switch (modulationSource)
+                {
+                    case 1: modAmount = withSync ? (output2 + 1.0f) * modDepth * 24.0f : output2 * modDepth * 12.0f; break;
+                    case 2: modAmount = e1 * modDepth * 48.0f; break;
+                    default: modAmount = e2 * modDepth * 48.0f; break;
+                }
             modAmount += guard;
             const F vibrato = wheelVco * t1 + guard;
 
@@ -668,13 +707,15 @@ struct VoiceControlLanes
 
             // Oscillators: edges, ramps, step corrections and the mix.
             F pulseSource;
-            switch (p.vcoPulseModulationSource)
-            {
-                case 0: pulseSource = (lfo1Smoothed + 1.0f) * 0.5f; break;
-                case 1: pulseSource = (lfo2Smoothed + 1.0f) * 0.5f; break;
-                case 2: pulseSource = e1; break;
-                default: pulseSource = e2; break;
-            }
+            if (pulseModulationSource == 0)
+                pulseSource = (lfo1Smoothed + 1.0f) * 0.5f;
+            else
+                switch (pulseModulationSource)
+                {
+                    case 1: pulseSource = (lfo2Smoothed + 1.0f) * 0.5f; break;
+                    case 2: pulseSource = e1; break;
+                    default: pulseSource = e2; break;
+                }
             F duty = 0.04f + 0.96f * (1.0f - (vco[2] + offPulseModulation) * pulseSource) - vco[1];
             const F narrowest = splat (0.00001f), widest = splat (0.99999f);
             duty = Filter::lesser (Filter::greater (duty, narrowest), widest); // NaN goes to the narrow end
@@ -867,9 +908,12 @@ struct VoiceControlLanes
         HeardTerms heard;
         heard.pulse = ! (silent (squareLevel) && ! p.sqrEnv && bounded ({ sawRamp, squareRamp, mainDc }));
         heard.sub = ! (silent (subLevel) && ! p.subEnv && bounded ({ subRamp, subEdgeRamp, subQuarterRamp, subDc }));
-        heard.noise = ! (silent (noiseLevel) && ! p.noiseEnv && p.noiseType == 0);
+        heard.noise = noiseHeard();
         return heard;
     }
+
+    // White noise at level 0 in every lane, without the ENV1 factor, adds nothing.
+    bool noiseHeard() const { return ! (bits (noiseLevel == 0.0f) == (1u << W) - 1u && ! p.noiseEnv && p.noiseType == 0); }
 
     // The chunk's step corrections, ring by ring and voice by voice, then its mix.
     void mixChunk (float* inputs, int n)

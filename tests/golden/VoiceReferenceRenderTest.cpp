@@ -389,3 +389,38 @@ TEST (VoiceReferenceRender, WheelsMovingAfterARestKeepEveryBit)
         EXPECT_EQ (renderWheelsMovingAfterRest (rate, 8), alone) << rate << " Hz, lanes";
     }
 }
+
+namespace
+{
+// Held notes until their envelopes rest under one of the VCA's sources (LFO 2
+// times ENV2 still moving it at rest), then released: the VCA's glide may rest
+// only while its control does.
+uint64_t renderVcaSource (float source, int laneLimit)
+{
+    VoiceGroup::setWidthLimit (laneLimit);
+    EngineHarness h (44100.0, SynthEngine::maxBlockSize);
+    h.setLayer (0, ParameterId::vcaSource, source);
+    h.setLayer (0, ParameterId::lfo2Rate, 0.7f);
+    h.setLayer (0, ParameterId::env2Sustain, 0.6f);
+    h.setPolyphony (0, 8, 1);
+    for (int k : { 48, 55, 60, 64, 67 })
+        h.noteOn (0, k, 0.8f);
+    const uint64_t hash = renderHashed (h, 37, 44100 * 7 / 10, 44100 / 2, [&] {
+        for (int k : { 48, 55, 60, 64, 67 })
+            h.noteOff (0, k);
+    });
+    VoiceGroup::setWidthLimit (8);
+    return hash;
+}
+} // namespace
+
+TEST (VoiceReferenceRender, VcaSourcesUnderRestingEnvelopesKeepEveryBit)
+{
+    // LFO2 x ENV2, the gate, ENV2, ENV1
+    for (const int source : { 0, 1, 2, 3 })
+    {
+        const uint64_t alone = renderVcaSource ((float) source / 3.0f, 1);
+        golden::check ("voice/vca-source/" + std::to_string (source), alone, {}, 0.0, 0.0);
+        EXPECT_EQ (renderVcaSource ((float) source / 3.0f, 8), alone) << "source " << source << ", lanes";
+    }
+}
