@@ -777,23 +777,27 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     for (size_t j = 0; j < 16; ++j)
     {
         const float level = EngineUnits::meterDisplay (meterPeak[j]);
-        publish (publishedLevels[j], floatBits (level));
         // A settled meter still wanders in its last bits; only a step a meter
-        // can show counts as a change.
-        if (std::abs (level - levelsShown[j]) >= shownLevelStep)
+        // can show counts as a change. A level as published before is none:
+        // it was checked then against the same level shown.
+        if (publish (publishedLevels[j], floatBits (level)) && std::abs (level - levelsShown[j]) >= shownLevelStep)
         {
             levelsShown[j] = level;
             changed = true;
         }
-        changed |= publish (publishedLayerClips[j], layerClip[j] > 0.5f ? 1u : 0u);
+        if (publish (publishedLayerClips[j], layerClip[j] > 0.5f ? 1u : 0u))
+            changed = true;
     }
     for (size_t j = 0; j < returnClip.size(); ++j)
-        changed |= publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u);
+        if (publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u))
+            changed = true;
     for (int i = 0; i < numLayers; ++i)
     {
         const auto& voice = layers[(size_t) i]->getVoice (0);
-        changed |= publish (publishedLfoLamps[(size_t) (2 * i)], voice.lfo1Phase < 3.1415927f ? 1u : 0u);
-        changed |= publish (publishedLfoLamps[(size_t) (2 * i + 1)], voice.lfo2Phase < 3.1415927f ? 1u : 0u);
+        if (publish (publishedLfoLamps[(size_t) (2 * i)], voice.lfo1Phase < 3.1415927f ? 1u : 0u))
+            changed = true;
+        if (publish (publishedLfoLamps[(size_t) (2 * i + 1)], voice.lfo2Phase < 3.1415927f ? 1u : 0u))
+            changed = true;
     }
     displayChanged |= changed;
 }

@@ -539,6 +539,65 @@ TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
         ASSERT_EQ (std::bit_cast<uint32_t> (without[i]), std::bit_cast<uint32_t> (withEffect[i])) << "reading " << i;
 }
 
+// A sleeping editor is woken by each render after which a meter shows a step
+// it can draw (1/256 from what it last drew) or a clip lamp or LFO lamp turned,
+// and by no other: not by a settled meter wandering in its last bits.
+TEST (SynthEngineRender, TheDisplayChangeMarksJustTheMovesAnEditorCanShow)
+{
+    EngineHarness h;
+    for (int layer = 0; layer < SynthEngine::numLayers; ++layer)
+    {
+        // Slow LFOs: their lamps turn seldom, so renders that change nothing shown occur.
+        h.setLayer (layer, ParameterId::lfo1Rate, 0.0f);
+        h.setLayer (layer, ParameterId::lfo2Rate, 0.0f);
+    }
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        steadyPatch (h, layer);
+        h.setLayer (layer, ParameterId::fader, layer == 1 ? 1.0f : 0.6f);
+    }
+    for (int local : { ParameterId::mixerSawVolume, ParameterId::mixerSqrVolume, ParameterId::mixerSubVolume })
+        h.setLayer (1, local, 1.0f); // layer 2 clips
+    h.setLayer (0, ParameterId::lfo1Rate, 0.4f); // one lamp that turns now and then
+    float drawn[16] {}; // what the editor drew at its last wake
+    uint8_t clips[16] {}, lamps[16] {};
+    bool returnClips[6] {};
+    int wakes = 0, quietRenders = 0;
+    for (int render = 0; render < 400; ++render)
+    {
+        if (render < 3)
+            h.noteOn (render, 40 + 7 * render, 1.0f);
+        if (render == 60 || render == 90)
+            h.noteOff (render / 30 - 2, 40 + 7 * (render / 30 - 2));
+        h.render (256);
+
+        float levels[16];
+        uint8_t nextClips[16], nextLamps[16];
+        bool nextReturnClips[6];
+        h.get().getLayerLevels (levels);
+        h.get().getLayerClipFlags (nextClips);
+        h.get().getLfoLampFlags (nextLamps);
+        h.get().getReturnClipFlags (nextReturnClips);
+        bool expected = std::memcmp (clips, nextClips, sizeof (clips)) != 0 || std::memcmp (lamps, nextLamps, sizeof (lamps)) != 0
+                        || std::memcmp (returnClips, nextReturnClips, sizeof (returnClips)) != 0;
+        for (int j = 0; j < 16; ++j)
+            if (std::abs (levels[j] - drawn[j]) >= 1.0f / 256.0f)
+            {
+                drawn[j] = levels[j];
+                expected = true;
+            }
+        std::memcpy (clips, nextClips, sizeof (clips));
+        std::memcpy (lamps, nextLamps, sizeof (lamps));
+        std::memcpy (returnClips, nextReturnClips, sizeof (returnClips));
+        ASSERT_EQ (h.get().takeDisplayChange(), expected) << "render " << render;
+        wakes += expected ? 1 : 0;
+        quietRenders += expected ? 0 : 1;
+    }
+    // Both kinds of render occur: the check above is not vacuous.
+    EXPECT_GT (wakes, 20);
+    EXPECT_GT (quietRenders, 20);
+}
+
 TEST (SynthEngineRender, MasterVolumeAndFaderScaleTheLayerOutput)
 {
     auto level = [] (float master, float fader) {
