@@ -166,6 +166,19 @@ public:
     // Position i as a reader sees it: zero while it is stale.
     float readFresh (size_t i) const noexcept { return isStale (i) ? 0.0f : values[i]; }
 
+    // Has the kernel supply the pages of a mapped buffer now, on the calling
+    // thread, so that the first writes elsewhere (the audio thread) take no
+    // page fault; the contents stay as they are, so it may run while another
+    // thread reads and writes them (not while one reallocates the buffer).
+    void populate() const noexcept
+    {
+        if (! mapped || length == 0)
+            return;
+        const size_t bytes = length * sizeof (float);
+        if (::madvise (values, bytes, MADV_POPULATE_WRITE) != 0 && ::mlock (values, bytes) == 0)
+            ::munlock (values, bytes); // locking a writable private mapping faults its pages in for writing
+    }
+
     float* data() noexcept
     {
         written = true;

@@ -25,6 +25,13 @@ public:
     // then starts from silence instead of replaying old audio.
     void clear();
     void process (float* left, float* right, int32_t count);
+    // Faults the lines' pages in on the calling thread (mapped only at high
+    // rates); any thread but one resizing them.
+    void populate() const noexcept
+    {
+        leftLine.populate();
+        rightLine.populate();
+    }
 
     // Rate settings 0..1 through the shared effect rate map.
     void setFirstLfoRate (float x);

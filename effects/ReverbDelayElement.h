@@ -26,6 +26,8 @@ public:
     // Sizes and empties the line for the rate; the write position returns to 0.
     void setSampleRate (float sampleRate);
     void clear();
+    // Faults the line's pages in on the calling thread (see ZeroPageBuffer).
+    void populate() const noexcept { line.populate(); }
 
     // Length (in samples) jumps; depth and coefficient are set with it.
     void setLength (float length, float depth, float coefficient);

@@ -191,6 +191,12 @@ void ReverbEffect::setLateAttenuation (float x)
 
 void ReverbEffect::setLateFeedback (float x) { lateFeedback = 0.99f * unit (x); }
 
+void ReverbEffect::populate() const noexcept
+{
+    for (const auto& e : elements)
+        e->populate();
+}
+
 size_t ReverbEffect::getMemoryBytes() const noexcept
 {
     size_t bytes = sizeof (*this);

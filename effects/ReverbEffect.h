@@ -27,6 +27,9 @@ public:
     // feedback still sound.
     void clear();
     void process (float* left, float* right, int32_t count);
+    // Faults every line's pages in on the calling thread, so that the blocks
+    // after switching the reverb on do not; any thread but one resizing them.
+    void populate() const noexcept;
 
     // Settings 0..1.
     void setEarlySize (float x);

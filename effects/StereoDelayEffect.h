@@ -22,6 +22,13 @@ public:
     // target times (no glide).
     void clear();
     void process (float* left, float* right, int32_t count);
+    // Faults the lines' pages in on the calling thread, so that the blocks
+    // after switching the delay on do not; any thread but one resizing them.
+    void populate() const noexcept
+    {
+        for (const auto* line : { &leftLine, &rightLine, &spreadLine })
+            line->populate();
+    }
 
     // Host tempo in BPM; zero, negative or non-finite tempi keep the last good one.
     void setTempo (double bpm);

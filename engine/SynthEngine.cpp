@@ -172,6 +172,7 @@ void SynthEngine::awaitSharedTables() { DecimatorTables::get(); }
 //==============================================================================
 void SynthEngine::prepare (double sampleRate, int32_t blockSize)
 {
+    const std::scoped_lock resizing (resizeLock);
     context.setSampleRate (sampleRate);
     layerBuffers.zero();
     busBuffers.zero();
@@ -196,6 +197,32 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
     tables.prepare (context);
     for (auto& layer : layers)
         layer->prepare (context.sampleRateF, blockSize);
+    // The lines are fresh: those of an effect that is on are faulted in here.
+    for (int k = 0; k < numSendEffects; ++k)
+        if (effectOn[(size_t) k] != 0)
+            populateEffect (k);
+}
+
+void SynthEngine::prefault (int32_t index, float value)
+{
+    const int effect = index == ParameterId::fx1State   ? 0
+                       : index == ParameterId::fx2State ? 1
+                       : index == ParameterId::fx3State ? 2
+                                                        : -1;
+    if (effect < 0 || ! isOn (value))
+        return;
+    const std::scoped_lock resizing (resizeLock);
+    populateEffect (effect);
+}
+
+void SynthEngine::populateEffect (int effect) const noexcept
+{
+    if (effect == 0)
+        reverbEffect->populate();
+    else if (effect == 1)
+        delayEffect->populate();
+    else
+        chorusEffect->populate();
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,9 @@ class ModulatedDelayEffect;
 // strips, the send buses, the output mixing and the meters.
 //
 // Every operation runs under the processor's engine lock; the engine takes no
-// lock of its own. The only exceptions are the meter, clip and lamp getters,
-// which read 32-bit slots that the render publishes atomically.
+// lock of its own on the audio thread. The only exceptions are the meter, clip
+// and lamp getters, which read 32-bit slots that the render publishes
+// atomically, and prefault, which runs beside the render.
 class SynthEngine
 {
 public:
@@ -45,6 +47,11 @@ public:
     // so that the audio callback never has to: call before playing.
     static void awaitSharedTables();
 
+    // Before a global parameter's change reaches the engine, on another thread
+    // than the audio one and without the engine lock: faults in the memory the
+    // value brings into use (a send effect's lines when it is switched on), so
+    // that the render that takes the change up touches only resident pages.
+    void prefault (int32_t index, float value);
     // Global, mixer and send-effect parameters by their parameter index, with
     // the normalised value 0..1. Indices the engine does not handle are ignored.
     void setGlobalParameter (int32_t index, float value);
@@ -107,9 +114,13 @@ private:
     void renderBlock (float* const* outputs, int32_t n);
     void updateSendGains (int32_t layer);
     bool shouldProcessEffect (int32_t effect) const noexcept;
+    void populateEffect (int effect) const noexcept;
     // No layer sounds and no send effect rings: settings may jump.
     bool isSilent() const noexcept;
 
+    // Held by prefault, and by prepare while it resizes what prefault touches:
+    // never on the audio thread.
+    std::mutex resizeLock;
     std::unique_ptr<StereoDelayEffect> delayEffect;
     std::unique_ptr<ReverbEffect> reverbEffect;
     std::unique_ptr<ModulatedDelayEffect> chorusEffect;

@@ -305,7 +305,8 @@ private:
     //   -> a note filter's lock (its output re-enters its arpeggiator's lock)
     //   -> a matrix's lock, the MIDI learn map's lock, the parameter store's
     //      read lock
-    //   -> engineLock (innermost: nothing is taken while it is held)
+    //   -> engineLock (innermost: nothing is taken while it is held, but for
+    //      the engine's resize lock while it prepares, which no block takes)
     // So a change that touches an arpeggiator and its note filter takes the
     // arpeggiator first, and regrouping arpeggiators takes audioLock before
     // any arpeggiator lock. While blocks render, parameter changes and preset

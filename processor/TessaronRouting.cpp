@@ -316,6 +316,10 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
         return;
     }
 
+    // Memory the change brings into use is faulted in here, before the audio
+    // thread can see the change, rather than by the render that takes it up.
+    if (engine != nullptr && ! isRendering())
+        engine->prefault (i, p->getNormalisedValue());
     if (! deferSoundChange (DeferredChanges::route, i))
         routeGlobalParameter (p, i);
 }

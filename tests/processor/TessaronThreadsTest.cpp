@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <semaphore>
+#include <sys/resource.h>
 #include <thread>
+#include <vector>
 #include "parameters/ParameterIds.h"
 #include "parameters/LayerParameterLayout.h"
 
@@ -421,4 +423,55 @@ TEST (TessaronThreads, TheAudioThreadLeavesItsNoticesToTheMessageThread)
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return counter.parameterNotices > 0 && counter.matrixNotices > 0; }));
     broadcaster.removeChangeListener (&counter);
     pm.removeAsyncListener (beginning, &counter);
+}
+
+namespace
+{
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+} // namespace
+
+// Switching the send effects on from another thread faults their lines'
+// pages in on that thread, so the audio thread's blocks that then write the
+// lines for the first time take no page fault (a count, not a time). The
+// sanitizers' own shadow pages fault there too, so they only run it.
+TEST (TessaronThreads, SendEffectsSwitchedOnElsewhereLeaveTheAudioThreadNoPageFaults)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto& pm = t.parameterManager;
+    std::binary_semaphore warmedUp { 0 }, switchedOn { 0 };
+    long faults = -1;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (22, 128);
+        const auto renderBlocks = [&] (int count) {
+            for (int block = 0; block < count; ++block)
+            {
+                auto midi = block == 0 ? noteOnAt (0, 60) : juce::MidiBuffer();
+                t.processBlock (out, midi);
+            }
+        };
+        // A note sounds, so everything but the effects has been written once.
+        renderBlocks (64);
+        warmedUp.release();
+        switchedOn.acquire();
+        const long before = minorFaultsOfThisThread();
+        renderBlocks (400); // over a second: the lines' first lap by many pages
+        faults = minorFaultsOfThisThread() - before;
+    });
+    warmedUp.acquire();
+    pm.setBoolValue (ParameterId::fx1State, true);
+    pm.setBoolValue (ParameterId::fx2State, true);
+    pm.setBoolValue (ParameterId::fx3State, true);
+    switchedOn.release();
+    audio.join();
+
+    EXPECT_TRUE (t.getEngine()->isEffectOn (0) && t.getEngine()->isEffectOn (1));
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    EXPECT_EQ (faults, 0);
+#endif
 }
