@@ -1,18 +1,23 @@
 // Whether the audio thread waits for other threads: the worst time of one
 // 128-sample block at 48 kHz (a few notes held, arpeggiators off) while
 // another thread applies global presets and sets all 280 global parameters in
-// a loop, and the same without that thread. The counters give the worst and
-// the 99.9th percentile block in microseconds; "worst_share" is the worst
-// block as a share of the block's own duration (2.67 ms). "waited_blocks"
-// counts the blocks in which the audio thread gave up the processor itself (it
-// waited for something), "preempted_blocks" those in which the system took it
-// away: on a loaded machine the worst block comes from these, not from waits.
-// "worst_cpu_us" is the most processor time one block used, which the load
-// of the machine does not change; "worst_faults" the most page faults one
-// block took (each a first touch of a fresh page), and "cpu_worst10_us" and
-// "faults_worst10" the sums over the ten blocks that used the most processor
-// time, a measure of the work in the worst blocks that the load barely moves.
-// With MORVANTA_WORST_BLOCKS set to a file name, the contended run writes its
+// a loop (argument 1), and the same without that thread (0). With argument 2
+// the thread makes the same writes only between blocks, a round in each gap
+// while the audio thread waits outside its timed block: the blocks take up
+// the same changes as with 1 (left to them as from any other thread) and
+// render what those switch on, so 1 and 2 differ only in the writes running
+// at the same time. The counters give the worst and the 99.9th percentile
+// block in microseconds; "worst_share" is the worst block as a share of the
+// block's own duration (2.67 ms). "waited_blocks" counts the blocks in which
+// the audio thread gave up the processor itself (it waited for something),
+// "preempted_blocks" those in which the system took it away: on a loaded
+// machine the worst block comes from these, not from waits. "worst_cpu_us" is
+// the most processor time one block used, which the load of the machine does
+// not change; "worst_faults" the most page faults one block took (each a
+// first touch of a fresh page), and "cpu_worst10_us" and "faults_worst10" the
+// sums over the ten blocks that used the most processor time, a measure of
+// the work in the worst blocks that the load barely moves. With
+// MORVANTA_WORST_BLOCKS set to a file name, a run with writes writes its
 // twenty worst blocks there (start and end on CLOCK_MONOTONIC in ns, wall and
 // processor time, faults), to be matched against a profile of the same run
 // (`perf record -k CLOCK_MONOTONIC`).
@@ -27,6 +32,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <semaphore>
 #include <sys/resource.h>
 #include <time.h>
 #include <thread>
@@ -75,20 +81,32 @@ void AudioBlockWorst (benchmark::State& state)
     juce::MidiBuffer first (notes);
     t.processBlock (out, first);
 
-    const bool contended = state.range (0) != 0;
+    const bool contended = state.range (0) == 1, betweenBlocks = state.range (0) == 2;
     std::atomic<bool> stop { false };
     std::atomic<int> writerRounds { 0 };
     std::thread writer;
+    const auto writeRound = [&] (int round) {
+        t.applyGlobalPreset (*presets[(size_t) (round % 2)]);
+        for (int i = 0; i < numGlobalParameters && ! stop; ++i)
+            if (auto* p = t.parameterManager.getParameter (i); p != nullptr && dynamic_cast<StringParameter*> (p) == nullptr)
+                p->setNormalisedValue ((float) ((round + i) % 7) / 6.0f, true);
+        ++writerRounds;
+    };
+    std::binary_semaphore roundAsked { 0 }, roundDone { 0 };
     if (contended)
         writer = std::thread ([&] {
             for (int round = 0; ! stop; ++round)
+                writeRound (round);
+        });
+    else if (betweenBlocks)
+        writer = std::thread ([&] {
+            for (int round = 0;; ++round)
             {
-                t.applyGlobalPreset (*presets[(size_t) (round % 2)]);
-                for (int i = 0; i < numGlobalParameters && ! stop; ++i)
-                    if (auto* p = t.parameterManager.getParameter (i);
-                        p != nullptr && dynamic_cast<StringParameter*> (p) == nullptr)
-                        p->setNormalisedValue ((float) ((round + i) % 7) / 6.0f, true);
-                ++writerRounds;
+                roundAsked.acquire();
+                if (stop)
+                    break;
+                writeRound (round);
+                roundDone.release();
             }
         });
 
@@ -136,11 +154,17 @@ void AudioBlockWorst (benchmark::State& state)
             blocks.push_back ({ startNs, endNs, (endNs - startNs) * 1e-3, cpu, faultsAfter - faultsBefore });
             waitedBlocks += waitsAfter != waitsBefore ? 1 : 0;
             preemptedBlocks += preemptionsAfter != preemptionsBefore ? 1 : 0;
+            if (betweenBlocks)
+            {
+                roundAsked.release();
+                roundDone.acquire();
+            }
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
         }
     }
     stop = true;
+    roundAsked.release();
     if (writer.joinable())
         writer.join();
 
@@ -156,7 +180,7 @@ void AudioBlockWorst (benchmark::State& state)
         }
         worstFaults = std::max (worstFaults, blocks[i].faults);
     }
-    if (const char* file = std::getenv ("MORVANTA_WORST_BLOCKS"); file != nullptr && contended)
+    if (const char* file = std::getenv ("MORVANTA_WORST_BLOCKS"); file != nullptr && state.range (0) != 0)
     {
         std::ofstream dump (file);
         for (size_t i = 0; i < std::min<size_t> (20, blocks.size()); ++i)
@@ -180,5 +204,5 @@ void AudioBlockWorst (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (AudioBlockWorst)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (AudioBlockWorst)->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
