@@ -568,6 +568,11 @@ struct VoiceControlLanes
         const bool vcaLevelRests =
             vcaControlRests && Filter::sameBits (glide (vcaLevel, restingVcaControl * voiceVolume, modulationRate), vcaLevel);
         const bool pitchRests = Filter::sameBits (glide (glidePitch, targetPitch, portamento), glidePitch);
+        // The oscillators' rates follow the pitch's bits: they are worked out again only
+        // where it moves. The DC corrections then rest once a step leaves their bits.
+        F frequency, inc, masterFrequency, masterInc, subInc, ratePitch, rateMasterPitch;
+        D omega, masterOmega, subOmega;
+        bool ratesKnown = false, dcRests = false;
         for (int i = 0; i < n; ++i)
         {
             sample = i;
@@ -672,33 +677,50 @@ struct VoiceControlLanes
                 pitch = vibrato + bendVco + base + 36.0f;
             }
 
-            const F maxHz = splat (VoiceStages::maxOscillatorHz);
-            const F hz = pitchHz (coarsePitch, finePitch, pitch);
-            const F frequency = Filter::lesser (maxHz, hz);
-            const F inc = frequency * samplePeriod;
-            const D omega = toDouble (inc) * twoPi;
-            F masterFrequency = frequency, masterInc = inc;
-            D masterOmega = omega;
+            F masterPitch {};
             if constexpr (withSync)
+                masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
+            if (! (ratesKnown && Filter::sameBits (pitch, ratePitch)
+                   && (! withSync || Filter::sameBits (masterPitch, rateMasterPitch))))
             {
-                const F masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
-                const F masterHz = masterPitchHz (coarsePitch, finePitch, masterPitch);
-                masterFrequency = Filter::lesser (maxHz, masterHz);
-                masterInc = masterFrequency * samplePeriod;
-                masterOmega = toDouble (masterInc) * twoPi;
+                const F maxHz = splat (VoiceStages::maxOscillatorHz);
+                const F hz = pitchHz (coarsePitch, finePitch, pitch);
+                frequency = Filter::lesser (maxHz, hz);
+                inc = frequency * samplePeriod;
+                omega = toDouble (inc) * twoPi;
+                masterFrequency = frequency;
+                masterInc = inc;
+                masterOmega = omega;
+                if constexpr (withSync)
+                {
+                    const F masterHz = masterPitchHz (coarsePitch, finePitch, masterPitch);
+                    masterFrequency = Filter::lesser (maxHz, masterHz);
+                    masterInc = masterFrequency * samplePeriod;
+                    masterOmega = toDouble (masterInc) * twoPi;
+                }
+                subInc = subRatio * masterInc;
+                subOmega = toDouble (subRatio) * masterOmega;
+                ratePitch = pitch;
+                rateMasterPitch = masterPitch;
+                ratesKnown = true;
+                dcRests = false;
             }
-            const F subInc = subRatio * masterInc;
-            const D subOmega = toDouble (subRatio) * masterOmega;
-            if constexpr (withSync)
+            if (! dcRests)
             {
-                mainDc = mainDc - ((mainDc - stepDcTerm * inc) * dcRate + guard);
-                masterDc = masterDc - ((masterDc - stepDcTerm * masterInc) * dcRate + guard);
+                const F mainBefore = mainDc, subBefore = subDc, masterBefore = masterDc;
+                if constexpr (withSync)
+                {
+                    mainDc = mainDc - ((mainDc - stepDcTerm * inc) * dcRate + guard);
+                    masterDc = masterDc - ((masterDc - stepDcTerm * masterInc) * dcRate + guard);
+                }
+                else
+                {
+                    mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
+                }
+                subDc = subDc - ((subDc - stepDcTerm * subInc) * dcRate + guard);
+                dcRests = Filter::sameBits (mainDc, mainBefore) && Filter::sameBits (subDc, subBefore)
+                          && (! withSync || Filter::sameBits (masterDc, masterBefore));
             }
-            else
-            {
-                mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
-            }
-            subDc = subDc - ((subDc - stepDcTerm * subInc) * dcRate + guard);
 
             if (lfo1Tracks)
                 increment1 = (frequency * p.lfo1Frequency * samplePeriod + guard) * twoPiF;
