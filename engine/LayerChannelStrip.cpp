@@ -2,6 +2,7 @@
 
 #include "dsp/EngineUnits.h"
 #include "engine/FourSamples.h"
+#include "engine/LayerHighPassJob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,84 +61,24 @@ void LayerChannelStrip::setEqHigh (float x) { equaliser.setHigh (x); }
 void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
                                          bool wetWanted)
 {
-    const float k = context.smoothingF;
-    const float rs = context.rateScaleF;
-    const float target = hpfTarget;
-    float coefficient = hpfCoefficient;
-    const auto glide = [&] (float x) { return x - ((x - target) * k + guard); };
-    // Left and right run side by side in the first two lanes of one vector,
-    // each lane with the operations the channel has alone.
-    using namespace FourSamples;
-    Four s0 { hpfLeft[0], hpfRight[0] }, s1 { hpfLeft[1], hpfRight[1] };
-    Four s2 { hpfLeft[2], hpfRight[2] }, s3 { hpfLeft[3], hpfRight[3] };
-    const auto run = [&] (auto glides, auto wet) {
-        float c = coefficient * rs, gain = 1.0f + 2.0f * coefficient;
-        const auto step = [&] (Four x) {
-            if constexpr (glides)
-            {
-                coefficient = glide (coefficient);
-                c = coefficient * rs;
-                gain = 1.0f + 2.0f * coefficient;
-            }
-            s0 = s0 - ((s0 - x) * c) + guard;
-            s1 = s1 - ((s1 - (x - s0)) * c) + guard;
-            s2 = s2 - ((s2 - s1) * c) + guard;
-            s3 = s3 - ((s3 - s2) * c) + guard;
-            return ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
-        };
-        float* const wl = wet ? wetLeft.data() : nullptr;
-        float* const wr = wet ? wetRight.data() : nullptr;
-        int32_t i = 0;
-        // Four samples at a time: the pairs are taken out of the channels' four
-        // and put back into them, rather than moved one float at a time.
-        for (; i + 4 <= n; i += 4)
-        {
-            const Four l = load (left + i), r = load (right + i);
-            const Four first = __builtin_shuffle (l, r, FourBits { 0, 4, 1, 5 });
-            const Four last = __builtin_shuffle (l, r, FourBits { 2, 6, 3, 7 });
-            const Four y0 = step (first);
-            const Four y1 = step (__builtin_shuffle (first, FourBits { 2, 3, 2, 3 }));
-            const Four y2 = step (last);
-            const Four y3 = step (__builtin_shuffle (last, FourBits { 2, 3, 2, 3 }));
-            const Four y01 = __builtin_shuffle (y0, y1, FourBits { 0, 1, 4, 5 });
-            const Four y23 = __builtin_shuffle (y2, y3, FourBits { 0, 1, 4, 5 });
-            const Four yl = __builtin_shuffle (y01, y23, FourBits { 0, 2, 4, 6 });
-            const Four yr = __builtin_shuffle (y01, y23, FourBits { 1, 3, 5, 7 });
-            store (left + i, yl);
-            store (right + i, yr);
-            if constexpr (wet)
-            {
-                store (wl + i, yl);
-                store (wr + i, yr);
-            }
-        }
-        for (; i < n; ++i)
-        {
-            const Four y = step (Four { left[i], right[i] });
-            left[i] = y[0];
-            right[i] = y[1];
-            if constexpr (wet)
-            {
-                wl[i] = y[0];
-                wr[i] = y[1];
-            }
-        }
-    };
-    // A coefficient that its glide's step leaves as it is keeps it for good:
-    // the block then takes one factor and one gain throughout.
-    const float next = glide (coefficient);
-    const bool settled = std::memcmp (&next, &coefficient, sizeof (float)) == 0;
-    if (settled && wetWanted)
-        run (std::false_type {}, std::true_type {});
-    else if (settled)
-        run (std::false_type {}, std::false_type {});
-    else if (wetWanted)
-        run (std::true_type {}, std::true_type {});
-    else
-        run (std::true_type {}, std::false_type {});
-    hpfCoefficient = coefficient;
-    hpfLeft = { s0[0], s1[0], s2[0], s3[0] };
-    hpfRight = { s0[1], s1[1], s2[1], s3[1] };
+    // Built for the baseline, its stages spill out of the sixteen registers; the
+    // AVX build gives the same bits where the processor has it.
+    static const auto run = __builtin_cpu_supports ("avx") ? runLayerHighPassAvx : runLayerHighPassSse2;
+    LayerHighPassJob job { left,
+                           right,
+                           wetWanted ? wetLeft.data() : nullptr,
+                           wetWanted ? wetRight.data() : nullptr,
+                           n,
+                           context.smoothingF,
+                           context.rateScaleF,
+                           hpfTarget,
+                           hpfCoefficient,
+                           hpfLeft,
+                           hpfRight };
+    run (job);
+    hpfCoefficient = job.coefficient;
+    hpfLeft = job.stateLeft;
+    hpfRight = job.stateRight;
 }
 
 bool LayerChannelStrip::gainsSettled (float target) const

@@ -1,0 +1,3 @@
+#include "engine/LayerHighPassLanes.h"
+
+void runLayerHighPassSse2 (LayerHighPassJob& job) { runLayerHighPass (job); }
