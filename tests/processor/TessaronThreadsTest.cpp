@@ -435,16 +435,17 @@ long minorFaultsOfThisThread()
 }
 } // namespace
 
-// Switching the send effects on from another thread faults their lines'
-// pages in on that thread, so the audio thread's blocks that then write the
-// lines for the first time take no page fault (a count, not a time). The
-// sanitizers' own shadow pages fault there too, so they only run it.
+// Switching the send effects on from another thread while blocks render
+// faults their lines' pages in on that thread, before the blocks can take the
+// change up, so the audio thread's first lap through the lines takes no page
+// fault (a count, not a time). The sanitizers' own shadow pages fault there
+// too, so they only run it (the thread sanitizer watches the two threads).
 TEST (TessaronThreads, SendEffectsSwitchedOnElsewhereLeaveTheAudioThreadNoPageFaults)
 {
     Rig rig;
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
-    std::binary_semaphore warmedUp { 0 }, switchedOn { 0 };
+    std::binary_semaphore counting { 0 };
     long faults = -1;
     std::thread audio ([&] {
         juce::AudioBuffer<float> out (22, 128);
@@ -457,20 +458,22 @@ TEST (TessaronThreads, SendEffectsSwitchedOnElsewhereLeaveTheAudioThreadNoPageFa
         };
         // A note sounds, so everything but the effects has been written once.
         renderBlocks (64);
-        warmedUp.release();
-        switchedOn.acquire();
         const long before = minorFaultsOfThisThread();
+        counting.release();
+        const auto& engine = *t.getEngine();
+        for (int block = 0; block < 100000 && ! (engine.isEffectOn (0) && engine.isEffectOn (1) && engine.isEffectOn (2));
+             ++block)
+            renderBlocks (1);
         renderBlocks (400); // over a second: the lines' first lap by many pages
         faults = minorFaultsOfThisThread() - before;
     });
-    warmedUp.acquire();
+    counting.acquire();
     pm.setBoolValue (ParameterId::fx1State, true);
     pm.setBoolValue (ParameterId::fx2State, true);
     pm.setBoolValue (ParameterId::fx3State, true);
-    switchedOn.release();
     audio.join();
 
-    EXPECT_TRUE (t.getEngine()->isEffectOn (0) && t.getEngine()->isEffectOn (1));
+    EXPECT_TRUE (t.getEngine()->isEffectOn (0) && t.getEngine()->isEffectOn (2));
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
     EXPECT_EQ (faults, 0);
 #endif
