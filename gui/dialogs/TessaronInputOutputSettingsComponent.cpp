@@ -110,19 +110,20 @@ void TessaronInputOutputSettingsComponent::comboBoxChanged (ComboBoxEx* box)
 
 void TessaronInputOutputSettingsComponent::buttonClicked (juce::Button* button)
 {
+    using namespace ParameterGroups;
+    using LayerParameterLayout::indexOfCopy;
     auto& parameters = processor.parameterManager;
     if (button == &midi.useCurrent)
     {
-        for (int n = 1; n <= 8; ++n)
-            parameters.copyValue (firstMidiDefault + n - 1, LayerParameterLayout::indexOfCopy (n - 1, ParameterId::midiChannel));
+        for (int layer = 0; layer < defaultLayerMidiChannels.size(); ++layer)
+            parameters.copyValue (defaultLayerMidiChannels.first + layer, indexOfCopy (layer, ParameterId::midiChannel));
     }
     else if (button == &outputs.useCurrent)
     {
-        for (int n = 1; n <= 8; ++n)
-            parameters.copyValue (firstOutputDefault + n - 1,
-                                  LayerParameterLayout::indexOfCopy (n - 1, ParameterId::audioOutputNumber));
-        for (int fx = 0; fx < 3; ++fx)
-            parameters.copyValue (firstOutputDefault + 8 + fx, ParameterId::fx1AudioOutputNumber + fx);
+        for (int layer = 0; layer < defaultLayerOutputs.size(); ++layer)
+            parameters.copyValue (defaultLayerOutputs.first + layer, indexOfCopy (layer, ParameterId::audioOutputNumber));
+        for (int fx = 0; fx < defaultEffectOutputs.size(); ++fx)
+            parameters.copyValue (defaultEffectOutputs.first + fx, effectOutputs.first + fx);
     }
 }
 

@@ -81,7 +81,7 @@ TEST (SynthesisSettingsPage, EachGroupEditsItsOwnParameterAndCurrentGroupsFollow
     }
 
     // The host changes the current quality: the group follows and writes nothing back.
-    SetCounter sets (rig.parameters, 251);
+    SetCounter sets (rig.parameters, ParameterId::soundQuality);
     rig.parameters.setIntValue (ParameterId::soundQuality, 0);
     testsupport::pumpMessages (30);
     EXPECT_EQ (page.getCurrentQuality().getSelectedIndex(), 0);
@@ -122,7 +122,7 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
     EXPECT_EQ (rig.parameters.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel)), 3);
 
     // The same item again sets nothing.
-    SetCounter sets (rig.parameters, 262);
+    SetCounter sets (rig.parameters, ParameterId::defaultLayer2MidiChannel);
     box.popupMenuItemSelected (&box.getMenu(), 0);
     EXPECT_EQ (sets.count, 0);
 
@@ -133,7 +133,7 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
     EXPECT_EQ (rig.parameters.getIntValue (ParameterId::fx3AudioOutputNumber), 1);
 
     // A default set elsewhere moves its box; the page writes nothing back.
-    SetCounter outputSets (rig.parameters, 270);
+    SetCounter outputSets (rig.parameters, ParameterId::defaultLayer2AudioOutputNumber);
     rig.parameters.setIntValue (ParameterId::defaultLayer2AudioOutputNumber, 4);
     testsupport::pumpMessages (30);
     EXPECT_EQ (page.getOutputBox (1).getText(), "4");
