@@ -56,16 +56,8 @@ Tessaron::Tessaron()
     // Without an engine the plug-in stays silent but otherwise works.
     engine.reset (new (std::nothrow) SynthEngine());
 
-    for (int i = 0; i < numLayers; ++i)
-    {
-        auto& filter = noteFilters[(size_t) i];
-        arpeggiators[(size_t) i].setLayerIndex (i);
-        {
-            const juce::ScopedLock sl (filter.getLock());
-            filter.setOutput (&arpeggiators[(size_t) i]);
-        }
-        matrices[(size_t) i].addListener (this);
-    }
+    for (auto& matrix : matrices)
+        matrix.addListener (this);
 
     createLayerParameters();
     for (int i = 0; i < DeferredChanges::numIndices; ++i)
@@ -110,10 +102,6 @@ Tessaron::~Tessaron()
     for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
         if (auto& collection = presetKinds.collectionOfKind (k))
             collection->removeListener (this);
-
-    // The groups let go of their members before the arpeggiators go.
-    for (auto& arpeggiator : arpeggiators)
-        arpeggiator.setSyncGroup (nullptr);
 }
 
 void Tessaron::createLayerParameters()
@@ -217,26 +205,10 @@ void Tessaron::applyUserSettingsXml (const juce::XmlElement& element)
 //==============================================================================
 void Tessaron::handleEvent (int id)
 {
-    auto& arpeggiator = arpeggiators[(size_t) layerSelection.getEditedLayer()];
     if (id == 35)
-    {
-        const juce::ScopedLock sl (arpeggiator.getLock());
-        arpeggiator.requestLatchedRelease();
-    }
+        noteInput.releaseLatchedNotes (layerSelection.getEditedLayer());
     else if (id == 36)
-    {
-        // Never wait for the audio callback while holding an arpeggiator lock.
-        ArpeggiatorSyncGroup* group = nullptr;
-        {
-            const juce::ScopedLock sl (arpeggiator.getLock());
-            group = arpeggiator.getSyncGroup();
-        }
-        if (group != nullptr)
-        {
-            const juce::ScopedLock sl (audioLock);
-            group->releaseLatchedNotes();
-        }
-    }
+        noteInput.releaseGroupLatchedNotes (layerSelection.getEditedLayer());
 }
 
 void Tessaron::getEffectClipFlags (bool* out6) const
@@ -298,12 +270,6 @@ void Tessaron::clearPresetModifiedFlags()
         if (! arpePadlocks[(size_t) L].isLocked())
             presetKinds.arpeModified[(size_t) L].exchange (0);
     }
-}
-
-int Tessaron::getArpeggioSyncMode() const
-{
-    const juce::ScopedLock sl (audioLock);
-    return arpeggioSyncMode;
 }
 
 int Tessaron::getOutputPair (int source) const { return outputRouting.getPair (source); }

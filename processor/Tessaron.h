@@ -1,9 +1,5 @@
 #pragma once
 
-#include "notes/Arpeggiator.h"
-#include "notes/ArpeggiatorSyncGroup.h"
-#include "notes/IncomingNoteFilter.h"
-#include "notes/MidiEventQueue.h"
 #include "notes/VelocityCurves.h"
 #include "parameters/ParameterModulationMatrix.h"
 #include "parameters/ParameterPadlockRange.h"
@@ -12,6 +8,7 @@
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
 #include "processor/TessaronLayerSelection.h"
+#include "processor/TessaronNoteInput.h"
 #include "processor/TessaronOutputRouting.h"
 #include "processor/TessaronPresetKinds.h"
 
@@ -34,7 +31,6 @@ class Tessaron : public BasePlugin, public ParameterModulationMatrix::Listener
 {
 public:
     static constexpr int numLayers = LayerParameterLayout::numLayers;
-    static constexpr int numSyncGroups = 18; // 0 omni, 1..16 MIDI channels, 17 all together
     static constexpr int numSources = TessaronOutputRouting::numSources;
 
     // Told when a pitch-bend or modulation-wheel value reached the layers, on
@@ -101,9 +97,7 @@ public:
     bool producesMidi() const override { return true; }
 
     //==============================================================================
-    // MIDI dispatch and note forwarding (TessaronMidi.cpp).
-    void handleMidiMessage (const juce::MidiMessage& message);
-    void resetAllLayers();
+    // Note forwarding from the note input to the engine (TessaronMidi.cpp).
     void startNote (int layer, int key, float velocity);
     void releaseNote (int layer, int key);
     void handlePitchBend (int channel, float value);
@@ -114,7 +108,6 @@ public:
     void parameterChanged (Parameter* parameter) override;
     void parameterChangeGestureBegin (Parameter* parameter) override;
     void parameterChangeGestureEnd (Parameter* parameter) override;
-    void setArpeggioSyncMode (int mode);
     void setModulationSourceValue (int layer, int source, float value);
     void updateSourceTargets (int layer, int source);
     void updateEngineParameter (int layer, int local);
@@ -202,15 +195,12 @@ public:
 
     int getEditedLayer() const noexcept { return layerSelection.getEditedLayer(); }
     int getZoneLearnMode() const noexcept { return layerSelection.getZoneLearnMode(); }
-    int getArpeggioSyncMode() const;
     int getOutputPair (int source) const;
 
     SynthEngine* getEngine() noexcept { return engine.get(); }
     juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
-    Arpeggiator& getArpeggiator (int layer) noexcept { return arpeggiators[(size_t) layer]; }
-    IncomingNoteFilter& getNoteFilter (int layer) noexcept { return noteFilters[(size_t) layer]; }
+    TessaronNoteInput& getNoteInput() noexcept { return noteInput; }
     ParameterModulationMatrix& getMatrix (int layer) noexcept { return matrices[(size_t) layer]; }
-    ArpeggiatorSyncGroup& getSyncGroup (int group) noexcept { return syncGroups[(size_t) group]; }
     VelocityCurves& getVelocityCurves (int layer) noexcept { return velocityCurves[(size_t) layer]; }
     ParameterPadlockRange& getArpePadlock (int layer) noexcept { return arpePadlocks[(size_t) layer]; }
     ParameterPadlockRange& getLayerPadlock (int layer) noexcept { return layerPadlocks[(size_t) layer]; }
@@ -220,6 +210,8 @@ public:
     bool keyboardVisible = true;
 
 private:
+    friend class TessaronNoteInput;
+
     // The routing table of the layer parameters (TessaronRouting.cpp).
     struct LayerRoute;
 
@@ -269,10 +261,8 @@ private:
     Parameter* parameterAt (int index) const;
     int getIntValueAt (int index) const;
     void updateVoiceCount (int layer);
-    void joinSyncGroupOfChannel (int layer);
     float getModulatedValue (int layer, int local) const;
     int getEditedLayerChannel() const;
-    void processArpeggiatorActivity (int layer);
 
     template <typename Function>
     void withEngine (Function&& f)
@@ -315,7 +305,9 @@ private:
     // reads the matrices, parameters and MIDI learn map without their locks;
     // the editor reads an arpeggiator's step without its lock. The keyboard
     // state's lock is the editor's: the audio thread trades notes with it
-    // through keyboardNotes, without that lock.
+    // through keyboardNotes, without that lock. A change that switches a send
+    // effect on faults its lines in on its own thread, under the engine's
+    // resize lock only, so the blocks that take it up write resident pages.
     std::unique_ptr<SynthEngine> engine;
     juce::CriticalSection engineLock;
     DeferredChanges deferredChanges;
@@ -327,22 +319,16 @@ private:
     // and whether it is inside now.
     std::atomic<void*> audioThread { nullptr };
     std::atomic<bool> insideBlock { false };
-    MidiEventQueue midiQueue;
-    juce::MidiMessage queuedMessage;
     std::array<ParameterModulationMatrix, numLayers> matrices;
-    std::array<IncomingNoteFilter, numLayers> noteFilters;
-    std::array<Arpeggiator, numLayers> arpeggiators;
-    std::array<ArpeggiatorSyncGroup, numSyncGroups> syncGroups;
     juce::CriticalSection audioLock;
+    // The note filters, arpeggiators and sync groups (TessaronNoteInput.cpp).
+    TessaronNoteInput noteInput { *this };
     TessaronOutputRouting outputRouting;
     // The edited layer and the zone learning (TessaronLayerSelection.cpp).
     TessaronLayerSelection layerSelection { parameterManager, [this] (int index) { return parameterAt (index); } };
     int pendingSamples = 0;
-    // Audio thread: whether this block moved something the editor shows, and
-    // each arpeggiator's step the editor was last told of.
+    // Audio thread: whether this block moved something the editor shows.
     bool displayMoved = false;
-    std::array<int, numLayers> shownArpeggiatorSteps {};
-    int arpeggioSyncMode = 2;
     std::array<VelocityCurves, numLayers> velocityCurves;
     std::array<ParameterPadlockRange, numLayers> arpePadlocks;
     std::array<ParameterPadlockRange, numLayers> layerPadlocks;

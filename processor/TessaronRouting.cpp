@@ -135,30 +135,18 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
     { .locals = only (ParameterId::midiChannel),
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int) {
-              // A channel change releases held notes into the arpeggiator:
-              // arpeggiator lock first, as the audio callback takes them.
-              {
-                  auto& filter = t.noteFilters[(size_t) L];
-                  const juce::ScopedLock al (t.arpeggiators[(size_t) L].getLock());
-                  const juce::ScopedLock fl (filter.getLock());
-                  filter.setMidiChannel (p.getIntValue());
-              }
-              t.joinSyncGroupOfChannel (L);
+              t.noteInput.setMidiChannel (L, p.getIntValue());
+              t.noteInput.joinSyncGroupOfChannel (L, p.getIntValue());
           } },
     { .locals = only (ParameterId::enabled),
-      .apply =
-          [] (Tessaron& t, const Parameter& p, int L, int) {
-              auto& filter = t.noteFilters[(size_t) L];
-              const juce::ScopedLock al (t.arpeggiators[(size_t) L].getLock());
-              const juce::ScopedLock fl (filter.getLock());
-              filter.setEnabled (p.getBoolValue());
-          } },
+      .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.noteInput.setEnabled (L, p.getBoolValue()); } },
     { .locals = only (ParameterId::transpose),
-      .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.noteFilters[(size_t) L].setTranspose (p.getIntValue()); } },
+      .apply = [] (Tessaron& t, const Parameter& p, int L,
+                   int) { t.noteInput.getNoteFilter (L).setTranspose (p.getIntValue()); } },
     { .locals = only (ParameterId::zoneBeginning),
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int) {
-              auto& filter = t.noteFilters[(size_t) L];
+              auto& filter = t.noteInput.getNoteFilter (L);
               const int key = p.getIntValue();
               filter.setZoneLow (key);
               // Often on the audio thread: the partner through the table, not the store's lock.
@@ -169,7 +157,7 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
     { .locals = only (ParameterId::zoneEnd),
       .apply =
           [] (Tessaron& t, const Parameter& p, int L, int) {
-              auto& filter = t.noteFilters[(size_t) L];
+              auto& filter = t.noteInput.getNoteFilter (L);
               const int key = p.getIntValue();
               filter.setZoneHigh (key);
               if (key < filter.getZoneLow())
@@ -210,7 +198,7 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
               if (p.getBoolValue())
                   return;
               {
-                  auto& arpeggiator = t.arpeggiators[(size_t) L];
+                  auto& arpeggiator = t.noteInput.getArpeggiator (L);
                   const juce::ScopedLock sl (arpeggiator.getLock());
                   arpeggiator.setSustain (false);
               }
@@ -225,7 +213,7 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
     // The gate length takes the arpeggiator's lock itself.
     { .locals = only (ParameterId::arpeGate),
       .apply = [] (Tessaron& t, const Parameter& p, int L,
-                   int) { t.arpeggiators[(size_t) L].setGateLength (p.getNormalisedValue()); } },
+                   int) { t.noteInput.getArpeggiator (L).setGateLength (p.getNormalisedValue()); } },
 
     { .locals = only (ParameterId::arpeMode),
       .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setMode (juce::jlimit (0, 6, p.getIntValue())); } },
@@ -268,7 +256,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
         updateEngineParameter (L, j);
     else if (route->arpeggiate != nullptr)
     {
-        auto& arpeggiator = arpeggiators[(size_t) L];
+        auto& arpeggiator = noteInput.getArpeggiator (L);
         const juce::ScopedLock sl (arpeggiator.getLock());
         route->arpeggiate (arpeggiator, *p, j);
     }
@@ -285,16 +273,6 @@ void Tessaron::updateVoiceCount (int L)
         layer.allocator.setVoiceCount (juce::jlimit (1, 32, count));
         layer.allocator.updateUnisono();
     });
-}
-
-void Tessaron::joinSyncGroupOfChannel (int L)
-{
-    // The grouping only changes between two audio blocks.
-    const juce::ScopedLock sl (audioLock);
-    if (arpeggioSyncMode != 0)
-        return;
-    const int channel = juce::jlimit (0, 16, getIntValueAt (indexOfCopy (L, ParameterId::midiChannel)));
-    arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) channel]);
 }
 
 void Tessaron::globalParameterChanged (Parameter* p, int i)
@@ -329,7 +307,7 @@ void Tessaron::routeGlobalParameter (Parameter* p, int i)
     using namespace ParameterGroups;
     if (i == ParameterId::arpeggioSyncMode)
     {
-        setArpeggioSyncMode (p->getIntValue());
+        noteInput.setSyncMode (p->getIntValue());
     }
     else if (i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::fx1PresetName
              || reverb.contains (i) || i == ParameterId::fx2PresetName || delay.contains (i) || returnStrips.contains (i)
@@ -478,30 +456,7 @@ int Tessaron::getIntValueAt (int index) const
 
 int Tessaron::getEditedLayerChannel() const
 {
-    return juce::jlimit (1, 16, noteFilters[(size_t) layerSelection.getEditedLayer()].getMidiChannel());
-}
-
-//==============================================================================
-void Tessaron::setArpeggioSyncMode (int mode)
-{
-    const juce::ScopedLock sl (audioLock);
-    if (mode == arpeggioSyncMode)
-        return;
-    arpeggioSyncMode = mode;
-
-    for (int L = 0; L < numLayers; ++L)
-    {
-        auto& arpeggiator = arpeggiators[(size_t) L];
-        if (mode == 0)
-        {
-            const int channel = juce::jlimit (0, 16, getIntValueAt (indexOfCopy (L, ParameterId::midiChannel)));
-            arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
-        }
-        else if (mode == 1)
-            arpeggiator.setSyncGroup (&syncGroups[numSyncGroups - 1]);
-        else if (mode == 2)
-            arpeggiator.setSyncGroup (nullptr);
-    }
+    return juce::jlimit (1, 16, noteInput.getNoteFilter (layerSelection.getEditedLayer()).getMidiChannel());
 }
 
 //==============================================================================

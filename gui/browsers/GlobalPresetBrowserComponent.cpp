@@ -76,7 +76,7 @@ GlobalPresetBrowserComponent::GlobalPresetBrowserComponent (Tessaron* owner, Pre
     {
         tessaron->getLayerPadlock (i).addListener (this);
         tessaron->getArpePadlock (i).addListener (this);
-        tessaron->getNoteFilter (i).addListener (this);
+        tessaron->getNoteInput().getNoteFilter (i).addListener (this);
         for (int index : followedParameters)
             tessaron->parameterManager.addAsyncListener (LayerParameterLayout::indexOfCopy (i, index), this);
         layerPadlocks[i]->setToggleState (tessaron->getLayerPadlock (i).isLocked(), juce::dontSendNotification);
@@ -92,7 +92,7 @@ GlobalPresetBrowserComponent::~GlobalPresetBrowserComponent()
     {
         tessaron->getLayerPadlock (i).removeListener (this);
         tessaron->getArpePadlock (i).removeListener (this);
-        tessaron->getNoteFilter (i).removeListener (this);
+        tessaron->getNoteInput().getNoteFilter (i).removeListener (this);
         for (int index : followedParameters)
             tessaron->parameterManager.removeAsyncListener (LayerParameterLayout::indexOfCopy (i, index), this);
     }
@@ -179,5 +179,5 @@ void GlobalPresetBrowserComponent::parameterChanged (Parameter* parameter)
 void GlobalPresetBrowserComponent::handleAsyncUpdate()
 {
     for (int i = 0; i < Tessaron::numLayers; ++i)
-        layersKeyboard->setLayerPlaying (i, tessaron->getNoteFilter (i).getSoundingCount() > 0);
+        layersKeyboard->setLayerPlaying (i, tessaron->getNoteInput().getNoteFilter (i).getSoundingCount() > 0);
 }

@@ -104,7 +104,7 @@ void ArpeggiatorController::updateStepLamps()
         return;
     // The audio callback holds the arpeggiator's lock for a whole block; the
     // step is read from what it published instead.
-    const int step = processor->getArpeggiator (processor->getEditedLayer()).getCurrentStep();
+    const int step = processor->getNoteInput().getArpeggiator (processor->getEditedLayer()).getCurrentStep();
     for (int i = 0; i < numSteps; ++i)
         for (auto* b : { gateSteps[(size_t) i], tieSteps[(size_t) i] })
             if (b != nullptr && b->isHighlighted() != (i == step))

@@ -134,7 +134,7 @@ TEST (TessaronRouting, ZoneEdgesPushEachOther)
 {
     Rig rig;
     auto& pm = rig.processor->parameterManager;
-    auto& filter = rig.processor->getNoteFilter (1);
+    auto& filter = rig.processor->getNoteInput().getNoteFilter (1);
 
     pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneEnd), 60);
     pm.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::zoneBeginning), 40);
@@ -170,19 +170,19 @@ TEST (TessaronRouting, SyncModesGroupTheArpeggiators)
 
     pm.setIntValue (ParameterId::arpeggioSyncMode, 1); // All Together
     for (int L = 0; L < 8; ++L)
-        EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), &t.getSyncGroup (17)) << L;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (L).getSyncGroup(), &t.getNoteInput().getSyncGroup (17)) << L;
 
     pm.setIntValue (ParameterId::arpeggioSyncMode, 0); // Common Midi Channel
-    EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (5));
-    EXPECT_EQ (t.getArpeggiator (0).getSyncGroup(), &t.getSyncGroup (0));
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (2).getSyncGroup(), &t.getNoteInput().getSyncGroup (5));
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getSyncGroup(), &t.getNoteInput().getSyncGroup (0));
     pm.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel), 9);
-    EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), &t.getSyncGroup (9));
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (2).getSyncGroup(), &t.getNoteInput().getSyncGroup (9));
 
     pm.setIntValue (ParameterId::arpeggioSyncMode, 2); // Each Individual
     for (int L = 0; L < 8; ++L)
-        EXPECT_EQ (t.getArpeggiator (L).getSyncGroup(), nullptr) << L;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (L).getSyncGroup(), nullptr) << L;
     pm.setIntValue (LayerParameterLayout::indexOfCopy (2, ParameterId::midiChannel), 3);
-    EXPECT_EQ (t.getArpeggiator (2).getSyncGroup(), nullptr);
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (2).getSyncGroup(), nullptr);
 }
 
 TEST (TessaronRouting, VoiceCountIsPolyphonyTimesUnisonoUpTo32)
@@ -204,7 +204,7 @@ TEST (TessaronRouting, LayerSettingsReachTheirTargets)
     Rig rig;
     auto& t = *rig.processor;
     auto& layer = t.getEngine()->getLayer (1);
-    auto& filter = t.getNoteFilter (1);
+    auto& filter = t.getNoteInput().getNoteFilter (1);
     struct Case
     {
         const char* name;
@@ -252,7 +252,7 @@ TEST (TessaronRouting, NoteInputChangesReleaseTheHeldNotes)
         ASSERT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 1) << c.name;
         rig.setText (c.name, c.text);
         rig.render (64);
-        EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 0) << c.name;
+        EXPECT_EQ (t.getNoteInput().getNoteFilter (0).getSoundingCount(), 0) << c.name;
         EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 0) << c.name;
     }
 
@@ -351,17 +351,17 @@ TEST (TessaronMidi, AllNotesOffResetsEveryLayerAndNeverReachesMidiLearn)
     rig.setText ("Layer 2 Enabled", "true");
     rig.setText ("Layer 2 Arpe Mode", "Up"); // holds the key in its arpeggiator
     rig.render (128, noteOnAt (0, 60, 1));
-    EXPECT_EQ (t.getNoteFilter (0).getSoundingCount(), 1);
-    EXPECT_EQ (t.getNoteFilter (1).getSoundingCount(), 1);
-    EXPECT_EQ (t.getArpeggiator (1).getHeldCount(), 1);
+    EXPECT_EQ (t.getNoteInput().getNoteFilter (0).getSoundingCount(), 1);
+    EXPECT_EQ (t.getNoteInput().getNoteFilter (1).getSoundingCount(), 1);
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getHeldCount(), 1);
     EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 1);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (5, 123, 0), 0);
     rig.render (128, midi);
     for (int L = 0; L < 8; ++L)
-        EXPECT_EQ (t.getNoteFilter (L).getSoundingCount(), 0) << L;
-    EXPECT_EQ (t.getArpeggiator (1).getHeldCount(), 0);
+        EXPECT_EQ (t.getNoteInput().getNoteFilter (L).getSoundingCount(), 0) << L;
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getHeldCount(), 0);
     EXPECT_EQ (t.getEngine()->getLayer (0).allocator.keyDown[60], 0);
     EXPECT_EQ (volume->getNormalisedValue(), before);
 }
@@ -565,13 +565,13 @@ TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
         t.setPlayHead (&head);
         t.parameterManager.setIntValue (ParameterId::arpeggioSyncMode, c.syncMode);
         latchOneKeyPerLayer (rig);
-        ASSERT_EQ (t.getArpeggiator (0).getNumNotes(), 1) << c.name;
-        ASSERT_EQ (t.getArpeggiator (1).getNumNotes(), 1) << c.name;
+        ASSERT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 1) << c.name;
+        ASSERT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << c.name;
 
         t.handleEvent (c.event);
         rig.render (64);
-        EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
-        EXPECT_EQ (t.getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
         t.setPlayHead (nullptr);
     }
 }
@@ -588,13 +588,13 @@ TEST (TessaronEvents, GroupHoldClearReleasesLatchedNotesOfTheGroup)
         t.setPlayHead (&head);
         rig.setText ("Arpeggio Sync Mode", "Common Midi Channel");
         latchOneKeyPerLayer (rig, layer2Channel);
-        ASSERT_EQ (t.getArpeggiator (0).getNumNotes(), 1) << layer2Channel;
-        ASSERT_EQ (t.getArpeggiator (1).getNumNotes(), 1) << layer2Channel;
+        ASSERT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 1) << layer2Channel;
+        ASSERT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << layer2Channel;
 
         t.handleEvent (36);
         rig.render (64);
-        EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), 0) << layer2Channel;
-        EXPECT_EQ (t.getArpeggiator (1).getNumNotes(), layer2Channel == 1 ? 0 : 1) << layer2Channel;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 0) << layer2Channel;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), layer2Channel == 1 ? 0 : 1) << layer2Channel;
         t.setPlayHead (nullptr);
     }
 }
@@ -627,7 +627,7 @@ TEST (TessaronAudio, ArpeggiatorStepsSetTheGateAndTieSourcesAndTakeThePedal)
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 1);
     rig.render (64, midi);
     EXPECT_FALSE (t.getEngine()->getLayer (0).allocator.sustainDown);
-    EXPECT_EQ (t.getArpeggiator (0).getNumNotes(), 1);
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 1);
     t.setPlayHead (nullptr);
 }
 

@@ -106,7 +106,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
         testsupport::pumpMessages (20);
         // The editor: the step lamps, and MIDI learning while controllers come in.
         for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
-            EXPECT_LT (t.getArpeggiator (L).getCurrentStep(), Arpeggiator::maxSteps);
+            EXPECT_LT (t.getNoteInput().getArpeggiator (L).getCurrentStep(), Arpeggiator::maxSteps);
         t.midiControl->setLearning (round % 4 == 1);
         if (round % 4 == 1)
             t.midiControl->selectLearnParameter (cutoff);

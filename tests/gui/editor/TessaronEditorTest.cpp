@@ -542,7 +542,7 @@ TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsSte
         processor->processBlock (out, midi);
         midi.clear();
     }
-    const int step = processor->getArpeggiator (processor->getEditedLayer()).getCurrentStep();
+    const int step = processor->getNoteInput().getArpeggiator (processor->getEditedLayer()).getCurrentStep();
     ASSERT_GE (step, 0);
 
     editor->refresh();
@@ -550,7 +550,8 @@ TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsSte
     {
         // The audio callback holds the arpeggiator's lock for a whole block;
         // the lamps are read without it.
-        testsupport::LockHeldElsewhere rendering (processor->getArpeggiator (processor->getEditedLayer()).getLock());
+        testsupport::LockHeldElsewhere rendering (
+            processor->getNoteInput().getArpeggiator (processor->getEditedLayer()).getLock());
         fire (0); // showing the synthesis view refreshes it
         EXPECT_TRUE (rendering.release()) << "the refresh waited for the arpeggiator's lock";
     }

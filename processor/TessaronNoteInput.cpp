@@ -1,0 +1,345 @@
+// The layers' note input: sample-accurate MIDI and arpeggiator steps in the
+// audio callback, with the engine rendering whole segments between them.
+#include "processor/TessaronNoteInput.h"
+#include "processor/Tessaron.h"
+#include "processor/MidiControl.h"
+#include "parameters/ParameterIds.h"
+
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+
+#include <span>
+
+TessaronNoteInput::TessaronNoteInput (Tessaron& processor) : owner (processor)
+{
+    for (int i = 0; i < numLayers; ++i)
+    {
+        auto& filter = noteFilters[(size_t) i];
+        arpeggiators[(size_t) i].setLayerIndex (i);
+        const juce::ScopedLock sl (filter.getLock());
+        filter.setOutput (&arpeggiators[(size_t) i]);
+    }
+}
+
+TessaronNoteInput::~TessaronNoteInput()
+{
+    // The groups let go of their members before the arpeggiators go.
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.setSyncGroup (nullptr);
+}
+
+void TessaronNoteInput::prepare (double sampleRate)
+{
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.setSampleRate (sampleRate);
+    midiQueue.clear();
+}
+
+void TessaronNoteInput::processBlock (juce::MidiBuffer& midiMessages, int n)
+{
+    const bool groupsInUse = syncMode != 2;
+
+    midiQueue.addEvents (midiMessages);
+    owner.pendingSamples = 0;
+
+    if (auto* head = owner.getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            const double tempo = position->getBpm().orFallback (0.0);
+            const double quarterNotes = position->getPpqPosition().orFallback (0.0);
+            const bool playing = position->getIsPlaying();
+
+            if (position->getBpm().hasValue())
+                owner.withEngine ([&] (SynthEngine& e) { e.setTempo (tempo); });
+            for (auto& arpeggiator : arpeggiators)
+            {
+                const juce::ScopedLock sl (arpeggiator.getLock());
+                if (position->getBpm().hasValue())
+                    arpeggiator.setTempo (tempo);
+                arpeggiator.setHostPlaying (playing);
+                if (playing)
+                    arpeggiator.syncToPosition (quarterNotes);
+            }
+            if (playing)
+                owner.withEngine ([&] (SynthEngine& e) { e.setHostPosition (quarterNotes); });
+        }
+    }
+
+    if (groupsInUse)
+        for (auto& group : syncGroups)
+            if (group.getMaster() != nullptr && group.getNumMembers() > 0)
+                group.propagateMasterPosition();
+
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.getLock().enter();
+
+    for (int s = 0; s < n; ++s)
+    {
+        if (midiQueue.getEventAt (s, queuedMessage))
+        {
+            owner.midiActivity.exchange (1);
+            owner.displayMoved = true;
+            owner.renderPendingSamples();
+            do
+                handleMidiMessage (queuedMessage);
+            while (midiQueue.getEventAt (s, queuedMessage));
+        }
+
+        // Up to the next event or clock edge the arpeggiators only move their
+        // positions on, so those samples go to the engine in one piece.
+        const auto groups =
+            groupsInUse ? std::span<const ArpeggiatorSyncGroup> (syncGroups) : std::span<const ArpeggiatorSyncGroup>();
+        if (const int quiet = Arpeggiator::getQuietSamples (arpeggiators, groups, midiQueue.getNextEventPosition (n) - s);
+            quiet > 0)
+        {
+            Arpeggiator::skipQuietSamples (arpeggiators, quiet);
+            owner.pendingSamples += quiet;
+            s += quiet - 1;
+            continue;
+        }
+
+        if (groupsInUse)
+            for (auto& group : syncGroups)
+                if (group.getMaster() == nullptr && group.getNumMembers() > 0)
+                    group.electMaster();
+
+        for (int L = 0; L < numLayers; ++L)
+            if (arpeggiators[(size_t) L].processSample())
+                processArpeggiatorActivity (L);
+
+        if (groupsInUse)
+            for (auto& group : syncGroups)
+                if (group.getMaster() != nullptr || group.getNumMembers() > 0)
+                    group.alignToMaster();
+
+        for (auto& arpeggiator : arpeggiators)
+            arpeggiator.clearSampleFlags();
+
+        ++owner.pendingSamples;
+    }
+
+    for (int L = 0; L < numLayers; ++L)
+        if (const int step = arpeggiators[(size_t) L].getCurrentStep(); step != shownArpeggiatorSteps[(size_t) L])
+        {
+            shownArpeggiatorSteps[(size_t) L] = step;
+            owner.displayMoved = true;
+        }
+    for (int L = numLayers; --L >= 0;)
+        arpeggiators[(size_t) L].getLock().exit();
+
+    owner.renderPendingSamples();
+    midiQueue.advance (n);
+}
+
+void TessaronNoteInput::processArpeggiatorActivity (int L)
+{
+    auto& arpeggiator = arpeggiators[(size_t) L];
+    owner.renderPendingSamples();
+
+    if (arpeggiator.isRestarted())
+        owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
+
+    if (arpeggiator.isStepStarted())
+    {
+        if (arpeggiator.isFirstStep())
+        {
+            const double origin = arpeggiator.getOrigin();
+            const double first = arpeggiator.getFirstStepPosition();
+            owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).syncLfosToArpeggiator (origin, first); });
+        }
+        const bool stopped = arpeggiator.isStopped();
+        owner.setModulationSourceValue (L, ParameterModulationMatrix::arpeGate,
+                                        ! stopped && arpeggiator.getCurrentGate() ? 1.0f : 0.0f);
+        owner.setModulationSourceValue (L, ParameterModulationMatrix::arpeTie,
+                                        ! stopped && arpeggiator.getCurrentTie() ? 1.0f : 0.0f);
+    }
+
+    while (arpeggiator.hasPendingEvents())
+    {
+        const auto event = arpeggiator.popEvent();
+        if (event.isNoteOn)
+            owner.startNote (L, event.key, event.velocity);
+        else
+            owner.releaseNote (L, event.key);
+    }
+}
+
+//==============================================================================
+void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
+{
+    if (message.isControllerOfType (123))
+    {
+        resetAllLayers();
+        return;
+    }
+
+    if (message.isNoteOn())
+    {
+        if (owner.layerSelection.isLearningZone())
+        {
+            owner.layerSelection.learnZoneNote (message.getNoteNumber());
+            return;
+        }
+        for (auto& filter : noteFilters)
+            filter.noteOn (message);
+        return;
+    }
+
+    if (message.isNoteOff())
+    {
+        for (auto& filter : noteFilters)
+            filter.noteOff (message);
+        return;
+    }
+
+    const int channel = IncomingNoteFilter::channelOf (message);
+
+    if (message.isChannelPressure())
+    {
+        const float value = (float) message.getChannelPressureValue() / 127.0f;
+        for (int L = 0; L < numLayers; ++L)
+            if (noteFilters[(size_t) L].listensToChannel (channel))
+                owner.setModulationSourceValue (L, ParameterModulationMatrix::channelPressure, value);
+        return;
+    }
+
+    if (message.isPitchWheel())
+    {
+        owner.handlePitchBend (channel, (float) message.getPitchWheelValue() / 16383.0f * 2.0f - 1.0f);
+        return;
+    }
+
+    if (! message.isController())
+        return;
+
+    const int controller = message.getControllerNumber();
+    const float value = (float) message.getControllerValue() / 127.0f;
+
+    if (controller == 1)
+    {
+        owner.handleModulationWheel (channel, value);
+    }
+    else if (controller == 11)
+    {
+        for (int L = 0; L < numLayers; ++L)
+            if (noteFilters[(size_t) L].listensToChannel (channel))
+                owner.setModulationSourceValue (L, ParameterModulationMatrix::expression, value);
+    }
+    else if (controller == 64)
+    {
+        const bool down = message.getControllerValue() >= 64;
+        for (int L = 0; L < numLayers; ++L)
+        {
+            if (! noteFilters[(size_t) L].listensToChannel (channel))
+                continue;
+            if (const auto* enabled = owner.parameterAt (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled));
+                enabled != nullptr && enabled->getBoolValue())
+            {
+                auto& arpeggiator = arpeggiators[(size_t) L];
+                const juce::ScopedLock sl (arpeggiator.getLock());
+                if (arpeggiator.getActiveMode() != Arpeggiator::off)
+                    arpeggiator.setSustain (down);
+                else
+                    owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (down); });
+            }
+            owner.setModulationSourceValue (L, ParameterModulationMatrix::sustain, value);
+        }
+    }
+
+    owner.midiControl->handleController (message);
+}
+
+void TessaronNoteInput::resetAllLayers()
+{
+    for (int L = 0; L < numLayers; ++L)
+    {
+        owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
+        auto& arpeggiator = arpeggiators[(size_t) L];
+        auto& filter = noteFilters[(size_t) L];
+        const juce::ScopedLock al (arpeggiator.getLock());
+        arpeggiator.reset();
+        const juce::ScopedLock fl (filter.getLock());
+        filter.reset();
+    }
+}
+
+//==============================================================================
+void TessaronNoteInput::setMidiChannel (int L, int channel)
+{
+    // A channel change releases held notes into the arpeggiator: arpeggiator
+    // lock first, as the audio callback takes them.
+    auto& filter = noteFilters[(size_t) L];
+    const juce::ScopedLock al (arpeggiators[(size_t) L].getLock());
+    const juce::ScopedLock fl (filter.getLock());
+    filter.setMidiChannel (channel);
+}
+
+void TessaronNoteInput::setEnabled (int L, bool enabled)
+{
+    auto& filter = noteFilters[(size_t) L];
+    const juce::ScopedLock al (arpeggiators[(size_t) L].getLock());
+    const juce::ScopedLock fl (filter.getLock());
+    filter.setEnabled (enabled);
+}
+
+void TessaronNoteInput::setSyncMode (int mode)
+{
+    const juce::ScopedLock sl (owner.audioLock);
+    if (mode == syncMode)
+        return;
+    syncMode = mode;
+
+    for (int L = 0; L < numLayers; ++L)
+    {
+        auto& arpeggiator = arpeggiators[(size_t) L];
+        if (mode == 0)
+        {
+            const int channel =
+                juce::jlimit (0, 16, owner.getIntValueAt (LayerParameterLayout::indexOfCopy (L, ParameterId::midiChannel)));
+            arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
+        }
+        else if (mode == 1)
+            arpeggiator.setSyncGroup (&syncGroups[numSyncGroups - 1]);
+        else if (mode == 2)
+            arpeggiator.setSyncGroup (nullptr);
+    }
+}
+
+int TessaronNoteInput::getSyncMode() const
+{
+    const juce::ScopedLock sl (owner.audioLock);
+    return syncMode;
+}
+
+void TessaronNoteInput::joinSyncGroupOfChannel (int L, int channel)
+{
+    // The grouping only changes between two audio blocks.
+    const juce::ScopedLock sl (owner.audioLock);
+    if (syncMode != 0)
+        return;
+    arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) juce::jlimit (0, 16, channel)]);
+}
+
+void TessaronNoteInput::releaseLatchedNotes (int layer)
+{
+    auto& arpeggiator = arpeggiators[(size_t) layer];
+    const juce::ScopedLock sl (arpeggiator.getLock());
+    arpeggiator.requestLatchedRelease();
+}
+
+void TessaronNoteInput::releaseGroupLatchedNotes (int layer)
+{
+    // Never wait for the audio callback while holding an arpeggiator lock.
+    auto& arpeggiator = arpeggiators[(size_t) layer];
+    ArpeggiatorSyncGroup* group = nullptr;
+    {
+        const juce::ScopedLock sl (arpeggiator.getLock());
+        group = arpeggiator.getSyncGroup();
+    }
+    if (group != nullptr)
+    {
+        const juce::ScopedLock sl (owner.audioLock);
+        group->releaseLatchedNotes();
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "notes/Arpeggiator.h"
+#include "notes/ArpeggiatorSyncGroup.h"
+#include "notes/IncomingNoteFilter.h"
+#include "notes/MidiEventQueue.h"
+#include "parameters/LayerParameterLayout.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+class Tessaron;
+
+// The layers' note input: per layer a note filter feeding an arpeggiator, the
+// sync groups that keep arpeggiators in step and the mode that groups them,
+// and the dispatch of the host's MIDI to them. In each block it runs the
+// arpeggiators sample by sample between the MIDI events and clock edges, and
+// hands the notes, source values and engine's render points to its processor.
+class TessaronNoteInput
+{
+public:
+    static constexpr int numLayers = LayerParameterLayout::numLayers;
+    static constexpr int numSyncGroups = 18; // 0 omni, 1..16 MIDI channels, 17 all together
+
+    explicit TessaronNoteInput (Tessaron& owner);
+    ~TessaronNoteInput();
+
+    Arpeggiator& getArpeggiator (int layer) noexcept { return arpeggiators[(size_t) layer]; }
+    IncomingNoteFilter& getNoteFilter (int layer) noexcept { return noteFilters[(size_t) layer]; }
+    const IncomingNoteFilter& getNoteFilter (int layer) const noexcept { return noteFilters[(size_t) layer]; }
+    ArpeggiatorSyncGroup& getSyncGroup (int group) noexcept { return syncGroups[(size_t) group]; }
+
+    // Before the first block at a new rate: the arpeggiators' clocks and an
+    // empty event queue.
+    void prepare (double sampleRate);
+
+    // The audio callback's share of a block (with the processor's audio lock
+    // held): queues the block's MIDI, follows the host's transport, runs the
+    // arpeggiators and the MIDI dispatch sample by sample and renders the
+    // engine up to each point where something happens. The processor renders
+    // what is left after the last point.
+    void processBlock (juce::MidiBuffer& midiMessages, int numSamples);
+
+    // MIDI dispatch, on the audio thread inside the callback.
+    void handleMidiMessage (const juce::MidiMessage& message);
+    // Stops every layer's notes, arpeggiator and held keys.
+    void resetAllLayers();
+
+    // A layer's MIDI channel (0 every channel, 1..16) and whether it plays:
+    // held notes go out through its arpeggiator.
+    void setMidiChannel (int layer, int channel);
+    void setEnabled (int layer, bool enabled);
+
+    // 0 groups arpeggiators by their layer's MIDI channel, 1 puts all in one
+    // group, 2 runs each on its own.
+    void setSyncMode (int mode);
+    int getSyncMode() const;
+    // In mode 0, moves the layer's arpeggiator into its channel's group.
+    void joinSyncGroupOfChannel (int layer, int channel);
+
+    // The edited layer's latched notes released by the user, of its
+    // arpeggiator or of every arpeggiator in its group.
+    void releaseLatchedNotes (int layer);
+    void releaseGroupLatchedNotes (int layer);
+
+private:
+    void processArpeggiatorActivity (int layer);
+
+    Tessaron& owner;
+    MidiEventQueue midiQueue;
+    juce::MidiMessage queuedMessage;
+    std::array<IncomingNoteFilter, numLayers> noteFilters;
+    std::array<Arpeggiator, numLayers> arpeggiators;
+    std::array<ArpeggiatorSyncGroup, numSyncGroups> syncGroups;
+    int syncMode = 2;
+    // Audio thread: each arpeggiator's step the editor was last told of.
+    std::array<int, numLayers> shownArpeggiatorSteps {};
+
+    JUCE_DECLARE_NON_COPYABLE (TessaronNoteInput)
+};
