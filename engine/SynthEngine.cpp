@@ -109,16 +109,25 @@ void addSend (float* out, const float* x, float g, int32_t n) noexcept
         out[s] += x[s] * g + guard;
 }
 
-// x[s] = x[s] * g + guard in place; returns the largest magnitude of the
-// results, at least `peak` (a NaN never wins, as with std::max).
-float scaleAndPeak (float* x, float g, float peak, int32_t n) noexcept
+// out[s] += (x[s] * g + guard) * master[s], the fader and the output's add in
+// one pass; returns the largest magnitude of the faded samples, at least
+// `peak` (a NaN never wins, as with std::max). A steady master is read once.
+template <bool steady>
+float fadeAddAndPeak (float* out, const float* x, float g, const float* master, float peak, int32_t n) noexcept
 {
     Four peaks { peak, peak, peak, peak };
+    const float m = master[0];
+    const auto masterAt = [&] (int32_t s) {
+        if constexpr (steady)
+            return Four { m, m, m, m };
+        else
+            return load (master + s);
+    };
     int32_t s = 0;
     for (; s + 4 <= n; s += 4)
     {
         const Four y = load (x + s) * g + guard;
-        store (x + s, y);
+        store (out + s, load (out + s) + y * masterAt (s));
         const Four a = (Four) ((FourBits) y & 0x7fffffff);
         peaks = peaks < a ? a : peaks;
     }
@@ -126,10 +135,16 @@ float scaleAndPeak (float* x, float g, float peak, int32_t n) noexcept
         peak = std::max (peak, peaks[l]);
     for (; s < n; ++s)
     {
-        x[s] = x[s] * g + guard;
-        peak = std::max (peak, std::abs (x[s]));
+        const float y = x[s] * g + guard;
+        out[s] += y * (steady ? m : master[s]);
+        peak = std::max (peak, std::abs (y));
     }
     return peak;
+}
+
+float fadeAddAndPeak (float* out, const float* x, float g, const float* master, bool steady, float peak, int32_t n) noexcept
+{
+    return steady ? fadeAddAndPeak<true> (out, x, g, master, peak, n) : fadeAddAndPeak<false> (out, x, g, master, peak, n);
 }
 } // namespace
 
@@ -694,8 +709,10 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
                 addSend (busLeft (e), left, gains[(size_t) e], n);
                 addSend (busRight (e), right, gains[(size_t) e], n);
             }
-            peakLeft = scaleAndPeak (left, gains[3], peakLeft, n);
-            peakRight = scaleAndPeak (right, gains[3], peakRight, n);
+            // The faded layer goes straight into its outputs: each output still
+            // takes its layers' adds in the layers' order, before any return.
+            peakLeft = fadeAddAndPeak (outputs[2 * i], left, gains[3], master, masterSteady, peakLeft, n);
+            peakRight = fadeAddAndPeak (outputs[2 * i + 1], right, gains[3], master, masterSteady, peakRight, n);
         }
         for (int32_t s = 0; ! gainsSettled && s < n; ++s)
         {
@@ -715,6 +732,11 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             peakLeft = std::max (peakLeft, std::abs (left[s]));
             peakRight = std::max (peakRight, std::abs (right[s]));
         }
+        if (! gainsSettled)
+        {
+            addProducts (outputs[2 * i], left, master, n);
+            addProducts (outputs[2 * i + 1], right, master, n);
+        }
         meterPeak[(size_t) i] = std::max (meterPeak[(size_t) i], peakLeft);
         meterPeak[(size_t) (8 + i)] = std::max (meterPeak[(size_t) (8 + i)], peakRight);
     }
@@ -731,18 +753,6 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             delayEffect->process (busLeft (1), busRight (1), n);
         else
             chorusEffect->process (busLeft (2), busRight (2), n);
-    }
-
-    for (int i = 0; i < numLayers; ++i)
-    {
-        if (! layers[(size_t) i]->isActive())
-            continue;
-        const float* left = layerLeft (i);
-        const float* right = layerRight (i);
-        float* outLeft = outputs[2 * i];
-        float* outRight = outputs[2 * i + 1];
-        addProducts (outLeft, left, master, n);
-        addProducts (outRight, right, master, n);
     }
 
     // Returns, meters and clip lamps.
@@ -872,6 +882,9 @@ void SynthEngine::stepMeters (int32_t n) noexcept
         if (decay >= 0.0f && decay <= 1.0f && (clipRests[0] & clipRests[1] & clipRests[2] & clipRests[3]) != 0
             && (peakLow[0] & peakLow[1] & peakLow[2] & peakLow[3]) != 0)
         {
+            // Unrolled: the step's chain is short, so the loop's own count would
+            // otherwise cost as much as the step.
+#pragma GCC unroll 4
             for (int32_t s = 0; s < n; ++s)
                 p = p - p * decay + guard;
             for (size_t l = 0; l < 4; ++l)

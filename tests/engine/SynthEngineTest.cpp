@@ -723,3 +723,31 @@ TEST (SynthEngineRender, QuietReturnsAddTheirZerosToEveryChannelTheyShare)
                 ASSERT_FALSE (std::signbit (x)) << "channel " << c << ", block " << block;
     }
 }
+
+// The fader and the master's product reach the outputs as they did when each
+// ran over the block on its own: two layers share a pair while the master
+// glides and one layer's fader glides too, in blocks of odd lengths. The hash
+// was taken from that render before the fader and the output's add were one pass.
+TEST (SynthEngineRender, FadedLayersReachTheirOutputsBitForBitWhileTheMasterGlides)
+{
+    EngineHarness h;
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        steadyPatch (h, layer);
+        h.route (layer, 0);
+        h.noteOn (layer, 55 + 7 * layer);
+    }
+    h.render (30000); // the layers' own gains at rest
+    h.setGlobal (ParameterId::masterVolume, 0.35f);
+    h.setLayer (1, ParameterId::fader, 0.6f);
+    uint64_t hash = 14695981039346656037ull;
+    for (const int n : { 301, 64, 77, 1, 512, 1030 })
+    {
+        h.render (n);
+        for (const auto* channel : { &h.pairLeft (0), &h.pairRight (0) })
+            for (const float x : *channel)
+                hash = (hash ^ std::bit_cast<uint32_t> (x)) * 1099511628211ull;
+    }
+    ASSERT_GT (EngineHarness::peak (h.pairLeft (0)), 1e-3f);
+    EXPECT_EQ (hash, 6729340678134629855ull);
+}
