@@ -490,12 +490,12 @@ struct VoiceFilterLanes
     // In the plain quality a k as small as a glide's resting value rounds out of
     // the resonance's values (1 - a g with g in 0..0.74 at 44.1 kHz, and 1 - m (1 - q)
     // with m's constant outweighing k), except at 96 kHz, whose law scales k alone.
-    LANE_STEP static bool resonanceIgnores (const VoiceLaneJob& job, F k, F previous)
+    // A chunk asks this of the k last prepared once, when it is prepared.
+    LANE_STEP static bool resonanceIgnores (const VoiceLaneJob& job) { return job.normalQuality && job.rateClass != 3; }
+    LANE_STEP static bool vanishing (F k)
     {
-        if (! job.normalQuality || job.rateClass == 3)
-            return false;
         const F tiny = splat (1e-12f);
-        return laneBits<W> ((k >= 0.0f) & (k <= tiny) & (previous >= 0.0f) & (previous <= tiny)) == (1u << W) - 1u;
+        return laneBits<W> ((k >= 0.0f) & (k <= tiny)) == (1u << W) - 1u;
     }
 
     // Held notes under a settled envelope keep their cutoff, k and VCA level for
@@ -503,7 +503,7 @@ struct VoiceFilterLanes
     Prepared carried {};
     Resonance carriedResonance {};
     F preparedCutoffPitch {}, preparedK {}, preparedVca {}, preparedVcaGain {};
-    bool cutoffPrepared = false, vcaPrepared = false;
+    bool cutoffPrepared = false, vcaPrepared = false, preparedKIgnored = false;
 
     template <bool clipHeld>
     LANE_STEP F normalStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, const Resonance& rr, F x, F k,
@@ -656,6 +656,7 @@ private:
         c.prepared[0] = carried;
         c.resonances[0] = carriedResonance;
         int last = 0, lastResonance = 0;
+        const bool ignores = resonanceIgnores (job);
         for (int i = 0; i < n; ++i)
         {
             const F cutoffPitch = input (inputs, n, 1, i), k = input (inputs, n, 2, i), vca = input (inputs, n, 4, i);
@@ -666,10 +667,11 @@ private:
                 preparedCutoffPitch = cutoffPitch;
                 cutoffPrepared = true;
             }
-            if (cutoffMoved || ! (sameBits (k, preparedK) || resonanceIgnores (job, k, preparedK)))
+            if (cutoffMoved || ! (sameBits (k, preparedK) || (preparedKIgnored && vanishing (k))))
             {
                 prepareResonance (job, c.prepared[last], k, c.resonances[++lastResonance]);
                 preparedK = k;
+                preparedKIgnored = ignores && vanishing (k);
             }
             c.slots[i] = (uint8_t) last;
             c.resonanceSlots[i] = (uint8_t) lastResonance;
