@@ -67,10 +67,13 @@ public:
             allocate (count);
     }
 
-    void zero() noexcept
+    void zero() noexcept { zeroFirst (length); }
+    // zero() for a buffer of which at most the first count values were written
+    // since it was last zero: the pages past them are left untouched.
+    void zeroFirst (size_t count) noexcept
     {
         if (written && length > 0)
-            std::memset (values, 0, length * sizeof (float));
+            std::memset (values, 0, std::min (count, length) * sizeof (float));
         written = false;
         ringWrites = 0;
         stale = 0;

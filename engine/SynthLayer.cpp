@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace EngineUnits;
 
@@ -244,6 +245,7 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
     const auto scratchSize = (size_t) std::max (blockSize, (int32_t) maxRenderBlock);
     scratchLeft.reset (scratchSize);
     scratchRight.reset (scratchSize);
+    scratchUsed = 0;
     laneScratch.reset (scratchSize * 16);
 
     setPortamentoTime (portamentoTime);
@@ -269,8 +271,9 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
 
 void SynthLayer::clear()
 {
-    scratchLeft.zero();
-    scratchRight.zero();
+    scratchLeft.zeroFirst (scratchUsed);
+    scratchRight.zeroFirst (scratchUsed);
+    scratchUsed = 0;
     strip.clear();
     allocator.resetNotes();
 }
@@ -493,7 +496,9 @@ void mixVoice (float* l, float* r, const float* source, int32_t count, float p, 
 void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)
 {
     layerActive = false;
-    float* mono = scratchLeft.data() + start;
+    // Read through the const accessor: only a voice that renders into it
+    // marks the scratch as written, so emptying a silent layer's touches nothing.
+    const float* mono = std::as_const (scratchLeft).data() + start;
     const bool sync = params.vcoSyncMode != 0;
 
     // Playing voices go in groups through the vector lanes; the rest alone.
@@ -547,13 +552,14 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
             {
                 groupSize = groupNext = 0;
                 groupEnd = allocator.voiceCount;
-                sync ? v.renderWithSync (mono, count) : v.render (mono, count);
+                float* out = scratchLeft.data() + start;
+                sync ? v.renderWithSync (out, count) : v.render (out, count);
             }
         }
         else
         {
             // A silent voice stays silent through the block, and its zeros are not mixed.
-            float* out = v.active != 0 ? mono : nullptr;
+            float* out = v.active != 0 ? scratchLeft.data() + start : nullptr;
             sync ? v.renderWithSync (out, count) : v.render (out, count);
         }
         if (v.active == 0)
@@ -569,6 +575,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
 {
     if (n <= 0)
         return;
+    scratchUsed = std::max (scratchUsed, (size_t) n);
     allocator.noteOffSeen = false;
 
     if (params.lfo1Mono)

@@ -112,6 +112,9 @@ public:
     Clock lfo1Clock { "Layer Clock1" };
     Clock lfo2Clock { "Layer Clock2" };
     ZeroPageBuffer scratchLeft, scratchRight;
+    // How many samples of the scratch a render wrote at most since it was
+    // last emptied: emptying it touches no page past them.
+    size_t scratchUsed = 0;
     ZeroPageBuffer laneScratch; // one or two voice groups' outputs, one scratch length per lane
     // The lanes' state while a group or a voice renders, shared by the voices.
     std::shared_ptr<VoiceLaneWorkspace> laneWorkspace = std::make_shared<VoiceLaneWorkspace> (VoiceLaneWorkspace::groupBytes);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <set>
+#include <sys/resource.h>
 
 using enginetest::EngineHarness;
 
@@ -750,4 +751,34 @@ TEST (SynthEngineRender, FadedLayersReachTheirOutputsBitForBitWhileTheMasterGlid
     }
     ASSERT_GT (EngineHarness::peak (h.pairLeft (0)), 1e-3f);
     EXPECT_EQ (hash, 6729340678134629855ull);
+}
+
+// A reset (what loading a preset asks of the engine) empties only what the
+// layers' renders wrote of their scratch, so it faults in none of the pages
+// that blocks of this size never used (a count, not a time). The address
+// sanitizer keeps every buffer on its heap, whose pages fault differently.
+TEST (SynthEngineRender, AResetTouchesNoPageTheBlocksLeftUnused)
+{
+    EngineHarness h (48000.0, 128);
+    for (int l = 0; l < 2; ++l)
+    {
+        steadyPatch (h, l);
+        h.noteOn (l, 60);
+    }
+    for (int block = 0; block < 8; ++block)
+        h.render (128);
+    const auto minorFaults = [] {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const long before = minorFaults();
+    h.get().reset();
+    const long faults = minorFaults() - before;
+#if ! defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ (faults, 0);
+#endif
+    // The layers were emptied: they start again from silence.
+    h.render (128);
+    EXPECT_FALSE (h.layer (0).isActive());
 }
