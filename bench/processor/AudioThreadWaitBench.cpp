@@ -20,7 +20,12 @@
 // MORVANTA_WORST_BLOCKS set to a file name, a run with writes writes its
 // twenty worst blocks there (start and end on CLOCK_MONOTONIC in ns, wall and
 // processor time, faults), to be matched against a profile of the same run
-// (`perf record -k CLOCK_MONOTONIC`).
+// (`perf record -k CLOCK_MONOTONIC`). "audio_locks" counts the lock calls the
+// audio thread made inside its blocks on locks another thread took too, and
+// "audio_own_locks" those on locks only it took; argument 3 is 1 with
+// controllers that the MIDI learn map and the host slots hold, so the audio
+// thread changes those parameters itself.
+#include "AudioThreadLockCount.h"
 #include "BenchHome.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/LayerParameterLayout.h"
@@ -28,6 +33,7 @@
 #include "processor/Tessaron.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -81,7 +87,19 @@ void AudioBlockWorst (benchmark::State& state)
     juce::MidiBuffer first (notes);
     t.processBlock (out, first);
 
-    const bool contended = state.range (0) == 1, betweenBlocks = state.range (0) == 2;
+    // Argument 3: as 1, and four controllers move four sounds of the first
+    // layer, each also in a host slot.
+    const bool controllers = state.range (0) == 3;
+    const bool contended = state.range (0) == 1 || controllers, betweenBlocks = state.range (0) == 2;
+    constexpr std::array<int, 4> mappedLocals { ParameterId::vcfFrequency, ParameterId::vcfResonance, ParameterId::volume,
+                                                ParameterId::zoneBeginning };
+    if (controllers)
+        for (int c = 0; c < (int) mappedLocals.size(); ++c)
+        {
+            auto* p = t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, mappedLocals[(size_t) c]));
+            t.midiControl->assignController (70 + c, p, false);
+            t.assignHostParameter (c, p);
+        }
     std::atomic<bool> stop { false };
     std::atomic<int> writerRounds { 0 };
     std::thread writer;
@@ -136,6 +154,7 @@ void AudioBlockWorst (benchmark::State& state)
         return std::tuple { usage.ru_nvcsw, usage.ru_nivcsw, usage.ru_minflt + usage.ru_majflt };
     };
     const juce::MidiBuffer none;
+    AudioThreadLockCount::arm();
     for (auto _ : state)
     {
         const auto period = std::chrono::duration<double> (blockSize / rate);
@@ -143,10 +162,16 @@ void AudioBlockWorst (benchmark::State& state)
         for (int b = 0; b < blocksPerRound; ++b)
         {
             juce::MidiBuffer midi (b % 200 == 0 ? notes : none);
+            if (controllers)
+                for (int c = 0; c < (int) mappedLocals.size(); ++c)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 70 + c, (b * 7 + c * 31) % 128), 4 * c);
             const auto [waitsBefore, preemptionsBefore, faultsBefore] = switches();
             const double cpuStart = cpuMicroseconds();
             const double startNs = monotonicNs();
-            t.processBlock (out, midi);
+            {
+                const AudioThreadLockCount::Block counted;
+                t.processBlock (out, midi);
+            }
             const double endNs = monotonicNs();
             const double cpu = cpuMicroseconds() - cpuStart;
             const auto [waitsAfter, preemptionsAfter, faultsAfter] = switches();
@@ -167,6 +192,8 @@ void AudioBlockWorst (benchmark::State& state)
     roundAsked.release();
     if (writer.joinable())
         writer.join();
+    AudioThreadLockCount::disarm();
+    const auto locks = AudioThreadLockCount::read();
 
     std::sort (blocks.begin(), blocks.end(), [] (const Block& a, const Block& b) { return a.cpuUs > b.cpuUs; });
     double cpuWorst10 = 0.0;
@@ -201,8 +228,10 @@ void AudioBlockWorst (benchmark::State& state)
     state.counters["worst_faults"] = (double) worstFaults;
     state.counters["waited_blocks"] = waitedBlocks;
     state.counters["preempted_blocks"] = preemptedBlocks;
+    state.counters["audio_locks"] = (double) locks.shared;
+    state.counters["audio_own_locks"] = (double) locks.own;
 }
 } // namespace
 
-BENCHMARK (AudioBlockWorst)->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (AudioBlockWorst)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
