@@ -2,9 +2,11 @@
 #include "parameters/BoolParameter.h"
 #include "parameters/NumberText.h"
 
-StringParameter::StringParameter (int index, const juce::String& name, const juce::String& initialText)
-    : Parameter (index, name), text (initialText)
-{}
+StringParameter::StringParameter (int index, const juce::String& name, const juce::String& initialText) : Parameter (index, name)
+{
+    const juce::ScopedWriteLock writeLock (lock);
+    store (initialText);
+}
 
 Parameter* StringParameter::clone (int newIndex, const juce::String& newName) const
 {
@@ -13,13 +15,13 @@ Parameter* StringParameter::clone (int newIndex, const juce::String& newName) co
     return copy;
 }
 
-float StringParameter::getFloatValue() const { return NumberText::readFloat (getTextValue()); }
+float StringParameter::getFloatValue() const { return number.load (std::memory_order_relaxed); }
 
 float StringParameter::getNormalisedValue() const { return juce::jlimit (0.0f, 1.0f, getFloatValue()); }
 
-int StringParameter::getIntValue() const { return NumberText::readInt (getTextValue()); }
+int StringParameter::getIntValue() const { return integer.load (std::memory_order_relaxed); }
 
-bool StringParameter::getBoolValue() const { return BoolParameter::readText (getTextValue()); }
+bool StringParameter::getBoolValue() const { return truth.load (std::memory_order_relaxed); }
 
 juce::String StringParameter::getTextValue() const
 {
@@ -51,8 +53,16 @@ void StringParameter::storeText (const juce::String& newText, bool notify)
         if (text == newText)
             return;
 
-        text = newText;
+        store (newText);
     }
 
     valueChanged (notify);
+}
+
+void StringParameter::store (const juce::String& newText)
+{
+    text = newText;
+    number.store (NumberText::readFloat (newText), std::memory_order_relaxed);
+    integer.store (NumberText::readInt (newText), std::memory_order_relaxed);
+    truth.store (BoolParameter::readText (newText), std::memory_order_relaxed);
 }

@@ -3,7 +3,9 @@
 #include "parameters/Parameter.h"
 
 // Free text (the preset names). The text sits under a read-write lock of its
-// own; listeners are called after the lock is released.
+// own; its readings as a number, an integer and a switch are kept beside it in
+// atomic words, so they are read without the lock (the audio thread reads the
+// number when it routes a name). Listeners are called after the lock is released.
 class StringParameter : public Parameter
 {
 public:
@@ -31,7 +33,16 @@ public:
     // Replaces the text when it differs (exactly, with case).
     void storeText (const juce::String& newText, bool notify);
 
+    // Held while the text is read or written.
+    juce::ReadWriteLock& getLock() const noexcept { return lock; }
+
 private:
+    // With the write lock held: the text and its readings.
+    void store (const juce::String& newText);
+
     mutable juce::ReadWriteLock lock;
     juce::String text;
+    std::atomic<float> number { 0.0f };
+    std::atomic<int> integer { 0 };
+    std::atomic<bool> truth { false };
 };

@@ -6,6 +6,8 @@
 #include "presets/SettingsDirectory.h"
 #include "processor/AudioProcessorEditorWrapper.h"
 
+#include <thread>
+
 BasePlugin::BasePlugin (const BusesProperties& buses) : juce::AudioProcessor (buses)
 {
     midiControl = std::make_unique<MidiControl> (&parameterManager);
@@ -237,8 +239,11 @@ void BasePlugin::notifyHostDisplay()
 
 void BasePlugin::setHostNotificationSink (HostNotificationSink* newSink)
 {
-    const juce::ScopedWriteLock wl (sinkLock);
-    sink = newSink;
+    // Every call that starts from now on reads the new sink (the two orders
+    // are sequentially consistent); the ones under way end soon.
+    sink.store (newSink);
+    while (sinkCalls.load() != 0)
+        std::this_thread::yield();
 }
 
 //==============================================================================

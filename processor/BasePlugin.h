@@ -260,14 +260,16 @@ private:
     // Selects the file after (+1) or before (-1) the current one, wrapping.
     void selectNeighbourPreset (PresetCollection* collection, int direction);
 
-    // Calls f with the host's sink unless there is none; the sink cannot be
-    // withdrawn while a call is under way.
+    // Calls f with the host's sink unless there is none, without a lock: the
+    // audio thread tells the host what it changed itself. A sink withdrawn
+    // meanwhile is not given up until the calls that read it have returned.
     template <typename Function>
     void withSink (Function&& f) const
     {
-        const juce::ScopedReadLock rl (sinkLock);
-        if (sink != nullptr)
-            f (*sink);
+        sinkCalls.fetch_add (1);
+        if (auto* s = sink.load())
+            f (*s);
+        sinkCalls.fetch_sub (1);
     }
 
     EditorFactory editorFactory;
@@ -281,8 +283,8 @@ private:
     std::atomic<int> stateSavedPending { 0 };
     ListenerArray<Listener> listeners;
 
-    juce::ReadWriteLock sinkLock;
-    HostNotificationSink* sink = nullptr;
+    std::atomic<HostNotificationSink*> sink { nullptr };
+    mutable std::atomic<int> sinkCalls { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (BasePlugin)
 };

@@ -3,7 +3,8 @@
 
 HostParameterSlots::HostParameterSlots()
 {
-    slots.insertMultiple (0, nullptr, numSlots);
+    for (auto& slot : slotOfIndex)
+        slot.store (-1);
     for (auto& v : hostValues)
         v.store (0.0f);
     for (auto& w : hostWriting)
@@ -12,16 +13,17 @@ HostParameterSlots::HostParameterSlots()
 
 Parameter* HostParameterSlots::getParameter (int slot) const
 {
-    if (! isSlot (slot))
-        return nullptr;
-    const juce::ScopedLock sl (slotsLock);
-    return slots[slot];
+    return isSlot (slot) ? slots[(size_t) slot].load (std::memory_order_acquire) : nullptr;
 }
 
 int HostParameterSlots::getSlotOfParameter (int parameterIndex) const
 {
-    const juce::ScopedLock sl (mapLock);
-    return slotOfParameter.contains (parameterIndex) ? slotOfParameter[parameterIndex] : -1;
+    if (parameterIndex >= 0 && parameterIndex < numMappedIndices)
+        return slotOfIndex[(size_t) parameterIndex].load (std::memory_order_acquire);
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (const auto* p = getParameter (slot); p != nullptr && p->getIndex() == parameterIndex)
+            return slot;
+    return -1;
 }
 
 juce::String HostParameterSlots::getEmptySlotName (int slot)
@@ -56,53 +58,50 @@ void HostParameterSlots::setHostWriting (int slot, bool writing) noexcept
         hostWriting[(size_t) slot].exchange (writing ? 1 : 0);
 }
 
+Parameter* HostParameterSlots::take (int slot)
+{
+    auto* removed = slots[(size_t) slot].exchange (nullptr, std::memory_order_acq_rel);
+    if (removed != nullptr && removed->getIndex() >= 0 && removed->getIndex() < numMappedIndices)
+        slotOfIndex[(size_t) removed->getIndex()].store (-1, std::memory_order_release);
+    return removed;
+}
+
 bool HostParameterSlots::assign (int slot, Parameter* parameter)
 {
     if (parameter == nullptr)
         return clear (slot);
 
-    // Out of its old slot first, so a move to a slot out of range still
-    // removes it from where it was.
-    const int previous = getSlotOfParameter (parameter->getIndex());
-    const bool moved = previous >= 0 && previous != slot && clear (previous);
-
-    if (! parameter->isAutomatable() || ! isSlot (slot))
-        return moved;
-
-    Parameter* displaced = nullptr;
+    bool changed = false;
     {
-        const juce::ScopedLock sl (slotsLock);
-        displaced = slots[slot];
-        if (displaced == parameter)
-            return moved;
-        slots.set (slot, parameter);
+        const juce::ScopedLock sl (lock);
+        // Out of its old slot first, so a move to a slot out of range still
+        // removes it from where it was.
+        const int previous = getSlotOfParameter (parameter->getIndex());
+        if (previous >= 0 && previous != slot)
+            changed = take (previous) != nullptr;
+
+        if (parameter->isAutomatable() && isSlot (slot) && getParameter (slot) != parameter)
+        {
+            take (slot);
+            slots[(size_t) slot].store (parameter, std::memory_order_release);
+            if (parameter->getIndex() >= 0 && parameter->getIndex() < numMappedIndices)
+                slotOfIndex[(size_t) parameter->getIndex()].store ((std::int16_t) slot, std::memory_order_release);
+            changed = true;
+        }
     }
-    {
-        const juce::ScopedLock sl (mapLock);
-        if (displaced != nullptr)
-            slotOfParameter.remove (displaced->getIndex());
-        slotOfParameter.set (parameter->getIndex(), slot);
-    }
-    broadcaster.sendChangeMessage();
-    return true;
+    if (changed)
+        broadcaster.sendChangeMessage();
+    return changed;
 }
 
 bool HostParameterSlots::clear (int slot)
 {
     if (! isSlot (slot))
         return false;
-
-    Parameter* removed = nullptr;
     {
-        const juce::ScopedLock sl (slotsLock);
-        removed = slots[slot];
-        if (removed == nullptr)
+        const juce::ScopedLock sl (lock);
+        if (take (slot) == nullptr)
             return false;
-        slots.set (slot, nullptr);
-    }
-    {
-        const juce::ScopedLock sl (mapLock);
-        slotOfParameter.remove (removed->getIndex());
     }
     broadcaster.sendChangeMessage();
     return true;
@@ -112,15 +111,9 @@ bool HostParameterSlots::clearAll()
 {
     bool anyFilled = false;
     {
-        const juce::ScopedLock sl (slotsLock);
-        for (auto* parameter : slots)
-            anyFilled = anyFilled || parameter != nullptr;
-        slots.clearQuick();
-        slots.insertMultiple (0, nullptr, numSlots);
-    }
-    {
-        const juce::ScopedLock sl (mapLock);
-        slotOfParameter.clear();
+        const juce::ScopedLock sl (lock);
+        for (int slot = 0; slot < numSlots; ++slot)
+            anyFilled = take (slot) != nullptr || anyFilled;
     }
     broadcaster.sendChangeMessage();
     return anyFilled;

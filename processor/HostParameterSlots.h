@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 class Parameter;
 
@@ -10,9 +11,10 @@ class Parameter;
 // automatable parameter (null marks an empty slot), a parameter sits in at
 // most one slot, and the slot remembers the last value the host wrote.
 //
-// The slot array and the parameter-to-slot map each have their own lock and
-// the two are never held together; host values and the host-writing flags are
-// atomic, so any thread may read and write them.
+// The slots, the parameter-to-slot map, the host values and the host-writing
+// flags are atomic words that any thread reads without a lock, the audio
+// thread among them when it changes a parameter itself; changes of the
+// assignment take one lock, so they keep the two directions in step.
 class HostParameterSlots
 {
 public:
@@ -50,11 +52,20 @@ public:
     // A change message after every change of the assignment.
     juce::ChangeBroadcaster& getBroadcaster() noexcept { return broadcaster; }
 
+    // Held while the assignment changes; readers never take it.
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    // Parameters with an index below this find their slot in one read; the
+    // others (none today) by a search of the slots.
+    static constexpr int numMappedIndices = 8192;
+
 private:
-    juce::CriticalSection slotsLock;
-    juce::Array<Parameter*> slots;
-    juce::CriticalSection mapLock;
-    juce::HashMap<int, int> slotOfParameter { 101 };
+    // With the lock held: empties the slot; the parameter it held, or null.
+    Parameter* take (int slot);
+
+    juce::CriticalSection lock;
+    std::array<std::atomic<Parameter*>, numSlots> slots {};
+    std::array<std::atomic<std::int16_t>, numMappedIndices> slotOfIndex;
     std::array<std::atomic<float>, numSlots> hostValues {};
     std::array<std::atomic<int>, numSlots> hostWriting {};
     juce::ChangeBroadcaster broadcaster;

@@ -101,7 +101,7 @@ void MidiControl::applyLearnSelection()
         assignController (learnController, learnParameter, true);
 
     learnStateChangePending = true;
-    triggerAsyncUpdate();
+    postUpdate();
 }
 
 Parameter* MidiControl::getLearnParameter() const
@@ -151,7 +151,7 @@ void MidiControl::assignController (int controller, Parameter* parameter, bool n
     if (notify)
     {
         mapChangePending = true;
-        triggerAsyncUpdate();
+        postUpdate();
     }
 }
 
@@ -167,7 +167,7 @@ void MidiControl::clearController (int controller)
         slots[controller].store (nullptr);
         --assignedCount;
         mapChangePending = true;
-        triggerAsyncUpdate();
+        postUpdate();
     }
 
     if (learning)
@@ -184,7 +184,7 @@ void MidiControl::clearAll()
         slot.store (nullptr);
     assignedCount = 0;
     mapChangePending = true;
-    triggerAsyncUpdate();
+    postUpdate();
 }
 
 Parameter* MidiControl::getParameterForController (int controller) const
@@ -236,7 +236,7 @@ void MidiControl::handleController (const juce::MidiMessage& message)
             const auto scope = pendingLearnFifo.write (1);
             if (scope.blockSize1 > 0)
                 pendingLearnControllers[(size_t) scope.startIndex1] = controller;
-            triggerAsyncUpdate();
+            postUpdate();
         }
     }
 
@@ -245,8 +245,17 @@ void MidiControl::handleController (const juce::MidiMessage& message)
         parameter->setNormalisedValue ((float) value / 127.0f, true);
         lastControlled.store (parameter);
         valueChangePending.store (true);
-        triggerAsyncUpdate();
+        postUpdate();
     }
+}
+
+void MidiControl::postUpdate()
+{
+    // Inside the audio callback the notice waits for the editor's refresh:
+    // posting it takes the message queue's lock.
+    if (auto* notices = DeferredNotices::ofThisThread(); notices != nullptr && notices->post (*this))
+        return;
+    triggerAsyncUpdate();
 }
 
 Parameter* MidiControl::getLastControlledParameter() const { return lastControlled.load(); }
@@ -370,7 +379,7 @@ bool MidiControl::readXml (const juce::XmlElement* element)
     }
 
     mapChangePending = true;
-    triggerAsyncUpdate();
+    postUpdate();
     return true;
 }
 

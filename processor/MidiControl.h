@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/DeferredNotices.h"
 #include "parameters/ListenerArray.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -20,8 +21,10 @@ class ParameterManager;
 // without it, and a controller to learn that comes while another thread holds
 // the lock is learned on the message thread instead. Listeners hear about
 // changes asynchronously on the message thread, except learnStateChanged from
-// setLearning, which is called at once while the lock is held.
-class MidiControl : public juce::AsyncUpdater
+// setLearning, which is called at once while the lock is held; what changes
+// inside a DeferredNotices scope (the audio callback) waits in that queue
+// until its message thread delivers it.
+class MidiControl : public juce::AsyncUpdater, private DeferredNotices::Notice
 {
 public:
     static constexpr int numControllers = 128;
@@ -110,6 +113,10 @@ public:
     void handleAsyncUpdate() override;
 
 private:
+    // Posts the asynchronous update, or leaves it to this thread's queue.
+    void postUpdate();
+    // DeferredNotices::Notice: the queued notice posts the update.
+    void deliverNotice() override { triggerAsyncUpdate(); }
     void storeController (int controller, Parameter* parameter);
     void resetLearnSelection();
     // With the lock held: learns the controllers the audio thread left.

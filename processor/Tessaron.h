@@ -308,6 +308,10 @@ private:
     // through keyboardNotes, without that lock. A change that switches a send
     // effect on faults its lines in on its own thread, under the engine's
     // resize lock only, so the blocks that take it up write resident pages.
+    // A parameter the audio thread changes itself finds its host slot and the
+    // host's sink without a lock, a name routed there is read as a number
+    // without its text's lock, and the notices for the editor (the MIDI learn
+    // map's too) wait in audioThreadNotices.
     std::unique_ptr<SynthEngine> engine;
     juce::CriticalSection engineLock;
     DeferredChanges deferredChanges;

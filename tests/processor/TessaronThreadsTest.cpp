@@ -7,6 +7,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
+#include "parameters/StringParameter.h"
 #include "processor/MidiControl.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -387,40 +388,169 @@ TEST (TessaronThreads, ABlockWithAMappedControllerNeverWaitsForAnEditOfTheMap)
     EXPECT_FLOAT_EQ (cutoff->getNormalisedValue(), 1.0f);
 }
 
+namespace
+{
+// What the host hears: the last slot and value it was told about. It keeps a
+// call for the held slot inside until released, as a host may that records
+// automation on another thread.
+struct HostSink : HostNotificationSink
+{
+    std::atomic<int> lastSlot { -1 }, calls { 0 };
+    std::atomic<float> lastValue { -1.0f };
+    int heldSlot = -1;
+    juce::WaitableEvent entered, released;
+
+    void automate (int slot, float value) override
+    {
+        lastSlot = slot;
+        lastValue = value;
+        ++calls;
+        if (slot == heldSlot)
+        {
+            entered.signal();
+            released.wait (-1);
+        }
+    }
+    void beginEdit (int) override {}
+    void endEdit (int) override {}
+    void updateDisplay() override {}
+};
+
+// Layer 1's cutoff on controller 74 and in host slot 5.
+Parameter* mapCutoff (Tessaron& t)
+{
+    auto* cutoff = t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::vcfFrequency));
+    t.midiControl->assignController (74, cutoff, false);
+    t.assignHostParameter (5, cutoff);
+    return cutoff;
+}
+
+juce::MidiBuffer cutoffController (int value)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, value), 0);
+    return midi;
+}
+} // namespace
+
+// A controller that moves a parameter in a host slot tells the host about it
+// from the audio thread, which finds the slot while another thread assigns
+// slots under their lock.
+TEST (TessaronThreads, AControllerTellsTheHostItsSlotWhileTheSlotsAreAssigned)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    mapCutoff (t);
+    HostSink host;
+    t.setHostNotificationSink (&host);
+    rig.render (128);
+    {
+        testsupport::LockHeldElsewhere assigning (t.getHostSlots().getLock());
+        rig.render (128, cutoffController (0));
+        EXPECT_TRUE (assigning.release()) << "the block waited for the host slots' lock";
+    }
+    t.setHostNotificationSink (nullptr);
+    EXPECT_EQ (host.calls.load(), 1);
+    EXPECT_EQ (host.lastSlot.load(), 5);
+    EXPECT_EQ (host.lastValue.load(), 0.0f);
+}
+
+// The host withdraws its sink on one thread while its call for another
+// thread's change has not returned: the withdrawal waits for that call, the
+// audio thread does not, and tells the sink that takes over.
+TEST (TessaronThreads, AControllerTellsTheHostWhileTheHostSwapsItsSinkBehindACall)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    mapCutoff (t);
+    auto* resonance = t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::vcfResonance));
+    t.assignHostParameter (6, resonance);
+    HostSink recording, next;
+    recording.heldSlot = 6;
+    t.setHostNotificationSink (&recording);
+    rig.render (128);
+
+    std::thread editor ([&] { resonance->setNormalisedValue (0.9f, true); });
+    ASSERT_TRUE (recording.entered.wait (10000));
+    std::thread closing ([&] { t.setHostNotificationSink (&next); });
+    juce::Thread::sleep (100); // lets the swap start behind the held call
+
+    std::thread audio;
+    EXPECT_TRUE (blockFinishes (t, audio, cutoffController (0))) << "the block waited for the host's sink";
+    recording.released.signal();
+    editor.join();
+    closing.join();
+    audio.join();
+    t.setHostNotificationSink (nullptr);
+    EXPECT_EQ (next.lastSlot.load(), 5);
+    EXPECT_EQ (next.lastValue.load(), 0.0f);
+    EXPECT_EQ (recording.calls.load(), 1);
+}
+
+// A layer's name, changed on another thread while blocks render, is routed
+// at the next block's start, which reads it as a number without the lock
+// that its text sits under.
+TEST (TessaronThreads, ABlockRoutesANameWhileItsTextIsLocked)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto* name = dynamic_cast<StringParameter*> (
+        t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::timbrePresetName)));
+    ASSERT_NE (name, nullptr);
+    rig.render (128);
+    std::thread editor ([&] { name->setTextValue ("0.25", true); }); // left to the next block
+    editor.join();
+    {
+        testsupport::LockHeldElsewhere writing (name->getLock());
+        rig.render (128);
+        EXPECT_TRUE (writing.release()) << "the block waited for the name's lock";
+    }
+    EXPECT_EQ (name->getNormalisedValue(), 0.25f);
+}
+
 // The audio thread posts nothing to the message queue, whose lock the message
 // thread takes for every message: the asynchronous notices of what it changed
-// (a learned zone, a note's source values) wait until the editor's refresh
-// delivers them, and then reach their listeners.
+// (a learned zone, a note's source values, a mapped controller's value) wait
+// until the editor's refresh delivers them, and then reach their listeners.
 TEST (TessaronThreads, TheAudioThreadLeavesItsNoticesToTheMessageThread)
 {
     Rig rig;
     auto& t = *rig.processor;
     auto& pm = t.parameterManager;
 
-    struct Counter : Parameter::Listener, juce::ChangeListener
+    struct Counter : Parameter::Listener, juce::ChangeListener, MidiControl::Listener
     {
-        std::atomic<int> parameterNotices { 0 }, matrixNotices { 0 };
+        std::atomic<int> parameterNotices { 0 }, matrixNotices { 0 }, controllerNotices { 0 };
         void parameterChanged (Parameter*) override { ++parameterNotices; }
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++matrixNotices; }
+        void controlledValueChanged (MidiControl*) override { ++controllerNotices; }
     } counter;
     const int beginning = LayerParameterLayout::indexOfCopy (0, ParameterId::zoneBeginning);
     pm.addAsyncListener (beginning, &counter);
     auto& broadcaster = t.getMatrix (0).getSourceValueBroadcaster();
     broadcaster.addChangeListener (&counter);
+    mapCutoff (t);
+    t.midiControl->addListener (&counter);
 
     rig.render (128, noteOnAt (0, 60));
     pm.setIntValue (ParameterId::zoneLearn, 2);
     testsupport::pumpMessages (100); // what the processor's start posted
     counter.parameterNotices = 0;
     counter.matrixNotices = 0;
-    rig.render (128, noteOnAt (0, 50));
+    counter.controllerNotices = 0;
+    auto midi = noteOnAt (0, 50);
+    midi.addEvents (cutoffController (100), 0, -1, 0);
+    rig.render (128, midi);
     ASSERT_EQ (pm.getIntValue (beginning), 50);
     testsupport::pumpMessages (100);
     EXPECT_EQ (counter.parameterNotices.load(), 0);
     EXPECT_EQ (counter.matrixNotices.load(), 0);
+    EXPECT_EQ (counter.controllerNotices.load(), 0);
 
     t.audioThreadNotices.deliver();
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return counter.parameterNotices > 0 && counter.matrixNotices > 0; }));
+    EXPECT_TRUE (testsupport::pumpUntil (
+        [&] { return counter.parameterNotices > 0 && counter.matrixNotices > 0 && counter.controllerNotices > 0; }));
+    t.midiControl->removeListener (&counter);
     broadcaster.removeChangeListener (&counter);
     pm.removeAsyncListener (beginning, &counter);
 }

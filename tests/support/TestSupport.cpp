@@ -9,15 +9,26 @@ namespace testsupport
 {
 void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-LockHeldElsewhere::LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds)
-    : thread ([this, &lock, timeoutMilliseconds] {
-          const juce::ScopedLock sl (lock);
-          held.signal();
-          if (! done.wait (timeoutMilliseconds))
-              timedOut = true;
-      })
+template <typename ScopedHold, typename Lock>
+void LockHeldElsewhere::hold (const Lock& lock, int timeoutMilliseconds)
 {
+    thread = std::thread ([this, &lock, timeoutMilliseconds] {
+        const ScopedHold sl (lock);
+        held.signal();
+        if (! done.wait (timeoutMilliseconds))
+            timedOut = true;
+    });
     held.wait();
+}
+
+LockHeldElsewhere::LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds)
+{
+    hold<juce::ScopedLock> (lock, timeoutMilliseconds);
+}
+
+LockHeldElsewhere::LockHeldElsewhere (const juce::ReadWriteLock& lock, int timeoutMilliseconds)
+{
+    hold<juce::ScopedWriteLock> (lock, timeoutMilliseconds);
 }
 
 LockHeldElsewhere::~LockHeldElsewhere() { release(); }

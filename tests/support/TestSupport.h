@@ -28,6 +28,8 @@ class LockHeldElsewhere
 {
 public:
     explicit LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds = 5000);
+    // Holds a read-write lock for writing.
+    explicit LockHeldElsewhere (const juce::ReadWriteLock& lock, int timeoutMilliseconds = 5000);
     ~LockHeldElsewhere();
     LockHeldElsewhere (const LockHeldElsewhere&) = delete;
     LockHeldElsewhere& operator= (const LockHeldElsewhere&) = delete;
@@ -35,6 +37,9 @@ public:
     bool release();
 
 private:
+    template <typename ScopedHold, typename Lock>
+    void hold (const Lock& lock, int timeoutMilliseconds);
+
     juce::WaitableEvent held, done;
     std::atomic<bool> timedOut { false };
     std::thread thread;
