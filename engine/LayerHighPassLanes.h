@@ -42,7 +42,12 @@ void runLayerHighPass (LayerHighPassJob& job)
     PairLanes s0 { job.stateLeft[0], job.stateRight[0] }, s1 { job.stateLeft[1], job.stateRight[1] };
     PairLanes s2 { job.stateLeft[2], job.stateRight[2] }, s3 { job.stateLeft[3], job.stateRight[3] };
     float c = coefficient * rs, gain = 1.0f + 2.0f * coefficient;
-    const auto step = [&] (PairLanes x) {
+    // What a sample's output is made of, in the lanes of its pair.
+    struct Terms
+    {
+        PairLanes d, s1, s2, s3, gain;
+    };
+    const auto advance = [&] (PairLanes x) {
         if constexpr (glides)
         {
             coefficient = coefficient - ((coefficient - target) * k + guard);
@@ -50,10 +55,18 @@ void runLayerHighPass (LayerHighPassJob& job)
             gain = 1.0f + 2.0f * coefficient;
         }
         s0 = s0 - ((s0 - x) * c) + guard;
-        s1 = s1 - ((s1 - (x - s0)) * c) + guard;
+        const PairLanes d = x - s0;
+        s1 = s1 - ((s1 - d) * c) + guard;
         s2 = s2 - ((s2 - s1) * c) + guard;
         s3 = s3 - ((s3 - s2) * c) + guard;
-        return ((x - s0) * 0.7f - s1 - s2 + s3 + guard) * gain;
+        return Terms { d, s1, s2, s3, PairLanes {} + gain };
+    };
+    const auto output = [] (const Terms& t) { return ((t.d * 0.7f - t.s1 - t.s2 + t.s3 + guard) * t.gain); };
+    // Two samples' outputs at once, the first in the low lanes.
+    const auto outputTwo = [&] (const Terms& a, const Terms& b) {
+        const auto low = [] (PairLanes x, PairLanes y) { return __builtin_shuffle (x, y, PairLaneBits { 0, 1, 4, 5 }); };
+        return output (
+            { low (a.d, b.d), low (a.s1, b.s1), low (a.s2, b.s2), low (a.s3, b.s3), glides ? low (a.gain, b.gain) : a.gain });
     };
     int32_t i = 0;
     // Four samples at a time: the pairs are taken out of the channels' four
@@ -63,12 +76,12 @@ void runLayerHighPass (LayerHighPassJob& job)
         const PairLanes l = loadFour (left + i), r = loadFour (right + i);
         const PairLanes first = __builtin_shuffle (l, r, PairLaneBits { 0, 4, 1, 5 });
         const PairLanes last = __builtin_shuffle (l, r, PairLaneBits { 2, 6, 3, 7 });
-        const PairLanes y0 = step (first);
-        const PairLanes y1 = step (__builtin_shuffle (first, PairLaneBits { 2, 3, 2, 3 }));
-        const PairLanes y2 = step (last);
-        const PairLanes y3 = step (__builtin_shuffle (last, PairLaneBits { 2, 3, 2, 3 }));
-        const PairLanes y01 = __builtin_shuffle (y0, y1, PairLaneBits { 0, 1, 4, 5 });
-        const PairLanes y23 = __builtin_shuffle (y2, y3, PairLaneBits { 0, 1, 4, 5 });
+        const Terms t0 = advance (first);
+        const Terms t1 = advance (__builtin_shuffle (first, PairLaneBits { 2, 3, 2, 3 }));
+        const PairLanes y01 = outputTwo (t0, t1);
+        const Terms t2 = advance (last);
+        const Terms t3 = advance (__builtin_shuffle (last, PairLaneBits { 2, 3, 2, 3 }));
+        const PairLanes y23 = outputTwo (t2, t3);
         const PairLanes yl = __builtin_shuffle (y01, y23, PairLaneBits { 0, 2, 4, 6 });
         const PairLanes yr = __builtin_shuffle (y01, y23, PairLaneBits { 1, 3, 5, 7 });
         storeFour (left + i, yl);
@@ -81,7 +94,7 @@ void runLayerHighPass (LayerHighPassJob& job)
     }
     for (; i < n; ++i)
     {
-        const PairLanes y = step (PairLanes { left[i], right[i] });
+        const PairLanes y = output (advance (PairLanes { left[i], right[i] }));
         left[i] = y[0];
         right[i] = y[1];
         if constexpr (wet)
