@@ -513,26 +513,6 @@ struct VoiceControlLanes
         }
     }
 
-    // Held notes without vibrato or glide keep their pitch for long stretches:
-    // its table reads are made again only when it changes.
-    struct PitchLookup
-    {
-        F pitch, hz;
-        bool known = false;
-
-        LANE_STEP F operator() (const float* coarse, const float* fine, F p)
-        {
-            if (! (known && Filter::sameBits (p, pitch)))
-            {
-                hz = Filter::pitchToHz (coarse, fine, p);
-                pitch = p;
-                known = true;
-            }
-            return hz;
-        }
-    };
-    PitchLookup pitchHz, masterPitchHz;
-
     // Renders n samples of filter inputs into `inputs`: five fields (mix,
     // cutoff pitch, k, output gain, VCA level) of n samples of W floats.
     void run (float* __restrict inputs, int n)
@@ -568,8 +548,9 @@ struct VoiceControlLanes
         const bool vcaLevelRests =
             vcaControlRests && Filter::sameBits (glide (vcaLevel, restingVcaControl * voiceVolume, modulationRate), vcaLevel);
         const bool pitchRests = Filter::sameBits (glide (glidePitch, targetPitch, portamento), glidePitch);
-        // The oscillators' rates follow the pitch's bits: they are worked out again only
-        // where it moves. The DC corrections then rest once a step leaves their bits.
+        // The oscillators' rates follow the pitch's bits (held notes without vibrato or
+        // glide keep them for long stretches): they are worked out again only where it
+        // moves. The DC corrections then rest once a step under a kept pitch leaves their bits.
         F frequency, inc, masterFrequency, masterInc, subInc, ratePitch, rateMasterPitch;
         D omega, masterOmega, subOmega;
         bool ratesKnown = false, dcRests = false;
@@ -680,28 +661,37 @@ struct VoiceControlLanes
             F masterPitch {};
             if constexpr (withSync)
                 masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
-            if (! (ratesKnown && Filter::sameBits (pitch, ratePitch)
-                   && (! withSync || Filter::sameBits (masterPitch, rateMasterPitch))))
+            const bool pitchKept = ratesKnown && Filter::sameBits (pitch, ratePitch);
+            const bool masterKept = ! withSync || (ratesKnown && Filter::sameBits (masterPitch, rateMasterPitch));
+            const bool ratesMoved = ! (pitchKept && masterKept);
+            if (ratesMoved)
             {
                 const F maxHz = splat (VoiceStages::maxOscillatorHz);
-                const F hz = pitchHz (coarsePitch, finePitch, pitch);
-                frequency = Filter::lesser (maxHz, hz);
-                inc = frequency * samplePeriod;
-                omega = toDouble (inc) * twoPi;
-                masterFrequency = frequency;
-                masterInc = inc;
-                masterOmega = omega;
+                if (! pitchKept)
+                {
+                    frequency = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, pitch));
+                    inc = frequency * samplePeriod;
+                    omega = toDouble (inc) * twoPi;
+                    ratePitch = pitch;
+                }
                 if constexpr (withSync)
                 {
-                    const F masterHz = masterPitchHz (coarsePitch, finePitch, masterPitch);
-                    masterFrequency = Filter::lesser (maxHz, masterHz);
-                    masterInc = masterFrequency * samplePeriod;
-                    masterOmega = toDouble (masterInc) * twoPi;
+                    if (! masterKept)
+                    {
+                        masterFrequency = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, masterPitch));
+                        masterInc = masterFrequency * samplePeriod;
+                        masterOmega = toDouble (masterInc) * twoPi;
+                        rateMasterPitch = masterPitch;
+                    }
+                }
+                else
+                {
+                    masterFrequency = frequency;
+                    masterInc = inc;
+                    masterOmega = omega;
                 }
                 subInc = subRatio * masterInc;
                 subOmega = toDouble (subRatio) * masterOmega;
-                ratePitch = pitch;
-                rateMasterPitch = masterPitch;
                 ratesKnown = true;
                 dcRests = false;
             }
@@ -718,7 +708,7 @@ struct VoiceControlLanes
                     mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
                 }
                 subDc = subDc - ((subDc - stepDcTerm * subInc) * dcRate + guard);
-                dcRests = Filter::sameBits (mainDc, mainBefore) && Filter::sameBits (subDc, subBefore)
+                dcRests = ! ratesMoved && Filter::sameBits (mainDc, mainBefore) && Filter::sameBits (subDc, subBefore)
                           && (! withSync || Filter::sameBits (masterDc, masterBefore));
             }
 

@@ -490,7 +490,7 @@ struct VoiceFilterLanes
     // In the plain quality a k as small as a glide's resting value rounds out of
     // the resonance's values (1 - a g with g in 0..0.74 at 44.1 kHz, and 1 - m (1 - q)
     // with m's constant outweighing k), except at 96 kHz, whose law scales k alone.
-    // A chunk asks this of the k last prepared once, when it is prepared.
+    // A chunk asks this of the k last prepared once (preparedKVanishes).
     LANE_STEP static bool resonanceIgnores (const VoiceLaneJob& job) { return job.normalQuality && job.rateClass != 3; }
     LANE_STEP static bool vanishing (F k)
     {
@@ -503,7 +503,18 @@ struct VoiceFilterLanes
     Prepared carried {};
     Resonance carriedResonance {};
     F preparedCutoffPitch {}, preparedK {}, preparedVca {}, preparedVcaGain {};
-    bool cutoffPrepared = false, vcaPrepared = false, preparedKIgnored = false;
+    bool cutoffPrepared = false, vcaPrepared = false, preparedKAsked = false, preparedKVanished = false;
+
+    // Whether the k last prepared is vanishing, asked once for each prepared k.
+    bool preparedKVanishes()
+    {
+        if (! preparedKAsked)
+        {
+            preparedKVanished = vanishing (preparedK);
+            preparedKAsked = true;
+        }
+        return preparedKVanished;
+    }
 
     template <bool clipHeld>
     LANE_STEP F normalStep (LadderState& st, const VoiceLaneJob& job, const Prepared& pr, const Resonance& rr, F x, F k,
@@ -667,11 +678,11 @@ private:
                 preparedCutoffPitch = cutoffPitch;
                 cutoffPrepared = true;
             }
-            if (cutoffMoved || ! (sameBits (k, preparedK) || (preparedKIgnored && vanishing (k))))
+            if (cutoffMoved || ! (sameBits (k, preparedK) || (ignores && vanishing (k) && preparedKVanishes())))
             {
                 prepareResonance (job, c.prepared[last], k, c.resonances[++lastResonance]);
                 preparedK = k;
-                preparedKIgnored = ignores && vanishing (k);
+                preparedKAsked = false;
             }
             c.slots[i] = (uint8_t) last;
             c.resonanceSlots[i] = (uint8_t) lastResonance;
