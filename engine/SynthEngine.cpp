@@ -832,9 +832,9 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     {
         const auto& voice = layers[(size_t) i]->getVoice (0);
         if (publish (publishedLfoLamps[(size_t) (2 * i)], voice.lfo1Phase < 3.1415927f ? 1u : 0u))
-            changed = true;
+            lfoLampsChanged |= 1u << (2 * i);
         if (publish (publishedLfoLamps[(size_t) (2 * i + 1)], voice.lfo2Phase < 3.1415927f ? 1u : 0u))
-            changed = true;
+            lfoLampsChanged |= 1u << (2 * i + 1);
     }
     displayChanged |= changed;
 }

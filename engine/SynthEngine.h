@@ -87,8 +87,11 @@ public:
     // FX 1 L, FX 1 R, FX 2 L, FX 2 R, FX 3 L, FX 3 R.
     void getReturnClipFlags (bool* out6) const noexcept;
     // Audio thread: whether a render since the last call changed any of the
-    // values above, so that a sleeping editor needs to look again.
+    // values above but the LFO lamps, so that a sleeping editor needs to look
+    // again; and the LFO lamps that changed, one bit each in the order above.
+    // The lamps blink with no note, and only the few an editor shows count.
     bool takeDisplayChange() noexcept { return std::exchange (displayChanged, false); }
+    uint32_t takeLfoLampChanges() noexcept { return std::exchange (lfoLampsChanged, 0u); }
 
     //==============================================================================
     SynthLayer& getLayer (int32_t index) noexcept { return *layers[(size_t) index]; }
@@ -174,6 +177,7 @@ private:
     std::array<std::atomic<uint32_t>, 6> publishedReturnClips {};
     std::array<std::atomic<uint32_t>, 16> publishedLfoLamps {};
     bool displayChanged = false;
+    uint32_t lfoLampsChanged = 0;
     // The levels as last counted as a change, and the least change counted: a
     // tenth of a frame of the 25-frame meters.
     std::array<float, 16> levelsShown {};

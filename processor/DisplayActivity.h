@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // How the audio thread tells a sleeping editor that something it shows may
 // have moved (MIDI, a sounding voice, a meter, a lamp, an arpeggiator step).
@@ -31,7 +32,13 @@ public:
     // Empties the descriptor once its wake has been taken.
     void drain() noexcept;
 
+    // The LFO lamps the editor shows (bit 2 L + lfo for layer L, from 0); a
+    // change of another lamp is no news. All of them until the editor says.
+    void setShownLfoLamps (uint32_t lamps) noexcept { shownLfoLamps.store (lamps); }
+    uint32_t getShownLfoLamps() const noexcept { return shownLfoLamps.load(); }
+
 private:
+    std::atomic<uint32_t> shownLfoLamps { ~0u };
     std::atomic<bool> moved { false };
     std::atomic<bool> asleep { false };
     int descriptor = -1;

@@ -47,7 +47,10 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     outputRouting.pointAt (buffer);
     noteInput.processBlock (midiMessages, n);
 
-    withEngine ([&] (SynthEngine& e) { displayMoved = e.takeDisplayChange() || displayMoved; });
+    withEngine ([&] (SynthEngine& e) {
+        const bool shownLampMoved = (e.takeLfoLampChanges() & displayActivity.getShownLfoLamps()) != 0;
+        displayMoved = e.takeDisplayChange() || shownLampMoved || displayMoved;
+    });
     // Notices left for the editor wake it too: its refresh delivers them.
     displayMoved = audioThreadNotices.hasWaiting() || displayMoved;
     if (std::exchange (displayMoved, false))

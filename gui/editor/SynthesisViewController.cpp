@@ -122,6 +122,14 @@ void SynthesisViewController::parameterChanged (Parameter& p)
     }
 }
 
+uint32_t SynthesisViewController::getShownLfoLamps() const
+{
+    if (processor == nullptr)
+        return 0;
+    const int layer = processor->getEditedLayer();
+    return (lfoLamps[0] != nullptr ? 1u << (2 * layer) : 0u) | (lfoLamps[1] != nullptr ? 1u << (2 * layer + 1) : 0u);
+}
+
 void SynthesisViewController::refresh()
 {
     auto* engine = processor != nullptr ? processor->getEngine() : nullptr;

@@ -29,6 +29,7 @@ public:
     void parameterChanged (Parameter& p) override;
     // The edited layer's LFO lamps from the engine's atomic copies.
     void refresh() override;
+    uint32_t getShownLfoLamps() const override;
     void popupMenuItemSelected (PopupMenuEx* menu, int itemId) override;
 
     PopupMenuEx& getInsertEffectMenu() noexcept { return insertEffectMenu; }

@@ -287,9 +287,14 @@ void TessaronEditor::refresh()
     BasePluginEditor::refresh();
     if (processor == nullptr)
         return;
+    uint32_t shownLamps = 0;
     for (auto* controller : controllers())
         if (controller->getView() == currentView)
+        {
             controller->refresh();
+            shownLamps |= controller->getShownLfoLamps();
+        }
+    processor->displayActivity.setShownLfoLamps (shownLamps);
     if (wheelsPending.exchange (false))
         updatePitchBenderAndModWheel();
 }

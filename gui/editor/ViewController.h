@@ -27,6 +27,9 @@ public:
     virtual void parameterChanged (Parameter&) {}
     // The view's part of the periodic refresh, run while the view is shown.
     virtual void refresh() {}
+    // The engine's LFO lamps the view shows (bit 2 L + lfo for layer L, from
+    // 0): the audio thread wakes a sleeping refresh only for those.
+    virtual uint32_t getShownLfoLamps() const { return 0; }
     int getView() const noexcept { return refreshedView; }
 
     // Widget updates repaint only when the shown value changes; a widget the

@@ -26,6 +26,7 @@
 #include "gui/widgets/NumericDisplayCells.h"
 #include "gui/widgets/PitchBender.h"
 #include "parameters/ParameterIds.h"
+#include "engine/SynthEngine.h"
 #include "processor/AudioProcessorEditorWrapper.h"
 #include "support/EditorSupport.h"
 #include "support/TestSupport.h"
@@ -711,6 +712,67 @@ TEST_F (TessaronEditorTest, TheRefreshSleepsWhileNothingMovesAndEachKindOfNewsWa
         kind.bring();
         EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }))
             << kind.news << " left the refresh asleep";
+    }
+}
+
+// A host renders silence: the first voice of every layer runs its LFOs and
+// their lamps blink. Only a lamp the shown view shows (the edited layer's, in
+// the synthesis view) wakes the sleeping refresh.
+TEST_F (TessaronEditorTest, TheSleepingRefreshWakesOnlyForTheLfoLampsItShows)
+{
+    processor->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> out (22, 256);
+    const auto lfoRate = [] (int layer, int lfo) {
+        return LayerParameterLayout::indexOfCopy (layer - 1, lfo == 1 ? ParameterId::lfo1Rate : ParameterId::lfo2Rate);
+    };
+    // Layer 1 holds its lamps still; layer 2's LFO1 blinks fast.
+    for (int lfo : { 1, 2 })
+        processor->parameterManager.getParameter (lfoRate (1, lfo))->setNormalisedValue (0.0f, true);
+    processor->parameterManager.getParameter (lfoRate (2, 1))->setNormalisedValue (1.0f, true);
+    const auto silentBlock = [&] {
+        out.clear();
+        juce::MidiBuffer none;
+        processor->processBlock (out, none);
+    };
+    silentBlock(); // publishes the lamps as they start
+    editor->setVisible (true);
+    const struct
+    {
+        int view, editedLayer;
+        bool wakes;
+    } cases[] = {
+        { TessaronEditor::synthesisView, 1, false },
+        { TessaronEditor::synthesisView, 2, true },
+        { TessaronEditor::mixerView, 2, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("view ") + juce::String (c.view) + ", layer " + juce::String (c.editedLayer));
+        editor->selectView (c.view);
+        set (ParameterId::selectedLayer, c.editedLayer);
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000));
+        processor->midiActivity = 1;
+        // Silent blocks until layer 2's LFO1 lamp turns.
+        std::array<uint8_t, 16> lamps {}, before {};
+        processor->getEngine()->getLfoLampFlags (before.data());
+        int blocks = 0;
+        do
+        {
+            silentBlock();
+            processor->getEngine()->getLfoLampFlags (lamps.data());
+        } while (lamps[2] == before[2] && ++blocks < 200);
+        ASSERT_NE (lamps[2], before[2]) << "layer 2's lamp never turned";
+        EXPECT_EQ (lamps[0], before[0]);
+        EXPECT_EQ (lamps[1], before[1]);
+        if (c.wakes)
+            EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }))
+                << "the shown lamp left the refresh asleep";
+        else
+        {
+            testsupport::pumpMessages (100);
+            EXPECT_TRUE (editor->isRefreshAsleep());
+            EXPECT_EQ (processor->midiActivity.load(), 1) << "a lamp that does not show woke the refresh";
+        }
     }
 }
 
