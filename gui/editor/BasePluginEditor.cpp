@@ -543,6 +543,9 @@ void BasePluginEditor::timerCallback()
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             peer->performAnyPendingRepaintsNow();
+    // What this tick itself asked to repaint has just been painted: it is
+    // no news for the next one.
+    repaintAsked = false;
     sleepWhenQuiet (busy);
 }
 

@@ -179,7 +179,9 @@ protected:
     void stopRefresh();
     // Quiet ticks in a row before the refresh sleeps, and how long input keeps
     // it awake (the tooltip waits 850 ms on its own ticks before it shows).
-    static constexpr int quietTicksBeforeSleep = 8;
+    // Waking costs no more than a tick, so a lamp that turns now and then
+    // is shown by one tick and the refresh sleeps again right after.
+    static constexpr int quietTicksBeforeSleep = 1;
     static constexpr int ticksAwakeAfterInput = 48;
 
     // A subclass may give command 1004 a window to show.

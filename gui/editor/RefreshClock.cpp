@@ -35,7 +35,11 @@ bool RefreshClock::start (int intervalMs)
         juce::LinuxEventLoop::registerFdCallback (wakeDescriptor, [this] (int) {
             if (onWakeReadable)
                 onWakeReadable();
+            // The news is shown at once; the ticks follow a period apart.
+            const bool wasAsleep = asleep;
             wake();
+            if (wasAsleep && isRunning() && onTick)
+                onTick();
         });
         wakeRegistered = true;
     }

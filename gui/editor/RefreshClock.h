@@ -30,7 +30,7 @@ public:
     bool isAsleep() const noexcept { return asleep; }
     // A descriptor (an event descriptor) that another thread makes readable to
     // wake the sleeping clock, watched while the clock runs; onReadable runs
-    // first and must empty it.
+    // first and must empty it, and a clock it wakes ticks at once.
     void setWakeDescriptor (int descriptor, std::function<void()> onReadable);
 
 private:

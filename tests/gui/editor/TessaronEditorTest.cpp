@@ -704,6 +704,12 @@ TEST_F (TessaronEditorTest, TheRefreshSleepsWhileNothingMovesAndEachKindOfNewsWa
     };
     for (const auto& kind : kinds)
     {
+        // What the last news left for later (deferred repaints) settles first.
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000)) << "before " << kind.news;
+            testsupport::pumpMessages (100);
+        }
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000)) << "before " << kind.news;
         ASSERT_TRUE (editor->isRefreshRunning());
         processor->midiActivity = 1;
@@ -750,7 +756,13 @@ TEST_F (TessaronEditorTest, TheSleepingRefreshWakesOnlyForTheLfoLampsItShows)
         SCOPED_TRACE (juce::String ("view ") + juce::String (c.view) + ", layer " + juce::String (c.editedLayer));
         editor->selectView (c.view);
         set (ParameterId::selectedLayer, c.editedLayer);
-        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000));
+        // The switch's own repaints, some of them deferred, settle first.
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000));
+            testsupport::pumpMessages (100);
+        }
+        ASSERT_TRUE (editor->isRefreshAsleep());
         processor->midiActivity = 1;
         // Silent blocks until layer 2's LFO1 lamp turns.
         std::array<uint8_t, 16> lamps {}, before {};
