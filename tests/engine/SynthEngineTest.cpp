@@ -579,8 +579,13 @@ TEST (SynthEngineRender, TheDisplayChangeMarksJustTheMovesAnEditorCanShow)
         h.get().getLayerClipFlags (nextClips);
         h.get().getLfoLampFlags (nextLamps);
         h.get().getReturnClipFlags (nextReturnClips);
-        bool expected = std::memcmp (clips, nextClips, sizeof (clips)) != 0 || std::memcmp (lamps, nextLamps, sizeof (lamps)) != 0
+        bool expected = std::memcmp (clips, nextClips, sizeof (clips)) != 0
                         || std::memcmp (returnClips, nextReturnClips, sizeof (returnClips)) != 0;
+        // The LFO lamps are told apart, one bit each: an editor counts only those it shows.
+        uint32_t expectedLamps = 0;
+        for (int j = 0; j < 16; ++j)
+            if (lamps[j] != nextLamps[j])
+                expectedLamps |= 1u << j;
         for (int j = 0; j < 16; ++j)
             if (std::abs (levels[j] - drawn[j]) >= 1.0f / 256.0f)
             {
@@ -591,6 +596,8 @@ TEST (SynthEngineRender, TheDisplayChangeMarksJustTheMovesAnEditorCanShow)
         std::memcpy (lamps, nextLamps, sizeof (lamps));
         std::memcpy (returnClips, nextReturnClips, sizeof (returnClips));
         ASSERT_EQ (h.get().takeDisplayChange(), expected) << "render " << render;
+        ASSERT_EQ (h.get().takeLfoLampChanges(), expectedLamps) << "render " << render;
+        expected = expected || expectedLamps != 0;
         wakes += expected ? 1 : 0;
         quietRenders += expected ? 0 : 1;
     }
