@@ -303,7 +303,11 @@ private:
     // loads on other threads leave the engine, arpeggiators, note filters and
     // routing to the audio thread (deferredChanges), and the audio thread
     // reads the matrices, parameters and MIDI learn map without their locks;
-    // the editor reads an arpeggiator's step without its lock. The keyboard
+    // the editor reads an arpeggiator's step and the sync mode without their
+    // locks, and the user's release of latched notes waits for the next
+    // block's start (noteInput). The regrouping of arpeggiators and the note
+    // input's settings take these locks only while no block renders, as do
+    // prepare and release, under the wrapper's callback lock. The keyboard
     // state's lock is the editor's: the audio thread trades notes with it
     // through keyboardNotes, without that lock. A change that switches a send
     // effect on faults its lines in on its own thread, under the engine's

@@ -37,7 +37,8 @@ void TessaronNoteInput::prepare (double sampleRate)
 
 void TessaronNoteInput::processBlock (juce::MidiBuffer& midiMessages, int n)
 {
-    const bool groupsInUse = syncMode != 2;
+    takeUpReleases();
+    const bool groupsInUse = getSyncMode() != 2;
 
     midiQueue.addEvents (midiMessages);
     owner.pendingSamples = 0;
@@ -286,9 +287,9 @@ void TessaronNoteInput::setEnabled (int L, bool enabled)
 void TessaronNoteInput::setSyncMode (int mode)
 {
     const juce::ScopedLock sl (owner.audioLock);
-    if (mode == syncMode)
+    if (mode == getSyncMode())
         return;
-    syncMode = mode;
+    syncMode.store (mode, std::memory_order_relaxed);
 
     for (int L = 0; L < numLayers; ++L)
     {
@@ -306,32 +307,54 @@ void TessaronNoteInput::setSyncMode (int mode)
     }
 }
 
-int TessaronNoteInput::getSyncMode() const
-{
-    const juce::ScopedLock sl (owner.audioLock);
-    return syncMode;
-}
-
 void TessaronNoteInput::joinSyncGroupOfChannel (int L, int channel)
 {
     // The grouping only changes between two audio blocks.
     const juce::ScopedLock sl (owner.audioLock);
-    if (syncMode != 0)
+    if (getSyncMode() != 0)
         return;
     arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) juce::jlimit (0, 16, channel)]);
 }
 
 void TessaronNoteInput::releaseLatchedNotes (int layer)
 {
-    auto& arpeggiator = arpeggiators[(size_t) layer];
-    const juce::ScopedLock sl (arpeggiator.getLock());
-    arpeggiator.requestLatchedRelease();
+    if (owner.leavesSoundToAudioThread())
+        pendingReleases.fetch_or (1u << layer);
+    else
+        releaseNow (layer, false);
 }
 
 void TessaronNoteInput::releaseGroupLatchedNotes (int layer)
 {
-    // Never wait for the audio callback while holding an arpeggiator lock.
+    if (owner.leavesSoundToAudioThread())
+        pendingReleases.fetch_or (1u << (numLayers + layer));
+    else
+        releaseNow (layer, true);
+}
+
+void TessaronNoteInput::takeUpReleases()
+{
+    if (pendingReleases.load (std::memory_order_relaxed) == 0)
+        return;
+    const auto releases = pendingReleases.exchange (0);
+    for (int L = 0; L < numLayers; ++L)
+    {
+        if ((releases & (1u << L)) != 0)
+            releaseNow (L, false);
+        if ((releases & (1u << (numLayers + L))) != 0)
+            releaseNow (L, true);
+    }
+}
+
+void TessaronNoteInput::releaseNow (int layer, bool wholeGroup)
+{
     auto& arpeggiator = arpeggiators[(size_t) layer];
+    if (! wholeGroup)
+    {
+        arpeggiator.requestLatchedRelease();
+        return;
+    }
+    // Never wait for the audio callback while holding an arpeggiator lock.
     ArpeggiatorSyncGroup* group = nullptr;
     {
         const juce::ScopedLock sl (arpeggiator.getLock());

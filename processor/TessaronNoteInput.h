@@ -9,6 +9,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 class Tessaron;
 
@@ -53,19 +55,24 @@ public:
     void setEnabled (int layer, bool enabled);
 
     // 0 groups arpeggiators by their layer's MIDI channel, 1 puts all in one
-    // group, 2 runs each on its own.
+    // group, 2 runs each on its own. Read on any thread without a lock.
     void setSyncMode (int mode);
-    int getSyncMode() const;
+    int getSyncMode() const noexcept { return syncMode.load (std::memory_order_relaxed); }
     // In mode 0, moves the layer's arpeggiator into its channel's group.
     void joinSyncGroupOfChannel (int layer, int channel);
 
     // The edited layer's latched notes released by the user, of its
-    // arpeggiator or of every arpeggiator in its group.
+    // arpeggiator or of every arpeggiator in its group. While blocks render,
+    // the request waits for the next block's start, between two blocks as
+    // before, and the calling thread takes none of the locks a block holds.
     void releaseLatchedNotes (int layer);
     void releaseGroupLatchedNotes (int layer);
 
 private:
     void processArpeggiatorActivity (int layer);
+    void releaseNow (int layer, bool wholeGroup);
+    // At a block's start: the releases other threads asked for meanwhile.
+    void takeUpReleases();
 
     Tessaron& owner;
     MidiEventQueue midiQueue;
@@ -73,7 +80,11 @@ private:
     std::array<IncomingNoteFilter, numLayers> noteFilters;
     std::array<Arpeggiator, numLayers> arpeggiators;
     std::array<ArpeggiatorSyncGroup, numSyncGroups> syncGroups;
-    int syncMode = 2;
+    // Written under the processor's audio lock, between blocks.
+    std::atomic<int> syncMode { 2 };
+    // Releases asked for while blocks render: bit L for layer L's
+    // arpeggiator, bit numLayers + L for the group of layer L's arpeggiator.
+    std::atomic<std::uint32_t> pendingReleases { 0 };
     // Audio thread: each arpeggiator's step the editor was last told of.
     std::array<int, numLayers> shownArpeggiatorSteps {};
 

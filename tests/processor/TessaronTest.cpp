@@ -505,44 +505,6 @@ TEST (TessaronAudio, EventsBeyondTheBlockWaitForTheirSample)
     EXPECT_GT (peak (second, 0, 44, 256), 1.0e-4f);
 }
 
-namespace
-{
-// A running transport at a fixed tempo, so that the arpeggiators step.
-struct RunningPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setPpqPosition (0.0);
-        info.setIsPlaying (false);
-        return info;
-    }
-};
-
-// Layers 1 and 2 arpeggiate with their hold on, their keys released again:
-// each arpeggiator keeps its key latched. Layer 2 listens on channel 2 unless
-// told otherwise; the keys are played on channels 1 and 2.
-void latchOneKeyPerLayer (Rig& rig, int layer2Channel = 2)
-{
-    for (auto layer : { "Layer 1", "Layer 2" })
-    {
-        rig.setText (juce::String (layer) + " Enabled", "true");
-        rig.setText (juce::String (layer) + " Arpe Mode", "Up");
-        rig.setText (juce::String (layer) + " Arpe Hold Mode", "Normal");
-    }
-    rig.setText ("Layer 1 Midi Channel", "1");
-    rig.setText ("Layer 2 Midi Channel", juce::String (layer2Channel));
-    rig.render (16); // the arpeggiators take their mode at their next sample
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10);
-    midi.addEvent (juce::MidiMessage::noteOff (2, 64), 10);
-    rig.render (256, midi);
-}
-} // namespace
-
 TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
 {
     struct Case

@@ -268,7 +268,7 @@ namespace
 // A listener that keeps the thread calling it inside the call until released.
 // The keyboard state and the parameter store call their listeners under their
 // locks, so that thread holds the lock meanwhile.
-struct HoldingListener : juce::MidiKeyboardState::Listener, Parameter::Listener
+struct HoldingListener : juce::MidiKeyboardState::Listener, Parameter::Listener, IncomingNoteFilter::Listener
 {
     juce::WaitableEvent entered, released;
     std::atomic<bool> holding { true };
@@ -283,6 +283,9 @@ struct HoldingListener : juce::MidiKeyboardState::Listener, Parameter::Listener
     void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { hold(); }
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
     void parameterChanged (Parameter*) override { hold(); }
+    // On the audio thread, with every lock a block takes held.
+    void noteOn (IncomingNoteFilter*, int, int, float) override { hold(); }
+    void noteOff (IncomingNoteFilter*, int, int, float) override {}
 };
 
 // Renders one block on a thread of its own and waits a while for it: true when
@@ -506,6 +509,66 @@ TEST (TessaronThreads, ABlockRoutesANameWhileItsTextIsLocked)
         EXPECT_TRUE (writing.release()) << "the block waited for the name's lock";
     }
     EXPECT_EQ (name->getNormalisedValue(), 0.25f);
+}
+
+// The user's release of latched notes, and a read of the sync mode, come while
+// a block stands inside the note input holding the audio lock and every
+// arpeggiator's lock: they take none of those, and the release reaches the
+// arpeggiators at the next block's start.
+TEST (TessaronThreads, ReleasingLatchedNotesNeverTakesALockOfARenderingBlock)
+{
+    struct Case
+    {
+        const char* name;
+        int syncMode;
+        int event;
+        int layer1Notes, layer2Notes;
+    };
+    const Case cases[] = {
+        { "layer clear", 2, 35, 0, 1 },
+        { "group clear, all together", 1, 36, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto& t = *rig.processor;
+        RunningPlayHead head;
+        t.setPlayHead (&head);
+        t.parameterManager.setIntValue (ParameterId::arpeggioSyncMode, c.syncMode);
+        latchOneKeyPerLayer (rig);
+        ASSERT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << c.name;
+
+        HoldingListener holder;
+        auto& filter = t.getNoteInput().getNoteFilter (0);
+        filter.addListener (&holder);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 72), 1);
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> out (22, 64);
+            t.processBlock (out, midi);
+        });
+        ASSERT_TRUE (holder.entered.wait (10000)) << c.name;
+
+        juce::WaitableEvent done;
+        int syncMode = -1;
+        std::thread user ([&] {
+            t.handleEvent (c.event);
+            syncMode = t.getNoteInput().getSyncMode();
+            done.signal();
+        });
+        EXPECT_TRUE (done.wait (3000)) << c.name << ": the user's release waited for the rendering block";
+        holder.released.signal();
+        audio.join();
+        user.join();
+        EXPECT_EQ (syncMode, c.syncMode) << c.name;
+        filter.removeListener (&holder);
+
+        rig.render (64);
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
+        EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
+        t.setPlayHead (nullptr);
+    }
 }
 
 // The audio thread posts nothing to the message queue, whose lock the message
