@@ -507,34 +507,14 @@ TEST (TessaronAudio, EventsBeyondTheBlockWaitForTheirSample)
 
 TEST (TessaronEvents, HoldClearEventsReleaseTheLatchedNotes)
 {
-    struct Case
-    {
-        const char* name;
-        int syncMode;
-        int event;
-        int layer1Notes, layer2Notes;
-    };
-    const Case cases[] = {
-        { "layer clear", 2, 35, 0, 1 }, // the edited layer only
-        { "group clear, no group", 2, 36, 1, 1 },
-        { "group clear, all together", 1, 36, 0, 0 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : latchReleaseCases)
     {
         Rig rig;
-        auto& t = *rig.processor;
         RunningPlayHead head;
-        t.setPlayHead (&head);
-        t.parameterManager.setIntValue (ParameterId::arpeggioSyncMode, c.syncMode);
-        latchOneKeyPerLayer (rig);
-        ASSERT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 1) << c.name;
-        ASSERT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << c.name;
-
-        t.handleEvent (c.event);
+        latchForRelease (rig, head, c);
+        rig.processor->handleEvent (c.event);
         rig.render (64);
-        EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
-        EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
-        t.setPlayHead (nullptr);
+        expectLatchedNotesLeft (rig, c);
     }
 }
 

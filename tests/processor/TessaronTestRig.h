@@ -94,4 +94,39 @@ inline void latchOneKeyPerLayer (Rig& rig, int layer2Channel = 2)
     midi.addEvent (juce::MidiMessage::noteOff (2, 64), 10);
     rig.render (256, midi);
 }
+
+// The user's releases of latched notes: the event, the sync mode it meets and
+// the notes that layers 1 and 2 keep afterwards.
+struct LatchReleaseCase
+{
+    const char* name;
+    int syncMode;
+    int event;
+    int layer1Notes, layer2Notes;
+};
+inline constexpr LatchReleaseCase latchReleaseCases[] = {
+    { "layer clear", 2, 35, 0, 1 }, // the edited layer only
+    { "group clear, no group", 2, 36, 1, 1 },
+    { "group clear, all together", 1, 36, 0, 0 },
+};
+
+// A running transport under the case's sync mode, one key latched in each of
+// layers 1 and 2; the check afterwards stops the transport again.
+inline void latchForRelease (Rig& rig, RunningPlayHead& head, const LatchReleaseCase& c)
+{
+    auto& t = *rig.processor;
+    t.setPlayHead (&head);
+    t.parameterManager.setIntValue (ParameterId::arpeggioSyncMode, c.syncMode);
+    latchOneKeyPerLayer (rig);
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 1) << c.name;
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << c.name;
+}
+
+inline void expectLatchedNotesLeft (Rig& rig, const LatchReleaseCase& c)
+{
+    auto& t = *rig.processor;
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
+    EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
+    t.setPlayHead (nullptr);
+}
 } // namespace tessarontest

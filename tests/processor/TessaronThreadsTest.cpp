@@ -517,26 +517,16 @@ TEST (TessaronThreads, ABlockRoutesANameWhileItsTextIsLocked)
 // arpeggiators at the next block's start.
 TEST (TessaronThreads, ReleasingLatchedNotesNeverTakesALockOfARenderingBlock)
 {
-    struct Case
+    for (const auto& c : latchReleaseCases)
     {
-        const char* name;
-        int syncMode;
-        int event;
-        int layer1Notes, layer2Notes;
-    };
-    const Case cases[] = {
-        { "layer clear", 2, 35, 0, 1 },
-        { "group clear, all together", 1, 36, 0, 0 },
-    };
-    for (const auto& c : cases)
-    {
+        // The key that holds the block joins layer 1's latched notes, so only
+        // the releases that empty layer 1 show what reached it.
+        if (c.layer1Notes != 0)
+            continue;
         Rig rig;
         auto& t = *rig.processor;
         RunningPlayHead head;
-        t.setPlayHead (&head);
-        t.parameterManager.setIntValue (ParameterId::arpeggioSyncMode, c.syncMode);
-        latchOneKeyPerLayer (rig);
-        ASSERT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << c.name;
+        latchForRelease (rig, head, c);
 
         HoldingListener holder;
         auto& filter = t.getNoteInput().getNoteFilter (0);
@@ -565,9 +555,7 @@ TEST (TessaronThreads, ReleasingLatchedNotesNeverTakesALockOfARenderingBlock)
         filter.removeListener (&holder);
 
         rig.render (64);
-        EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), c.layer1Notes) << c.name;
-        EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), c.layer2Notes) << c.name;
-        t.setPlayHead (nullptr);
+        expectLatchedNotesLeft (rig, c);
     }
 }
 
