@@ -781,7 +781,7 @@ TEST (SynthEngineRender, AResetTouchesNoPageTheBlocksLeftUnused)
     };
     const long before = minorFaults();
     h.get().reset();
-    const long faults = minorFaults() - before;
+    [[maybe_unused]] const long faults = minorFaults() - before;
 #if ! defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ (faults, 0);
 #endif
