@@ -26,8 +26,8 @@ class ArpeggiatorSyncGroup;
 // Every public operation takes the arpeggiator's recursive lock, except the two
 // per-sample calls, processSample() and clearSampleFlags(): the audio callback
 // holds the lock for a whole block around them, so they do not take it once per
-// sample. getCurrentStep() reads a copy published under the lock, without it. Note input re-enters the lock from inside the note
-// filter's lock.
+// sample. getCurrentStep() reads a copy published under the lock, without it.
+// Note input re-enters the lock from inside the note filter's lock.
 class Arpeggiator : public NoteFilterOutput
 {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/LayerParameterLayout.h"
+
 #include <juce_events/juce_events.h>
 #include <array>
 #include <atomic>
@@ -55,9 +57,9 @@ public:
     // Held while the assignment changes; readers never take it.
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
-    // Parameters with an index below this find their slot in one read; the
-    // others (none today) by a search of the slots.
-    static constexpr int numMappedIndices = 8192;
+    // Parameters with an index below this (every global one and every layer
+    // copy) find their slot in one read; any other by a search of the slots.
+    static constexpr int numMappedIndices = LayerParameterLayout::allCopies.last + 1;
 
 private:
     // With the lock held: empties the slot; the parameter it held, or null.

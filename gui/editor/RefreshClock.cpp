@@ -75,6 +75,11 @@ void RefreshClock::stop()
     if (interval == 0)
         return;
     interval = 0;
+    disarm();
+}
+
+void RefreshClock::disarm()
+{
     const itimerspec disarmed {};
     timerfd_settime (descriptor, 0, &disarmed, nullptr);
     // A tick that expired before the disarm is dropped with it.
@@ -86,10 +91,7 @@ void RefreshClock::sleep()
 {
     if (! isRunning() || asleep)
         return;
-    const itimerspec disarmed {};
-    timerfd_settime (descriptor, 0, &disarmed, nullptr);
-    std::uint64_t expirations = 0;
-    [[maybe_unused]] const auto ignored = read (descriptor, &expirations, sizeof (expirations));
+    disarm();
     asleep = true;
 }
 

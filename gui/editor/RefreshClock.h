@@ -36,6 +36,8 @@ public:
 private:
     void expired();
     bool arm (int intervalMs);
+    // Stops the ticks, dropping one that expired before.
+    void disarm();
 
     std::function<void()> onTick;
     int descriptor = -1;
