@@ -205,6 +205,10 @@ struct VoiceControlLanes
 #undef VOICE_LANE_DECLARE
 #undef VOICE_LANE_DECLARE_FOUR
     F syncOffset; // written back only with sync, where it glides
+    // The oscillators' phase steps, kept from sample to sample while the pitch rests.
+    // Members, not locals of run: GCC carries a local of eight doubles across the
+    // loop's samples through the stack piece by piece, which costs more than the steps.
+    D omega, masterOmega, subOmega;
     F vcoTargets[4], depthTargets[4], tuningTargets[4], wheelTargets[4]; // of the setting glides
     I held, sh101;
     SuperSawLanes<W> superSaw;
@@ -552,7 +556,6 @@ struct VoiceControlLanes
         // glide keep them for long stretches): they are worked out again only where it
         // moves. The DC corrections then rest once a step under a kept pitch leaves their bits.
         F frequency, inc, masterFrequency, masterInc, subInc, ratePitch, rateMasterPitch;
-        D omega, masterOmega, subOmega;
         bool ratesKnown = false, dcRests = false;
         for (int i = 0; i < n; ++i)
         {
@@ -688,10 +691,9 @@ struct VoiceControlLanes
                 {
                     masterFrequency = frequency;
                     masterInc = inc;
-                    masterOmega = omega;
                 }
                 subInc = subRatio * masterInc;
-                subOmega = toDouble (subRatio) * masterOmega;
+                subOmega = toDouble (subRatio) * (withSync ? masterOmega : omega);
                 ratesKnown = true;
                 dcRests = false;
             }
