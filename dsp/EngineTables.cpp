@@ -190,6 +190,18 @@ void EngineTables::buildRateTables (RateTables& made, const SampleRateContext& c
         made.eqCosine[(size_t) i] = -2.0f * (float) std::cos (w);
         made.eqAlpha[(size_t) i] = (float) (std::sin (w) * std::sinh (0.5198603854199589 * w / std::sin (w)));
     }
+    made.eqPeakTan.resize (curveSize);
+    made.eqPeakDamping.resize (curveSize);
+    for (size_t i = 0; i < (size_t) curveSize; ++i)
+    {
+        // Single precision as the strip worked them out, the angle kept short
+        // of half the rate so its tangent stays finite.
+        const float c = std::clamp (-0.5f * made.eqCosine[i], -1.0f, 1.0f);
+        const float w = std::acos (c);
+        const float sine = std::max (std::sin (w), 1.0e-6f);
+        made.eqPeakTan[i] = (float) std::tan (std::min ((double) w, 0.98 * EngineUnits::pi) * 0.5);
+        made.eqPeakDamping[i] = std::max (2.0f * std::abs (made.eqAlpha[i]) / sine, 1.0e-3f);
+    }
 
     const double slow = -twoPi / (4.0 * sr);
     const double fast = -twoPi / sr;

@@ -61,6 +61,11 @@ public:
     // class) for the whole process and shared; prepare() picks the set.
     std::span<const float> eqCosineTable() const noexcept { return rate->eqCosine; }
     std::span<const float> eqAlphaTable() const noexcept { return rate->eqAlpha; }
+    // The peaking band's state-variable terms worked out from those two, so
+    // a strip gliding its mid band reads them instead of three trig calls per
+    // sample: tan (w / 2) and the damping before the gain's share.
+    std::span<const float> eqPeakTanTable() const noexcept { return rate->eqPeakTan; }
+    std::span<const float> eqPeakDampingTable() const noexcept { return rate->eqPeakDamping; }
     std::span<const float> slowDecayCoarse() const noexcept { return rate->slowDecayCoarse; } // cutoff coefficient at 4x rate
     std::span<const float> slowDecayFine() const noexcept { return rate->slowDecayFine; }
     std::span<const float> fastDecayCoarse() const noexcept { return rate->fastDecayCoarse; } // cutoff coefficient at 1x rate
@@ -82,8 +87,8 @@ public:
 private:
     struct RateTables
     {
-        std::vector<float> eqCosine, eqAlpha, slowDecayCoarse, slowDecayFine, fastDecayCoarse, fastDecayFine, attackRate,
-            decayRate, filterCurveA, filterCurveB, filterCurveC;
+        std::vector<float> eqCosine, eqAlpha, eqPeakTan, eqPeakDamping, slowDecayCoarse, slowDecayFine, fastDecayCoarse,
+            fastDecayFine, attackRate, decayRate, filterCurveA, filterCurveB, filterCurveC;
     };
     static void buildRateTables (RateTables& made, const SampleRateContext& context);
     static void buildFilterCurves (RateTables& made, int rateClass);

@@ -104,15 +104,11 @@ void ReturnStripEq::updateBands() noexcept
     }
     {
         const int32_t gi = tableIndex (current[midGain]);
-        const int32_t fi = tableIndex (current[midBand]);
+        const auto fi = (size_t) tableIndex (current[midBand]);
         const float A = tables.gain[gi];
-        const float c = std::clamp (-0.5f * tables.rate->eqCosineTable()[(size_t) fi], -1.0f, 1.0f);
-        const float w = std::acos (c);
-        const float sine = std::max (std::sin (w), 1.0e-6f);
-        // alpha = sin (w) / 2Q, so the damping 1/Q comes from the table as well.
-        const float k =
-            std::max (2.0f * std::abs (tables.rate->eqAlphaTable()[(size_t) fi]) / sine, 1.0e-3f) * tables.inverseGain[gi];
-        bands[1].set ((float) halfTan (w), k, 1.0f, k * (A * A - 1.0f), 0.0f);
+        // alpha = sin (w) / 2Q, so the damping 1/Q comes from the tables as well.
+        const float k = tables.rate->eqPeakDampingTable()[fi] * tables.inverseGain[gi];
+        bands[1].set (tables.rate->eqPeakTanTable()[fi], k, 1.0f, k * (A * A - 1.0f), 0.0f);
     }
     {
         const float A = tables.gain[tableIndex (current[lowBand])];

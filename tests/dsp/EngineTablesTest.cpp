@@ -261,3 +261,26 @@ TEST (EngineTables, BuiltFixedTablesAreTheGeneratorsTables)
     EXPECT_EQ (t.stepDcTerm, FixedEngineTables::get (FixedEngineTables::stepDcTerm)[0]);
 }
 } // namespace
+
+// The peaking band's terms are read from tables in place of being worked out
+// per sample; every entry must be the single-precision value of that work,
+// so a gliding mid band sounds bit for bit as before.
+TEST (EngineTables, PeakBandTermsAreTheSinglePrecisionTrigOfEveryFrequencyIndex)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SampleRateContext context;
+        context.setSampleRate (rate);
+        EngineTables t;
+        t.prepare (context);
+        int mismatches = 0;
+        for (size_t i = 0; i < (size_t) EngineTables::curveSize; ++i)
+        {
+            const float w = std::acos (std::clamp (-0.5f * t.eqCosineTable()[i], -1.0f, 1.0f));
+            const auto tangent = (float) std::tan (std::min ((double) w, 0.98 * 3.141592653589793) * 0.5);
+            const float damping = std::max (2.0f * std::abs (t.eqAlphaTable()[i]) / std::max (std::sin (w), 1.0e-6f), 1.0e-3f);
+            mismatches += t.eqPeakTanTable()[i] != tangent || t.eqPeakDampingTable()[i] != damping ? 1 : 0;
+        }
+        EXPECT_EQ (mismatches, 0) << rate << " Hz";
+    }
+}
