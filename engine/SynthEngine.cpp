@@ -228,6 +228,8 @@ void SynthEngine::prefault (int32_t index, float value)
         return;
     const std::scoped_lock resizing (resizeLock);
     populateEffect (effect);
+    // The buses are written only once a layer sends.
+    busBuffers.populate();
 }
 
 void SynthEngine::populateEffect (int effect) const noexcept
@@ -661,14 +663,24 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         const float next = masterStep (smoothedMasterGain);
         if (floatBits (next) == floatBits (smoothedMasterGain))
         {
-            // Settled: the rest of the block holds it.
-            std::fill (master + s, master + n, smoothedMasterGain);
+            // Settled: the rest of the block holds it. A block steady from its
+            // start mostly reads the one value, so the ramp waits to be asked for.
             masterSteady = s == 0;
+            if (masterSteady)
+                master[0] = smoothedMasterGain;
+            else
+                std::fill (master + s, master + n, smoothedMasterGain);
             break;
         }
         smoothedMasterGain = next;
         master[s] = smoothedMasterGain;
     }
+    bool masterRampFilled = ! masterSteady;
+    const auto fillMasterRamp = [&] {
+        if (! masterRampFilled)
+            std::fill (master + 1, master + n, smoothedMasterGain);
+        masterRampFilled = true;
+    };
 
     // Layers: render, feed the send buses from the pre-fader signal, then apply
     // the fader in place; the four gains glide together, sample by sample.
@@ -689,10 +701,11 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             gains = target;
             continue;
         }
-        clearBuses();
-
         const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
         busesSilent = busesSilent && ! sendOn[0] && ! sendOn[1] && ! sendOn[2];
+        // Only a send adds into the buses; the returns clear what they read.
+        if (sendOn[0] || sendOn[1] || sendOn[2])
+            clearBuses();
         float peakLeft = 0.0f, peakRight = 0.0f;
         bool gainsSettled = true;
         for (size_t j = 0; j < gains.size(); ++j)
@@ -734,6 +747,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         }
         if (! gainsSettled)
         {
+            fillMasterRamp();
             addProducts (outputs[2 * i], left, master, n);
             addProducts (outputs[2 * i + 1], right, master, n);
         }
@@ -767,9 +781,15 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     bool anyLayerActive = false;
     for (const auto& layer : layers)
         anyLayerActive = anyLayerActive || layer->isActive();
+    // The quiet returns read the ramp where the master is not held.
+    if (busesSilent && ! (masterSteady && std::isfinite (smoothedMasterGain)))
+        fillMasterRamp();
     const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight, anyLayerActive, masterSteady);
     if (! quiet)
+    {
         clearBuses();
+        fillMasterRamp();
+    }
     for (int32_t s = 0; ! quiet && s < n; ++s)
     {
         for (size_t j = 0; j < meterPeak.size(); ++j)

@@ -49,8 +49,9 @@ public:
 
     // Before a global parameter's change reaches the engine, on another thread
     // than the audio one and without the engine lock: faults in the memory the
-    // value brings into use (a send effect's lines when it is switched on), so
-    // that the render that takes the change up touches only resident pages.
+    // value brings into use (a send effect's lines and the buses when it is
+    // switched on), so that the render that takes the change up touches only
+    // resident pages.
     void prefault (int32_t index, float value);
     // Global, mixer and send-effect parameters by their parameter index, with
     // the normalised value 0..1. Indices the engine does not handle are ignored.
