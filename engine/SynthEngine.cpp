@@ -89,10 +89,11 @@ void addScaled (float* out, float k, const float* y, int32_t n) noexcept
         out[s] += k * y[s];
 }
 
-// out[s] += k
+// out[s] += k; unrolled, as its step is as short as the loop's own count.
 void addConstant (float* out, float k, int32_t n) noexcept
 {
     int32_t s = 0;
+#pragma GCC unroll 4
     for (; s + 4 <= n; s += 4)
         store (out + s, load (out + s) + k);
     for (; s < n; ++s)
