@@ -868,23 +868,26 @@ void SynthEngine::stepMeters (int32_t n) noexcept
     static_assert (std::tuple_size_v<decltype (meterPeak)> == std::tuple_size_v<decltype (layerClip)>);
     const float decay = context.slowSmoothingF;
     const float step = clipDecayStep;
-    const auto next = [decay, step] (float& p, float& clip) {
-        const float nextPeak = p - p * decay + guard;
-        float nextClip = nextPeak > 1.5f ? 1.0f : clip;
-        nextClip = std::max (nextClip, 0.0f) - step;
-        const bool moved = floatBits (nextPeak) != floatBits (p) || floatBits (nextClip) != floatBits (clip);
-        p = nextPeak;
-        clip = nextClip;
-        return moved;
+    // One step of four meters and their lamps, as each takes it alone.
+    const auto next = [decay, step] (Four p, Four clip) {
+        const Four nextPeak = p - p * decay + guard;
+        Four nextClip = nextPeak > 1.5f ? Four { 1.0f, 1.0f, 1.0f, 1.0f } : clip;
+        nextClip = (nextClip < 0.0f ? Four {} : nextClip) - step;
+        return std::pair { nextPeak, nextClip };
     };
 
+    // The meters a step would move, looked for four at a time.
     std::array<size_t, 16> moving {};
     size_t count = 0;
-    for (size_t j = 0; j < meterPeak.size(); ++j)
+    static_assert (std::tuple_size_v<decltype (meterPeak)> % 4 == 0);
+    for (size_t first = 0; n > 0 && first < meterPeak.size(); first += 4)
     {
-        float p = meterPeak[j], clip = layerClip[j];
-        if (n > 0 && next (p, clip))
-            moving[count++] = j;
+        const Four p = load (meterPeak.data() + first), clip = load (layerClip.data() + first);
+        const auto [nextPeak, nextClip] = next (p, clip);
+        const FourBits same = ((FourBits) nextPeak == (FourBits) p) & ((FourBits) nextClip == (FourBits) clip);
+        for (size_t l = 0; l < 4; ++l)
+            if (same[l] == 0)
+                moving[count++] = first + l;
     }
     for (size_t first = 0; first < count; first += 4)
     {
@@ -914,9 +917,7 @@ void SynthEngine::stepMeters (int32_t n) noexcept
         }
         for (int32_t s = 0; s < n; ++s)
         {
-            const Four nextPeak = p - p * decay + guard;
-            Four nextClip = nextPeak > 1.5f ? Four { 1.0f, 1.0f, 1.0f, 1.0f } : clip;
-            nextClip = (nextClip < 0.0f ? Four {} : nextClip) - step;
+            const auto [nextPeak, nextClip] = next (p, clip);
             FourBits same = ((FourBits) nextPeak == (FourBits) p) & ((FourBits) nextClip == (FourBits) clip);
             if ((same[0] & same[1] & same[2] & same[3]) != 0)
                 break;
