@@ -108,6 +108,107 @@ void runLayerHighPass (LayerHighPassJob& job)
     job.stateRight = { s0[1], s1[1], s2[1], s3[1] };
 }
 
+// A resting coefficient's block as a wavefront: one vector holds stages 1 and
+// 0 of both channels, stage 1 a sample behind, another stages 3 and 2, each a
+// sample behind the one before, so a step of two vectors moves all four
+// stages, every lane with the operations of its stage and sample alone. The
+// first three steps put back the lanes whose sample lies before the block;
+// the samples past the last whole pass of four go to the loop above. Returns
+// the samples done, with the states as they stand after the last of them.
+template <bool wet>
+int32_t runLayerHighPassWavefront (LayerHighPassJob& job)
+{
+    using EngineUnits::guard;
+    const int32_t n = job.n;
+    if (n < 8)
+        return 0;
+    const float c = job.coefficient * job.rateScale;
+    const PairLanes gain = PairLanes {} + (1.0f + 2.0f * job.coefficient);
+    float* const left = job.left;
+    float* const right = job.right;
+    const auto pick = [] (PairLanes a, PairLanes b, PairLaneBits lanes) { return __builtin_shuffle (a, b, lanes); };
+    const PairLaneBits lowOfBoth { 0, 1, 4, 5 }, highOfBoth { 2, 3, 6, 7 }, highThenLow { 2, 3, 4, 5 };
+    const PairLaneBits lowOfFirst { 0, 1, 6, 7 }, pairsLow { 0, 4, 1, 5 }, pairsHigh { 2, 6, 3, 7 };
+    const PairLanes zero {};
+
+    // Lanes: left, right of the older stage, then of the newer one.
+    const PairLanes restA { job.stateLeft[1], job.stateRight[1], job.stateLeft[0], job.stateRight[0] };
+    const PairLanes restB { job.stateLeft[3], job.stateRight[3], job.stateLeft[2], job.stateRight[2] };
+    PairLanes a = restA, b = restB, inA {};
+    // x holds the pairs of samples t - 1 and t; stage 1 takes x - s0 of t - 1,
+    // which lane 0's subtraction of 0 leaves exactly as it is for stage 0.
+    const auto step = [&](PairLanes x) __attribute__ ((always_inline))
+    {
+        inA = x - pick (a, zero, highThenLow);
+        const PairLanes inB = pick (b, a, highThenLow);
+        a = a - ((a - inA) * c) + guard;
+        b = b - ((b - inB) * c) + guard;
+    };
+    const auto output = [&](PairLanes d, PairLanes s1, PairLanes s2, PairLanes s3) __attribute__ ((always_inline))
+    {
+        return (d * 0.7f - s1 - s2 + s3 + guard) * gain;
+    };
+
+    PairLanes l = loadFour (left), r = loadFour (right);
+    PairLanes low = pick (l, r, pairsLow), high = pick (l, r, pairsHigh);
+    step (pick (zero, low, lowOfBoth));
+    a = pick (restA, a, lowOfFirst);
+    b = restB;
+    step (low);
+    b = restB;
+    PairLanes inA1 = inA, a1 = a;
+    step (pick (low, high, highThenLow));
+    b = pick (restB, b, lowOfFirst);
+    PairLanes inA2 = inA, a2 = a, b2 = b;
+
+    // Steps i + 3 .. i + 6, then samples i .. i + 3 out.
+    struct Ends
+    {
+        PairLanes s0, s1, s2, s3; // lanes 0, 1 or 2, 3: the states after sample i + 3
+    };
+    const auto pass = [&](int32_t i) __attribute__ ((always_inline))
+    {
+        l = loadFour (left + i + 4);
+        r = loadFour (right + i + 4);
+        const PairLanes nextLow = pick (l, r, pairsLow), nextHigh = pick (l, r, pairsHigh);
+        step (high);
+        const PairLanes inA3 = inA, a3 = a, b3 = b;
+        step (pick (high, nextLow, highThenLow));
+        const PairLanes inA4 = inA, a4 = a, b4 = b;
+        // Samples i and i + 1 are complete: out of the registers before the next steps.
+        const PairLanes y01 =
+            output (pick (inA1, inA2, lowOfBoth), pick (a1, a2, lowOfBoth), pick (b2, b3, highOfBoth), pick (b3, b4, lowOfBoth));
+        step (nextLow);
+        const PairLanes inA5 = inA, a5 = a, b5 = b;
+        step (pick (nextLow, nextHigh, highThenLow));
+        const PairLanes y23 =
+            output (pick (inA3, inA4, lowOfBoth), pick (a3, a4, lowOfBoth), pick (b4, b5, highOfBoth), pick (b5, b, lowOfBoth));
+        const PairLanes yl = __builtin_shuffle (y01, y23, PairLaneBits { 0, 2, 4, 6 });
+        const PairLanes yr = __builtin_shuffle (y01, y23, PairLaneBits { 1, 3, 5, 7 });
+        storeFour (left + i, yl);
+        storeFour (right + i, yr);
+        if constexpr (wet)
+        {
+            storeFour (job.wetLeft + i, yl);
+            storeFour (job.wetRight + i, yr);
+        }
+        inA1 = inA5;
+        a1 = a5;
+        inA2 = inA;
+        a2 = a;
+        b2 = b;
+        high = nextHigh;
+        return Ends { a3, a4, b5, b };
+    };
+    int32_t i = 0;
+    for (; i + 12 <= n; i += 4)
+        pass (i);
+    const Ends ends = pass (i);
+    job.stateLeft = { ends.s0[2], ends.s1[0], ends.s2[2], ends.s3[0] };
+    job.stateRight = { ends.s0[3], ends.s1[1], ends.s2[3], ends.s3[1] };
+    return i + 4;
+}
+
 // A coefficient that its glide's step leaves as it is keeps it for good: the
 // block then takes one factor and one gain throughout.
 void runLayerHighPass (LayerHighPassJob& job)
@@ -116,10 +217,19 @@ void runLayerHighPass (LayerHighPassJob& job)
     const float next = x - ((x - job.target) * job.smoothing + EngineUnits::guard);
     const bool settled = std::memcmp (&next, &x, sizeof (float)) == 0;
     const bool wet = job.wetLeft != nullptr;
-    if (settled && wet)
-        runLayerHighPass<false, true> (job);
-    else if (settled)
-        runLayerHighPass<false, false> (job);
+    if (settled)
+    {
+        LayerHighPassJob rest = job;
+        const int32_t done = wet ? runLayerHighPassWavefront<true> (rest) : runLayerHighPassWavefront<false> (rest);
+        rest.left += done;
+        rest.right += done;
+        rest.wetLeft = wet ? rest.wetLeft + done : nullptr;
+        rest.wetRight = wet ? rest.wetRight + done : nullptr;
+        rest.n -= done;
+        wet ? runLayerHighPass<false, true> (rest) : runLayerHighPass<false, false> (rest);
+        job.stateLeft = rest.stateLeft;
+        job.stateRight = rest.stateRight;
+    }
     else if (wet)
         runLayerHighPass<true, true> (job);
     else

@@ -111,15 +111,16 @@ Channels runReference (const std::vector<float>& in, float coefficient, float ta
 
 // Both builds against the law a sample at a time: a gliding and a resting
 // coefficient, with and without the insert's copy, over blocks of every
-// remainder of four, so the four-sample loop and the tail both run.
+// remainder of four, so the four-sample loops and the tails both run (a
+// resting block of 8 or more leaves 4 to 7 samples to its tail).
 TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
 {
     std::mt19937 random (7);
     std::uniform_real_distribution<float> level (-1.5f, 1.5f);
-    std::vector<float> in (400);
+    std::vector<float> in (424);
     for (float& x : in)
         x = level (random);
-    const std::vector<int32_t> blocks { 1, 2, 3, 4, 5, 6, 7, 8, 13, 64, 127, 160 };
+    const std::vector<int32_t> blocks { 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 64, 127, 160 };
     const bool avx = __builtin_cpu_supports ("avx");
     struct Case
     {
