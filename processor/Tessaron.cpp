@@ -1,4 +1,5 @@
 #include "processor/Tessaron.h"
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
@@ -205,9 +206,9 @@ void Tessaron::applyUserSettingsXml (const juce::XmlElement& element)
 //==============================================================================
 void Tessaron::handleEvent (int id)
 {
-    if (id == 35)
+    if (id == EventId::arpeHoldModeClear)
         noteInput.releaseLatchedNotes (layerSelection.getEditedLayer());
-    else if (id == 36)
+    else if (id == EventId::arpeGroupHoldModeClear)
         noteInput.releaseGroupLatchedNotes (layerSelection.getEditedLayer());
 }
 

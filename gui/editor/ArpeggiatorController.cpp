@@ -2,6 +2,7 @@
 #include "gui/editor/SkinWidgetIndex.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXToggleButton.h"
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -9,8 +10,8 @@ namespace
 // GUI event ids of the arpeggiator's buttons.
 namespace ArpeggiatorEvent
 {
-constexpr int toggleLengthMode = 34;
-constexpr int firstLength = 37, lastLength = 52;
+constexpr int toggleLengthMode = EventId::toggleArpeLengthMode;
+constexpr int firstLength = EventId::setArpeLengthTo1, lastLength = EventId::setArpeLengthTo16;
 } // namespace ArpeggiatorEvent
 } // namespace
 

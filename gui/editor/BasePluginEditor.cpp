@@ -18,8 +18,10 @@
 #include "gui/widgets/WidgetRegistry.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/EnumParameter.h"
+#include "parameters/EventIds.h"
 #include "parameters/EventsMap.h"
 #include "parameters/IntParameter.h"
+#include "parameters/ParameterIds.h"
 #include "parameters/XmlHelpers.h"
 #include "platform/ResourceLoader.h"
 #include "processor/BasePlugin.h"
@@ -264,19 +266,19 @@ void BasePluginEditor::createDebugPanel()
     debugPanel = std::make_unique<GFXPanel> ("DebugPanel");
     debugPanel->setSize (600, 140);
     debugPanel->setTopLeftPosition (getWidth() - 610, getHeight() - 150);
-    for (int n = 0; n < 12; ++n)
+    for (int n = 0; n < ParameterGroups::debugParameters.size(); ++n)
     {
         auto* knob = new GFXKnob ("Debug Knob " + juce::String (n));
         debugControls.add (knob);
         knob->setBounds (50 * n, 0, 40, 90);
         knob->addListener (this);
-        bindGenericControl (*knob, processor->parameterManager.getParameter (300000 + n));
+        bindGenericControl (*knob, processor->parameterManager.getParameter (ParameterGroups::debugParameters.first + n));
         debugPanel->addAndMakeVisible (*knob);
 
         auto* button = new GFXButton ("Debug Button " + juce::String (n));
         debugControls.add (button);
         button->setBounds (30 * n, 100, 20, 20);
-        button->addAction ("onClick", 10000 + n, "Debug Event " + juce::String (n));
+        button->addAction ("onClick", EventId::firstDebugEvent + n, "Debug Event " + juce::String (n));
         button->addListener (this);
         debugPanel->addAndMakeVisible (*button);
     }

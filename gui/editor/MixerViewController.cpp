@@ -5,6 +5,7 @@
 #include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXSwitch.h"
 #include "gui/widgets/NumericDisplay.h"
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -15,8 +16,8 @@ const char* const effectClipNames[] = { "FX1ClipLeft",  "FX1ClipRight", "FX2Clip
 // GUI event ids of the mixer's buttons.
 namespace MixerEvent
 {
-constexpr int firstMuteLayer = 11, lastMuteLayer = 18;
-constexpr int firstMuteAllBut = 19, lastMuteAllBut = 26;
+constexpr int firstMuteLayer = EventId::muteLayer1, lastMuteLayer = EventId::muteLayer8;
+constexpr int firstMuteAllBut = EventId::muteAllLayersBut1, lastMuteAllBut = EventId::muteAllLayersBut8;
 } // namespace MixerEvent
 
 // The engine's display law gives silence a small positive level; the meters

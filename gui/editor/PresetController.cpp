@@ -7,6 +7,7 @@
 #include "gui/dialogs/TimbrePresetSettingsComponent.h"
 #include "gui/editor/SkinWidgetIndex.h"
 #include "gui/editor/TessaronEditor.h"
+#include "parameters/EventIds.h"
 #include "parameters/EventsMap.h"
 #include "parameters/ParameterIds.h"
 #include "presets/PresetCollection.h"
@@ -35,12 +36,13 @@ enum
 // GUI event ids of the preset buttons of the views.
 namespace PresetEvent
 {
-constexpr int previousTimbre = 53, nextTimbre = 54, browseTimbres = 55, saveTimbre = 56, saveTimbreAs = 57;
-constexpr int copyTimbre = 58, pasteTimbre = 59;
-constexpr int previousArpe = 60, browseArpe = 62, saveArpeAs = 64;
-constexpr int copyArpe = 65, pasteArpe = 66;
-constexpr int firstFx1Preset = 67, firstFx2Preset = 72, lastFx2Preset = 76;
-constexpr int globalPresetSettings = 77, timbrePresetSettings = 78;
+constexpr int previousTimbre = EventId::selectPreviousTimbre, saveTimbreAs = EventId::saveTimbreAs;
+constexpr int copyTimbre = EventId::copyTimbre, pasteTimbre = EventId::pasteTimbre;
+constexpr int previousArpe = EventId::goToPrevArpePreset, saveArpeAs = EventId::saveArpePresetAs;
+constexpr int copyArpe = EventId::copyArpePreset, pasteArpe = EventId::pasteArpePreset;
+constexpr int firstFx1Preset = EventId::goToPrevFx1Preset, firstFx2Preset = EventId::goToPrevFx2Preset,
+              lastFx2Preset = EventId::saveFx2PresetAs;
+constexpr int globalPresetSettings = EventId::globalPresetSettings, timbrePresetSettings = EventId::timbrePresetSettings;
 } // namespace PresetEvent
 
 constexpr int clipboardTimeoutMs = 3000;

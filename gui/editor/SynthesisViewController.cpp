@@ -7,6 +7,7 @@
 #include "gui/widgets/GFXSwitch.h"
 #include "gui/widgets/NoteDisplay.h"
 #include "gui/widgets/NumericDisplay.h"
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -21,9 +22,9 @@ const char* const vocalTypeNames[] = { "Robotic", "Soprano", "Alto", "Counterten
 // GUI event ids of the synthesis view's buttons.
 namespace SynthesisEvent
 {
-constexpr int toggleInsertEffect = 27;
-constexpr int firstToggleVowel = 28, lastToggleVowel = 32;
-constexpr int changeVocalType = 33;
+constexpr int toggleInsertEffect = EventId::toggleInsertEffect;
+constexpr int firstToggleVowel = EventId::toggleVowel1, lastToggleVowel = EventId::toggleVowel5;
+constexpr int changeVocalType = EventId::changeVocalType;
 static_assert (lastToggleVowel - firstToggleVowel + 1 == ParameterGroups::vowels.size());
 } // namespace SynthesisEvent
 } // namespace

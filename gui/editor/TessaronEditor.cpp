@@ -16,6 +16,7 @@
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/ModWheel.h"
 #include "gui/widgets/PitchBender.h"
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -26,8 +27,8 @@ const char* const viewButtonNames[] = { "SelectViewSynthButton", "SelectViewFMMB
 // GUI event ids of the skin's actions.
 namespace Event
 {
-constexpr int firstView = 0, lastView = 2;
-constexpr int firstSelectLayer = 3, lastSelectLayer = 10;
+constexpr int firstView = EventId::selectSynthesisView, lastView = EventId::selectMixerView;
+constexpr int firstSelectLayer = EventId::selectLayer1, lastSelectLayer = EventId::selectLayer8;
 } // namespace Event
 
 constexpr int keyboardRowsPerColumn = 20, noKeyboardRowsPerColumn = 12;
@@ -201,7 +202,7 @@ void TessaronEditor::eventFired (GUIController* c, int uid)
         if (controller->eventFired (c, uid))
             return;
     if (uid >= firstView && uid <= lastView)
-        selectView (uid);
+        selectView (uid - firstView);
     else if (uid >= firstSelectLayer && uid <= lastSelectLayer)
         setParameter (ParameterId::selectedLayer, uid - firstSelectLayer + 1);
     else

@@ -1,3 +1,4 @@
+#include "parameters/EventIds.h"
 #include "parameters/EventsMap.h"
 #include <gtest/gtest.h>
 
@@ -14,28 +15,29 @@ TEST (EventsMap, ResourceAndBuiltInCommandsGiveNinetyEvents)
     events.addBuiltInCommands();
     EXPECT_EQ (events.getNumEvents(), 90);
 
-    const std::pair<int, const char*> samples[] = { { 0, "Select Synthesis View" },
-                                                    { 2, "Select Mixer View" },
-                                                    { 3, "Select Layer 1" },
-                                                    { 10, "Select Layer 8" },
-                                                    { 11, "Mute Layer 1" },
-                                                    { 26, "Mute All Layers But 8" },
-                                                    { 27, "Toggle Insert Effect" },
-                                                    { 32, "Toggle Vowel 5" },
-                                                    { 33, "Change Vocal Type" },
-                                                    { 36, "Arpe Group Hold Mode Clear" },
-                                                    { 37, "Set Arpe Length To 1" },
-                                                    { 52, "Set Arpe Length To 16" },
-                                                    { 59, "Paste Timbre" },
-                                                    { 66, "Paste Arpe Preset" },
-                                                    { 71, "Save FX 1 Preset As" },
-                                                    { 76, "Save FX 2 Preset As" },
-                                                    { 77, "Global Preset Settings" },
-                                                    { 78, "Timbre Preset Settings" },
-                                                    { 1000, "Options" },
-                                                    { 1006, "Save preset as" },
-                                                    { 1009, "Store current preset" },
-                                                    { 1010, "Toggle Midi Learn" } };
+    // The names the build generates from the same table, and the built-in commands.
+    const std::pair<int, const char*> samples[] = { { EventId::selectSynthesisView, "Select Synthesis View" },
+                                                    { EventId::selectMixerView, "Select Mixer View" },
+                                                    { EventId::selectLayer1, "Select Layer 1" },
+                                                    { EventId::selectLayer8, "Select Layer 8" },
+                                                    { EventId::muteLayer1, "Mute Layer 1" },
+                                                    { EventId::muteAllLayersBut8, "Mute All Layers But 8" },
+                                                    { EventId::toggleInsertEffect, "Toggle Insert Effect" },
+                                                    { EventId::toggleVowel5, "Toggle Vowel 5" },
+                                                    { EventId::changeVocalType, "Change Vocal Type" },
+                                                    { EventId::arpeGroupHoldModeClear, "Arpe Group Hold Mode Clear" },
+                                                    { EventId::setArpeLengthTo1, "Set Arpe Length To 1" },
+                                                    { EventId::setArpeLengthTo16, "Set Arpe Length To 16" },
+                                                    { EventId::pasteTimbre, "Paste Timbre" },
+                                                    { EventId::pasteArpePreset, "Paste Arpe Preset" },
+                                                    { EventId::saveFx1PresetAs, "Save FX 1 Preset As" },
+                                                    { EventId::saveFx2PresetAs, "Save FX 2 Preset As" },
+                                                    { EventId::globalPresetSettings, "Global Preset Settings" },
+                                                    { EventId::timbrePresetSettings, "Timbre Preset Settings" },
+                                                    { EventsMap::optionsCommand, "Options" },
+                                                    { EventsMap::savePresetAsCommand, "Save preset as" },
+                                                    { EventsMap::storeCurrentPresetCommand, "Store current preset" },
+                                                    { EventsMap::toggleMidiLearnCommand, "Toggle Midi Learn" } };
     for (auto& [uid, name] : samples)
     {
         EXPECT_EQ (events.getEventName (uid), name) << uid;

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/LayerParameterLayout.h"
 
@@ -533,7 +534,7 @@ TEST (TessaronEvents, GroupHoldClearReleasesLatchedNotesOfTheGroup)
         ASSERT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 1) << layer2Channel;
         ASSERT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), 1) << layer2Channel;
 
-        t.handleEvent (36);
+        t.handleEvent (EventId::arpeGroupHoldModeClear);
         rig.render (64);
         EXPECT_EQ (t.getNoteInput().getArpeggiator (0).getNumNotes(), 0) << layer2Channel;
         EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getNumNotes(), layer2Channel == 1 ? 0 : 1) << layer2Channel;

@@ -3,6 +3,7 @@
 // A processor driven directly: blocks of MIDI in, the 22 outputs back.
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
+#include "parameters/EventIds.h"
 #include "processor/Tessaron.h"
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -105,9 +106,9 @@ struct LatchReleaseCase
     int layer1Notes, layer2Notes;
 };
 inline constexpr LatchReleaseCase latchReleaseCases[] = {
-    { "layer clear", 2, 35, 0, 1 }, // the edited layer only
-    { "group clear, no group", 2, 36, 1, 1 },
-    { "group clear, all together", 1, 36, 0, 0 },
+    { "layer clear", 2, EventId::arpeHoldModeClear, 0, 1 }, // the edited layer only
+    { "group clear, no group", 2, EventId::arpeGroupHoldModeClear, 1, 1 },
+    { "group clear, all together", 1, EventId::arpeGroupHoldModeClear, 0, 0 },
 };
 
 // A running transport under the case's sync mode, one key latched in each of

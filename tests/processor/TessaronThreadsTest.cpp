@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/LayerParameterLayout.h"
 
@@ -86,7 +87,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
             t.setParameter (0, (float) (round % 2));
             t.setParameter (1, (float) (round % 10) / 10.0f);
             pm.setIntValue (ParameterId::arpeggioSyncMode, round % 3);
-            t.handleEvent (36);
+            t.handleEvent (EventId::arpeGroupHoldModeClear);
 
             // Restoring a set of values, as a state or a preset does.
             if (round % 8 == 0)

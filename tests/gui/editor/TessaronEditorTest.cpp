@@ -25,6 +25,7 @@
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/NumericDisplayCells.h"
 #include "gui/widgets/PitchBender.h"
+#include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
 #include "engine/SynthEngine.h"
 #include "processor/AudioProcessorEditorWrapper.h"
@@ -108,8 +109,9 @@ TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
         const char* kind;
         int width, height;
     } browsers[] = {
-        { 1004, "Presets", 1024, 620 }, { 55, "Timbres", 900, 550 }, { 62, "Arpe", 800, 500 },
-        { 69, "Reverb", 800, 500 },     { 74, "Delay", 800, 500 },
+        { EventsMap::browsePresetsCommand, "Presets", 1024, 620 }, { EventId::browseTimbres, "Timbres", 900, 550 },
+        { EventId::browseArpePresets, "Arpe", 800, 500 },          { EventId::browseFx1Presets, "Reverb", 800, 500 },
+        { EventId::browseFx2Presets, "Delay", 800, 500 },
     };
     for (const auto& b : browsers)
     {
@@ -134,8 +136,8 @@ TEST_F (TessaronEditorTest, PresetSettingsEventsShowTheirWindowsAndTheOptionsHol
         const char* title;
     };
     const Window windows[] = {
-        { 77, editor->getPresets().getGlobalPresetSettingsWindow(), "Global Preset Settings" },
-        { 78, editor->getPresets().getTimbrePresetSettingsWindow(), "Timbre Preset Settings" },
+        { EventId::globalPresetSettings, editor->getPresets().getGlobalPresetSettingsWindow(), "Global Preset Settings" },
+        { EventId::timbrePresetSettings, editor->getPresets().getTimbrePresetSettingsWindow(), "Timbre Preset Settings" },
     };
     for (const auto& w : windows)
     {
@@ -243,22 +245,22 @@ TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
 {
     const struct
     {
-        int uid;
+        int uid, view;
         const char* panel;
         const char* button;
     } views[] = {
-        { 2, "MixerPanel", "SelectViewMixerButton" },
-        { 1, "ModulationMatrixPanel", "SelectViewFMMButton" },
-        { 0, "SynthesisPanel", "SelectViewSynthButton" },
+        { EventId::selectMixerView, TessaronEditor::mixerView, "MixerPanel", "SelectViewMixerButton" },
+        { EventId::selectModulationMatrixView, TessaronEditor::matrixView, "ModulationMatrixPanel", "SelectViewFMMButton" },
+        { EventId::selectSynthesisView, TessaronEditor::synthesisView, "SynthesisPanel", "SelectViewSynthButton" },
     };
     for (const auto& v : views)
     {
         fire (v.uid);
-        EXPECT_EQ (editor->getCurrentView(), v.uid);
+        EXPECT_EQ (editor->getCurrentView(), v.view);
         for (const auto& other : views)
         {
-            EXPECT_EQ (shown (other.panel), other.uid == v.uid) << other.panel << " in view " << v.uid;
-            EXPECT_EQ (buttonState (other.button), other.uid == v.uid ? 1 : 0) << other.button;
+            EXPECT_EQ (shown (other.panel), other.view == v.view) << other.panel << " in view " << v.view;
+            EXPECT_EQ (buttonState (other.button), other.view == v.view ? 1 : 0) << other.button;
         }
     }
 }
@@ -266,7 +268,7 @@ TEST_F (TessaronEditorTest, ViewEventsShowOnePanelAndLightItsButton)
 TEST_F (TessaronEditorTest, SelectingALayerLightsOnlyItsButtonAndFollowsItsChannel)
 {
     set (LayerParameterLayout::indexOfCopy (4, ParameterId::midiChannel), 7);
-    fire (7); // Select Layer 5
+    fire (EventId::selectLayer5);
     EXPECT_EQ (value (ParameterId::selectedLayer), 5);
     settle();
     for (int n = 1; n <= 8; ++n)
@@ -283,33 +285,33 @@ TEST_F (TessaronEditorTest, SelectingALayerLightsOnlyItsButtonAndFollowsItsChann
 
 TEST_F (TessaronEditorTest, MuteAllButTogglesBackAndVowelsCycle)
 {
-    fire (21); // Mute All Layers But 3
+    fire (EventId::muteAllLayersBut3);
     for (int l = 1; l <= 8; ++l)
         EXPECT_EQ (value (mute (l)), l == 3 ? 0 : 1) << l;
-    fire (21);
+    fire (EventId::muteAllLayersBut3);
     for (int l = 1; l <= 8; ++l)
         EXPECT_EQ (value (mute (l)), 0) << l;
 
     // Layer 3 muted alone: one press unmutes it and mutes the others.
     set (mute (3), 1);
-    fire (21);
+    fire (EventId::muteAllLayersBut3);
     for (int l = 1; l <= 8; ++l)
         EXPECT_EQ (value (mute (l)), l == 3 ? 0 : 1) << l;
 
-    fire (13); // Mute Layer 3
+    fire (EventId::muteLayer3);
     EXPECT_EQ (value (mute (3)), 1);
 
     const int vowel1 = ParameterId::vowel1;
     set (vowel1, 4); // U
-    fire (28);
+    fire (EventId::toggleVowel1);
     EXPECT_EQ (value (vowel1), 0); // A
-    fire (28);
+    fire (EventId::toggleVowel1);
     EXPECT_EQ (value (vowel1), 1); // E
 }
 
 TEST_F (TessaronEditorTest, ArpeLengthDisablesLaterStepsAndLengthModeSwapsRows)
 {
-    fire (41); // Set Arpe Length To 5
+    fire (EventId::setArpeLengthTo5);
     EXPECT_EQ (value (ParameterId::arpeLength), 5);
     settle();
     for (int s = 1; s <= 16; ++s)
@@ -320,14 +322,14 @@ TEST_F (TessaronEditorTest, ArpeLengthDisablesLaterStepsAndLengthModeSwapsRows)
         EXPECT_EQ (widget ("ArpeTieStep" + step + "Button")->isEnabled(), s <= 5) << s;
     }
 
-    fire (34); // length mode on: rows swap, no parameter moves
+    fire (EventId::toggleArpeLengthMode); // on: the rows swap, no parameter moves
     EXPECT_TRUE (editor->getArpeggiator().isLengthMode());
     EXPECT_EQ (buttonState ("ArpeLengthButton"), 1);
     EXPECT_TRUE (shown ("ArpeLengthRow2Step9Button"));
     EXPECT_FALSE (shown ("ArpeGateStep9Button"));
     EXPECT_FALSE (shown ("ArpeTieStep9Button"));
     EXPECT_EQ (value (ParameterId::arpeLength), 5);
-    fire (34);
+    fire (EventId::toggleArpeLengthMode);
     EXPECT_FALSE (shown ("ArpeLengthRow2Step9Button"));
     EXPECT_TRUE (shown ("ArpeGateStep9Button"));
 }
@@ -420,17 +422,17 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
 TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
 {
     auto* status = &editor->getStatusBar();
-    fire (59); // paste timbre with nothing copied
+    fire (EventId::pasteTimbre); // with nothing copied
     EXPECT_EQ (status->getText(), "Clipboard is empty");
     EXPECT_EQ (editor->getPresets().getTimbrePasteAlert(), nullptr);
 
     const int cutoff = ParameterId::vcfFrequency;
     processor->parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, cutoff))->setNormalisedValue (0.125f, true);
-    fire (58); // copy timbre of layer 1
+    fire (EventId::copyTimbre); // of layer 1
     EXPECT_EQ (status->getText(), "Timbre copied to clipboard");
 
     set (ParameterId::selectedLayer, 2);
-    fire (59);
+    fire (EventId::pasteTimbre);
     ASSERT_NE (editor->getPresets().getTimbrePasteAlert(), nullptr);
     set (ParameterId::selectedLayer, 4); // the answer comes after another layer was chosen
     editor->alertWindowResult (editor->getPresets().getTimbrePasteAlert(), 2);
@@ -440,21 +442,21 @@ TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
 
     // The clipboard keeps its timbre; "No" changes nothing.
     set (ParameterId::selectedLayer, 6);
-    fire (59);
+    fire (EventId::pasteTimbre);
     editor->alertWindowResult (editor->getPresets().getTimbrePasteAlert(), 1);
     EXPECT_NE (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (5, cutoff)), 0.125f);
-    fire (59);
+    fire (EventId::pasteTimbre);
     editor->alertWindowResult (editor->getPresets().getTimbrePasteAlert(), 2);
     EXPECT_FLOAT_EQ (processor->parameterManager.getNormalisedValue (LayerParameterLayout::indexOfCopy (5, cutoff)), 0.125f);
 
-    fire (66); // arpeggiator clipboard is its own
+    fire (EventId::pasteArpePreset); // the arpeggiator clipboard is its own
     EXPECT_EQ (editor->getPresets().getArpePasteAlert(), nullptr);
 }
 
 TEST_F (TessaronEditorTest, NamesTypedIntoTheDisplaysNameTheirPresets)
 {
     // The timbre display names the edited layer's timbre through the template.
-    fire (5); // Select Layer 3
+    fire (EventId::selectLayer3);
     settle();
     const struct
     {
@@ -513,7 +515,7 @@ TEST_F (TessaronEditorTest, MetersFollowTheSoundInTheMixerViewAndTheBenderFollow
     auto* meter = widget<GFXAnimation> ("Layer1LeftVUMeter");
     editor->refresh();
     EXPECT_EQ (meter->getFrame(), 0);
-    fire (2);
+    fire (EventId::selectMixerView);
     EXPECT_GT (meter->getFrame(), 0);
 
     // The bend reached the layer on the audio thread; the refresh moves the bender.
@@ -531,7 +533,7 @@ TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsSte
                     lit << row << s << " ";
         return lit;
     };
-    fire (2); // the mixer view
+    fire (EventId::selectMixerView);
     set (ParameterId::arpeMode, 1); // Up, on the edited layer
     processor->prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> out (22, 512);
@@ -553,7 +555,7 @@ TEST_F (TessaronEditorTest, OnlyTheSynthesisViewsRefreshLightsTheArpeggiatorsSte
         // the lamps are read without it.
         testsupport::LockHeldElsewhere rendering (
             processor->getNoteInput().getArpeggiator (processor->getEditedLayer()).getLock());
-        fire (0); // showing the synthesis view refreshes it
+        fire (EventId::selectSynthesisView); // showing the synthesis view refreshes it
         EXPECT_TRUE (rendering.release()) << "the refresh waited for the arpeggiator's lock";
     }
     const auto n = juce::String (step + 1);
@@ -572,7 +574,7 @@ TEST_F (TessaronEditorTest, SilentLayersLightNoMeterSegment)
         out.clear();
         processor->processBlock (out, midi);
     }
-    fire (2);
+    fire (EventId::selectMixerView);
     editor->refresh();
 
     for (int n = 1; n <= 8; ++n)
@@ -620,7 +622,7 @@ TEST_F (TessaronEditorTest, AnUntouchedEditorRepaintsNothingAndItsRefreshLightsP
     editor->setVisible (true);
     auto* recorder = new RepaintRecorder();
     editor->setCachedComponentImage (recorder);
-    for (int view : { 0, 2 }) // the synthesis view's lamps, the mixer view's meters
+    for (int view : { EventId::selectSynthesisView, EventId::selectMixerView }) // its lamps, its meters
     {
         fire (view);
         settle();
@@ -796,11 +798,11 @@ TEST_F (TessaronEditorTest, HiddenBlinkingWidgetsRestUntilTheyShow)
     auto* step = widget<GFXMultiStateButton> ("ArpeLengthRow1Step1Button");
     ASSERT_TRUE (step->isBlinking());
     EXPECT_FALSE (step->isBlinkTimerRunning());
-    fire (34); // Toggle Arpe Length Mode
+    fire (EventId::toggleArpeLengthMode);
     editor->timerCallback();
     EXPECT_TRUE (step->isVisible());
     EXPECT_TRUE (step->isBlinkTimerRunning());
-    fire (34);
+    fire (EventId::toggleArpeLengthMode);
     editor->timerCallback();
     EXPECT_FALSE (step->isBlinkTimerRunning());
 }
