@@ -119,31 +119,42 @@ void ReverbDelayElement::processAllPass (float* block)
 template <bool stale>
 void ReverbDelayElement::allPassBlock (float* block)
 {
+    // The glides and the write position live in locals for the block: the
+    // line's stores could otherwise alias them and reload them every sample.
     const float smoothedTarget = randomCurrent;
     const float g = diffusion;
     const float k = lengthSmoothing;
+    const float depthTarget = modulationDepth, lengthTarget = targetLength;
+    float length = currentLength, depth = currentDepth, current = randomCurrent, smoothed = randomSmoothed;
+    float target = randomTarget, count = countdown;
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        currentLength = currentLength - (currentLength - targetLength) * k + guard;
-        currentDepth = currentDepth - (currentDepth - modulationDepth) * k + guard;
-        randomCurrent = randomCurrent - (randomCurrent - randomTarget) * k + guard;
-        randomSmoothed = randomSmoothed - (randomSmoothed - smoothedTarget) * k + guard;
+        length = length - (length - lengthTarget) * k + guard;
+        depth = depth - (depth - depthTarget) * k + guard;
+        current = current - (current - target) * k + guard;
+        smoothed = smoothed - (smoothed - smoothedTarget) * k + guard;
 
-        if (countdown < 0.0f)
+        if (count < 0.0f)
         {
-            randomTarget = drawRandom();
-            countdown = 2.0f * currentLength;
+            target = drawRandom();
+            count = 2.0f * length;
         }
         else
         {
-            countdown -= 1.0f;
+            count -= 1.0f;
         }
 
-        const float delay = currentLength + randomSmoothed * currentDepth * currentLength + guard;
+        const float delay = length + smoothed * depth * length + guard;
         const float value = read<stale> (delay);
         const float x = block[n];
         const float y = -(value + guard + g * x + guard);
         write (g * y + x + guard);
         block[n] = y;
     }
+    currentLength = length;
+    currentDepth = depth;
+    randomCurrent = current;
+    randomSmoothed = smoothed;
+    randomTarget = target;
+    countdown = count;
 }
