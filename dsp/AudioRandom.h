@@ -41,5 +41,18 @@ struct AudioRandom
 
     // A value 0 .. limit - 1 from a separate stream of the same kind, for set-up
     // randomness (detune, start phases, seeds) where a rand() % limit would do.
-    int32_t nextBelow (int32_t limit);
+    // Inline: a reset draws it for every voice, and a known limit spares the
+    // division.
+    int32_t nextBelow (int32_t limit)
+    {
+        if (limit <= 1)
+            return 0;
+        // Mix both words so the low bits are not the raw additive sequence.
+        next();
+        uint32_t x = a * 0x9E3779B1u + b;
+        x ^= x >> 16;
+        x *= 0x85EBCA6Bu;
+        x ^= x >> 13;
+        return (int32_t) (x % (uint32_t) limit);
+    }
 };
