@@ -125,14 +125,30 @@ constexpr Law table[] = {
     // Voice Volume exists only per note: the voice's gain itself is the offset.
     Law { voiceVolume, nullptr, nullptr, member (&V::voiceVolume), 1.0f, 1.0f, E::none, 1.0f, none, none, nullptr },
 };
+
+// The row of each id (-1 for none), so that a burst of parameter changes finds
+// its laws without a walk through the table each.
+constexpr int32_t idCount = [] {
+    int32_t top = 0;
+    for (const auto& row : table)
+        top = std::max (top, row.id + 1);
+    return top;
+}();
+constexpr auto rowOfId = [] {
+    std::array<int8_t, (size_t) idCount> rows {};
+    rows.fill (-1);
+    for (size_t r = 0; r < std::size (table); ++r)
+        if (rows[(size_t) table[r].id] < 0)
+            rows[(size_t) table[r].id] = (int8_t) r;
+    return rows;
+}();
 } // namespace
 
 const VoiceParameterLaw* VoiceParameterLaw::find (int32_t id) noexcept
 {
-    for (const auto& row : table)
-        if (row.id == id)
-            return &row;
-    return nullptr;
+    if (id < 0 || id >= idCount || rowOfId[(size_t) id] < 0)
+        return nullptr;
+    return &table[(size_t) rowOfId[(size_t) id]];
 }
 
 float VoiceParameterLaw::effectiveFor (float x, float m, float ceiling, const EngineTables& tables) const noexcept
