@@ -69,10 +69,11 @@ TEST_F (PresetKinds, EachKindStoresItsIndicesInItsOrder)
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (matrices->getChildElement (L)->getIntAttribute ("layer", -1), L);
 
-    set (3050, 0.75f); // layer 3's Distortion Shape
+    const int shape = LayerParameterLayout::indexOfCopy (2, ParameterId::distortionShape);
+    set (shape, 0.75f);
     auto timbre = plugin.createTimbrePreset (2);
     EXPECT_EQ (indicesOf (*timbre), range (10, 175));
-    EXPECT_EQ (timbre->getValueText (50 - 10), text (3050));
+    EXPECT_EQ (timbre->getValueText (ParameterId::distortionShape - 10), text (shape));
     ASSERT_NE (timbre->getExtraData(), nullptr);
     EXPECT_EQ (timbre->getExtraData()->getTagName(), "ModulationMatrix");
     EXPECT_EQ (timbre->getVersion(), "1.0");

@@ -642,7 +642,8 @@ TEST (TessaronSettings, PresetFoldersAndSettingsFileAppearInTheSettingsFolder)
 
     // A new instance starts from the saved default.
     Rig next;
-    EXPECT_EQ (next.processor->parameterManager.getTextValue (2004), "6");
+    EXPECT_EQ (next.processor->parameterManager.getTextValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel)),
+               "6");
     next.setText ("Default Layer 2 Midi Channel", "omni");
 }
 

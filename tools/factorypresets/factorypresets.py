@@ -10,6 +10,7 @@ or a file of the factory folder has none.
 """
 
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -499,6 +500,24 @@ def load_parameters():
 PARAMS = load_parameters()
 
 
+def load_copy_stride():
+    """The index stride of the layers' copies of the template, read from the one
+    place that numbers them (parameters/LayerParameterLayout.h)."""
+    with open(os.path.join(ROOT, "parameters", "LayerParameterLayout.h")) as f:
+        found = re.search(r"\bcopyStride = (\d+);", f.read())
+    if not found:
+        raise SystemExit("parameters/LayerParameterLayout.h: no copyStride")
+    return int(found.group(1))
+
+
+COPY_STRIDE = load_copy_stride()
+
+
+def index_of_copy(layer, local):
+    """Layer 0..7's copy of template index local, as LayerParameterLayout::indexOfCopy."""
+    return COPY_STRIDE * (layer + 1) + local
+
+
 def text(name, value):
     """The value as the file stores it, checked against the parameter."""
     p = PARAMS.get(name)
@@ -535,7 +554,7 @@ def index_of(full):
     if name not in PARAMS:
         raise SystemExit("no parameter named %r" % full)
     i = int(PARAMS[name]["index"])
-    return i + 1000 * int(full[6]) if name != full else i
+    return index_of_copy(int(full[6]) - 1, i) if name != full else i
 
 
 def escape(s):

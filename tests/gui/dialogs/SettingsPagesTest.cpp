@@ -116,7 +116,7 @@ TEST (InputOutputSettingsPage, BoxesShowTheDefaultsAndChooseOnlyDefaults)
     auto& box = page.getMidiBox (1);
     box.popupMenuItemSelected (&box.getMenu(), 0);
     EXPECT_EQ (rig.parameters.getIntValue (ParameterId::defaultLayer2MidiChannel), 0);
-    EXPECT_EQ (rig.parameters.getTextValue (2004), "omni");
+    EXPECT_EQ (rig.parameters.getTextValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel)), "omni");
     rig.parameters.setIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel), 3);
     box.popupMenuItemSelected (&box.getMenu(), 0);
     EXPECT_EQ (rig.parameters.getIntValue (LayerParameterLayout::indexOfCopy (1, ParameterId::midiChannel)), 3);

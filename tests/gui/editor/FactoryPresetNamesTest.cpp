@@ -2,6 +2,7 @@
 // shows a name of its kind: no cut-off names, no glyph the font lacks.
 #include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXDisplay.h"
+#include "parameters/LayerParameterLayout.h"
 #include "parameters/ParameterIds.h"
 #include "processor/Tessaron.h"
 #include "support/EditorSupport.h"
@@ -44,7 +45,9 @@ TEST (FactoryPresetNames, FitEveryDisplayOfTheirKind)
         auto* parameter = display->getParameter();
         if (parameter == nullptr)
             continue;
-        const auto found = kindOfNameParameter.find (parameter->getIndex() % 1000);
+        const int index = parameter->getIndex();
+        const auto found = kindOfNameParameter.find (
+            LayerParameterLayout::layerOfCopy (index) >= 0 ? LayerParameterLayout::localIndexOf (index) : index);
         if (found == kindOfNameParameter.end())
             continue;
         ++displaysOfKind[found->second];

@@ -1,6 +1,8 @@
 #include "gui/browsers/ModulationMatrixComponent.h"
 #include "gui/editor/ParameterChoiceMenus.h"
 #include "gui/editor/BasePluginEditor.h"
+#include "parameters/LayerParameterLayout.h"
+#include "parameters/ParameterIds.h"
 #include "processor/Tessaron.h"
 #include "support/EditorSupport.h"
 #include "support/TestSupport.h"
@@ -62,6 +64,7 @@ protected:
     static Tessaron* processor;
 };
 Tessaron* ParameterChoiceMenusTest::processor = nullptr;
+using LayerParameterLayout::indexOfCopy;
 } // namespace
 
 TEST_F (ParameterChoiceMenusTest, HostMenuNamesLayerAndMixerItems)
@@ -76,14 +79,14 @@ TEST_F (ParameterChoiceMenusTest, HostMenuNamesLayerAndMixerItems)
     };
     const Case cases[] = {
         { -1, "- none -", "- none -", "/" },
-        { 0, "Master Volume", "Master Volume", "/" },
-        { 3118, "LFO1 Rate", "Layer 3 LFO1 Rate", "Layer 3/LFOs" },
-        { 1019, "Speed", "Layer 1 Chorus Speed", "Layer 1/Chorus" },
-        { 8005, "Enabled", "Layer 8 Enabled", "Layer 8/Master" },
-        { 2177, "Fader", "Mixer Layer 2 Fader", "Mixer/Layer 2 Strip" },
-        { 192, "Paning", "Mixer FX 1 Strip Paning", "Mixer/FX 1 Reverb/Strip" },
-        { 215, "Early Size", "Mixer FX 1 Early Size", "Mixer/FX 1 Reverb" },
-        { 247, "Stereo", "Mixer FX 3 Stereo", "Mixer/FX 3 Chorus" },
+        { ParameterId::masterVolume, "Master Volume", "Master Volume", "/" },
+        { indexOfCopy (2, ParameterId::lfo1Rate), "LFO1 Rate", "Layer 3 LFO1 Rate", "Layer 3/LFOs" },
+        { indexOfCopy (0, ParameterId::chorusSpeed), "Speed", "Layer 1 Chorus Speed", "Layer 1/Chorus" },
+        { indexOfCopy (7, ParameterId::enabled), "Enabled", "Layer 8 Enabled", "Layer 8/Master" },
+        { indexOfCopy (1, ParameterId::fader), "Fader", "Mixer Layer 2 Fader", "Mixer/Layer 2 Strip" },
+        { ParameterId::fx1Paning, "Paning", "Mixer FX 1 Strip Paning", "Mixer/FX 1 Reverb/Strip" },
+        { ParameterId::fx1EarlySize, "Early Size", "Mixer FX 1 Early Size", "Mixer/FX 1 Reverb" },
+        { ParameterId::fx3Stereo, "Stereo", "Mixer FX 3 Stereo", "Mixer/FX 3 Chorus" },
     };
     for (const auto& c : cases)
     {
@@ -95,7 +98,17 @@ TEST_F (ParameterChoiceMenusTest, HostMenuNamesLayerAndMixerItems)
     }
     // Not automatable or not offered: portamento mode, the template, the
     // effects' on/off switches and preset names.
-    for (int id : { 1013, 13, 118, 214, 226, 241, 213, 225, 1130, 253 })
+    const int notOffered[] = { indexOfCopy (0, ParameterId::portamentoMode),
+                               ParameterId::portamentoMode,
+                               ParameterId::lfo1Rate,
+                               ParameterId::fx1State,
+                               ParameterId::fx2State,
+                               ParameterId::fx3State,
+                               ParameterId::fx1PresetName,
+                               ParameterId::fx2PresetName,
+                               indexOfCopy (0, ParameterId::arpePresetName),
+                               ParameterId::selectedLayer };
+    for (int id : notOffered)
         EXPECT_EQ (menu.findItem (id), nullptr) << id;
     EXPECT_EQ (subMenu (*subMenu (menu, "Layer 1"), "Portamento/Unisono")->getNumItems(), 4);
 
