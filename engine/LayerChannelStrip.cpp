@@ -1,8 +1,8 @@
 #include "engine/LayerChannelStrip.h"
 
 #include "dsp/EngineUnits.h"
-#include "engine/FourSamples.h"
 #include "engine/LayerHighPassJob.h"
+#include "engine/MixKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,36 +140,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
                 index = 0;
         }
         delayIndex = index;
-        // Four samples at a time, each lane with the operations of its sample
-        // alone; the delayed inputs are the block's shifted by one lane.
-        using namespace FourSamples;
-        // {last[3], x[0], x[1], x[2]} in two two-from-each shuffles, which the
-        // baseline build does in registers; as one it goes through the stack.
-        const auto late = [] (Four last, Four x) {
-            return __builtin_shuffle (__builtin_shuffle (last, x, FourBits { 3, 3, 4, 4 }), x, FourBits { 0, 2, 5, 6 });
-        };
-        Four lastLeft { 0.0f, 0.0f, 0.0f, dl }, lastRight { 0.0f, 0.0f, 0.0f, dr };
-        int32_t i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const Four xl = load (left + i), xr = load (right + i);
-            const Four delayedLeft = late (lastLeft, xl);
-            const Four delayedRight = late (lastRight, xr);
-            store (left + i, (gL * delayedLeft + crossL * delayedRight) * g + guard);
-            store (right + i, (crossR * delayedLeft + gR * delayedRight) * g + guard);
-            lastLeft = xl;
-            lastRight = xr;
-        }
-        dl = lastLeft[3];
-        dr = lastRight[3];
-        for (; i < n; ++i)
-        {
-            const float xl = left[i], xr = right[i];
-            left[i] = (gL * dl + crossL * dr) * g + guard;
-            right[i] = (crossR * dl + gR * dr) * g + guard;
-            dl = xl;
-            dr = xr;
-        }
+        mixKernels().settledStrip (left, right, n, { gL, gR, crossL, crossR, g }, dl, dr);
         return;
     }
 

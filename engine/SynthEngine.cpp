@@ -7,6 +7,7 @@
 #include "dsp/EngineUnits.h"
 #include "engine/FourSamples.h"
 #include "engine/LayerVoiceParams.h"
+#include "engine/MixKernels.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIds.h"
@@ -89,17 +90,6 @@ void addScaled (float* out, float k, const float* y, int32_t n) noexcept
         out[s] += k * y[s];
 }
 
-// out[s] += k; unrolled, as its step is as short as the loop's own count.
-void addConstant (float* out, float k, int32_t n) noexcept
-{
-    int32_t s = 0;
-#pragma GCC unroll 4
-    for (; s + 4 <= n; s += 4)
-        store (out + s, load (out + s) + k);
-    for (; s < n; ++s)
-        out[s] += k;
-}
-
 // out[s] += x[s] * g + guard
 void addSend (float* out, const float* x, float g, int32_t n) noexcept
 {
@@ -110,42 +100,13 @@ void addSend (float* out, const float* x, float g, int32_t n) noexcept
         out[s] += x[s] * g + guard;
 }
 
-// out[s] += (x[s] * g + guard) * master[s], the fader and the output's add in
-// one pass; returns the largest magnitude of the faded samples, at least
-// `peak` (a NaN never wins, as with std::max). A steady master is read once.
-template <bool steady>
-float fadeAddAndPeak (float* out, const float* x, float g, const float* master, float peak, int32_t n) noexcept
-{
-    Four peaks { peak, peak, peak, peak };
-    const float m = master[0];
-    const auto masterAt = [&] (int32_t s) {
-        if constexpr (steady)
-            return Four { m, m, m, m };
-        else
-            return load (master + s);
-    };
-    int32_t s = 0;
-    for (; s + 4 <= n; s += 4)
-    {
-        const Four y = load (x + s) * g + guard;
-        store (out + s, load (out + s) + y * masterAt (s));
-        const Four a = (Four) ((FourBits) y & 0x7fffffff);
-        peaks = peaks < a ? a : peaks;
-    }
-    for (int l = 0; l < 4; ++l)
-        peak = std::max (peak, peaks[l]);
-    for (; s < n; ++s)
-    {
-        const float y = x[s] * g + guard;
-        out[s] += y * (steady ? m : master[s]);
-        peak = std::max (peak, std::abs (y));
-    }
-    return peak;
-}
-
+// The fader and the output's add in one pass (see MixKernels): a steady
+// master is read once.
 float fadeAddAndPeak (float* out, const float* x, float g, const float* master, bool steady, float peak, int32_t n) noexcept
 {
-    return steady ? fadeAddAndPeak<true> (out, x, g, master, peak, n) : fadeAddAndPeak<false> (out, x, g, master, peak, n);
+    const auto& kernels = mixKernels();
+    return steady ? kernels.fadeAddAndPeakSteady (out, x, g, master[0], peak, n)
+                  : kernels.fadeAddAndPeakRamp (out, x, g, master, peak, n);
 }
 } // namespace
 
@@ -906,11 +867,9 @@ void SynthEngine::stepMeters (int32_t n) noexcept
         if (decay >= 0.0f && decay <= 1.0f && (clipRests[0] & clipRests[1] & clipRests[2] & clipRests[3]) != 0
             && (peakLow[0] & peakLow[1] & peakLow[2] & peakLow[3]) != 0)
         {
-            // Unrolled: the step's chain is short, so the loop's own count would
-            // otherwise cost as much as the step.
-#pragma GCC unroll 4
-            for (int32_t s = 0; s < n; ++s)
-                p = p - p * decay + guard;
+            float peaks[4] = { p[0], p[1], p[2], p[3] };
+            mixKernels().decayPeaks (peaks, decay, n);
+            p = Four { peaks[0], peaks[1], peaks[2], peaks[3] };
             for (size_t l = 0; l < 4; ++l)
                 meterPeak[lane[l]] = p[l];
             continue;
@@ -990,6 +949,7 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
                 zeros[(size_t) (same - channels.begin())] = zero;
         }
     }
+    const auto addConstant = mixKernels().addConstant;
     for (size_t c = 0; c < channelCount; ++c)
         addConstant (channels[c], zeros[c], n);
 

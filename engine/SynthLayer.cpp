@@ -2,8 +2,8 @@
 #include "engine/VoiceGroup.h"
 
 #include "dsp/EngineUnits.h"
-#include "engine/FourSamples.h"
 #include "engine/LayerVoiceParams.h"
+#include "engine/MixKernels.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceParameterLaw.h"
 #include "parameters/ParameterIds.h"
@@ -463,36 +463,6 @@ void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
     }
 }
 
-namespace
-{
-// One voice's output panned into the layer's pair (set on the first, added
-// after), four samples at a time: each gets the same operations as alone.
-void mixVoice (float* l, float* r, const float* source, int32_t count, float p, float q, bool first)
-{
-    using namespace FourSamples;
-    int32_t s = 0;
-    for (; s + 4 <= count; s += 4)
-    {
-        const Four x = load (source + s);
-        Four a = x * p + guard;
-        Four b = x * q + guard;
-        if (! first)
-        {
-            a = load (l + s) + a;
-            b = load (r + s) + b;
-        }
-        store (l + s, a);
-        store (r + s, b);
-    }
-    for (; s < count; ++s)
-    {
-        const float a = source[s] * p + guard, b = source[s] * q + guard;
-        l[s] = first ? a : l[s] + a;
-        r[s] = first ? b : r[s] + b;
-    }
-}
-} // namespace
-
 void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)
 {
     layerActive = false;
@@ -566,7 +536,8 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
             continue;
 
         const float p = allocator.voicePan[(size_t) i];
-        mixVoice (left + start, right + start, source, count, p, 1.0f - p, ! layerActive);
+        // Panned into the layer's pair: set by the first voice, added after.
+        mixKernels().mixVoice (left + start, right + start, source, count, p, 1.0f - p, ! layerActive);
         layerActive = true;
     }
 }

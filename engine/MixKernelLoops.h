@@ -1,0 +1,187 @@
+#pragma once
+
+// The mixing loops of MixKernels.h, included once per instruction set
+// (MixKernelsSse2.cpp, MixKernelsAvx.cpp) with the width of its vectors:
+// internal linkage throughout, so no copy built for one set is linked in
+// place of the other.
+
+#include "dsp/EngineUnits.h"
+#include "engine/MixKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+template <int W>
+struct MixVector;
+
+template <>
+struct MixVector<4>
+{
+    typedef float F __attribute__ ((vector_size (16)));
+    typedef int32_t I __attribute__ ((vector_size (16)));
+
+    // {last[3], x[0], x[1], x[2]} in two two-from-each shuffles, which the
+    // baseline build does in registers; as one it goes through the stack.
+    static F late (F last, F x) { return __builtin_shuffle (__builtin_shuffle (last, x, I { 3, 3, 4, 4 }), x, I { 0, 2, 5, 6 }); }
+};
+
+#if defined(__AVX__)
+template <>
+struct MixVector<8>
+{
+    typedef float F __attribute__ ((vector_size (32)));
+    typedef int32_t I __attribute__ ((vector_size (32)));
+
+    // {last[7], x[0] .. x[6]}: the halves {last[4..7], x[0..3]} across the
+    // 128-bit lanes, then two shuffles within them.
+    static F late (F last, F x)
+    {
+        const F halves = __builtin_shuffle (last, x, I { 4, 5, 6, 7, 8, 9, 10, 11 });
+        const F pairs = __builtin_shuffle (halves, x, I { 3, 3, 8, 8, 7, 7, 12, 12 });
+        return __builtin_shuffle (pairs, x, I { 0, 2, 9, 10, 4, 6, 13, 14 });
+    }
+};
+#endif
+
+template <int W>
+struct MixLoops
+{
+    using F = typename MixVector<W>::F;
+    using I = typename MixVector<W>::I;
+    static constexpr float guard = EngineUnits::guard;
+
+    static F load (const float* p) noexcept
+    {
+        F x;
+        std::memcpy (&x, p, sizeof (x));
+        return x;
+    }
+    static void store (float* p, F x) noexcept { std::memcpy (p, &x, sizeof (x)); }
+    static F splat (float x) noexcept
+    {
+        F v;
+        for (int l = 0; l < W; ++l)
+            v[l] = x;
+        return v;
+    }
+
+    template <bool steady>
+    static float fadeAddAndPeak (float* out, const float* x, float g, const float* master, float m, float peak,
+                                 int32_t n) noexcept
+    {
+        F peaks = splat (peak);
+        const F ms = splat (m);
+        int32_t s = 0;
+        for (; s + W <= n; s += W)
+        {
+            const F y = load (x + s) * g + guard;
+            store (out + s, load (out + s) + y * (steady ? ms : load (master + s)));
+            const F a = (F) ((I) y & 0x7fffffff);
+            peaks = peaks < a ? a : peaks;
+        }
+        for (int l = 0; l < W; ++l)
+            peak = std::max (peak, peaks[l]);
+        for (; s < n; ++s)
+        {
+            const float y = x[s] * g + guard;
+            out[s] += y * (steady ? m : master[s]);
+            peak = std::max (peak, std::abs (y));
+        }
+        return peak;
+    }
+
+    static float fadeAddAndPeakSteady (float* out, const float* x, float g, float m, float peak, int32_t n) noexcept
+    {
+        return fadeAddAndPeak<true> (out, x, g, nullptr, m, peak, n);
+    }
+
+    static float fadeAddAndPeakRamp (float* out, const float* x, float g, const float* master, float peak, int32_t n) noexcept
+    {
+        return fadeAddAndPeak<false> (out, x, g, master, 0.0f, peak, n);
+    }
+
+    // Unrolled, as its step is as short as the loop's own count.
+    static void addConstant (float* out, float k, int32_t n) noexcept
+    {
+        int32_t s = 0;
+#pragma GCC unroll 4
+        for (; s + W <= n; s += W)
+            store (out + s, load (out + s) + k);
+        for (; s < n; ++s)
+            out[s] += k;
+    }
+
+    static void mixVoice (float* l, float* r, const float* source, int32_t count, float p, float q, bool first) noexcept
+    {
+        int32_t s = 0;
+        for (; s + W <= count; s += W)
+        {
+            const F x = load (source + s);
+            F a = x * p + guard;
+            F b = x * q + guard;
+            if (! first)
+            {
+                a = load (l + s) + a;
+                b = load (r + s) + b;
+            }
+            store (l + s, a);
+            store (r + s, b);
+        }
+        for (; s < count; ++s)
+        {
+            const float a = source[s] * p + guard, b = source[s] * q + guard;
+            l[s] = first ? a : l[s] + a;
+            r[s] = first ? b : r[s] + b;
+        }
+    }
+
+    static void settledStrip (float* left, float* right, int32_t n, const MixKernels::StripFactors& f, float& dl,
+                              float& dr) noexcept
+    {
+        const float gL = f.gL, gR = f.gR, crossL = f.crossL, crossR = f.crossR, g = f.g;
+        // The delayed inputs are the block's shifted by one lane.
+        F lastLeft {}, lastRight {};
+        lastLeft[W - 1] = dl;
+        lastRight[W - 1] = dr;
+        int32_t i = 0;
+        for (; i + W <= n; i += W)
+        {
+            const F xl = load (left + i), xr = load (right + i);
+            const F delayedLeft = MixVector<W>::late (lastLeft, xl);
+            const F delayedRight = MixVector<W>::late (lastRight, xr);
+            store (left + i, (gL * delayedLeft + crossL * delayedRight) * g + guard);
+            store (right + i, (crossR * delayedLeft + gR * delayedRight) * g + guard);
+            lastLeft = xl;
+            lastRight = xr;
+        }
+        dl = lastLeft[W - 1];
+        dr = lastRight[W - 1];
+        for (; i < n; ++i)
+        {
+            const float xl = left[i], xr = right[i];
+            left[i] = (gL * dl + crossL * dr) * g + guard;
+            right[i] = (crossR * dl + gR * dr) * g + guard;
+            dl = xl;
+            dr = xr;
+        }
+    }
+
+    static void decayPeaks (float* peaks4, float decay, int32_t n) noexcept
+    {
+        typename MixVector<4>::F p;
+        std::memcpy (&p, peaks4, sizeof (p));
+        // Unrolled: the step's chain is short, so the loop's own count would
+        // otherwise cost as much as the step.
+#pragma GCC unroll 4
+        for (int32_t s = 0; s < n; ++s)
+            p = p - p * decay + guard;
+        std::memcpy (peaks4, &p, sizeof (p));
+    }
+
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant, mixVoice,
+                                          settledStrip,         decayPeaks };
+};
+} // namespace

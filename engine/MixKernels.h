@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+// The engine's mixing and gain loops over whole blocks, built for the baseline
+// (four samples per vector) and for AVX (eight), each sample in either with the
+// same float operations as alone, so both give the same bits.
+struct MixKernels
+{
+    // A settled channel strip's factors: balance, its cross terms and the gain.
+    struct StripFactors
+    {
+        float gL, gR, crossL, crossR, g;
+    };
+
+    // out[s] += (x[s] * g + guard) * m, with m = master[0] throughout or
+    // master[s]; returns the largest magnitude of the faded samples, at least
+    // peak (a NaN never wins, as with std::max).
+    float (*fadeAddAndPeakSteady) (float* out, const float* x, float g, float m, float peak, int32_t n) noexcept;
+    float (*fadeAddAndPeakRamp) (float* out, const float* x, float g, const float* master, float peak, int32_t n) noexcept;
+    // out[s] += k
+    void (*addConstant) (float* out, float k, int32_t n) noexcept;
+    // l[s] = (first ? 0 : l[s]) + (x[s] * p + guard), r likewise with q; a
+    // first voice's sum is set, not added.
+    void (*mixVoice) (float* l, float* r, const float* x, int32_t n, float p, float q, bool first) noexcept;
+    // The settled strip in place: each output from the inputs a sample
+    // earlier, the first from delayedLeft / delayedRight, which return the
+    // block's last inputs.
+    void (*settledStrip) (float* left, float* right, int32_t n, const StripFactors& f, float& delayedLeft,
+                          float& delayedRight) noexcept;
+    // Four meter peaks, each stepped n times: p = p - p * decay + guard.
+    void (*decayPeaks) (float* peaks4, float decay, int32_t n) noexcept;
+};
+
+// The build the processor runs: AVX where it has it.
+const MixKernels& mixKernels() noexcept;
+// Each build by name; the AVX one needs AVX at run time.
+const MixKernels& mixKernelsSse2() noexcept;
+const MixKernels& mixKernelsAvx() noexcept;

@@ -1,0 +1,148 @@
+#include "dsp/EngineUnits.h"
+#include "engine/MixKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+using EngineUnits::guard;
+
+std::vector<float> randomBlock (std::mt19937& random, size_t n)
+{
+    std::uniform_real_distribution<float> level (-1.5f, 1.5f);
+    std::vector<float> x (n);
+    for (float& v : x)
+        v = level (random);
+    return x;
+}
+
+void expectSameBits (const std::vector<float>& a, const std::vector<float>& b, const char* what)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (std::bit_cast<uint32_t> (a[i]), std::bit_cast<uint32_t> (b[i])) << what << " sample " << i;
+}
+
+// Every loop of one build against the same operations a sample at a time,
+// over lengths around each vector width, so the vector loops and the tails
+// both run, with a NaN and zeros of either sign among the samples.
+void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
+{
+    std::mt19937 random (11);
+    for (const int32_t n : { 0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 64, 257 })
+    {
+        SCOPED_TRACE (n);
+        const auto size = (size_t) n;
+        std::vector<float> x = randomBlock (random, size), y = randomBlock (random, size);
+        const std::vector<float> out = randomBlock (random, size), master = randomBlock (random, size);
+        if (n > 2)
+        {
+            x[1] = -0.0f;
+            y[0] = -0.0f;
+        }
+        if (n > 11)
+        {
+            // The loudest sample, then a NaN in its lane of either width.
+            x[3] = 1.6f;
+            x[11] = std::numeric_limits<float>::quiet_NaN();
+        }
+
+        // The fader and the output's add, with a steady and a moving master.
+        for (const bool steady : { true, false })
+        {
+            std::vector<float> expected = out, got = out;
+            float peak = 0.25f;
+            for (size_t s = 0; s < size; ++s)
+            {
+                const float faded = x[s] * 0.7f + guard;
+                expected[s] += faded * (steady ? 0.6f : master[s]);
+                peak = std::max (peak, std::abs (faded));
+            }
+            const float gotPeak = steady ? k.fadeAddAndPeakSteady (got.data(), x.data(), 0.7f, 0.6f, 0.25f, n)
+                                         : k.fadeAddAndPeakRamp (got.data(), x.data(), 0.7f, master.data(), 0.25f, n);
+            expectSameBits (got, expected, steady ? "steady fade" : "ramped fade");
+            expectSameBits ({ gotPeak }, { peak }, "peak");
+        }
+
+        // A zero added turns a -0 into +0.
+        {
+            std::vector<float> expected (size, -0.0f), got (size, -0.0f);
+            for (float& v : expected)
+                v += 0.0f;
+            k.addConstant (got.data(), 0.0f, n);
+            expectSameBits (got, expected, "zero added");
+            expected = out;
+            got = out;
+            for (float& v : expected)
+                v += -0.375f;
+            k.addConstant (got.data(), -0.375f, n);
+            expectSameBits (got, expected, "constant added");
+        }
+
+        // A voice panned into the pair, set and added.
+        for (const bool first : { true, false })
+        {
+            std::vector<float> expectedLeft = out, expectedRight = master, left = out, right = master;
+            for (size_t s = 0; s < size; ++s)
+            {
+                const float a = x[s] * 0.3f + guard, b = x[s] * 0.7f + guard;
+                expectedLeft[s] = first ? a : expectedLeft[s] + a;
+                expectedRight[s] = first ? b : expectedRight[s] + b;
+            }
+            k.mixVoice (left.data(), right.data(), x.data(), n, 0.3f, 0.7f, first);
+            expectSameBits (left, expectedLeft, "voice left");
+            expectSameBits (right, expectedRight, "voice right");
+        }
+
+        // The settled strip: balance off centre, each output from the inputs a sample before.
+        {
+            const MixKernels::StripFactors f { 1.0f, 0.4f, 0.6f, 0.0f, 0.8f };
+            std::vector<float> expectedLeft = x, expectedRight = y, left = x, right = y;
+            float dl = 0.125f, dr = -0.5f;
+            for (size_t s = 0; s < size; ++s)
+            {
+                const float xl = expectedLeft[s], xr = expectedRight[s];
+                expectedLeft[s] = (f.gL * dl + f.crossL * dr) * f.g + guard;
+                expectedRight[s] = (f.crossR * dl + f.gR * dr) * f.g + guard;
+                dl = xl;
+                dr = xr;
+            }
+            float gotLeft = 0.125f, gotRight = -0.5f;
+            k.settledStrip (left.data(), right.data(), n, f, gotLeft, gotRight);
+            expectSameBits (left, expectedLeft, "strip left");
+            expectSameBits (right, expectedRight, "strip right");
+            expectSameBits ({ gotLeft, gotRight }, { dl, dr }, "strip's last inputs");
+        }
+
+        // Four meter peaks decaying.
+        {
+            std::vector<float> expected { 1.4f, 0.0f, 0.03f, 0.9f }, got = expected;
+            for (float& p : expected)
+                for (int32_t s = 0; s < n; ++s)
+                    p = p - p * 0.001f + guard;
+            k.decayPeaks (got.data(), 0.001f, n);
+            expectSameBits (got, expected, "peaks");
+        }
+    }
+}
+} // namespace
+
+TEST (MixKernels, BothBuildsFollowTheSamplewiseLaw)
+{
+    {
+        SCOPED_TRACE ("baseline");
+        expectKernelsFollowTheSamplewiseLaw (mixKernelsSse2());
+    }
+    if (! __builtin_cpu_supports ("avx"))
+        GTEST_SKIP() << "no AVX here: only the baseline build was compared";
+    SCOPED_TRACE ("AVX");
+    expectKernelsFollowTheSamplewiseLaw (mixKernelsAvx());
+}
