@@ -39,6 +39,59 @@ struct SharedDocuments : private juce::DeletedAtShutdown
 };
 
 JUCE_IMPLEMENT_SINGLETON (SharedDocuments)
+
+// Decoded images shared by name. The framework's image cache sweeps on a
+// 2 s timer for as long as it holds an image, which the skin's always are,
+// waking the framework's timer thread and the message thread of an untouched
+// editor for nothing. This one sweeps as it fills, by the same rule: an image
+// nobody else has held for 5 s goes.
+class SharedImages : private juce::DeletedAtShutdown
+{
+public:
+    ~SharedImages() override { clearSingletonInstance(); }
+
+    juce::Image find (juce::int64 key)
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& item : images)
+            if (item.key == key)
+            {
+                item.lastUse = juce::Time::getMillisecondCounter();
+                return item.image;
+            }
+        return {};
+    }
+
+    void add (const juce::Image& image, juce::int64 key)
+    {
+        const juce::ScopedLock sl (lock);
+        const auto now = juce::Time::getMillisecondCounter();
+        for (int i = images.size(); --i >= 0;)
+        {
+            auto& item = images.getReference (i);
+            if (item.image.getReferenceCount() > 1)
+                item.lastUse = now;
+            else if (now - item.lastUse > unusedLifeMs)
+                images.remove (i);
+        }
+        images.add ({ image, key, now });
+    }
+
+    JUCE_DECLARE_SINGLETON (SharedImages, false)
+
+private:
+    static constexpr juce::uint32 unusedLifeMs = 5000;
+    struct Item
+    {
+        juce::Image image;
+        juce::int64 key;
+        juce::uint32 lastUse;
+    };
+    juce::CriticalSection lock;
+    juce::Array<Item> images;
+};
+
+JUCE_IMPLEMENT_SINGLETON (SharedImages)
 } // namespace
 
 std::unique_ptr<juce::MemoryBlock> loadResourceData (const juce::String& fileName)
@@ -82,7 +135,8 @@ bool loadResourceImage (const juce::String& fileName, juce::Image& destination)
     // Hundreds of skin widgets share a few dozen strips: each is decoded once
     // and shared (the widgets only draw from them) while anybody holds it.
     const auto key = ("embedded resource " + fileName.toLowerCase()).hashCode64();
-    auto image = juce::ImageCache::getFromHashCode (key);
+    auto* shared = SharedImages::getInstance();
+    auto image = shared->find (key);
     if (! image.isValid())
     {
         auto* r = findResource (fileName);
@@ -97,7 +151,7 @@ bool loadResourceImage (const juce::String& fileName, juce::Image& destination)
             image = juce::ImageFileFormat::loadFrom (r->data, r->size);
         if (! image.isValid())
             return false;
-        juce::ImageCache::addImageToCache (image, key);
+        shared->add (image, key);
     }
 
     destination = image;

@@ -19,8 +19,8 @@ std::unique_ptr<juce::XmlElement> loadResourceXml (const juce::String& fileName)
 // every caller until the process ends; null when it is missing or not XML.
 const juce::XmlElement* loadSharedResourceXml (const juce::String& fileName);
 
-// The resource as an image in destination, shared through the framework's
-// image cache; a PNG's pixels are decoded when first read or drawn. False,
+// The resource as an image in destination, decoded once and shared while
+// anybody uses it; a PNG's pixels are decoded when first read or drawn. False,
 // with destination unchanged, when the resource is missing or its bytes are
 // not an image (for a PNG: not even its header reads).
 bool loadResourceImage (const juce::String& fileName, juce::Image& destination);

@@ -68,10 +68,9 @@ namespace InterfaceImages
 {
 juce::Image load (const juce::String& fileName)
 {
-    const auto hash = fileName.toLowerCase().hashCode64();
-    auto image = juce::ImageCache::getFromHashCode (hash);
-    if (! image.isValid() && loadResourceImage (fileName, image))
-        juce::ImageCache::addImageToCache (image, hash);
+    // The resource loader keeps the decoded image while it is in use.
+    juce::Image image;
+    loadResourceImage (fileName, image);
     return image;
 }
 

@@ -5,14 +5,14 @@
 
 // The small images compiled into the program for the own controls: icons of
 // the image buttons, text-button faces, check box and radio images. Each is
-// decoded once through the framework's image cache; a missing image gives a
+// decoded once and shared while in use; a missing image gives a
 // plainly drawn stand-in of the same size (icons, boxes) or nothing (faces).
 namespace InterfaceImages
 {
 inline constexpr int boxWidth = 15;
 inline constexpr int boxHeight = 14;
 
-// The embedded image of that name, decoded through the image cache; invalid
+// The embedded image of that name, decoded once and shared; invalid
 // when there is none.
 juce::Image load (const juce::String& fileName);
 

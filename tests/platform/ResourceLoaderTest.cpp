@@ -44,6 +44,14 @@ TEST (ResourceLoader, ImagesDecodeOrLeaveTheDestinationAlone)
     EXPECT_EQ (kept.getWidth(), 3);
 }
 
+TEST (ResourceLoader, AnImageInUseIsDecodedOnceAndShared)
+{
+    juce::Image first, again;
+    ASSERT_TRUE (loadResourceImage ("pixel.png", first));
+    ASSERT_TRUE (loadResourceImage ("PIXEL.png", again));
+    EXPECT_EQ (again.getPixelData(), first.getPixelData());
+}
+
 TEST (ResourceLoader, SharedXmlIsParsedOnceAndKept)
 {
     const auto* table = loadSharedResourceXml ("table.xml");
