@@ -1,6 +1,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/EditorWindow.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> ed) : editor (std::move (ed))
 {
@@ -20,6 +22,11 @@ EditorWindow::~EditorWindow()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
+    if (displayWatch >= 0)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (displayWatch);
+        close (displayWatch);
+    }
     if (editor != nullptr)
     {
         editor->removeComponentListener (this);
@@ -43,23 +50,38 @@ void EditorWindow::paint (juce::Graphics& g)
 namespace
 {
 // The framework paints a window's pending repaints on a timer at its display's
-// refresh rate (100 Hz where the display gives none), waking its timer thread
-// and the message thread each time even when nothing is to be painted. Our
-// editor paints from its own 25 ms refresh instead (BasePluginEditor), so the
-// windows made after this keep that timer only as a once-a-second fallback.
-void slowFrameworkPaintClock()
+// refresh rate, waking its timer thread and the message thread each time even
+// when nothing is to be painted. Our editor paints from its own refresh
+// (BasePluginEditor), so the windows made after this get no paint timer: the
+// framework starts it at the rate rounded to whole hertz, and stops it for a
+// rate below one.
+void stopFrameworkPaintClock()
 {
     auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
     for (auto& display : displays.displays)
-        display.verticalFrequencyHz = 1.0;
+        display.verticalFrequencyHz = -1.0;
+}
+
+// The X connection again, under a higher number: the message loop calls the
+// callbacks of a wait in the order of their descriptors, so one on this copy
+// runs after the framework has handled what arrived on the connection.
+int watchAfterDisplayConnection()
+{
+    auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = x != nullptr ? x->getDisplay() : nullptr;
+    if (display == nullptr)
+        return -1;
+    const int connection = juce::X11Symbols::getInstance()->xConnectionNumber (display);
+    return connection >= 0 ? fcntl (connection, F_DUPFD_CLOEXEC, connection + 1) : -1;
 }
 } // namespace
 
 void EditorWindow::attachTo (void* hostWindowHandle)
 {
     setVisible (false);
-    slowFrameworkPaintClock();
+    stopFrameworkPaintClock();
     addToDesktop (0, hostWindowHandle);
+    watchWindowSystem();
 
     // The framework creates our window as a child of the host's; reparenting
     // again and flushing makes sure the X server knows before the host starts
@@ -80,6 +102,22 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     attached = true;
     hostWindow = (unsigned long) (juce::pointer_sized_uint) hostWindowHandle;
     rememberHostFocus();
+}
+
+void EditorWindow::watchWindowSystem()
+{
+    if (displayWatch >= 0)
+        return;
+    displayWatch = watchAfterDisplayConnection();
+    if (displayWatch < 0)
+        return;
+    // What the window system asks for (an area uncovered, a blit finished
+    // while more waited) is painted as it arrives; the editor's refresh
+    // paints what its widgets ask, and may be asleep meanwhile.
+    juce::LinuxEventLoop::registerFdCallback (displayWatch, [this] (int) {
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
+    });
 }
 
 void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasResized)

@@ -36,6 +36,7 @@ public:
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void globalFocusChanged (juce::Component* focused) override;
+    void watchWindowSystem();
     void rememberHostFocus();
     void returnKeyboardToHost();
 
@@ -45,4 +46,5 @@ private:
     unsigned long hostFocus = 0; // the X focus before the pointer came in
     int hostFocusRevert = 0;
     bool hostFocusKnown = false;
+    int displayWatch = -1; // a copy of the X connection, watched while attached
 };

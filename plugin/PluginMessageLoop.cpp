@@ -13,13 +13,15 @@ extern ::Window juce_messageWindowHandle;
 
 namespace
 {
-// An X call that waits for a reply (the refresh's pointer and key queries)
-// reads the events that arrive meanwhile into the X library's queue, where
-// the framework's loop, which watches only the socket, leaves them until the
-// server sends more: a mouse drag could sit there unseen. A message to our
-// own hidden window makes the socket readable, and the framework's X
-// callback then delivers everything queued.
-void wakeForQueuedXEvents()
+// Before the thread waits. What was painted reaches the server: the X
+// library buffers requests, and no paint timer of the framework's comes to
+// flush them (see EditorWindow). And an X call that waits for a reply (the
+// refresh's pointer and key queries) reads the events that arrive meanwhile
+// into the X library's queue, where the framework's loop, which watches only
+// the socket, leaves them until the server sends more: a mouse drag could
+// sit there unseen. A message to our own hidden window makes the socket
+// readable, and the framework's X callback then delivers everything queued.
+void settleDisplayBeforeWaiting()
 {
     auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = x != nullptr ? x->getDisplay() : nullptr;
@@ -27,6 +29,7 @@ void wakeForQueuedXEvents()
         return;
     auto* symbols = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    symbols->xFlush (display);
     if (symbols->xEventsQueued (display, QueuedAlready) == 0)
         return;
     XEvent wake {};
@@ -58,7 +61,7 @@ public:
         // arrives, so an idle plug-in costs no CPU; stop() posts one to wake it.
         while (! threadShouldExit())
         {
-            wakeForQueuedXEvents();
+            settleDisplayBeforeWaiting();
             juce::dispatchNextMessageOnSystemQueue (false);
         }
     }
@@ -139,7 +142,7 @@ void PluginMessageLoop::dispatchPending()
     // Bounded, so a message that keeps re-posting itself cannot hold the host.
     for (int i = 0; i < 1000; ++i)
     {
-        wakeForQueuedXEvents();
+        settleDisplayBeforeWaiting();
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             return;
     }

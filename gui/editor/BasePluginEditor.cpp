@@ -541,7 +541,7 @@ void BasePluginEditor::timerCallback()
         frameworkTimerOf (*tooltipWindow).timerCallback();
 
     // The windows paint here what the refresh and everything since the last
-    // one asked to repaint: their own paint clock is slowed (see EditorWindow).
+    // one asked to repaint: the framework runs no paint clock for them (see EditorWindow).
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             peer->performAnyPendingRepaintsNow();

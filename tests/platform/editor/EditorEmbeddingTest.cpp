@@ -176,6 +176,49 @@ TEST_F (EditorEmbedding, TheSynthEditorOpensPaintsAndClosesTwiceThenGoesWithTheP
     }
 }
 
+// A window the host shows over the sleeping editor and takes away again
+// leaves the uncovered area for the editor to paint: nothing else moves.
+TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers)
+{
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+    juce::String error;
+    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    XResizeWindow (display, parent, 1200, 900);
+    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
+    ASSERT_TRUE (waitForChild (true));
+
+    // Part of the synthesis view, as the host's window shows it.
+    const auto area = [&] { return pixelsOf (display, parent, 200, 100, 80, 80); };
+    ASSERT_TRUE (testsupport::pumpUntil (
+        [&] {
+            const auto a = area();
+            return std::any_of (a.begin(), a.end(), [] (char c) { return c != 0; });
+        },
+        8000));
+    // Longer than the editor stays awake after its last news or input.
+    testsupport::pumpMessages (1500);
+    const auto painted = area();
+
+    const auto cover =
+        XCreateSimpleWindow (display, parent, 150, 50, 200, 200, 0, 0, WhitePixel (display, DefaultScreen (display)));
+    XMapRaised (display, cover);
+    ASSERT_TRUE (testsupport::pumpUntil (
+        [&] {
+            const auto a = area();
+            return std::all_of (a.begin(), a.end(), [] (char c) { return c == 0 || c == (char) 0xff; }) && a != painted;
+        },
+        5000))
+        << "the covering window never showed";
+    XUnmapWindow (display, cover);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return area() == painted; }, 3000)) << "the uncovered area stayed unpainted";
+    XDestroyWindow (display, cover);
+
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+}
+
 // Nobody touches the open editor, each time long enough for its refresh to go
 // to sleep: a key the host plays, a state the host loads, a value the host sets
 // and a click on a view button still show in the window.
