@@ -199,7 +199,7 @@ TEST_F (ParameterChoiceMenusTest, ViewsGetTheMenuOfEachSourceCategory)
         EXPECT_EQ (view.destinationMenus[i].getName(), juce::String ("parameterChoiceMenuFor") + expected[i]) << i;
     // Copies: changing the editor's menus later does not reach the view.
     menus->common.setAllItemsEnabled (false);
-    EXPECT_TRUE (view.destinationMenus[0].findItem (86)->enabled);
+    EXPECT_TRUE (view.destinationMenus[0].findItem (ParameterId::vcfFrequency)->enabled);
 }
 
 TEST_F (ParameterChoiceMenusTest, AnEditorsViewCopiesTheMenusOnlyOnceItHasRows)
