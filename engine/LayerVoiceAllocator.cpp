@@ -100,6 +100,7 @@ bool LayerVoiceAllocator::usesMonoPath() const noexcept { return monoMode || voi
 
 void LayerVoiceAllocator::startVoice (SynthVoice& v, int32_t key, float velocity, int32_t stamp, bool jump)
 {
+    v.materializePhases();
     v.key = key;
     v.velocity = velocity;
     v.age = stamp;
@@ -393,7 +394,7 @@ void LayerVoiceAllocator::resetNotes()
         v.env1TriggerRequest = v.env2TriggerRequest = 0;
         v.env1ReleaseRequest = v.env2ReleaseRequest = 0;
         v.lfo1RestartRequest = v.lfo2RestartRequest = 0;
-        v.randomizePhases();
+        v.deferPhaseRandomization();
     }
     setSustainPedal (false);
 }

@@ -80,7 +80,22 @@ void SynthVoice::clearFilterState()
 
 void SynthVoice::randomizePhases()
 {
-    const float r = (float) setupRandom.nextBelow (1000) * 0.001f;
+    setPhasesFrom (setupRandom);
+    phasesPending = false;
+}
+
+void SynthVoice::deferPhaseRandomization() noexcept
+{
+    phaseDraws = setupRandom;
+    // The nine draws of setPhasesFrom, one generator step each.
+    for (int k = 0; k < 9; ++k)
+        setupRandom.next();
+    phasesPending = true;
+}
+
+void SynthVoice::setPhasesFrom (AudioRandom& draws) noexcept
+{
+    const float r = (float) draws.nextBelow (1000) * 0.001f;
     subRamp = subEdgeRamp = subQuarterRamp = r;
     subPhase = subEdgePhase = subQuarterPhase = (double) r * twoPi;
 
@@ -90,7 +105,7 @@ void SynthVoice::randomizePhases()
 
     for (int k = 0; k < 8; ++k)
     {
-        const float rk = (float) setupRandom.nextBelow (1000) * 0.001f;
+        const float rk = (float) draws.nextBelow (1000) * 0.001f;
         superSawRamps[k] = rk;
         superSawPhases[k] = rk * twoPiF;
     }
@@ -119,6 +134,8 @@ void SynthVoice::setSubWave (int32_t enumIndex)
     if (subWave == appliedSubWave)
         return;
 
+    // A deferred randomization worked with the sub ratio it had then.
+    materializePhases();
     appliedSubWave = subWave;
     if (subWave == 0 || subWave == 1)
     {

@@ -75,6 +75,21 @@ public:
 
     void setSampleRate (float sampleRate);
     void randomizePhases();
+    // randomizePhases for a voice that is being stopped: the draws are taken
+    // from the generator now, but the phases they give are only written when
+    // the voice starts (materializePhases), so a reset that stops every voice
+    // of every layer costs each little more than its generator steps.
+    void deferPhaseRandomization() noexcept;
+    // Writes the start phases of a deferred randomization, if one is pending.
+    void materializePhases() noexcept
+    {
+        if (phasesPending)
+        {
+            AudioRandom draws = phaseDraws;
+            setPhasesFrom (draws);
+            phasesPending = false;
+        }
+    }
     void restartLfo1();
     void restartLfo2();
     void setSubWave (int32_t enumIndex); // "Mixer SUB Wave" index: 0 Pulse 2 Oct .. 4 Sqr 1 Oct
@@ -228,5 +243,9 @@ private:
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
 
     AudioRandom setupRandom;
+    // The generator as it was before the last deferred randomization's draws.
+    AudioRandom phaseDraws;
+    bool phasesPending = false;
+    void setPhasesFrom (AudioRandom& draws) noexcept;
     std::shared_ptr<VoiceLaneWorkspace> laneWorkspace;
 };

@@ -323,6 +323,42 @@ TEST (SynthVoice, RandomPhasesAreSeededAndReproducible)
     EXPECT_LT (a.voice->sawPhase, 2 * 3.141592653589793);
 }
 
+// A reset that stops the voice only takes its start-phase draws; the phases
+// are written when the voice starts. Whatever happens in between (more
+// resets, a sub wave that changes the ratio the phases were drawn for), the
+// voice must then sound as if each randomization had been written at once.
+TEST (SynthVoice, DeferredStartPhasesSoundAsIfDrawnAtOnce)
+{
+    const std::vector<std::vector<int>> sequences = {
+        { -1 }, // -1: a reset; otherwise a sub wave index
+        { -1, -1, -1 }, { -1, 0 }, { -1, 0, -1, 4 }, { 2, -1, 3, -1, -1, 1 },
+    };
+    for (size_t c = 0; c < sequences.size(); ++c)
+    {
+        VoiceTestHarness deferred (44100.0, 5), atOnce (44100.0, 5);
+        for (auto* h : { &deferred, &atOnce })
+        {
+            h->voice->subLevel = 0.5f;
+            h->voice->squareLevel = 0.3f;
+        }
+        for (const int step : sequences[c])
+        {
+            if (step < 0)
+            {
+                deferred.voice->deferPhaseRandomization();
+                atOnce.voice->randomizePhases();
+            }
+            else
+                for (auto* h : { &deferred, &atOnce })
+                    h->voice->setSubWave (step);
+        }
+        deferred.voice->materializePhases(); // as a starting voice does
+        deferred.noteOn (57);
+        atOnce.noteOn (57);
+        EXPECT_EQ (deferred.render (2048), atOnce.render (2048)) << "sequence " << c;
+    }
+}
+
 TEST (SynthVoice, NoiseColours)
 {
     // Energy below 200 Hz relative to 2-8 kHz: brown is dark, pink is cut below 960 Hz, white is flat.
