@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -245,14 +246,28 @@ void SynthVoice::renderSilent (float* out, int n)
     // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
     // disjoint state, so each can run the whole block on its own.
     SettingGlides settings (*this, params);
+    // Two LFOs at the same phase and rate (as the layer's defaults leave them)
+    // take the same steps: LFO2 takes LFO1's phase and as many wraps.
+    const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
+                       && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
+    int wraps1 = 0;
     lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
         lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
         startEnvelopeAttacksFromLfo (2);
+        ++wraps1;
     });
-    lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, [&] {
+    const auto lfo2Wrap = [&] {
         lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
         startEnvelopeAttacksFromLfo (3);
-    });
+    };
+    if (alike)
+    {
+        lfo2Phase = lfo1Phase;
+        for (int w = 0; w < wraps1; ++w)
+            lfo2Wrap();
+    }
+    else
+        lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
     settings.settle<withSync> (n);
     if (out != nullptr)
         std::fill (out, out + n, 0.0f);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/EngineUnits.h"
+#include "engine/LfoPhase.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -261,6 +265,38 @@ TEST (SynthVoice, InactiveVoiceIsSilentButItsLfosRun)
     EXPECT_NE (v.lfo1RandomValue, 0.0f);
     // The envelope lanes stand still while the voice is idle.
     EXPECT_EQ (v.env1Level, 0.0f);
+}
+
+// A silent voice's LFO2 ends a block where its own steps take it, with a
+// random draw per wrap and its envelope restarted, whether or not LFO1 runs
+// alike (same phase and rate) beside it.
+TEST (SynthVoice, SilentVoiceLfo2StepsAsAloneBesideLfo1)
+{
+    for (const float lfo1Phase : { 6.0f, 1.0f })
+    {
+        SCOPED_TRACE (lfo1Phase);
+        VoiceTestHarness h;
+        auto& v = *h.voice;
+        h.params.env2TriggerSource = 3; // LFO2
+        v.active = 0;
+        v.lfo1Phase = lfo1Phase;
+        v.lfo2Phase = 6.0f; // wraps at the sixth sample and 126 later
+        v.lfo1Increment = v.lfo2Increment = 0.05f;
+        float phase = v.lfo2Phase, value = v.lfo2RandomValue;
+        AudioRandom random = v.lfo2RandomState;
+        int wraps = 0;
+        for (int s = 0; s < 256; ++s)
+            if (LfoPhase::step (phase, 0.05f))
+            {
+                value = (float) random.next() * 4.656613e-10f + EngineUnits::guard;
+                ++wraps;
+            }
+        ASSERT_EQ (wraps, 2);
+        h.render (256);
+        EXPECT_EQ (std::bit_cast<uint32_t> (v.lfo2Phase), std::bit_cast<uint32_t> (phase));
+        EXPECT_EQ (std::bit_cast<uint32_t> (v.lfo2RandomValue), std::bit_cast<uint32_t> (value));
+        EXPECT_EQ (v.env2Stage, SynthVoice::stageAttack);
+    }
 }
 
 TEST (SynthVoice, LfoWaveformsStartWhereExpected)
