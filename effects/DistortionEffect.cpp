@@ -1,5 +1,6 @@
 #include "effects/DistortionEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "effects/DistortionTables.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ void DistortionEffect::process (float* left, float* right, int32_t count)
     for (int32_t n = 0; n < count; ++n)
     {
         for (int32_t i = 0; i < settingCount; ++i)
-            current[i] = current[i] - (current[i] - target[i]) * fs + guard;
+            current[i] = Smoothing::glide (current[i], target[i], fs);
         makeupGain = makeupGain - ((makeupGain - makeupTarget) * makeupSmoothing + guard);
 
         float x[2] = { current[preampGain] * left[n], current[preampGain] * right[n] };

@@ -3,6 +3,7 @@
 #include "effects/FractionalDelayKernel.h"
 #include "effects/LfoSineTable.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +261,7 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
     for (int32_t n = 0; n < count; ++n)
     {
         for (int32_t i = 0; i < smoothedCount; ++i)
-            current[i] = current[i] - (current[i] - target[i]) * smoothingF + guard;
+            current[i] = Smoothing::glide (current[i], target[i], smoothingF);
 
         const float xL = left[n];
         const float xR = right[n];
@@ -313,8 +314,8 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
                                       lfoValue (secondRightPhase) };
             for (int32_t i = 0; i < 4; ++i)
             {
-                lfoStage1[i] = lfoStage1[i] - (lfoStage1[i] - values[i]) * lfoSmoothing + guard;
-                lfoStage2[i] = lfoStage2[i] - (lfoStage2[i] - lfoStage1[i]) * lfoSmoothing + guard;
+                lfoStage1[i] = Smoothing::glide (lfoStage1[i], values[i], lfoSmoothing);
+                lfoStage2[i] = Smoothing::glide (lfoStage2[i], lfoStage1[i], lfoSmoothing);
             }
 
             const float d1 = current[firstDepthValue], o1 = current[firstOffsetValue];

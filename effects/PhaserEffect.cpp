@@ -1,6 +1,7 @@
 #include "effects/PhaserEffect.h"
 
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,7 +221,7 @@ void PhaserEffect::process (float* left, float* right, int32_t count)
     for (int32_t n = 0; n < count; ++n)
     {
         for (int32_t i = 0; i < stereoValue; ++i)
-            current[i] = current[i] - (current[i] - target[i]) * fs + guard;
+            current[i] = Smoothing::glide (current[i], target[i], fs);
         current[stereoValue] = current[stereoValue] - ((current[stereoValue] - target[stereoValue]) * fs + guard);
 
         float* samples[2] = { left + n, right + n };

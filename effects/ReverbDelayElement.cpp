@@ -1,5 +1,6 @@
 #include "effects/ReverbDelayElement.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,10 +130,10 @@ void ReverbDelayElement::allPassBlock (float* block)
     float target = randomTarget, count = countdown;
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        length = length - (length - lengthTarget) * k + guard;
-        depth = depth - (depth - depthTarget) * k + guard;
-        current = current - (current - target) * k + guard;
-        smoothed = smoothed - (smoothed - smoothedTarget) * k + guard;
+        length = Smoothing::glide (length, lengthTarget, k);
+        depth = Smoothing::glide (depth, depthTarget, k);
+        current = Smoothing::glide (current, target, k);
+        smoothed = Smoothing::glide (smoothed, smoothedTarget, k);
 
         if (count < 0.0f)
         {

@@ -1,5 +1,6 @@
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "dsp/RateTableCache.h"
 
 #include "effects/FractionalDelayKernel.h"
@@ -265,10 +266,10 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
 
     for (int32_t n = 0; n < count; ++n)
     {
-        spread = spread - (spread - targetSpread) * glide + guard;
-        leftDelay = leftDelay - (leftDelay - targetLeftDelay) * glide + guard;
-        rightDelay = rightDelay - (rightDelay - targetRightDelay) * glide + guard;
-        feedback = feedback - (feedback - targetFeedback) * glide + guard;
+        spread = Smoothing::glide (spread, targetSpread, glide);
+        leftDelay = Smoothing::glide (leftDelay, targetLeftDelay, glide);
+        rightDelay = Smoothing::glide (rightDelay, targetRightDelay, glide);
+        feedback = Smoothing::glide (feedback, targetFeedback, glide);
 
         const float xL = left[n];
         const float xR = right[n];

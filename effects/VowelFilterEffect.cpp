@@ -1,6 +1,7 @@
 #include "effects/VowelFilterEffect.h"
 
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "dsp/RateTableCache.h"
 
 #include <algorithm>
@@ -199,9 +200,9 @@ void VowelFilterEffect::process (float* left, float* right, int32_t count)
         float b0[formantCount], b2[formantCount], a1[formantCount], a2[formantCount];
         for (int32_t i = 0; i < formantCount; ++i)
         {
-            formantFrequency[i] = formantFrequency[i] - (formantFrequency[i] - rows[frequencyRow][i]) * k + guard;
-            formantQ[i] = formantQ[i] - (formantQ[i] - rows[resonanceRow][i] * resonanceFactor) * k + guard;
-            formantGain[i] = formantGain[i] - (formantGain[i] - rows[gainRow][i]) * k + guard;
+            formantFrequency[i] = Smoothing::glide (formantFrequency[i], rows[frequencyRow][i], k);
+            formantQ[i] = Smoothing::glide (formantQ[i], rows[resonanceRow][i] * resonanceFactor, k);
+            formantGain[i] = Smoothing::glide (formantGain[i], rows[gainRow][i], k);
 
             const float tableIndex = std::clamp (formantFrequency[i] * 6.5534f, 0.0f, (float) (tableSize - 1));
             const auto index = (size_t) tableIndex;

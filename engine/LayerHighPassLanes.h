@@ -5,6 +5,7 @@
 // so no copy built for one set is ever linked in place of the other.
 
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "engine/LayerHighPassJob.h"
 
 #include <cstring>
@@ -54,11 +55,11 @@ void runLayerHighPass (LayerHighPassJob& job)
             c = coefficient * rs;
             gain = 1.0f + 2.0f * coefficient;
         }
-        s0 = s0 - ((s0 - x) * c) + guard;
+        s0 = Smoothing::glide (s0, x, c);
         const PairLanes d = x - s0;
-        s1 = s1 - ((s1 - d) * c) + guard;
-        s2 = s2 - ((s2 - s1) * c) + guard;
-        s3 = s3 - ((s3 - s2) * c) + guard;
+        s1 = Smoothing::glide (s1, d, c);
+        s2 = Smoothing::glide (s2, s1, c);
+        s3 = Smoothing::glide (s3, s2, c);
         return Terms { d, s1, s2, s3, PairLanes {} + gain };
     };
     const auto output = [] (const Terms& t) { return ((t.d * 0.7f - t.s1 - t.s2 + t.s3 + guard) * t.gain); };
@@ -141,8 +142,8 @@ int32_t runLayerHighPassWavefront (LayerHighPassJob& job)
     {
         inA = x - pick (a, zero, highThenLow);
         const PairLanes inB = pick (b, a, highThenLow);
-        a = a - ((a - inA) * c) + guard;
-        b = b - ((b - inB) * c) + guard;
+        a = Smoothing::glide (a, inA, c);
+        b = Smoothing::glide (b, inB, c);
     };
     const auto output = [&](PairLanes d, PairLanes s1, PairLanes s2, PairLanes s3) __attribute__ ((always_inline))
     {

@@ -3,6 +3,7 @@
 #include "dsp/EngineTables.h"
 #include "engine/SynthVoice.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +36,8 @@ inline Float4 load4 (const float* p)
 
 inline void store4 (float* p, Float4 v) { std::memcpy (p, &v, sizeof (v)); }
 
-// One step of a one-pole glide toward its target: the law of every smoothed
-// value, for one float, four settings or a vector of voice lanes alike.
-template <typename Value, typename Rate>
-VOICE_STEP Value glide (Value value, Value target, Rate rate)
-{
-    return value - (value - target) * rate + guard;
-}
+// The voice's glides, for one float, four settings or a vector of voice lanes.
+using Smoothing::glide;
 
 // ---- settings: the layer's settings gliding toward their values ----
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dsp/EngineUnits.h"
+
+#include <type_traits>
+
+// The one-pole steps by which smoothed values follow their targets, each law
+// written once for one value, a double, or a vector of lanes alike. Where the
+// guard enters changes the rounding, so a value keeps the form it was made with.
+namespace Smoothing
+{
+// A double sum takes the double guard, anything of floats the float one.
+template <typename Value>
+constexpr auto guardFor() noexcept
+{
+    if constexpr (std::is_same_v<Value, double>)
+        return EngineUnits::guardDouble;
+    else
+        return EngineUnits::guard;
+}
+
+// value - (value - target) * rate + guard: the step is taken, then guarded.
+template <typename Value, typename Rate>
+inline __attribute__ ((always_inline)) Value glide (Value value, Value target, Rate rate) noexcept
+{
+    return value - (value - target) * rate + guardFor<Value>();
+}
+} // namespace Smoothing
