@@ -25,4 +25,12 @@ inline __attribute__ ((always_inline)) Value glide (Value value, Value target, R
 {
     return value - (value - target) * rate + guardFor<Value>();
 }
+
+// value - ((value - target) * rate + guard): the step is guarded before it is
+// taken, which rounds apart from glide.
+template <typename Value, typename Rate>
+inline __attribute__ ((always_inline)) Value approach (Value value, Value target, Rate rate) noexcept
+{
+    return value - ((value - target) * rate + guardFor<Value>());
+}
 } // namespace Smoothing

@@ -82,7 +82,7 @@ void DistortionEffect::process (float* left, float* right, int32_t count)
     {
         for (int32_t i = 0; i < settingCount; ++i)
             current[i] = Smoothing::glide (current[i], target[i], fs);
-        makeupGain = makeupGain - ((makeupGain - makeupTarget) * makeupSmoothing + guard);
+        makeupGain = Smoothing::approach (makeupGain, makeupTarget, makeupSmoothing);
 
         float x[2] = { current[preampGain] * left[n], current[preampGain] * right[n] };
         if (std::abs (x[0]) > wakeThreshold)

@@ -177,7 +177,7 @@ void PhaserEffect::processChannel (Channel& ch, float& sample, bool isRight) noe
     const double sweepTarget = std::clamp ((double) current[depthValue] * lfo[0] + (double) current[secondDepthValue] * lfo[1]
                                                + (double) current[offsetValue],
                                            0.0, 1.0);
-    ch.sweep = ch.sweep - ((ch.sweep - sweepTarget) * sweepSmoothing + guardDouble);
+    ch.sweep = Smoothing::approach (ch.sweep, sweepTarget, sweepSmoothing);
     const double s = ch.sweep;
     const double f = (sweepTable[(int32_t) (std::clamp (s, 0.0, 1.0) * (sweepSize - 1))] * 615.7 + 44.3) * rateFactor;
 
@@ -222,7 +222,7 @@ void PhaserEffect::process (float* left, float* right, int32_t count)
     {
         for (int32_t i = 0; i < stereoValue; ++i)
             current[i] = Smoothing::glide (current[i], target[i], fs);
-        current[stereoValue] = current[stereoValue] - ((current[stereoValue] - target[stereoValue]) * fs + guard);
+        current[stereoValue] = Smoothing::approach (current[stereoValue], target[stereoValue], fs);
 
         float* samples[2] = { left + n, right + n };
         for (int32_t c = 0; c < 2; ++c)

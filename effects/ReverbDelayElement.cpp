@@ -101,7 +101,7 @@ void ReverbDelayElement::delayBlock (const float* input, float* output)
     // Reads before it writes, so input and output may be the same block.
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        currentLength = currentLength - ((currentLength - targetLength) * lengthSmoothing + guard);
+        currentLength = Smoothing::approach (currentLength, targetLength, lengthSmoothing);
         const float value = read<stale> (currentLength);
         write (input[n] + guard);
         output[n] = value;

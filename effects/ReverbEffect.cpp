@@ -1,5 +1,6 @@
 #include "effects/ReverbEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,7 +253,7 @@ void ReverbEffect::processBlock (int32_t start)
     {
         for (int32_t n = 0; n < blockSize; ++n)
         {
-            crossfader = crossfader - ((crossfader - crossfadeTarget) * crossfadeSmoothing + guard);
+            crossfader = Smoothing::approach (crossfader, crossfadeTarget, crossfadeSmoothing);
             envelopeLeft *= envelopeDecay + guard;
             envelopeRight *= envelopeDecay + guard;
             inL[n] = inR[n] = 0.0f;
@@ -311,7 +312,7 @@ void ReverbEffect::processBlock (int32_t start)
 
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        crossfader = crossfader - ((crossfader - crossfadeTarget) * crossfadeSmoothing + guard);
+        crossfader = Smoothing::approach (crossfader, crossfadeTarget, crossfadeSmoothing);
         float outL = earlyLeft[n] + (workLeft[n] - earlyLeft[n]) * crossfader;
         float outR = earlyRight[n] + (workRight[n] - earlyRight[n]) * crossfader;
         if (stripEq.isEnabled())

@@ -2,6 +2,7 @@
 
 #include "effects/LfoSineTable.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,8 +75,8 @@ void TremoloEffect::process (float* left, float* right, int32_t count)
 
     for (int32_t n = 0; n < count; ++n)
     {
-        increment = increment - ((increment - targetIncrement) * g + guard);
-        stereoOffset = stereoOffset - ((stereoOffset - targetOffset) * g + guard);
+        increment = Smoothing::approach (increment, targetIncrement, g);
+        stereoOffset = Smoothing::approach (stereoOffset, targetOffset, g);
 
         const float inL = left[n];
         const float inR = right[n];
@@ -100,10 +101,10 @@ void TremoloEffect::process (float* left, float* right, int32_t count)
 
             const float shapeL = std::max (shape (leftPhase), 0.0f);
             const float shapeR = std::max (shape (rightPhase), 0.0f);
-            smoothLeft1 = smoothLeft1 - ((smoothLeft1 - shapeL) * c + guard);
-            smoothLeft2 = smoothLeft2 - ((smoothLeft2 - smoothLeft1) * c + guard);
-            smoothRight1 = smoothRight1 - ((smoothRight1 - shapeR) * c + guard);
-            smoothRight2 = smoothRight2 - ((smoothRight2 - smoothRight1) * c + guard);
+            smoothLeft1 = Smoothing::approach (smoothLeft1, shapeL, c);
+            smoothLeft2 = Smoothing::approach (smoothLeft2, smoothLeft1, c);
+            smoothRight1 = Smoothing::approach (smoothRight1, shapeR, c);
+            smoothRight2 = Smoothing::approach (smoothRight2, smoothRight1, c);
             outL = (1.0f - depthF * smoothLeft2) * inL;
             outR = (1.0f - depthF * smoothRight2) * inR;
         }

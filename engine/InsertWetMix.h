@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "engine/InsertEffect.h"
 
 // The wet share of a delay-based insert: it glides to its target per sample,
@@ -15,7 +16,7 @@ struct InsertWetMix
         using EngineUnits::guard;
         for (int32_t i = 0; i < b.n; ++i)
         {
-            smoothed = smoothed - ((smoothed - target) * k + guard);
+            smoothed = Smoothing::approach (smoothed, target, k);
             b.left[i] = b.left[i] + (b.wetLeft[i] - b.left[i]) * smoothed + guard;
             b.right[i] = b.right[i] + (b.wetRight[i] - b.right[i]) * smoothed + guard;
         }

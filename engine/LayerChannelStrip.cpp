@@ -1,6 +1,7 @@
 #include "engine/LayerChannelStrip.h"
 
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "engine/LayerHighPassJob.h"
 #include "engine/MixKernels.h"
 
@@ -86,8 +87,8 @@ bool LayerChannelStrip::gainsSettled (float target) const
     if (testToneOn || compressor.isEnabled() || ! std::isfinite (smoothedGain) || ! std::isfinite (smoothedBalance))
         return false;
     const float k = context.smoothingF;
-    const float nextGain = smoothedGain - ((smoothedGain - target) * k + guard);
-    const float nextBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
+    const float nextGain = Smoothing::approach (smoothedGain, target, k);
+    const float nextBalance = Smoothing::approach (smoothedBalance, balance, k);
     return std::memcmp (&nextGain, &smoothedGain, sizeof (float)) == 0
            && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
 }
@@ -146,8 +147,8 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
 
     for (int32_t i = 0; i < n; ++i)
     {
-        smoothedGain = smoothedGain - ((smoothedGain - target) * k + guard);
-        smoothedBalance = smoothedBalance - ((smoothedBalance - balance) * k + guard);
+        smoothedGain = Smoothing::approach (smoothedGain, target, k);
+        smoothedBalance = Smoothing::approach (smoothedBalance, balance, k);
         const float gL = std::min (2.0f - smoothedBalance, 1.0f);
         const float gR = std::min (smoothedBalance, 1.0f);
 

@@ -1,5 +1,6 @@
 #include "engine/LayerCompressor.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ float LayerCompressor::process (float left, float right, const float* decibels, 
     const float db = decibels[(int32_t) (level * 32767.0f + guard)];
     const float over = std::max (db - thresholdDb, 0.0f);
     const float k = over > overshoot ? attackCoefficient : releaseCoefficient;
-    overshoot = overshoot - ((overshoot - over) * k + guard);
+    overshoot = Smoothing::approach (overshoot, over, k);
     const float scaled = (1.0f - ratio) * overshoot * 819.2f + guard;
     // NaN and out-of-range values land on a table end.
     const int32_t index = scaled > 0.0f ? (int32_t) std::min (scaled, 32767.0f) : 0;

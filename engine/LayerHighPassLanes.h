@@ -51,7 +51,7 @@ void runLayerHighPass (LayerHighPassJob& job)
     const auto advance = [&] (PairLanes x) {
         if constexpr (glides)
         {
-            coefficient = coefficient - ((coefficient - target) * k + guard);
+            coefficient = Smoothing::approach (coefficient, target, k);
             c = coefficient * rs;
             gain = 1.0f + 2.0f * coefficient;
         }
@@ -215,7 +215,7 @@ int32_t runLayerHighPassWavefront (LayerHighPassJob& job)
 void runLayerHighPass (LayerHighPassJob& job)
 {
     const float x = job.coefficient;
-    const float next = x - ((x - job.target) * job.smoothing + EngineUnits::guard);
+    const float next = Smoothing::approach (x, job.target, job.smoothing);
     const bool settled = std::memcmp (&next, &x, sizeof (float)) == 0;
     const bool wet = job.wetLeft != nullptr;
     if (settled)

@@ -5,6 +5,7 @@
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "engine/FourSamples.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/MixKernels.h"
@@ -618,7 +619,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 
     const float glide = context.smoothingF;
     float* master = masterRamp.data();
-    auto masterStep = [&] (float g) { return g - ((g - masterGain) * glide + guard); };
+    auto masterStep = [&] (float g) { return Smoothing::approach (g, masterGain, glide); };
     bool masterSteady = false; // the whole block holds smoothedMasterGain
     for (int32_t s = 0; s < n; ++s)
     {
@@ -671,8 +672,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         float peakLeft = 0.0f, peakRight = 0.0f;
         bool gainsSettled = true;
         for (size_t j = 0; j < gains.size(); ++j)
-            gainsSettled =
-                gainsSettled && floatBits (gains[j] - ((gains[j] - target[j]) * glide + guard)) == floatBits (gains[j]);
+            gainsSettled = gainsSettled && floatBits (Smoothing::approach (gains[j], target[j], glide)) == floatBits (gains[j]);
         if (gainsSettled)
         {
             // Gains at rest: the sends and the fader take the same factor on
@@ -692,7 +692,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         for (int32_t s = 0; ! gainsSettled && s < n; ++s)
         {
             for (size_t j = 0; j < gains.size(); ++j)
-                gains[j] = gains[j] - ((gains[j] - target[j]) * glide + guard);
+                gains[j] = Smoothing::approach (gains[j], target[j], glide);
 
             const float l = left[s], r = right[s];
             for (int e = 0; e < numSendEffects; ++e)
@@ -767,7 +767,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             float* br = busRight (k);
             const float l = bl[s], r = br[s];
             float& fader = smoothedReturnFader[(size_t) k];
-            fader = fader - ((fader - returnFader[(size_t) k]) * glide + guard);
+            fader = Smoothing::approach (fader, returnFader[(size_t) k], glide);
             const float outL = (l * panLeft[k] + r * (1.0f - panRight[k])) * fader;
             const float outR = (r * panRight[k] + l * (1.0f - panLeft[k])) * fader;
             bl[s] = outL;
@@ -903,7 +903,7 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
     for (int k = 0; k < numSendEffects; ++k)
     {
         const float fader = smoothedReturnFader[(size_t) k];
-        if (floatBits (fader - ((fader - returnFader[(size_t) k]) * glide + guard)) != floatBits (fader))
+        if (floatBits (Smoothing::approach (fader, returnFader[(size_t) k], glide)) != floatBits (fader))
             return false;
         quietReturn[k] = (0.0f * panLeft[k] + 0.0f * (1.0f - panRight[k])) * fader;
         if (! (quietReturn[k] == 0.0f) || ! ((0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * fader == 0.0f))

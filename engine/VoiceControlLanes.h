@@ -702,14 +702,14 @@ struct VoiceControlLanes
                 const F mainBefore = mainDc, subBefore = subDc, masterBefore = masterDc;
                 if constexpr (withSync)
                 {
-                    mainDc = mainDc - ((mainDc - stepDcTerm * inc) * dcRate + guard);
-                    masterDc = masterDc - ((masterDc - stepDcTerm * masterInc) * dcRate + guard);
+                    mainDc = Smoothing::approach (mainDc, stepDcTerm * inc, dcRate);
+                    masterDc = Smoothing::approach (masterDc, stepDcTerm * masterInc, dcRate);
                 }
                 else
                 {
-                    mainDc = mainDc - ((mainDc - (stepDcTerm * inc + 0.031961f)) * dcRate + guard);
+                    mainDc = Smoothing::approach (mainDc, stepDcTerm * inc + 0.031961f, dcRate);
                 }
-                subDc = subDc - ((subDc - stepDcTerm * subInc) * dcRate + guard);
+                subDc = Smoothing::approach (subDc, stepDcTerm * subInc, dcRate);
                 dcRests = ! ratesMoved && Filter::sameBits (mainDc, mainBefore) && Filter::sameBits (subDc, subBefore)
                           && (! withSync || Filter::sameBits (masterDc, masterBefore));
             }
