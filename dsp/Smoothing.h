@@ -33,4 +33,11 @@ inline __attribute__ ((always_inline)) Value approach (Value value, Value target
 {
     return value - ((value - target) * rate + guardFor<Value>());
 }
+
+// peak - peak * rate + guard: a meter's held peak falling toward silence.
+template <typename Value, typename Rate>
+inline __attribute__ ((always_inline)) Value decayPeak (Value peak, Rate rate) noexcept
+{
+    return peak - peak * rate + guardFor<Value>();
+}
 } // namespace Smoothing

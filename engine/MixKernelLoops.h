@@ -6,6 +6,7 @@
 // place of the other.
 
 #include "dsp/EngineUnits.h"
+#include "dsp/Smoothing.h"
 #include "engine/MixKernels.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ struct MixLoops
         // otherwise cost as much as the step.
 #pragma GCC unroll 4
         for (int32_t s = 0; s < n; ++s)
-            p = p - p * decay + guard;
+            p = Smoothing::decayPeak (p, decay);
         std::memcpy (peaks4, &p, sizeof (p));
     }
 

@@ -28,7 +28,7 @@ struct MixKernels
     // block's last inputs.
     void (*settledStrip) (float* left, float* right, int32_t n, const StripFactors& f, float& delayedLeft,
                           float& delayedRight) noexcept;
-    // Four meter peaks, each stepped n times: p = p - p * decay + guard.
+    // Four meter peaks, each stepped n times by Smoothing::decayPeak.
     void (*decayPeaks) (float* peaks4, float decay, int32_t n) noexcept;
 };
 

@@ -757,7 +757,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         for (size_t j = 0; j < meterPeak.size(); ++j)
         {
             float& p = meterPeak[j];
-            p = p - p * decay + guard;
+            p = Smoothing::decayPeak (p, decay);
         }
 
         float returns[6];
@@ -831,7 +831,7 @@ void SynthEngine::stepMeters (int32_t n) noexcept
     const float step = clipDecayStep;
     // One step of four meters and their lamps, as each takes it alone.
     const auto next = [decay, step] (Four p, Four clip) {
-        const Four nextPeak = p - p * decay + guard;
+        const Four nextPeak = Smoothing::decayPeak (p, decay);
         Four nextClip = nextPeak > 1.5f ? Four { 1.0f, 1.0f, 1.0f, 1.0f } : clip;
         nextClip = (nextClip < 0.0f ? Four {} : nextClip) - step;
         return std::pair { nextPeak, nextClip };
