@@ -112,10 +112,7 @@ void SynthVoice::setPhasesFrom (AudioRandom& draws) noexcept
     }
 }
 
-void SynthVoice::startEnvelopeAttacksFromLfo (int32_t lfoCode)
-{
-    startAttacksFromLfo (*this, params, lfoCode, held != 0, active != 0);
-}
+void SynthVoice::startEnvelopeAttacksFromLfo (int32_t lfoCode) { startAttacksFromLfo (*this, params, lfoCode, held, active); }
 
 void SynthVoice::restartLfo1()
 {

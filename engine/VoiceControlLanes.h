@@ -315,24 +315,13 @@ struct VoiceControlLanes
         }
     }
 
-    // VoiceStages::startAttacksFromLfo in one lane, written out for the lane's
-    // elements: the shared template costs the one-voice loop two instructions a sample.
-    void startFromLfo (int l, int32_t lfoCode)
+    // VoiceStages::startAttacksFromLfo in lane l, its two steps taken here: handing
+    // the layer's settings down to it costs the loops three instructions a sample.
+    VOICE_STEP void startFromLfo (int l, int32_t lfoCode)
     {
-        if (held[l] == 0 && sounding[l] != 0)
+        if (VoiceStages::leftToRelease (held, sounding, l))
             return;
-        if (p.env1TriggerSource == lfoCode)
-        {
-            env1Stage[l] = SynthVoice::stageAttack;
-            env1Target[l] = 2.0f;
-            env1Rate[l] = env1AttackRate[l];
-        }
-        if (p.env2TriggerSource == lfoCode)
-        {
-            env2Stage[l] = SynthVoice::stageAttack;
-            env2Target[l] = 2.0f;
-            env2Rate[l] = env2AttackRate[l];
-        }
+        VoiceStages::startAttacks (*this, p.env1TriggerSource == lfoCode, p.env2TriggerSource == lfoCode, l);
     }
 
     void addEdge (int l, int ring, int32_t position)

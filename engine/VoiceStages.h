@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // The voice's constants and the pieces its lanes (VoiceControlLanes,
 // VoiceFilterLanes) and its silent blocks share. Every step is forced inline:
@@ -125,32 +126,60 @@ struct Lfos
 
 // ---- envelopes: the attacks that requests and LFO cycles start ----
 
+// A voice's field, or one lane's element of a vector of voice lanes, so that a
+// voice alone and its lanes write the same steps.
+template <typename Field, typename Value>
+VOICE_STEP void setLane (Field& field, int lane, Value value)
+{
+    if constexpr (std::is_arithmetic_v<Field>)
+        field = value;
+    else
+        field[lane] = value;
+}
+
+template <typename Field>
+VOICE_STEP auto laneValue (const Field& field, int lane)
+{
+    if constexpr (std::is_arithmetic_v<Field>)
+        return field;
+    else
+        return field[lane];
+}
+
 // Starts the attacks of ENV1 and ENV2 where start1 and start2 hold. Envelopes: a
-// voice, or anything with its envelope fields.
+// voice, or anything with its envelope fields (in lanes: those of `lane`).
 template <typename Envelopes>
-VOICE_STEP void startAttacks (Envelopes&& e, bool start1, bool start2)
+VOICE_STEP void startAttacks (Envelopes&& e, bool start1, bool start2, int lane = 0)
 {
     if (start1)
     {
-        e.env1Stage = SynthVoice::stageAttack;
-        e.env1Target = 2.0f;
-        e.env1Rate = e.env1AttackRate;
+        setLane (e.env1Stage, lane, SynthVoice::stageAttack);
+        setLane (e.env1Target, lane, 2.0f);
+        setLane (e.env1Rate, lane, laneValue (e.env1AttackRate, lane));
     }
     if (start2)
     {
-        e.env2Stage = SynthVoice::stageAttack;
-        e.env2Target = 2.0f;
-        e.env2Rate = e.env2AttackRate;
+        setLane (e.env2Stage, lane, SynthVoice::stageAttack);
+        setLane (e.env2Target, lane, 2.0f);
+        setLane (e.env2Rate, lane, laneValue (e.env2AttackRate, lane));
     }
 }
 
 // An LFO's cycle (lfoCode 2 for LFO1, 3 for LFO2, as the trigger sources count
 // them) restarts the attacks of the envelopes it triggers, except in a released
-// voice still sounding: that one is left to its release.
-template <typename Envelopes>
-VOICE_STEP void startAttacksFromLfo (Envelopes&& e, const LayerVoiceParams& p, int32_t lfoCode, bool held, bool sounding)
+// voice still sounding: that one is left to its release. held and sounding: the
+// voice's flags, or the lanes' masks.
+template <typename Flags>
+VOICE_STEP bool leftToRelease (const Flags& held, const Flags& sounding, int lane = 0)
 {
-    if (! held && sounding)
+    return laneValue (held, lane) == 0 && laneValue (sounding, lane) != 0;
+}
+
+// The restart of a voice alone; its lanes take the same two steps (startFromLfo).
+template <typename Envelopes>
+VOICE_STEP void startAttacksFromLfo (Envelopes&& e, const LayerVoiceParams& p, int32_t lfoCode, uint8_t held, uint8_t sounding)
+{
+    if (leftToRelease (held, sounding))
         return;
     startAttacks (e, p.env1TriggerSource == lfoCode, p.env2TriggerSource == lfoCode);
 }
