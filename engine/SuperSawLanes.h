@@ -13,6 +13,7 @@
 #include "engine/VoiceStages.h"
 
 #include <immintrin.h>
+#include <type_traits>
 
 namespace
 {
@@ -103,6 +104,21 @@ struct SuperSawLanes
         }
     }
 
+    // Where an oscillator's edge falls after its sample's start, in 1024ths of a
+    // sample: the phase past the wrap over the phase step, for one lane's wrap or
+    // every lane of a sample at once; an edge never falls before the start.
+    template <typename Phase>
+    LANE_STEP static auto edgePositions (Phase pastWrap, Phase incK)
+    {
+        const Phase scaled = pastWrap / incK * 162.97466f;
+        if constexpr (std::is_same_v<Phase, float>)
+            return (int32_t) scaled;
+        else
+            return __builtin_convertvector(scaled, I);
+    }
+
+    LANE_STEP static int32_t fromSampleStart (int32_t position) { return position < 0 ? 0 : position; }
+
     // One sample: the oscillators' phases and ramps, their edges noted for the
     // block's sweep. inc in cycles per sample.
     // In lanes the wraps are selected, not branched on: an edge in one of
@@ -123,8 +139,7 @@ struct SuperSawLanes
                 {
                     phase[0] -= twoPiF;
                     ramps[k][0] -= 1.0f;
-                    const int32_t position = (int32_t) (phase[0] / incK[0] * 162.97466f);
-                    edges[k][0][edgeCounts[k][0]++] = { filled, position < 0 ? 0 : position };
+                    edges[k][0][edgeCounts[k][0]++] = { filled, fromSampleStart (edgePositions (phase[0], incK[0])) };
                     edgeLanes[k] = 1;
                 }
             }
@@ -152,14 +167,14 @@ struct SuperSawLanes
         {
             const int t = __builtin_ctz (samples);
             const F incK = ratios[k] * incs[t];
-            const I positions = __builtin_convertvector(wrappedPhases[t][k] / incK * 162.97466f, I);
+            const I positions = edgePositions (wrappedPhases[t][k], incK);
             const unsigned laneBits = wrapLanes[k][t];
             edgeLanes[k] |= laneBits;
             for (unsigned lanesLeft = laneBits; lanesLeft != 0; lanesLeft &= lanesLeft - 1)
             {
                 const int l = __builtin_ctz (lanesLeft);
                 const int32_t position = positions[l];
-                edges[k][l][edgeCounts[k][l]++] = { t, position < 0 ? 0 : position };
+                edges[k][l][edgeCounts[k][l]++] = { t, fromSampleStart (position) };
             }
         }
         wrapSamples[k] = 0;
