@@ -225,10 +225,10 @@ double ModulatedDelayEffect::condition (InputFilter& f, double x) const noexcept
     const double h = (x - f.previousInput) * highPassGain + highPassPole * f.highPass + guardDouble;
     f.previousInput = x;
     f.highPass = h;
-    const double l = h - (h - f.lowShelf) * lowShelfCoefficient + guardDouble;
+    const double l = Smoothing::glide (h, f.lowShelf, lowShelfCoefficient);
     f.lowShelf = l;
     const double u = h - 1.24 * l;
-    const double m = u - (u - f.lowPass) * lowPassCoefficient + guardDouble;
+    const double m = Smoothing::glide (u, f.lowPass, lowPassCoefficient);
     f.lowPass = m;
     return m;
 }

@@ -275,8 +275,8 @@ void ReverbEffect::processBlock (int32_t start)
     {
         const float a = 0.85f * workLeft[n] + 0.15f * workRight[n];
         const float b = 0.15f * workLeft[n] + 0.85f * workRight[n];
-        earlyStateLeft = a - (a - earlyStateLeft) * earlyCoefficient + guard;
-        earlyStateRight = b - (b - earlyStateRight) * earlyCoefficient + guard;
+        earlyStateLeft = Smoothing::glide (a, earlyStateLeft, earlyCoefficient);
+        earlyStateRight = Smoothing::glide (b, earlyStateRight, earlyCoefficient);
         workLeft[n] = earlyStateLeft;
         workRight[n] = earlyStateRight;
     }
@@ -295,8 +295,8 @@ void ReverbEffect::processBlock (int32_t start)
     {
         const float a = earlyLeft[n] + lateFeedback * lateOutRight[n];
         const float b = earlyRight[n] + lateFeedback * lateOutLeft[n];
-        lateStateLeft = a - (a - lateStateLeft) * lateCoefficient + guard;
-        lateStateRight = b - (b - lateStateRight) * lateCoefficient + guard;
+        lateStateLeft = Smoothing::glide (a, lateStateLeft, lateCoefficient);
+        lateStateRight = Smoothing::glide (b, lateStateRight, lateCoefficient);
         workLeft[n] = lateStateLeft;
         workRight[n] = lateStateRight;
     }

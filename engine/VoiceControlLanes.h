@@ -398,10 +398,10 @@ struct VoiceControlLanes
         }
         else if (p.noiseType == 2)
         {
-            brown[0] = noise - (noise - brown[0]) * brownPoleLow + guard;
-            brown[1] = brown[0] - (brown[0] - brown[1]) * brownPoleLow + guard;
-            brown[2] = noise - (noise - brown[2]) * brownPoleHigh + guard;
-            brown[3] = brown[2] - (brown[2] - brown[3]) * brownPoleHigh + guard;
+            brown[0] = Smoothing::glide (noise, brown[0], brownPoleLow);
+            brown[1] = Smoothing::glide (brown[0], brown[1], brownPoleLow);
+            brown[2] = Smoothing::glide (noise, brown[2], brownPoleHigh);
+            brown[3] = Smoothing::glide (brown[2], brown[3], brownPoleHigh);
             noise = (brown[3] * 0.244000018f + brown[1]) * 4.0f;
         }
         return noise;
