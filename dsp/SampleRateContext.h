@@ -25,7 +25,7 @@ struct SampleRateContext
     double rateScaleCubed = 0.0;
     float rateScaleCubedF = 0.0f;
     double nyquist = 0.0;
-    // Glide coefficients: value = value - (value - target) * coefficient.
+    // Glide coefficients: the rates of the steps in dsp/Smoothing.h.
     double smoothing = 0.0;
     float smoothingF = 0.0f;
     float fastSmoothingF = 0.0f;
