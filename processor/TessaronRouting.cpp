@@ -243,10 +243,17 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
 
 const Tessaron::LayerRoute* Tessaron::LayerRoute::find (int local) noexcept
 {
-    for (const auto& row : table)
-        if (row.locals.contains (local))
-            return &row;
-    return nullptr;
+    // The row of each template local, worked out once (the constructor's
+    // first notifications get here), so a burst of changes skips the walk.
+    static const auto rows = [] {
+        std::array<const LayerRoute*, (size_t) LayerParameterLayout::templateIndices.last + 1> made {};
+        for (int j = 0; j < (int) made.size(); ++j)
+            for (const auto& row : table)
+                if (made[(size_t) j] == nullptr && row.locals.contains (j))
+                    made[(size_t) j] = &row;
+        return made;
+    }();
+    return local >= 0 && local < (int) rows.size() ? rows[(size_t) local] : nullptr;
 }
 
 void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
