@@ -30,6 +30,7 @@ public:
     std::function<void (int width, int height)> onEditorResized;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 

@@ -1,6 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/PluginMessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
 
 namespace juce
 {
@@ -13,13 +14,18 @@ extern ::Window juce_messageWindowHandle;
 
 namespace
 {
+// Set on the message thread when a window painted since the thread last
+// waited.
+bool drawingToFlush = false;
+
 // Before the thread waits. What was painted reaches the server: the X
 // library buffers requests, and no paint timer of the framework's comes to
-// flush them (see EditorWindow). And an X call that waits for a reply (the
-// refresh's pointer and key queries) reads the events that arrive meanwhile
-// into the X library's queue, where the framework's loop, which watches only
-// the socket, leaves them until the server sends more: a mouse drag could
-// sit there unseen. A message to our own hidden window makes the socket
+// flush them (see EditorWindow); only then, as a flush also reads what the
+// server sent. And an X call that waits for a reply (the refresh's pointer
+// and key queries) reads the events that arrive meanwhile into the X
+// library's queue, where the framework's loop, which watches only the
+// socket, leaves them until the server sends more: a mouse drag could sit
+// there unseen. A message to our own hidden window makes the socket
 // readable, and the framework's X callback then delivers everything queued.
 void settleDisplayBeforeWaiting()
 {
@@ -29,7 +35,8 @@ void settleDisplayBeforeWaiting()
         return;
     auto* symbols = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    symbols->xFlush (display);
+    if (std::exchange (drawingToFlush, false))
+        symbols->xFlush (display);
     if (symbols->xEventsQueued (display, QueuedAlready) == 0)
         return;
     XEvent wake {};
@@ -147,6 +154,8 @@ void PluginMessageLoop::dispatchPending()
             return;
     }
 }
+
+void PluginMessageLoop::flushDrawingBeforeWaiting() { drawingToFlush = true; }
 
 bool PluginMessageLoop::isBackgroundThreadRunning() const
 {

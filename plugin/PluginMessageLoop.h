@@ -38,6 +38,10 @@ public:
     // Delivers every message already queued; only valid inside a scope.
     void dispatchPending();
 
+    // A window painted: the message thread sends its drawing to the X server
+    // before it next waits. Message thread only.
+    static void flushDrawingBeforeWaiting();
+
     bool isBackgroundThreadRunning() const;
 
 private:
