@@ -17,6 +17,8 @@ namespace
 // Set on the message thread when a window painted since the thread last
 // waited.
 bool drawingToFlush = false;
+// Sends the wakes below; opened when first needed, on the message thread.
+::Display* wakeConnection = nullptr;
 
 // Before the thread waits. What was painted reaches the server: the X
 // library buffers requests, and no paint timer of the framework's comes to
@@ -33,18 +35,46 @@ void settleDisplayBeforeWaiting()
     auto* display = x != nullptr ? x->getDisplay() : nullptr;
     if (display == nullptr || juce::juce_messageWindowHandle == 0)
         return;
+    // A window paints nothing while one of its blits is pending, and the
+    // event that ends it may sit in the X library's queue, read there while
+    // a reply was awaited. The framework's own paint timer took it from
+    // there; no such timer runs (see EditorWindow), so it is taken here, and
+    // what the pending blit held back is painted.
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+        {
+            const auto window = (::Window) peer->getNativeHandle();
+            if (x->getNumPaintsPendingForWindow (window) == 0)
+                continue;
+            x->processPendingPaintsForWindow (window);
+            if (x->getNumPaintsPendingForWindow (window) == 0)
+                peer->performAnyPendingRepaintsNow();
+        }
     auto* symbols = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     if (std::exchange (drawingToFlush, false))
         symbols->xFlush (display);
     if (symbols->xEventsQueued (display, QueuedAlready) == 0)
         return;
+    // Sent on the display's own connection, the wake can come back inside the
+    // flush that sends it (a flush reads what the server has answered) and
+    // join the events it was to deliver in the queue, the socket quiet. From
+    // a connection of its own it arrives on ours.
+    if (wakeConnection == nullptr)
+        wakeConnection = symbols->xOpenDisplay (DisplayString (display));
+    auto* sender = wakeConnection != nullptr ? wakeConnection : display;
     XEvent wake {};
     wake.xclient.type = ClientMessage;
     wake.xclient.window = juce::juce_messageWindowHandle;
     wake.xclient.format = 32;
-    symbols->xSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
-    symbols->xFlush (display);
+    symbols->xSendEvent (sender, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
+    symbols->xFlush (sender);
+}
+
+void closeWakeConnection()
+{
+    if (wakeConnection != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (std::exchange (wakeConnection, nullptr));
 }
 } // namespace
 
@@ -109,6 +139,7 @@ void PluginMessageLoop::removeInstance()
     if (instances == 0)
     {
         stopBackground();
+        closeWakeConnection();
         // Whoever removes the last instance shuts the framework down, so it
         // must be the message thread from here on.
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
