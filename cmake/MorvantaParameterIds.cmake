@@ -45,24 +45,36 @@ function(morvanta_identifier_of label variable)
     set(${variable} "${id}" PARENT_SCOPE)
 endfunction()
 
+# morvanta_read_named_rows(<xml> <element> <attribute> <what> <body>)
+# Reads each <element name="..." <attribute>="N"> row of a table into enum
+# lines in <body> and sets <attribute>_of_<identifier> to N in the caller, so
+# both generators below name rows alike and refuse two rows of one name. A
+# macro, so those variables land in the calling function's scope.
+macro(morvanta_read_named_rows xml element attribute what body)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${xml}")
+    file(STRINGS "${xml}" _rows REGEX "<${element} ")
+    set(${body} "")
+    foreach(_row ${_rows})
+        if(NOT _row MATCHES "name=\"([^\"]+)\"[^>]* ${attribute}=\"([0-9]+)\"")
+            message(FATAL_ERROR "${what}: unreadable line ${_row}")
+        endif()
+        set(_label "${CMAKE_MATCH_1}")
+        set(_value "${CMAKE_MATCH_2}")
+        morvanta_identifier_of("${_label}" _id)
+        if(DEFINED ${attribute}_of_${_id})
+            message(FATAL_ERROR "${what}: ${_label} and an earlier row share the name ${_id}")
+        endif()
+        set(${attribute}_of_${_id} "${_value}")
+        string(APPEND ${body} "    ${_id} = ${_value}, // ${_label}\n")
+    endforeach()
+endmacro()
+
 # morvanta_generate_parameter_ids(<xml> <header>)
 # Writes an enum of the parameter table's names (resources/parameters.xml) and
 # the groups above at configure time; the table is a configure dependency, so
 # editing it re-runs this.
 function(morvanta_generate_parameter_ids xml header)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${xml}")
-    file(STRINGS "${xml}" lines REGEX "<param ")
-    set(body "")
-    foreach(line ${lines})
-        if(NOT line MATCHES "name=\"([^\"]+)\"[^>]* index=\"([0-9]+)\"")
-            message(FATAL_ERROR "parameter table: unreadable line ${line}")
-        endif()
-        set(label "${CMAKE_MATCH_1}")
-        set(index "${CMAKE_MATCH_2}")
-        morvanta_identifier_of("${label}" id)
-        set(index_of_${id} "${index}")
-        string(APPEND body "    ${id} = ${index}, // ${label}\n")
-    endforeach()
+    morvanta_read_named_rows("${xml}" param index "parameter table" body)
 
     set(groups "")
     foreach(entry ${MORVANTA_PARAMETER_GROUPS})
@@ -120,22 +132,7 @@ endfunction()
 # Writes an enum of the GUI events' names (resources/events.xml) at configure
 # time, as the parameter ids above: "Select Layer 1" becomes selectLayer1.
 function(morvanta_generate_event_ids xml header)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${xml}")
-    file(STRINGS "${xml}" lines REGEX "<event ")
-    set(body "")
-    foreach(line ${lines})
-        if(NOT line MATCHES "name=\"([^\"]+)\"[^>]* uid=\"([0-9]+)\"")
-            message(FATAL_ERROR "events table: unreadable line ${line}")
-        endif()
-        set(label "${CMAKE_MATCH_1}")
-        set(uid "${CMAKE_MATCH_2}")
-        morvanta_identifier_of("${label}" id)
-        if(DEFINED uid_of_${id})
-            message(FATAL_ERROR "events table: ${label} and an earlier event share the name ${id}")
-        endif()
-        set(uid_of_${id} "${uid}")
-        string(APPEND body "    ${id} = ${uid}, // ${label}\n")
-    endforeach()
+    morvanta_read_named_rows("${xml}" event uid "events table" body)
 
     set(text "#pragma once
 
