@@ -297,4 +297,46 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
 
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
+
+// A field being edited lifts itself into a window of its own, outside the
+// editor's: once the editor's refresh sleeps, a caret moved there still shows.
+TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEdited)
+{
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+    juce::String error;
+    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    XResizeWindow (display, parent, 1200, 900);
+    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
+    ASSERT_TRUE (waitForChild (true));
+    const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
+    const auto xdotool = [&] (const juce::String& steps) {
+        return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
+    };
+    testsupport::pumpMessages (1000);
+
+    // Options, its presets page, and the author field opened with a double
+    // click; the field's window lies over it, where the screen shows it.
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 28 396 click 1"));
+    testsupport::pumpMessages (500);
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 320 90 click 1"));
+    testsupport::pumpMessages (500);
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 400 141 click --repeat 2 1"));
+    testsupport::pumpMessages (500);
+    ASSERT_TRUE (xdotool ("type abcdef"));
+    const auto field = [&] { return pixelsOf (display, DefaultRootWindow (display), 118, 132, 720, 18); };
+    // Longer than the editor stays awake after its last news or input.
+    testsupport::pumpMessages (2500);
+    const auto typed = field();
+    ASSERT_TRUE (xdotool ("key Left Left Left"));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return field() != typed; }, 3000)) << "the moved caret never showed";
+
+    ASSERT_TRUE (xdotool ("key Escape"));
+    testsupport::pumpMessages (300);
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+}
 #endif
