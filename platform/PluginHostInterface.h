@@ -76,6 +76,12 @@ public:
     // (nullptr) before destroying it. The processor must not call a sink it
     // was told to forget.
     virtual void setHostNotificationSink (HostNotificationSink* sink) = 0;
+
+    // The editor's size for a host that asks before opening it, or asks and
+    // never opens it; empty where only an editor window can tell. Made on the
+    // message thread. Hosts ask at load time, so answering without a window
+    // keeps a closed editor's refresh from running.
+    virtual juce::Rectangle<int> getEditorBounds() { return {}; }
 };
 
 // The plug-in factory is the framework's global createPluginFilter()

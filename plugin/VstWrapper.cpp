@@ -427,13 +427,20 @@ vst::IntPtr VstWrapper::editGetRect (void* destination)
     if (destination == nullptr)
         return 0;
     LoopScope scope;
-    ensureEditorWindow();
-    if (editorWindow == nullptr)
-        return 0;
+    // A window is made only when the processor cannot tell the size without
+    // one: a window's editor counts as shown and runs its refresh.
+    auto bounds = editorWindow != nullptr || ! processor->hasEditor() ? juce::Rectangle<int>() : extras.getEditorBounds();
+    if (bounds.isEmpty())
+    {
+        ensureEditorWindow();
+        if (editorWindow == nullptr)
+            return 0;
+        bounds = editorWindow->getLocalBounds();
+    }
     editorRect.top = 0;
     editorRect.left = 0;
-    editorRect.bottom = (std::int16_t) juce::jlimit (0, 32767, editorWindow->getHeight());
-    editorRect.right = (std::int16_t) juce::jlimit (0, 32767, editorWindow->getWidth());
+    editorRect.bottom = (std::int16_t) juce::jlimit (0, 32767, bounds.getHeight());
+    editorRect.right = (std::int16_t) juce::jlimit (0, 32767, bounds.getWidth());
     *static_cast<vst::EditorRect**> (destination) = &editorRect;
     return 1;
 }

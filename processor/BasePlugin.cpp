@@ -136,6 +136,13 @@ juce::Component* BasePlugin::getEditorComponent()
     return editor.get();
 }
 
+juce::Rectangle<int> BasePlugin::getEditorBounds()
+{
+    // The kept editor knows its size while hidden, with its refresh stopped.
+    auto* e = getEditorComponent();
+    return e != nullptr ? e->getLocalBounds() : juce::Rectangle<int>();
+}
+
 void BasePlugin::deleteEditor() { editor.reset(); }
 
 juce::AudioProcessorEditor* BasePlugin::createEditor()

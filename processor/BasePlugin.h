@@ -213,6 +213,7 @@ public:
     int getNumHostSlots() const override { return getNumHostParameters(); }
     juce::String getHostSlotName (int slot) const override;
     float getHostSlotValue (int slot) const override;
+    juce::Rectangle<int> getEditorBounds() override;
     void setHostSlotValue (int slot, float normalisedValue) override;
     juce::String getHostSlotDisplayText (int slot) const override;
     juce::String getHostSlotLabel (int) const override { return {}; }

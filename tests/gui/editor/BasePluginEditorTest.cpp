@@ -113,6 +113,13 @@ TEST (BasePluginEditor, TheKeptEditorTicksOnlyWhileAWindowShowsIt)
     plugin.createEditorEarly();
     EXPECT_EQ (plugin.getEditorComponent(), editor);
 
+    // A host asks for the size at load time and may never open the window:
+    // the answer comes from the hidden editor, which keeps its refresh stopped.
+    EXPECT_EQ (plugin.getEditorBounds(), juce::Rectangle<int> (editor->getWidth(), editor->getHeight()));
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_FALSE (editor->isVisible());
+    EXPECT_FALSE (editor->isRefreshRunning());
+
     for (int opening = 0; opening < 2; ++opening)
     {
         std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditor());
