@@ -339,4 +339,44 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
     testsupport::pumpMessages (300);
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
+
+// The framework's own file chooser (where the system offers none) is a window
+// of its own as well: what is typed there shows though the editor sleeps.
+TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChooser)
+{
+    if (std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    if (std::system ("command -v zenity >/dev/null || command -v kdialog >/dev/null") == 0)
+        GTEST_SKIP() << "the system's file chooser runs here, not the framework's";
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+    juce::String error;
+    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    XResizeWindow (display, parent, 1200, 900);
+    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
+    ASSERT_TRUE (waitForChild (true));
+    const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
+    const auto xdotool = [&] (const juce::String& steps) {
+        return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
+    };
+    testsupport::pumpMessages (1000);
+
+    // Saving the unsaved timbre asks for a file; the chooser's file name
+    // field, where the screen shows it.
+    const auto fileName = [&] { return pixelsOf (display, DefaultRootWindow (display), 360, 688, 560, 22); };
+    const auto closed = fileName();
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 914 26 click 1"));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return fileName() != closed; }, 5000)) << "no file chooser showed";
+    // Longer than the editor stays awake after its last news or input.
+    testsupport::pumpMessages (2500);
+    const auto before = fileName();
+    ASSERT_TRUE (xdotool ("mousemove 640 699 click 1 sleep 0.2 key End type xyz"));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; }, 3000)) << "the typed name never showed";
+
+    ASSERT_TRUE (xdotool ("key Escape"));
+    testsupport::pumpMessages (300);
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+}
 #endif
