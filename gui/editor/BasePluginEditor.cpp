@@ -48,6 +48,25 @@ juce::Timer& frameworkTimerOf (juce::Component& c)
     return (juce::Timer&) static_cast<juce::TooltipWindow&> (c);
 }
 
+// The framework shows a tip only while a window of this process holds the
+// keyboard focus, which a plug-in's window inside a host rarely does (and ours
+// gives back to the host): the editor's tips leave that test out.
+class EditorTooltipWindow : public juce::TooltipWindow
+{
+public:
+    using juce::TooltipWindow::TooltipWindow;
+
+    juce::String getTipFor (juce::Component& c) override
+    {
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+            return {};
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+            client != nullptr && ! c.isCurrentlyBlockedByAnotherModalComponent())
+            return client->getTooltip();
+        return {};
+    }
+};
+
 // The tooltip window's own period is 123 ms: every fifth refresh.
 constexpr int tooltipTickRefreshes = 5;
 
@@ -605,7 +624,7 @@ void BasePluginEditor::updateTimersForVisibility()
             startTimer (refreshIntervalMs);
         if (tooltipWindow == nullptr)
         {
-            tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+            tooltipWindow = std::make_unique<EditorTooltipWindow> (this, tooltipDelayMs);
             tooltipWindow->setOpaque (false);
             frameworkTimerOf (*tooltipWindow).stopTimer();
             // The tip hides on a click or wheel turn. Heard from anywhere on

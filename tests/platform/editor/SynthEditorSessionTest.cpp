@@ -373,3 +373,40 @@ TEST_F (SynthEditorInHost, LayerKnobInAHostSlotReportsItsGestureToTheHost)
 
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
+
+// A plug-in's window inside a host rarely holds the keyboard focus (the editor
+// even gives it back): the tip of a button the pointer rests on shows anyway.
+TEST (SynthEditorSession, APointerRestingOnAButtonShowsItsTipWithoutTheFocus)
+{
+    HostSession host;
+    const auto window = openEditor (host);
+    ASSERT_TRUE (window.isNotEmpty()) << "the host tool did not open the editor";
+    const auto folder = testsupport::testHome().getChildFile ("editor-tip");
+    folder.createDirectory();
+
+    // The tip's own background colour, which the skin itself never shows.
+    const auto tipPixels = [] (const juce::Image& shot) {
+        int n = 0;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                n += shot.getPixelAt (x, y).getARGB() == 0xFFEEEEBB ? 1 : 0;
+        return n;
+    };
+    const auto shoot = [&] {
+        const auto file = folder.getChildFile ("tip.png");
+        EXPECT_TRUE (host.send ("shot " + file.getFullPathName()).startsWith ("ok"));
+        return loadPng (file);
+    };
+    EXPECT_EQ (tipPixels (shoot()), 0);
+
+    // Onto the OPTIONS button, then still.
+    ASSERT_TRUE (xdotool (window, "mousemove --window WIN 20 392 ; mousemove --window WIN 27 396"));
+    int shown = 0;
+    for (int tries = 0; tries < 16 && shown == 0; ++tries)
+    {
+        host.send ("wait 250");
+        shown = tipPixels (shoot());
+    }
+    EXPECT_GT (shown, 100) << "no tip appeared over the OPTIONS button";
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}
