@@ -100,6 +100,22 @@ protected:
             5000);
     }
 
+    // The synthesizer in place of the fixture, its editor open in a host
+    // window large enough for it. A preset folder that is not empty keeps the
+    // factory presets' first-start window (a modal dialog) closed.
+    void openSynthEditor()
+    {
+        const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        ASSERT_TRUE (config.isNotEmpty());
+        juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+        juce::String error;
+        plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        XResizeWindow (display, parent, 1200, 900);
+        ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
+        ASSERT_TRUE (waitForChild (true));
+    }
+
     ::Display* display = nullptr;
     ::Window parent = 0;
     std::unique_ptr<HostedVstPlugin> plugin;
@@ -180,15 +196,7 @@ TEST_F (EditorEmbedding, TheSynthEditorOpensPaintsAndClosesTwiceThenGoesWithTheP
 // leaves the uncovered area for the editor to paint: nothing else moves.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers)
 {
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ASSERT_TRUE (config.isNotEmpty());
-    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-    juce::String error;
-    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    XResizeWindow (display, parent, 1200, 900);
-    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
-    ASSERT_TRUE (waitForChild (true));
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
 
     // Part of the synthesis view, as the host's window shows it.
     const auto area = [&] { return pixelsOf (display, parent, 200, 100, 80, 80); };
@@ -224,17 +232,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers
 // and a click on a view button still show in the window.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostValueAndAClick)
 {
-    // A preset folder that is not empty keeps the factory presets' first-start
-    // window (a modal dialog) closed.
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ASSERT_TRUE (config.isNotEmpty());
-    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-    juce::String error;
-    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    XResizeWindow (display, parent, 1200, 900);
-    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
-    ASSERT_TRUE (waitForChild (true));
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
     const auto editorWindow = childrenOf (display, parent)[0].window;
     plugin->prepare (44100.0, 256);
     juce::AudioBuffer<float> out (plugin->getRecord().numOutputs, 256);
@@ -304,15 +302,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
 {
     if (std::system ("command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ASSERT_TRUE (config.isNotEmpty());
-    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-    juce::String error;
-    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    XResizeWindow (display, parent, 1200, 900);
-    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
-    ASSERT_TRUE (waitForChild (true));
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
     const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
     const auto xdotool = [&] (const juce::String& steps) {
         return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
@@ -348,15 +338,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     if (std::system ("command -v zenity >/dev/null || command -v kdialog >/dev/null") == 0)
         GTEST_SKIP() << "the system's file chooser runs here, not the framework's";
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ASSERT_TRUE (config.isNotEmpty());
-    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-    juce::String error;
-    plugin = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    XResizeWindow (display, parent, 1200, 900);
-    ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
-    ASSERT_TRUE (waitForChild (true));
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
     const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
     const auto xdotool = [&] (const juce::String& steps) {
         return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
