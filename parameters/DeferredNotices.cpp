@@ -9,7 +9,7 @@ DeferredNotices::Scope::Scope (DeferredNotices& notices) noexcept : previous (op
 
 DeferredNotices::Scope::~Scope() { openScope = previous; }
 
-DeferredNotices* DeferredNotices::ofThisThread() noexcept { return openScope; }
+bool DeferredNotices::postOnThisThread (Notice& notice) noexcept { return openScope != nullptr && openScope->post (notice); }
 
 bool DeferredNotices::post (Notice& notice) noexcept
 {

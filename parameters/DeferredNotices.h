@@ -43,8 +43,9 @@ public:
 
     DeferredNotices() = default;
 
-    // The queue of this thread's open scope, or null: the notice is posted as usual.
-    static DeferredNotices* ofThisThread() noexcept;
+    // Queues the notice in this thread's open scope. False where there is no
+    // scope or its queue is full: the caller posts the notice as usual.
+    static bool postOnThisThread (Notice& notice) noexcept;
     // Queues the notice unless it waits already. False when the queue is full:
     // the caller posts it as usual.
     bool post (Notice& notice) noexcept;

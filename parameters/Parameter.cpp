@@ -36,10 +36,9 @@ void Parameter::valueChanged (bool notify)
 
     notifyListeners();
     // The audio callback leaves the notice where the message thread fetches it.
-    if (auto* notices = DeferredNotices::ofThisThread(); notices != nullptr && notices->post (*this))
-        return;
     // Posts one message while none is pending; later changes ride along.
-    triggerAsyncUpdate();
+    if (! DeferredNotices::postOnThisThread (*this))
+        triggerAsyncUpdate();
 }
 
 void Parameter::copyFlagsTo (Parameter& copy) const noexcept { copy.setAutomatable (isAutomatable()); }

@@ -177,9 +177,8 @@ void ParameterModulationMatrix::setSourceValue (int source, float value)
         return;
 
     sourceValues[(size_t) source].store (value, std::memory_order_relaxed);
-    if (auto* notices = DeferredNotices::ofThisThread(); notices != nullptr && notices->post (sourceValueNotice))
-        return;
-    sourceValueBroadcaster.sendChangeMessage();
+    if (! DeferredNotices::postOnThisThread (sourceValueNotice))
+        sourceValueBroadcaster.sendChangeMessage();
 }
 
 float ParameterModulationMatrix::getSourceValue (int source) const

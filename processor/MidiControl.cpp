@@ -253,9 +253,8 @@ void MidiControl::postUpdate()
 {
     // Inside the audio callback the notice waits for the editor's refresh:
     // posting it takes the message queue's lock.
-    if (auto* notices = DeferredNotices::ofThisThread(); notices != nullptr && notices->post (*this))
-        return;
-    triggerAsyncUpdate();
+    if (! DeferredNotices::postOnThisThread (*this))
+        triggerAsyncUpdate();
 }
 
 Parameter* MidiControl::getLastControlledParameter() const { return lastControlled.load(); }
