@@ -199,7 +199,7 @@ void EngineTables::buildRateTables (RateTables& made, const SampleRateContext& c
         const float c = std::clamp (-0.5f * made.eqCosine[i], -1.0f, 1.0f);
         const float w = std::acos (c);
         const float sine = std::max (std::sin (w), 1.0e-6f);
-        made.eqPeakTan[i] = (float) std::tan (std::min ((double) w, 0.98 * EngineUnits::pi) * 0.5);
+        made.eqPeakTan[i] = (float) EngineUnits::halfTan ((double) w);
         made.eqPeakDamping[i] = std::max (2.0f * std::abs (made.eqAlpha[i]) / sine, 1.0e-3f);
     }
 

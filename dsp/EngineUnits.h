@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -23,6 +24,10 @@ inline constexpr double wakeThresholdDouble = 0.00002;
 
 inline constexpr double pi = 3.141592653589793;
 inline constexpr double twoPi = 6.283185307179586;
+
+// tan (w / 2) of a filter band at angle w, kept finite where the band's
+// frequency reaches half the rate.
+inline double halfTan (double w) noexcept { return std::tan (std::min (w, 0.98 * pi) * 0.5); }
 
 // round(z) = floor(z + 0.5), computed in single precision.
 inline int32_t roundIndex (float z) noexcept { return (int32_t) std::floor (z + 0.5f); }

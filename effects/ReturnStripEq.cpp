@@ -8,6 +8,7 @@
 
 namespace
 {
+using EngineUnits::halfTan;
 using EngineUnits::pi;
 constexpr double glideSeconds = 0.005;
 constexpr float shelfDamping = 1.4142135f; // slope 1 (Q of 1/sqrt 2)
@@ -20,9 +21,6 @@ int32_t tableIndex (float x) noexcept
     // NaN falls to 0 as well.
     return (int32_t) ((x > 0.0f ? std::min (x, 1.0f) : 0.0f) * 32767.0f);
 }
-
-// tan (w / 2), kept finite where the band's frequency reaches half the rate.
-double halfTan (double w) { return std::tan (std::min (w, 0.98 * pi) * 0.5); }
 } // namespace
 
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
