@@ -744,9 +744,10 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     for (const auto& layer : layers)
         anyLayerActive = anyLayerActive || layer->isActive();
     // The quiet returns read the ramp where the master is not held.
-    if (busesSilent && ! (masterSteady && std::isfinite (smoothedMasterGain)))
+    const bool masterHeld = masterSteady && std::isfinite (smoothedMasterGain);
+    if (busesSilent && ! masterHeld)
         fillMasterRamp();
-    const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight, anyLayerActive, masterSteady);
+    const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight, anyLayerActive, masterHeld);
     if (! quiet)
     {
         clearBuses();
@@ -892,7 +893,7 @@ void SynthEngine::stepMeters (int32_t n) noexcept
 }
 
 bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
-                                      bool anyLayerActive, bool masterSteady) noexcept
+                                      bool anyLayerActive, bool masterHeld) noexcept
 {
     // Silent buses with settled return faders put out one value each (a zero
     // whose sign follows the fader's); every meter and lamp then follows its
@@ -915,7 +916,6 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
     // output, which the caller's cleared buffers cannot hold while no layer
     // sounds: then the outputs are left alone.
     const float* master = masterRamp.data();
-    const bool masterHeld = masterSteady && std::isfinite (smoothedMasterGain);
     const bool outputsUntouched = ! anyLayerActive && masterHeld;
     // With the master held, each return adds one zero throughout; a zero added
     // again changes nothing, and +0 then -0 gives what +0 alone gives, so each

@@ -146,9 +146,10 @@ private:
     float* busRight (int k) noexcept { return busBuffers.data() + (size_t) (2 * k + 1) * maxBlockSize; }
 
     // The returns, meters and lamps of a block in which no bus carries sound;
-    // false (nothing done) while a return fader still glides.
+    // false (nothing done) while a return fader still glides. masterHeld: the
+    // master gain rests at a finite value, so the master ramp was not filled.
     bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight, bool anyLayerActive,
-                             bool masterSteady) noexcept;
+                             bool masterHeld) noexcept;
     // The meters' and their clip lamps' decay over n samples.
     void stepMeters (int32_t n) noexcept;
 
