@@ -88,8 +88,9 @@ void SynthVoice::randomizePhases()
 void SynthVoice::deferPhaseRandomization() noexcept
 {
     phaseDraws = setupRandom;
-    // The nine draws of setPhasesFrom, one generator step each.
-    for (int k = 0; k < 9; ++k)
+    // The draws of setPhasesFrom (the sub's, then each super saw's), one
+    // generator step each.
+    for (int k = 0; k < 1 + numSuperSaws; ++k)
         setupRandom.next();
     phasesPending = true;
 }
@@ -104,7 +105,7 @@ void SynthVoice::setPhasesFrom (AudioRandom& draws) noexcept
     sawRamp = squareRamp = masterRamp = masterSquareRamp = mainRamp;
     sawPhase = squarePhase = masterPhase = masterSquarePhase = (double) r * twoPi / (double) subRatio;
 
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < numSuperSaws; ++k)
     {
         const float rk = (float) draws.nextBelow (1000) * 0.001f;
         superSawRamps[k] = rk;

@@ -195,14 +195,15 @@ public:
     float brownState[4] {}; // low 1, low 2, high 1, high 2
 
     // Oscillators.
+    static constexpr int numSuperSaws = 8;
     double sawPhase = 0.0, squarePhase = 0.0;
     double subPhase = 0.0, subEdgePhase = 0.0, subQuarterPhase = 0.0;
     double subEdgeOffset = 3.141592653589793;
     double masterPhase = 0.0, masterSquarePhase = 0.0;
-    float superSawPhases[8] {};
+    float superSawPhases[numSuperSaws] {};
     float sawRamp = 0.0f, squareRamp = 0.0f, subRamp = 0.0f, subEdgeRamp = 0.0f, subQuarterRamp = 0.0f;
     float masterRamp = 0.0f, masterSquareRamp = 0.0f;
-    float superSawRamps[8] {};
+    float superSawRamps[numSuperSaws] {};
     float syncJump = 0.0f, syncSquareJump = 0.0f;
     int32_t subWave = 0; // 0 Sqr 1 Oct, 1 Saw 1 Oct, 2 Sqr 2 Oct, 3 Saw 2 Oct, 4 Pulse 2 Oct
     int32_t appliedSubWave = 0;
