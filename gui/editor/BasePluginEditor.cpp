@@ -201,10 +201,8 @@ BasePluginEditor::BasePluginEditor (BasePlugin* owner) : processor (owner)
     addMouseListener (&inputWatch, true);
     addKeyListener (&inputWatch);
     if (processor != nullptr)
-        refreshClock.setWakeDescriptor (processor->displayActivity.getDescriptor(), [this] {
-            processor->displayActivity.drain();
-            quietTicks = 0;
-        });
+        refreshClock.setWakeDescriptor (processor->displayActivity.getDescriptor(),
+                                        [this] { processor->displayActivity.drain(); });
 }
 
 BasePluginEditor::~BasePluginEditor()
@@ -577,23 +575,17 @@ void BasePluginEditor::timerCallback()
 
 void BasePluginEditor::sleepWhenQuiet (bool busy)
 {
-    if (busy)
-        quietTicks = 0;
-    if (busy || ++quietTicks < quietTicksBeforeSleep || ! refreshClock.isRunning())
+    if (busy || ! refreshClock.isRunning())
         return;
     // Announced before the clock stops: a block that moves something from here
     // on wakes the clock through its descriptor, and one before left its flag.
     if (processor != nullptr && ! processor->displayActivity.announceSleep())
-    {
-        quietTicks = 0;
         return;
-    }
     refreshClock.sleep();
 }
 
 void BasePluginEditor::wakeRefresh()
 {
-    quietTicks = 0;
     if (! refreshClock.isAsleep())
         return;
     if (processor != nullptr)
@@ -652,7 +644,6 @@ void BasePluginEditor::stopRefresh()
 {
     refreshClock.stop();
     stopTimer();
-    quietTicks = 0;
     if (processor != nullptr)
         processor->displayActivity.cancelSleep();
 }

@@ -177,11 +177,10 @@ public:
 
 protected:
     void stopRefresh();
-    // Quiet ticks in a row before the refresh sleeps, and how long input keeps
-    // it awake (the tooltip waits 850 ms on its own ticks before it shows).
-    // Waking costs no more than a tick, so a lamp that turns now and then
-    // is shown by one tick and the refresh sleeps again right after.
-    static constexpr int quietTicksBeforeSleep = 1;
+    // How long input keeps the refresh awake (the tooltip waits 850 ms on its
+    // own ticks before it shows). Otherwise the first quiet tick puts it to
+    // sleep: waking costs no more than a tick, so a lamp that turns now and
+    // then is shown by one tick and the refresh sleeps again right after.
     static constexpr int ticksAwakeAfterInput = 48;
 
     // A subclass may give command 1004 a window to show.
@@ -223,7 +222,6 @@ private:
     int refreshCount = 0;
     // Set by every repaint asked inside the editor; each tick takes it.
     bool repaintAsked = false;
-    int quietTicks = 0;
     int inputTicksLeft = 0;
     // Hears the editor's mouse and unconsumed keys, to wake the refresh.
     struct InputWatch : juce::MouseListener, juce::KeyListener
