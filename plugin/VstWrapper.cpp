@@ -429,7 +429,9 @@ vst::IntPtr VstWrapper::editGetRect (void* destination)
     LoopScope scope;
     // A window is made only when the processor cannot tell the size without
     // one: a window's editor counts as shown and runs its refresh.
-    auto bounds = editorWindow != nullptr || ! processor->hasEditor() ? juce::Rectangle<int>() : extras.getEditorBounds();
+    juce::Rectangle<int> bounds;
+    if (editorWindow == nullptr && processor->hasEditor())
+        bounds = extras.getEditorBounds();
     if (bounds.isEmpty())
     {
         ensureEditorWindow();
