@@ -62,9 +62,6 @@ void LayerChannelStrip::setEqHigh (float x) { equaliser.setHigh (x); }
 void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
                                          bool wetWanted)
 {
-    // Built for the baseline, its stages spill out of the sixteen registers; the
-    // AVX build gives the same bits where the processor has it.
-    static const auto run = __builtin_cpu_supports ("avx") ? runLayerHighPassAvx : runLayerHighPassSse2;
     LayerHighPassJob job { left,
                            right,
                            wetWanted ? wetLeft.data() : nullptr,
@@ -76,7 +73,7 @@ void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuff
                            hpfCoefficient,
                            hpfLeft,
                            hpfRight };
-    run (job);
+    mixKernels().layerHighPass (job);
     hpfCoefficient = job.coefficient;
     hpfLeft = job.stateLeft;
     hpfRight = job.stateRight;

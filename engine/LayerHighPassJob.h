@@ -16,7 +16,3 @@ struct LayerHighPassJob
     float coefficient;
     std::array<float, 4> stateLeft, stateRight;
 };
-
-// The same operations built for two instruction sets; Avx needs AVX at run time.
-void runLayerHighPassSse2 (LayerHighPassJob& job);
-void runLayerHighPassAvx (LayerHighPassJob& job);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The layer high-pass's loop, included once per instruction set (see
-// LayerHighPassSse2.cpp, LayerHighPassAvx.cpp): internal linkage throughout,
-// so no copy built for one set is ever linked in place of the other.
+// The layer high-pass's loop, included once per instruction set with the
+// mixing loops (MixKernelLoops.h): internal linkage throughout, so no copy
+// built for one set is ever linked in place of the other.
 
 #include "dsp/EngineUnits.h"
 #include "dsp/Smoothing.h"

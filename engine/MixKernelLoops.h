@@ -7,6 +7,7 @@
 
 #include "dsp/EngineUnits.h"
 #include "dsp/Smoothing.h"
+#include "engine/LayerHighPassLanes.h"
 #include "engine/MixKernels.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant, mixVoice,
-                                          settledStrip,         decayPeaks };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant,     mixVoice,
+                                          settledStrip,         decayPeaks,         runLayerHighPass };
 };
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct LayerHighPassJob;
+
 // The engine's mixing and gain loops over whole blocks, built for the baseline
 // (four samples per vector) and for AVX (eight), each sample in either with the
 // same float operations as alone, so both give the same bits.
@@ -30,6 +32,10 @@ struct MixKernels
                           float& delayedRight) noexcept;
     // Four meter peaks, each stepped n times by Smoothing::decayPeak.
     void (*decayPeaks) (float* peaks4, float decay, int32_t n) noexcept;
+    // A layer's high-pass over one block (LayerHighPassLanes.h): its four
+    // stages per channel spill out of the baseline's sixteen registers, and
+    // the three-operand AVX forms spare most of their copies.
+    void (*layerHighPass) (LayerHighPassJob& job);
 };
 
 // The build the processor runs: AVX where it has it.

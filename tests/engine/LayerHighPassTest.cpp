@@ -1,5 +1,6 @@
 #include "dsp/EngineUnits.h"
 #include "engine/LayerHighPassJob.h"
+#include "engine/MixKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -134,9 +135,9 @@ TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
     {
         SCOPED_TRACE (c.name);
         const Channels reference = runReference (in, c.coefficient, c.target, c.wet);
-        expectSame (runBlocks (runLayerHighPassSse2, in, blocks, c.coefficient, c.target, c.wet), reference);
+        expectSame (runBlocks (mixKernelsSse2().layerHighPass, in, blocks, c.coefficient, c.target, c.wet), reference);
         if (avx)
-            expectSame (runBlocks (runLayerHighPassAvx, in, blocks, c.coefficient, c.target, c.wet), reference);
+            expectSame (runBlocks (mixKernelsAvx().layerHighPass, in, blocks, c.coefficient, c.target, c.wet), reference);
     }
     if (! avx)
         GTEST_SKIP() << "no AVX here: only the baseline build was compared";

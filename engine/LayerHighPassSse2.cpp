@@ -1,3 +1,0 @@
-#include "engine/LayerHighPassLanes.h"
-
-void runLayerHighPassSse2 (LayerHighPassJob& job) { runLayerHighPass (job); }
