@@ -1,34 +1,5 @@
 #include "gui/dialogs/ModalTextEditor.h"
-
-namespace
-{
-// Only the editor's refresh paints the windows, and a repaint outside the
-// editor's own does not wake it: each one asked of the field on the desktop is
-// asked of the place it left as well.
-class RepaintsReachHome : public juce::CachedComponentImage
-{
-public:
-    RepaintsReachHome (juce::Component& field, juce::Component& left, juce::Rectangle<int> area)
-        : owner (field), home (&left), place (area)
-    {}
-    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
-    bool invalidateAll() override { return tellHome(); }
-    bool invalidate (const juce::Rectangle<int>&) override { return tellHome(); }
-    void releaseResources() override {}
-
-private:
-    bool tellHome()
-    {
-        if (home != nullptr)
-            home->repaint (place);
-        return true;
-    }
-
-    juce::Component& owner;
-    juce::Component::SafePointer<juce::Component> home;
-    juce::Rectangle<int> place;
-};
-} // namespace
+#include "gui/widgets/RepaintWatch.h"
 
 ModalTextEditor::ModalTextEditor (const juce::String& name) : juce::TextEditor (name, 0)
 {
@@ -58,8 +29,14 @@ void ModalTextEditor::focusGained (FocusChangeType cause)
         rememberedParent = getParentComponent();
         // A temporary window keeps the editor's place on the screen.
         addToDesktop (juce::ComponentPeer::windowIsTemporary, nullptr);
+        // Only the editor's refresh paints the windows, and a repaint outside
+        // the editor's own does not wake it: each one asked of the field on the
+        // desktop is asked of the place it left as well.
         if (rememberedParent != nullptr)
-            setCachedComponentImage (new RepaintsReachHome (*this, *rememberedParent, rememberedBounds));
+            setCachedComponentImage (new RepaintWatch (*this, [home = rememberedParent, place = rememberedBounds] {
+                if (home != nullptr)
+                    home->repaint (place);
+            }));
         grabKeyboardFocus();
     }
     juce::TextEditor::focusGained (cause);

@@ -15,6 +15,7 @@
 #include "gui/widgets/GFXToggleButton.h"
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/ImageStrip.h"
+#include "gui/widgets/RepaintWatch.h"
 #include "gui/widgets/WidgetRegistry.h"
 #include "parameters/BoolParameter.h"
 #include "parameters/EnumParameter.h"
@@ -69,31 +70,6 @@ public:
 
 // The tooltip window's own period is 123 ms: every fifth refresh.
 constexpr int tooltipTickRefreshes = 5;
-
-// Paints the editor exactly as it paints without it, and tells the editor of
-// every repaint asked anywhere inside it: the framework's one hook on the way
-// from a widget's repaint to the window, which lets a sleeping refresh wake.
-class RepaintWatch : public juce::CachedComponentImage
-{
-public:
-    RepaintWatch (juce::Component& c, std::function<void()> asked) : owner (c), onRepaintAsked (std::move (asked)) {}
-    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
-    bool invalidateAll() override
-    {
-        onRepaintAsked();
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        onRepaintAsked();
-        return true;
-    }
-    void releaseResources() override {}
-
-private:
-    juce::Component& owner;
-    std::function<void()> onRepaintAsked;
-};
 
 // Whether c and each of its parents up to root are visible.
 bool isShownWithin (const juce::Component& c, const juce::Component& root)
