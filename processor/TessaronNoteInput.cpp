@@ -266,22 +266,30 @@ void TessaronNoteInput::resetAllLayers()
 }
 
 //==============================================================================
-void TessaronNoteInput::setMidiChannel (int L, int channel)
+template <typename Change>
+void TessaronNoteInput::changeNoteFilter (int L, Change&& change)
 {
-    // A channel change releases held notes into the arpeggiator: arpeggiator
-    // lock first, as the audio callback takes them.
+    // A channel or on/off change releases held notes into the arpeggiator:
+    // arpeggiator lock first, as the audio callback takes them.
     auto& filter = noteFilters[(size_t) L];
     const juce::ScopedLock al (arpeggiators[(size_t) L].getLock());
     const juce::ScopedLock fl (filter.getLock());
-    filter.setMidiChannel (channel);
+    change (filter);
+}
+
+void TessaronNoteInput::setMidiChannel (int L, int channel)
+{
+    changeNoteFilter (L, [channel] (IncomingNoteFilter& f) { f.setMidiChannel (channel); });
 }
 
 void TessaronNoteInput::setEnabled (int L, bool enabled)
 {
-    auto& filter = noteFilters[(size_t) L];
-    const juce::ScopedLock al (arpeggiators[(size_t) L].getLock());
-    const juce::ScopedLock fl (filter.getLock());
-    filter.setEnabled (enabled);
+    changeNoteFilter (L, [enabled] (IncomingNoteFilter& f) { f.setEnabled (enabled); });
+}
+
+ArpeggiatorSyncGroup* TessaronNoteInput::groupOfChannel (int channel)
+{
+    return &syncGroups[(size_t) juce::jlimit (0, 16, channel)];
 }
 
 void TessaronNoteInput::setSyncMode (int mode)
@@ -296,9 +304,8 @@ void TessaronNoteInput::setSyncMode (int mode)
         auto& arpeggiator = arpeggiators[(size_t) L];
         if (mode == 0)
         {
-            const int channel =
-                juce::jlimit (0, 16, owner.getIntValueAt (LayerParameterLayout::indexOfCopy (L, ParameterId::midiChannel)));
-            arpeggiator.setSyncGroup (&syncGroups[(size_t) channel]);
+            arpeggiator.setSyncGroup (
+                groupOfChannel (owner.getIntValueAt (LayerParameterLayout::indexOfCopy (L, ParameterId::midiChannel))));
         }
         else if (mode == 1)
             arpeggiator.setSyncGroup (&syncGroups[numSyncGroups - 1]);
@@ -313,7 +320,7 @@ void TessaronNoteInput::joinSyncGroupOfChannel (int L, int channel)
     const juce::ScopedLock sl (owner.audioLock);
     if (getSyncMode() != 0)
         return;
-    arpeggiators[(size_t) L].setSyncGroup (&syncGroups[(size_t) juce::jlimit (0, 16, channel)]);
+    arpeggiators[(size_t) L].setSyncGroup (groupOfChannel (channel));
 }
 
 void TessaronNoteInput::releaseLatchedNotes (int layer)

@@ -70,6 +70,11 @@ public:
 
 private:
     void processArpeggiatorActivity (int layer);
+    // Changes layer L's note filter under its arpeggiator's lock and its own.
+    template <typename Change>
+    void changeNoteFilter (int L, Change&& change);
+    // The sync group of a layer's MIDI channel (0 omni, 1..16), clamped.
+    ArpeggiatorSyncGroup* groupOfChannel (int channel);
     void releaseNow (int layer, bool wholeGroup);
     // At a block's start: the releases other threads asked for meanwhile.
     void takeUpReleases();
