@@ -173,10 +173,29 @@ struct MixLoops
 
     static void decayPeaks (float* peaks4, float decay, int32_t n) noexcept
     {
-        typename MixVector<4>::F p;
+        using F4 = typename MixVector<4>::F;
+        F4 p;
         std::memcpy (&p, peaks4, sizeof (p));
-        // Unrolled: the step's chain is short, so the loop's own count would
-        // otherwise cost as much as the step.
+        // From 2^-42 up the guard is under half a last bit and rounds away, so
+        // such peaks step without it. They only fall: ending there, they stayed.
+        constexpr float guardRoundsAway = 0x1p-40f;
+        const auto allAbove = [] (F4 x) {
+            return x[0] >= guardRoundsAway && x[1] >= guardRoundsAway && x[2] >= guardRoundsAway && x[3] >= guardRoundsAway;
+        };
+        if (decay >= 0.0f && decay <= 1.0f && allAbove (p))
+        {
+            F4 q = p;
+            // Unrolled: the step's chain is short, so the loop's own count would
+            // otherwise cost as much as the step.
+#pragma GCC unroll 8
+            for (int32_t s = 0; s < n; ++s)
+                q = q - q * decay;
+            if (allAbove (q))
+            {
+                std::memcpy (peaks4, &q, sizeof (q));
+                return;
+            }
+        }
 #pragma GCC unroll 4
         for (int32_t s = 0; s < n; ++s)
             p = Smoothing::decayPeak (p, decay);

@@ -122,13 +122,23 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             expectSameBits ({ gotLeft, gotRight }, { dl, dr }, "strip's last inputs");
         }
 
-        // Four meter peaks decaying.
+        // Four meter peaks decaying: loud ones, where the guard rounds away;
+        // a silent one and one of 1e-15, where it counts; one that falls from
+        // just above 2^-40 to where it counts within the block.
+        struct PeakCase
         {
-            std::vector<float> expected { 1.4f, 0.0f, 0.03f, 0.9f }, got = expected;
+            std::vector<float> peaks;
+            float decay;
+        };
+        for (const auto& [peaks, decay] :
+             { PeakCase { { 1.4f, 0.0f, 0.03f, 0.9f }, 0.001f }, PeakCase { { 1.4f, 0.5f, 0.03f, 0.9f }, 0.001f },
+               PeakCase { { 1.4f, 1e-15f, 0.03f, 0.9f }, 0.001f }, PeakCase { { 0.5f, 0.25f, 0x1.2p-40f, 1.0f }, 0.3f } })
+        {
+            std::vector<float> expected = peaks, got = peaks;
             for (float& p : expected)
                 for (int32_t s = 0; s < n; ++s)
-                    p = p - p * 0.001f + guard;
-            k.decayPeaks (got.data(), 0.001f, n);
+                    p = p - p * decay + guard;
+            k.decayPeaks (got.data(), decay, n);
             expectSameBits (got, expected, "peaks");
         }
     }
