@@ -11,6 +11,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE4_1__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 typedef float PairLanes __attribute__ ((vector_size (16)));
@@ -210,6 +214,122 @@ int32_t runLayerHighPassWavefront (LayerHighPassJob& job)
     return i + 4;
 }
 
+// Whether two blocks hold the same bits: -0 and +0 differ, as do NaNs of
+// different payloads, so a channel computed from one gives the other exactly.
+bool sameBits (const float* a, const float* b, int32_t n) noexcept
+{
+    typedef int32_t EightBits __attribute__ ((vector_size (32)));
+    EightBits differ {};
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        EightBits x, y;
+        std::memcpy (&x, a + i, sizeof (x));
+        std::memcpy (&y, b + i, sizeof (y));
+        differ |= x ^ y;
+    }
+    int32_t any = 0;
+    for (int l = 0; l < 8; ++l)
+        any |= differ[l];
+    for (; i < n; ++i)
+    {
+        int32_t x, y;
+        std::memcpy (&x, a + i, sizeof (x));
+        std::memcpy (&y, b + i, sizeof (y));
+        any |= x ^ y;
+    }
+    return any == 0;
+}
+
+// A resting coefficient's block whose two channels hold the same bits, from
+// the same states: one channel's four stages in one vector (lanes: stages 2,
+// 3, 1, 0), each stage a sample behind the one before, and the output summed
+// along the same lanes, its terms in their order (stage 1's lane subtracts,
+// 2's subtracts, 3's adds). Both channels take the result. The first three
+// steps put back the stages whose sample lies before the block; the samples
+// past the last whole four go to the two-channel loop. Returns the samples
+// done, with the states as they stand after the last of them.
+template <bool wet>
+int32_t runLayerHighPassOneChannel (LayerHighPassJob& job)
+{
+    using EngineUnits::guard;
+    const int32_t n = job.n;
+    if (n < 7)
+        return 0;
+    const float c = job.coefficient * job.rateScale;
+    const PairLanes gain = PairLanes {} + (1.0f + 2.0f * job.coefficient);
+    float* const left = job.left;
+    const auto& s = job.stateLeft;
+    const PairLanes rest { s[2], s[3], s[1], s[0] }, zero {};
+    PairLanes v = rest, sum {};
+    // m holds x(t - 1) and x(t) in lanes 2 and 3. Stage 1 takes x(t - 1) - s0,
+    // the other lanes' subtraction of +0 leaves their input as it is (-0 too).
+    const auto step = [&](PairLanes m) __attribute__ ((always_inline))
+    {
+#if defined(__SSE4_1__)
+        const PairLanes s0 = _mm_insert_ps (v, v, 0xeb); // lane 3 to lane 2, the others +0
+#else
+        const PairLanes s0 = __builtin_shuffle (v, zero, PairLaneBits { 4, 4, 3, 4 });
+#endif
+        const PairLanes in = __builtin_shuffle (v, m, PairLaneBits { 2, 0, 6, 7 }) - s0;
+        v = Smoothing::glide (v, in, c);
+        const PairLanes q = __builtin_shuffle (sum, in * 0.7f, PairLaneBits { 2, 0, 6, 7 });
+        sum = __builtin_shuffle (q - v, q + v, PairLaneBits { 0, 5, 2, 7 });
+    };
+
+    const PairLanes first = loadFour (left);
+    step (__builtin_shuffle (zero, first, PairLaneBits { 0, 0, 0, 4 }));
+    v = __builtin_shuffle (rest, v, PairLaneBits { 0, 1, 2, 7 });
+    step (__builtin_shuffle (first, PairLaneBits { 0, 0, 0, 1 }));
+    v = __builtin_shuffle (rest, v, PairLaneBits { 0, 1, 6, 7 });
+    step (__builtin_shuffle (first, PairLaneBits { 0, 0, 1, 2 }));
+    v = __builtin_shuffle (v, rest, PairLaneBits { 0, 5, 2, 3 });
+
+    // Steps i + 3 .. i + 6, then samples i .. i + 3 out: lane 1 of each step's sum.
+    struct Ends
+    {
+        PairLanes s0, s1, s2, s3; // the states after sample i + 3 (lanes 3, 2, 0, 1)
+    };
+    const auto pass = [&](int32_t i, const float* x) __attribute__ ((always_inline))
+    {
+        step (loadFour (x));
+        const PairLanes v0 = v, y0 = sum;
+        step (loadFour (x + 1));
+        const PairLanes v1 = v, y1 = sum;
+        step (loadFour (x + 2));
+        const PairLanes v2 = v, y2 = sum;
+        step (loadFour (x + 3));
+        const PairLanes ys =
+            __builtin_shuffle (__builtin_shuffle (y0, y1, PairLaneBits { 0, 4, 1, 5 }),
+                               __builtin_shuffle (y2, sum, PairLaneBits { 0, 4, 1, 5 }), PairLaneBits { 2, 3, 6, 7 });
+        const PairLanes y = (ys + guard) * gain;
+        storeFour (left + i, y);
+        storeFour (job.right + i, y);
+        if constexpr (wet)
+        {
+            storeFour (job.wetLeft + i, y);
+            storeFour (job.wetRight + i, y);
+        }
+        return Ends { v0, v1, v2, v };
+    };
+    int32_t i = 0;
+    for (; i + 11 <= n; i += 4)
+        pass (i, left + i);
+    Ends ends = pass (i, left + i);
+    // A last whole four whose steps run past the block: from a copy with
+    // zeros after it, which only the stages' lanes past its end take in.
+    if (i + 8 <= n)
+    {
+        i += 4;
+        float x[8] {};
+        std::memcpy (x, left + i, (size_t) (n - i) * sizeof (float));
+        ends = pass (i, x);
+    }
+    job.stateLeft = { ends.s0[3], ends.s1[2], ends.s2[0], ends.s3[1] };
+    job.stateRight = job.stateLeft;
+    return i + 4;
+}
+
 // A coefficient that its glide's step leaves as it is keeps it for good: the
 // block then takes one factor and one gain throughout.
 void runLayerHighPass (LayerHighPassJob& job)
@@ -221,7 +341,13 @@ void runLayerHighPass (LayerHighPassJob& job)
     if (settled)
     {
         LayerHighPassJob rest = job;
-        const int32_t done = wet ? runLayerHighPassWavefront<true> (rest) : runLayerHighPassWavefront<false> (rest);
+        // Centred voices give both channels the same bits; while the states
+        // agree too, the right channel's work would be a copy of the left's.
+        const bool oneChannel = std::memcmp (job.stateLeft.data(), job.stateRight.data(), sizeof (job.stateLeft)) == 0
+                                && sameBits (job.left, job.right, job.n);
+        const int32_t done = oneChannel
+                                 ? (wet ? runLayerHighPassOneChannel<true> (rest) : runLayerHighPassOneChannel<false> (rest))
+                                 : (wet ? runLayerHighPassWavefront<true> (rest) : runLayerHighPassWavefront<false> (rest));
         rest.left += done;
         rest.right += done;
         rest.wetLeft = wet ? rest.wetLeft + done : nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -58,13 +59,30 @@ void expectSame (const Channels& a, const Channels& b)
 
 constexpr float smoothing = 0.0025f, rateScale = 0.9f;
 
+// What the right channel hears: its own signal, or the left's bits where the
+// voices sit in the middle, from the start or from a sample on, or the left's
+// but for one sample.
+struct Right
+{
+    enum Kind
+    {
+        own,
+        sameFrom,
+        sameBut
+    } kind = own;
+    size_t at = 0;
+};
+
 // Blocks of the given lengths through one build, the state carried from block to block.
 Channels runBlocks (void (*run) (LayerHighPassJob&), const std::vector<float>& in, const std::vector<int32_t>& blocks,
-                    float coefficient, float target, bool wet)
+                    float coefficient, float target, bool wet, Right right = {})
 {
     Channels out { in, in, std::vector<float> (in.size()), std::vector<float> (in.size()), coefficient, {}, {} };
     for (size_t i = 0; i < in.size(); ++i)
-        out.right[i] = -0.5f * in[in.size() - 1 - i];
+        if (right.kind == Right::own || (right.kind == Right::sameFrom && i < right.at))
+            out.right[i] = -0.5f * in[in.size() - 1 - i];
+    if (right.kind == Right::sameBut)
+        out.right[right.at] = std::nextafter (in[right.at], 2.0f);
     int32_t at = 0;
     for (const int32_t n : blocks)
     {
@@ -88,9 +106,9 @@ Channels runBlocks (void (*run) (LayerHighPassJob&), const std::vector<float>& i
     return out;
 }
 
-Channels runReference (const std::vector<float>& in, float coefficient, float target, bool wet)
+Channels runReference (const std::vector<float>& in, float coefficient, float target, bool wet, Right right)
 {
-    Channels out = runBlocks ([] (LayerHighPassJob&) {}, in, {}, coefficient, target, wet);
+    Channels out = runBlocks ([] (LayerHighPassJob&) {}, in, {}, coefficient, target, wet, right);
     ReferenceChannel l {}, r {};
     for (size_t i = 0; i < in.size(); ++i)
     {
@@ -113,7 +131,9 @@ Channels runReference (const std::vector<float>& in, float coefficient, float ta
 // Both builds against the law a sample at a time: a gliding and a resting
 // coefficient, with and without the insert's copy, over blocks of every
 // remainder of four, so the four-sample loops and the tails both run (a
-// resting block of 8 or more leaves 4 to 7 samples to its tail).
+// resting block of 8 or more leaves 3 to 7 samples to its tail). Where the
+// channels hold the same bits a resting block runs one channel for both; it
+// must not where they differ in one sample or their states differ.
 TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
 {
     std::mt19937 random (7);
@@ -121,6 +141,10 @@ TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
     std::vector<float> in (424);
     for (float& x : in)
         x = level (random);
+    // Signed zeros where a block of 8 starts, as after a reset.
+    in[28] = -0.0f;
+    in[29] = 0.0f;
+    in[30] = -0.0f;
     const std::vector<int32_t> blocks { 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 64, 127, 160 };
     const bool avx = __builtin_cpu_supports ("avx");
     struct Case
@@ -128,16 +152,30 @@ TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
         const char* name;
         float coefficient, target;
         bool wet;
+        Right right;
     };
     // 0.25 is its glide's fixed point: the block takes one factor throughout.
-    for (const auto& c : { Case { "gliding", 0.0f, 0.25f, false }, Case { "gliding, wet", 0.0f, 0.25f, true },
-                           Case { "resting", 0.25f, 0.25f, false }, Case { "resting, wet", 0.25f, 0.25f, true } })
+    for (const auto& c : {
+             Case { "gliding", 0.0f, 0.25f, false, {} },
+             Case { "gliding, wet", 0.0f, 0.25f, true, {} },
+             Case { "resting", 0.25f, 0.25f, false, {} },
+             Case { "resting, wet", 0.25f, 0.25f, true, {} },
+             Case { "gliding, same", 0.0f, 0.25f, false, { Right::sameFrom, 0 } },
+             Case { "resting, same", 0.25f, 0.25f, false, { Right::sameFrom, 0 } },
+             Case { "resting, same, wet", 0.25f, 0.25f, true, { Right::sameFrom, 0 } },
+             // The channels meet after the first block: the same blocks from then on, from states apart.
+             Case { "resting, states apart", 0.25f, 0.25f, false, { Right::sameFrom, 1 } },
+             // One sample apart in the middle of the block of 127, or at its first sample.
+             Case { "resting, one sample apart", 0.25f, 0.25f, false, { Right::sameBut, 200 } },
+             Case { "resting, first sample apart", 0.25f, 0.25f, true, { Right::sameBut, 137 } },
+         })
     {
         SCOPED_TRACE (c.name);
-        const Channels reference = runReference (in, c.coefficient, c.target, c.wet);
-        expectSame (runBlocks (mixKernelsSse2().layerHighPass, in, blocks, c.coefficient, c.target, c.wet), reference);
+        const Channels reference = runReference (in, c.coefficient, c.target, c.wet, c.right);
+        expectSame (runBlocks (mixKernelsSse2().layerHighPass, in, blocks, c.coefficient, c.target, c.wet, c.right), reference);
         if (avx)
-            expectSame (runBlocks (mixKernelsAvx().layerHighPass, in, blocks, c.coefficient, c.target, c.wet), reference);
+            expectSame (runBlocks (mixKernelsAvx().layerHighPass, in, blocks, c.coefficient, c.target, c.wet, c.right),
+                        reference);
     }
     if (! avx)
         GTEST_SKIP() << "no AVX here: only the baseline build was compared";
