@@ -6,6 +6,7 @@
 #include "engine/MixKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -74,6 +75,7 @@ void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuff
                            hpfLeft,
                            hpfRight };
     mixKernels().layerHighPass (job);
+    channelsAlike = job.alike && ! wetWanted;
     hpfCoefficient = job.coefficient;
     hpfLeft = job.stateLeft;
     hpfRight = job.stateRight;
@@ -109,6 +111,8 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
     float* delayLeft = delayLineLeft.data();
     float* delayRight = delayLineRight.data();
     delayZeroed = false;
+    const bool alike = channelsAlike;
+    channelsAlike = false;
 
     if (length > 1 && gainsSettled (target))
     {
@@ -138,7 +142,11 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
                 index = 0;
         }
         delayIndex = index;
-        mixKernels().settledStrip (left, right, n, { gL, gR, crossL, crossR, g }, dl, dr);
+        const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
+        if (alike && same (dl, dr))
+            mixKernels().settledStripAlike (left, right, n, { gL, gR, crossL, crossR, g }, dl);
+        else
+            mixKernels().settledStrip (left, right, n, { gL, gR, crossL, crossR, g }, dl, dr);
         return;
     }
 
@@ -180,6 +188,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
 
 void LayerChannelStrip::processEqualiser (float* left, float* right, int32_t n)
 {
+    channelsAlike = false; // the channels' histories may differ
     for (int32_t i = 0; i < n; ++i)
         equaliser.process (left[i], right[i]);
 }

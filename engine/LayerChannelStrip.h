@@ -99,6 +99,9 @@ public:
     int32_t delayLength = 0;
     int32_t delayIndex = 0;
     bool delayZeroed = true; // both lines hold +0 only: no need to look at them
+    // The high-pass left the block's two channels with the same bits and
+    // nothing has run on them since: the next process() may read one for both.
+    bool channelsAlike = false;
 
 private:
     void allocateDelay();

@@ -15,4 +15,5 @@ struct LayerHighPassJob
     float smoothing, rateScale, target;
     float coefficient;
     std::array<float, 4> stateLeft, stateRight;
+    bool alike = false; // out: both channels came out with the same bits
 };

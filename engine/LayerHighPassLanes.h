@@ -356,6 +356,7 @@ void runLayerHighPass (LayerHighPassJob& job)
         wet ? runLayerHighPass<false, true> (rest) : runLayerHighPass<false, false> (rest);
         job.stateLeft = rest.stateLeft;
         job.stateRight = rest.stateRight;
+        job.alike = oneChannel;
     }
     else if (wet)
         runLayerHighPass<true, true> (job);

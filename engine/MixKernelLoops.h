@@ -171,6 +171,32 @@ struct MixLoops
         }
     }
 
+    static void settledStripAlike (float* left, float* right, int32_t n, const MixKernels::StripFactors& f,
+                                   float& delayed) noexcept
+    {
+        const float gL = f.gL, gR = f.gR, crossL = f.crossL, crossR = f.crossR, g = f.g;
+        F last {};
+        last[W - 1] = delayed;
+        int32_t i = 0;
+        for (; i + W <= n; i += W)
+        {
+            const F x = load (left + i);
+            const F d = MixVector<W>::late (last, x);
+            store (left + i, (gL * d + crossL * d) * g + guard);
+            store (right + i, (crossR * d + gR * d) * g + guard);
+            last = x;
+        }
+        float d = last[W - 1];
+        for (; i < n; ++i)
+        {
+            const float x = left[i];
+            left[i] = (gL * d + crossL * d) * g + guard;
+            right[i] = (crossR * d + gR * d) * g + guard;
+            d = x;
+        }
+        delayed = d;
+    }
+
     static void decayPeaks (float* peaks4, float decay, int32_t n) noexcept
     {
         using F4 = typename MixVector<4>::F;
@@ -202,7 +228,7 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant,     mixVoice,
-                                          settledStrip,         decayPeaks,         runLayerHighPass };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant, mixVoice,
+                                          settledStrip,         settledStripAlike,  decayPeaks,  runLayerHighPass };
 };
 } // namespace

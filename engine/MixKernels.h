@@ -30,6 +30,9 @@ struct MixKernels
     // block's last inputs.
     void (*settledStrip) (float* left, float* right, int32_t n, const StripFactors& f, float& delayedLeft,
                           float& delayedRight) noexcept;
+    // The same where both channels and their delayed inputs hold the same
+    // bits: one channel's inputs, delayed once, feed both sums.
+    void (*settledStripAlike) (float* left, float* right, int32_t n, const StripFactors& f, float& delayed) noexcept;
     // Four meter peaks, each stepped n times by Smoothing::decayPeak.
     void (*decayPeaks) (float* peaks4, float decay, int32_t n) noexcept;
     // A layer's high-pass over one block (LayerHighPassLanes.h): its four

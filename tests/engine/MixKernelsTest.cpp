@@ -122,6 +122,26 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             expectSameBits ({ gotLeft, gotRight }, { dl, dr }, "strip's last inputs");
         }
 
+        // The same law for channels that hold the same bits, read once for both.
+        {
+            const MixKernels::StripFactors f { 1.0f, 0.4f, 0.6f, 0.0f, 0.8f };
+            std::vector<float> expectedLeft = x, expectedRight = x, left = x, right = y;
+            float dl = 0.125f, dr = 0.125f;
+            for (size_t s = 0; s < size; ++s)
+            {
+                const float xl = expectedLeft[s], xr = expectedRight[s];
+                expectedLeft[s] = (f.gL * dl + f.crossL * dr) * f.g + guard;
+                expectedRight[s] = (f.crossR * dl + f.gR * dr) * f.g + guard;
+                dl = xl;
+                dr = xr;
+            }
+            float got = 0.125f;
+            k.settledStripAlike (left.data(), right.data(), n, f, got);
+            expectSameBits (left, expectedLeft, "alike strip left");
+            expectSameBits (right, expectedRight, "alike strip right");
+            expectSameBits ({ got }, { dl }, "alike strip's last input");
+        }
+
         // Four meter peaks decaying: loud ones, where the guard rounds away;
         // a silent one and one of 1e-15, where it counts; one that falls from
         // just above 2^-40 to where it counts within the block.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -207,6 +208,49 @@ TEST_F (LayerStrip, AQuietLayerPlaysOutWhatItsStripHolds)
         {
             EXPECT_EQ (std::bit_cast<uint32_t> (left[i]), std::bit_cast<uint32_t> (expected.left[i])) << block << " " << i;
             EXPECT_EQ (std::bit_cast<uint32_t> (right[i]), std::bit_cast<uint32_t> (expected.right[i])) << block << " " << i;
+        }
+    }
+}
+
+// A block that the high-pass leaves with the same bits in both channels is
+// read once for both only where the delayed inputs agree too: each case
+// against a second layer that is told the channels differ, at centre, off
+// centre, and after a block of unlike channels.
+TEST (LayerStripAlike, ChannelsAlikeGiveTheTwoChannelStripsBits)
+{
+    struct Case
+    {
+        const char* name;
+        float paning;
+        bool unlikeBefore;
+    };
+    for (const auto& c :
+         { Case { "centre", 0.5f, false }, Case { "off centre", 0.25f, false }, Case { "delayed inputs apart", 0.5f, true } })
+    {
+        SCOPED_TRACE (c.name);
+        EngineHarness e;
+        std::array<StripRun, 2> out;
+        for (int L : { 0, 1 })
+        {
+            SynthLayer& layer = e.layer (L);
+            e.setLayer (L, ParameterId::volume, 0.8f);
+            e.setLayer (L, ParameterId::paning, c.paning);
+            runStrip (layer, 0.0f, 0.0f, 30000);
+            runStrip (layer, 0.5f, c.unlikeBefore ? -0.25f : 0.5f, 100);
+            layer.strip.hpfCoefficient = layer.strip.hpfTarget; // at rest
+            StripRun& r = out[(size_t) L];
+            for (int i = 0; i < 250; ++i)
+                r.left.push_back (0.5f * std::sin ((float) i * 0.1f));
+            r.right = r.left;
+            layer.strip.processHighPass (r.left.data(), r.right.data(), layer.scratchLeft, layer.scratchRight, 250, false);
+            if (L == 1)
+                layer.strip.channelsAlike = false;
+            layer.strip.process (r.left.data(), r.right.data(), 250);
+        }
+        for (size_t i = 0; i < 250; ++i)
+        {
+            ASSERT_EQ (std::bit_cast<uint32_t> (out[0].left[i]), std::bit_cast<uint32_t> (out[1].left[i])) << "left " << i;
+            ASSERT_EQ (std::bit_cast<uint32_t> (out[0].right[i]), std::bit_cast<uint32_t> (out[1].right[i])) << "right " << i;
         }
     }
 }
