@@ -221,6 +221,7 @@ bool sameBits (const float* a, const float* b, int32_t n) noexcept
     typedef int32_t EightBits __attribute__ ((vector_size (32)));
     EightBits differ {};
     int32_t i = 0;
+#pragma GCC unroll 4
     for (; i + 8 <= n; i += 8)
     {
         EightBits x, y;
@@ -313,6 +314,7 @@ int32_t runLayerHighPassOneChannel (LayerHighPassJob& job)
         return Ends { v0, v1, v2, v };
     };
     int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + 11 <= n; i += 4)
         pass (i, left + i);
     Ends ends = pass (i, left + i);
