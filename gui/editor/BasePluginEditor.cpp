@@ -507,8 +507,10 @@ void BasePluginEditor::timerCallback()
     if (! isVisible())
         return;
     bool busy = std::exchange (repaintAsked, false);
-    if (processor != nullptr)
-        busy = processor->displayActivity.takeMoved() || busy;
+    // What the audio thread moved keeps the refresh awake for a tick more,
+    // unless this tick ran at once on its wake: a further move wakes it again.
+    if (processor != nullptr && processor->displayActivity.takeMoved() && ! refreshClock.isTickOnWake())
+        busy = true;
     if (inputTicksLeft > 0)
     {
         --inputTicksLeft;

@@ -87,9 +87,10 @@ public:
     void updateTimersForVisibility();
     // Whether the refresh runs, and its period in milliseconds.
     bool isRefreshRunning() const noexcept { return refreshClock.isRunning() || isTimerRunning(); }
-    // The refresh sleeps once a few ticks in a row found nothing to show and
-    // no input came; the audio thread's activity, a repaint asked anywhere in
-    // the editor, or the mouse or keyboard in it wakes it again.
+    // The refresh sleeps once a tick found nothing to show and no input came,
+    // or right after the tick that showed what the audio thread woke it for;
+    // the audio thread's activity, a repaint asked anywhere in the editor, or
+    // the mouse or keyboard in it wakes it again.
     bool isRefreshAsleep() const noexcept { return refreshClock.isAsleep(); }
     // Something may show differently: the refresh runs (again) and stays
     // awake for a while.
@@ -180,7 +181,7 @@ protected:
     // How long input keeps the refresh awake (the tooltip waits 850 ms on its
     // own ticks before it shows). Otherwise the first quiet tick puts it to
     // sleep: waking costs no more than a tick, so a lamp that turns now and
-    // then is shown by one tick and the refresh sleeps again right after.
+    // then is shown by the tick its wake runs, and the refresh sleeps again.
     static constexpr int ticksAwakeAfterInput = 48;
 
     // A subclass may give command 1004 a window to show.

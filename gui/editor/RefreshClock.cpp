@@ -1,6 +1,8 @@
 #include "gui/editor/RefreshClock.h"
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <juce_events/juce_events.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -35,28 +37,31 @@ bool RefreshClock::start (int intervalMs)
         juce::LinuxEventLoop::registerFdCallback (wakeDescriptor, [this] (int) {
             if (onWakeReadable)
                 onWakeReadable();
-            // The news is shown at once; the ticks follow a period apart.
-            const bool wasAsleep = asleep;
-            wake();
-            if (wasAsleep && isRunning() && onTick)
-                onTick();
+            wokenByDescriptor();
         });
         wakeRegistered = true;
     }
-    if (! arm (intervalMs))
+    if (! arm (intervalMs, intervalMs))
         return false;
     interval = intervalMs;
     asleep = false;
     return true;
 }
 
-bool RefreshClock::arm (int intervalMs)
+bool RefreshClock::arm (int intervalMs, int firstMs)
 {
+    const auto spec = [] (int ms) {
+        timespec t {};
+        t.tv_sec = ms / 1000;
+        t.tv_nsec = (long) (ms % 1000) * 1000000L;
+        return t;
+    };
     itimerspec period {};
-    period.it_interval.tv_sec = intervalMs / 1000;
-    period.it_interval.tv_nsec = (long) (intervalMs % 1000) * 1000000L;
-    period.it_value = period.it_interval;
-    return timerfd_settime (descriptor, 0, &period, nullptr) == 0;
+    period.it_interval = spec (intervalMs);
+    // A zero first expiry would disarm the timer.
+    period.it_value = spec (juce::jmax (1, firstMs));
+    armed = timerfd_settime (descriptor, 0, &period, nullptr) == 0;
+    return armed;
 }
 
 void RefreshClock::stop()
@@ -80,6 +85,8 @@ void RefreshClock::stop()
 
 void RefreshClock::disarm()
 {
+    if (! std::exchange (armed, false))
+        return;
     const itimerspec disarmed {};
     timerfd_settime (descriptor, 0, &disarmed, nullptr);
     // A tick that expired before the disarm is dropped with it.
@@ -100,7 +107,36 @@ void RefreshClock::wake()
     if (! asleep)
         return;
     asleep = false;
-    arm (interval);
+    arm (interval, interval);
+}
+
+void RefreshClock::wokenByDescriptor()
+{
+    if (! asleep || ! isRunning())
+        return;
+    asleep = false;
+    // A wake soon after a tick waits for the period to end: news that comes
+    // block after block is shown once a period, not once a block.
+    const double sinceLastTick = juce::Time::getMillisecondCounterHiRes() - lastTickMs;
+    if (sinceLastTick < interval)
+    {
+        arm (interval, (int) std::ceil (interval - sinceLastTick));
+        return;
+    }
+    // The news is shown at once. A tick that sleeps again right after needs
+    // no timer; otherwise the ticks follow a period apart.
+    tickOnWake = true;
+    tick();
+    tickOnWake = false;
+    if (isRunning() && ! asleep && ! armed)
+        arm (interval, interval);
+}
+
+void RefreshClock::tick()
+{
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    if (onTick)
+        onTick();
 }
 
 void RefreshClock::setWakeDescriptor (int wakeFd, std::function<void()> onReadable)
@@ -116,6 +152,6 @@ void RefreshClock::expired()
     std::uint64_t expirations = 0;
     if (read (descriptor, &expirations, sizeof (expirations)) != (ssize_t) sizeof (expirations))
         return;
-    if (isRunning() && ! asleep && onTick)
-        onTick();
+    if (isRunning() && ! asleep)
+        tick();
 }

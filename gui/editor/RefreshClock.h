@@ -7,7 +7,8 @@
 // A framework timer wakes its own timer thread, which then posts to the
 // message thread, two wake-ups per tick. The clock can sleep, which disarms
 // the timer, until the message thread wakes it or another thread makes a
-// wake descriptor readable. Used on the message thread only.
+// wake descriptor readable. Ticks stay at least a period apart, also across
+// a sleep. Used on the message thread only.
 class RefreshClock
 {
 public:
@@ -30,12 +31,19 @@ public:
     bool isAsleep() const noexcept { return asleep; }
     // A descriptor (an event descriptor) that another thread makes readable to
     // wake the sleeping clock, watched while the clock runs; onReadable runs
-    // first and must empty it, and a clock it wakes ticks at once.
+    // first and must empty it. A clock it wakes ticks at once, or a period
+    // after its last tick when that was less than a period ago.
     void setWakeDescriptor (int descriptor, std::function<void()> onReadable);
+    // True during a tick that a descriptor wake ran at once: one that may put
+    // the clock to sleep again right after, as a further wake shows further news.
+    bool isTickOnWake() const noexcept { return tickOnWake; }
 
 private:
     void expired();
-    bool arm (int intervalMs);
+    void wokenByDescriptor();
+    void tick();
+    // Ticks every intervalMs, the first one firstMs from now.
+    bool arm (int intervalMs, int firstMs);
     // Stops the ticks, dropping one that expired before.
     void disarm();
 
@@ -44,6 +52,11 @@ private:
     bool registered = false;
     int interval = 0;
     bool asleep = false;
+    bool armed = false;
+    bool tickOnWake = false;
+    // When the last tick ran, in milliseconds of the monotonic clock; none yet
+    // lies far enough back for any wake to tick at once.
+    double lastTickMs = -1.0e9;
     int wakeDescriptor = -1;
     bool wakeRegistered = false;
     std::function<void()> onWakeReadable;

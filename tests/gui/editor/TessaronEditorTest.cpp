@@ -723,6 +723,34 @@ TEST_F (TessaronEditorTest, TheRefreshSleepsWhileNothingMovesAndEachKindOfNewsWa
     }
 }
 
+// News from the audio thread is shown by the tick its wake runs, and the
+// refresh sleeps again at once. News within the period after that tick is not
+// left for a later wake: it shows when the period ends.
+TEST_F (TessaronEditorTest, AudioNewsShowsAtOnceAndNewsRightAfterItWhenThePeriodEnds)
+{
+    editor->setVisible (true);
+    // Repaints (the MIDI lamp going dark) then wake nobody: only the audio news does.
+    editor->setCachedComponentImage (new RepaintRecorder());
+    const auto news = [&] {
+        processor->midiActivity = 1;
+        std::thread ([&] { processor->displayActivity.signal(); }).join();
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000));
+        testsupport::pumpMessages (100);
+    }
+    ASSERT_TRUE (editor->isRefreshAsleep());
+
+    news();
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }));
+    EXPECT_TRUE (editor->isRefreshAsleep()) << "a tick after the news had nothing to show";
+    news();
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }, 1000))
+        << "news right after a tick was left unshown";
+    editor->setCachedComponentImage (nullptr);
+}
+
 // A host renders silence: the first voice of every layer runs its LFOs and
 // their lamps blink. Only a lamp the shown view shows (the edited layer's, in
 // the synthesis view) wakes the sleeping refresh.
