@@ -236,6 +236,15 @@ private:
     void routeGlobalParameter (Parameter* parameter, int index);
     // Carries a parameter's current value to the sound, as a change of it does.
     void routeParameter (int index);
+    // The global parameters whose whole route is a value set in the engine.
+    static bool goesOnlyToEngine (int index) noexcept;
+    // A kept change that comes to one engine call (a value set or a voice
+    // refresh), worked out without the engine lock.
+    struct EngineWrite;
+    // On the rendering thread: true when the kept change comes to at most one
+    // engine call, then described by write (none for no call); false when it
+    // takes a path through other locks.
+    bool engineWriteOf (DeferredChanges::Kind kind, int index, EngineWrite& write);
 
     // Changes of the sound from threads other than the rendering one wait in
     // `deferredChanges` until the audio thread applies them at the start of

@@ -316,10 +316,7 @@ void Tessaron::routeGlobalParameter (Parameter* p, int i)
     {
         noteInput.setSyncMode (p->getIntValue());
     }
-    else if (i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::fx1PresetName
-             || reverb.contains (i) || i == ParameterId::fx2PresetName || delay.contains (i) || returnStrips.contains (i)
-             || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i) || i == ParameterId::selectedLayer
-             || i == ParameterId::testSound)
+    else if (goesOnlyToEngine (i))
     {
         const float value = p->getNormalisedValue();
         withEngine ([&] (SynthEngine& e) { e.setGlobalParameter (i, value); });
@@ -344,6 +341,15 @@ void Tessaron::routeGlobalParameter (Parameter* p, int i)
     {
         handleModulationWheel (getEditedLayerChannel(), p->getNormalisedValue());
     }
+}
+
+bool Tessaron::goesOnlyToEngine (int i) noexcept
+{
+    using namespace ParameterGroups;
+    return i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::fx1PresetName
+           || reverb.contains (i) || i == ParameterId::fx2PresetName || delay.contains (i) || returnStrips.contains (i)
+           || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i) || i == ParameterId::selectedLayer
+           || i == ParameterId::testSound;
 }
 
 void Tessaron::routeParameter (int i)
@@ -395,6 +401,29 @@ bool Tessaron::deferSoundClear (std::uint32_t clear)
     return true;
 }
 
+struct Tessaron::EngineWrite
+{
+    enum Op
+    {
+        none,
+        global,
+        layer,
+        refresh
+    } op = none;
+    int layerIndex = 0, index = 0;
+    float value = 0.0f;
+
+    void apply (SynthEngine& e) const
+    {
+        if (op == global)
+            e.setGlobalParameter (index, value);
+        else if (op == layer)
+            e.setLayerParameter (layerIndex, index, value, false);
+        else if (op == refresh)
+            e.refreshVoiceParameter (layerIndex, index);
+    }
+};
+
 void Tessaron::applyDeferredChanges (int limit)
 {
     // Most blocks find nothing kept: they skip zeroing a batch.
@@ -408,7 +437,33 @@ void Tessaron::applyDeferredChanges (int limit)
     // afterwards, so the values land on the cleared engine as they did then.
     applyClears (batch.clears);
     batch.clears = 0;
-    batch.forEach (limit, [this] (DeferredChanges::Kind kind, int i) {
+
+    // A burst is mostly plain engine values. The rendering block, which no
+    // other thread's engine call can come between, makes a run of them under
+    // one hold of the engine lock, before any change that takes another lock,
+    // so the changes still land in the batch's order.
+    const bool gather = isRendering();
+    std::array<EngineWrite, 64> writes;
+    size_t numWrites = 0;
+    const auto flush = [&] {
+        if (numWrites == 0)
+            return;
+        withEngine ([&] (SynthEngine& e) {
+            for (size_t w = 0; w < numWrites; ++w)
+                writes[w].apply (e);
+        });
+        numWrites = 0;
+    };
+    batch.forEach (limit, [&] (DeferredChanges::Kind kind, int i) {
+        if (numWrites == writes.size())
+            flush();
+        if (gather && engineWriteOf (kind, i, writes[numWrites]))
+        {
+            if (writes[numWrites].op != EngineWrite::none)
+                ++numWrites;
+            return;
+        }
+        flush();
         if (kind == DeferredChanges::route)
         {
             routeParameter (i);
@@ -422,7 +477,37 @@ void Tessaron::applyDeferredChanges (int limit)
         else
             refreshVoiceParameter (L, LayerParameterLayout::localIndexOf (i));
     });
+    flush();
     deferredChanges.putBack (batch);
+}
+
+// Each case does what routeParameter, updateEngineParameter and
+// refreshVoiceParameter do for the index on the rendering thread, which makes
+// its changes at once, up to their one engine call.
+bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& write)
+{
+    write.op = EngineWrite::none;
+    if (kind == DeferredChanges::route && ! LayerParameterLayout::allCopies.contains (i))
+    {
+        if (! goesOnlyToEngine (i))
+            return false;
+        if (const auto* p = parameterAt (i))
+            write = { EngineWrite::global, 0, i, p->getNormalisedValue() };
+        return true;
+    }
+    const int L = LayerParameterLayout::layerOfCopy (i);
+    const int j = LayerParameterLayout::localIndexOf (i);
+    if (kind == DeferredChanges::route && (parameterAt (i) == nullptr || L < 0))
+        return true;
+    if (kind == DeferredChanges::route && LayerRoute::find (j) != nullptr)
+        return false;
+    if (L < 0 || L >= numLayers)
+        return true;
+    if (kind == DeferredChanges::refresh)
+        write = { EngineWrite::refresh, L, j, 0.0f };
+    else
+        write = { EngineWrite::layer, L, j, getModulatedValue (L, j) };
+    return true;
 }
 
 void Tessaron::applyClears (std::uint32_t clears)
