@@ -114,14 +114,9 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
     const bool alike = channelsAlike;
     channelsAlike = false;
 
-    if (length > 1 && gainsSettled (target))
+    if (length > 1 && ! compress && ! testToneOn)
     {
-        // Gains at rest, no compressor, no test tone: the same factors for every
-        // sample, so no sum runs from one sample to the next.
-        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
-        const float gR = std::min (smoothedBalance, 1.0f);
-        const float crossL = 1.0f - gR, crossR = 1.0f - gL;
-        const float g = smoothedGain;
+        const bool settled = gainsSettled (target);
         // Each sample reads the slot the one before it wrote: the block reads
         // its own inputs a sample late, the first from the line, and the line
         // keeps the block's last inputs in their slots.
@@ -142,11 +137,40 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
                 index = 0;
         }
         delayIndex = index;
-        const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
-        if (alike && same (dl, dr))
-            mixKernels().settledStripAlike (left, right, n, { gL, gR, crossL, crossR, g }, dl);
-        else
-            mixKernels().settledStrip (left, right, n, { gL, gR, crossL, crossR, g }, dl, dr);
+        if (settled)
+        {
+            // Gains at rest: the same factors for every sample.
+            const float gL = std::min (2.0f - smoothedBalance, 1.0f);
+            const float gR = std::min (smoothedBalance, 1.0f);
+            const MixKernels::StripFactors f { gL, gR, 1.0f - gR, 1.0f - gL, smoothedGain };
+            const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
+            if (alike && same (dl, dr))
+                mixKernels().settledStripAlike (left, right, n, f, dl);
+            else
+                mixKernels().settledStrip (left, right, n, f, dl, dr);
+            return;
+        }
+        // Gliding gains: the two glides step a sample at a time, as they must,
+        // side by side in two lanes, into a run of factors whose sums go
+        // through the mixing loop.
+        typedef float GlideLanes __attribute__ ((vector_size (16)));
+        GlideLanes glides { smoothedGain, smoothedBalance, 0.0f, 0.0f };
+        const GlideLanes targets { target, balance, 0.0f, 0.0f };
+        constexpr int32_t glideRun = 64;
+        for (int32_t i = 0; i < n; i += glideRun)
+        {
+            const int32_t m = std::min (n - i, glideRun);
+            std::array<float, 2 * glideRun> pairs;
+#pragma GCC unroll 4
+            for (int32_t s = 0; s < m; ++s)
+            {
+                glides = Smoothing::approach (glides, targets, k);
+                std::memcpy (pairs.data() + 2 * s, &glides, 2 * sizeof (float));
+            }
+            mixKernels().glidingStrip (left + i, right + i, m, pairs.data(), dl, dr);
+        }
+        smoothedGain = glides[0];
+        smoothedBalance = glides[1];
         return;
     }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace
 {
@@ -28,6 +29,11 @@ struct MixVector<4>
     // {last[3], x[0], x[1], x[2]} in two two-from-each shuffles, which the
     // baseline build does in registers; as one it goes through the stack.
     static F late (F last, F x) { return __builtin_shuffle (__builtin_shuffle (last, x, I { 3, 3, 4, 4 }), x, I { 0, 2, 5, 6 }); }
+    // The even and the odd lanes of {a, b}.
+    static F evens (F a, F b) { return __builtin_shuffle (a, b, I { 0, 2, 4, 6 }); }
+    static F odds (F a, F b) { return __builtin_shuffle (a, b, I { 1, 3, 5, 7 }); }
+    // std::min (x, 1.0f), which is (1 < x ? 1 : x): a NaN stays.
+    static F atMostOne (F x) { return _mm_min_ps (F {} + 1.0f, x); }
 };
 
 #if defined(__AVX__)
@@ -45,6 +51,14 @@ struct MixVector<8>
         const F pairs = __builtin_shuffle (halves, x, I { 3, 3, 8, 8, 7, 7, 12, 12 });
         return __builtin_shuffle (pairs, x, I { 0, 2, 9, 10, 4, 6, 13, 14 });
     }
+    // The even and the odd lanes of {a, b}: the 128-bit halves put in order,
+    // then one shuffle within them.
+    static F evens (F a, F b) { return __builtin_shuffle (lows (a, b), highs (a, b), I { 0, 2, 8, 10, 4, 6, 12, 14 }); }
+    static F odds (F a, F b) { return __builtin_shuffle (lows (a, b), highs (a, b), I { 1, 3, 9, 11, 5, 7, 13, 15 }); }
+    static F lows (F a, F b) { return __builtin_shuffle (a, b, I { 0, 1, 2, 3, 8, 9, 10, 11 }); }
+    static F highs (F a, F b) { return __builtin_shuffle (a, b, I { 4, 5, 6, 7, 12, 13, 14, 15 }); }
+    // std::min (x, 1.0f), which is (1 < x ? 1 : x): a NaN stays.
+    static F atMostOne (F x) { return _mm256_min_ps (F {} + 1.0f, x); }
 };
 #endif
 
@@ -197,6 +211,40 @@ struct MixLoops
         delayed = d;
     }
 
+    static void glidingStrip (float* left, float* right, int32_t n, const float* pairs, float& dl, float& dr) noexcept
+    {
+        const F one = splat (1.0f), two = splat (2.0f);
+        F lastLeft {}, lastRight {};
+        lastLeft[W - 1] = dl;
+        lastRight[W - 1] = dr;
+        int32_t i = 0;
+        for (; i + W <= n; i += W)
+        {
+            const F p0 = load (pairs + 2 * i), p1 = load (pairs + 2 * i + W);
+            const F g = MixVector<W>::evens (p0, p1), b = MixVector<W>::odds (p0, p1);
+            const F gL = MixVector<W>::atMostOne (two - b), gR = MixVector<W>::atMostOne (b);
+            const F xl = load (left + i), xr = load (right + i);
+            const F delayedLeft = MixVector<W>::late (lastLeft, xl);
+            const F delayedRight = MixVector<W>::late (lastRight, xr);
+            store (left + i, (gL * delayedLeft + (one - gR) * delayedRight) * g + guard);
+            store (right + i, ((one - gL) * delayedLeft + gR * delayedRight) * g + guard);
+            lastLeft = xl;
+            lastRight = xr;
+        }
+        dl = lastLeft[W - 1];
+        dr = lastRight[W - 1];
+        for (; i < n; ++i)
+        {
+            const float g = pairs[2 * i], b = pairs[2 * i + 1];
+            const float gL = std::min (2.0f - b, 1.0f), gR = std::min (b, 1.0f);
+            const float xl = left[i], xr = right[i];
+            left[i] = (gL * dl + (1.0f - gR) * dr) * g + guard;
+            right[i] = ((1.0f - gL) * dl + gR * dr) * g + guard;
+            dl = xl;
+            dr = xr;
+        }
+    }
+
     static void decayPeaks (float* peaks4, float decay, int32_t n) noexcept
     {
         using F4 = typename MixVector<4>::F;
@@ -228,7 +276,7 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant, mixVoice,
-                                          settledStrip,         settledStripAlike,  decayPeaks,  runLayerHighPass };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant, mixVoice,        settledStrip,
+                                          settledStripAlike,    glidingStrip,       decayPeaks,  runLayerHighPass };
 };
 } // namespace

@@ -33,6 +33,11 @@ struct MixKernels
     // The same where both channels and their delayed inputs hold the same
     // bits: one channel's inputs, delayed once, feed both sums.
     void (*settledStripAlike) (float* left, float* right, int32_t n, const StripFactors& f, float& delayed) noexcept;
+    // The strip in place with each sample's own gain and balance (both glided),
+    // given as pairs gain, balance: gL = min(2 - balance, 1), gR = min(balance,
+    // 1), and the sums of settledStrip; delayedLeft / delayedRight as there.
+    void (*glidingStrip) (float* left, float* right, int32_t n, const float* gainBalancePairs, float& delayedLeft,
+                          float& delayedRight) noexcept;
     // Four meter peaks, each stepped n times by Smoothing::decayPeak.
     void (*decayPeaks) (float* peaks4, float decay, int32_t n) noexcept;
     // A layer's high-pass over one block (LayerHighPassLanes.h): its four

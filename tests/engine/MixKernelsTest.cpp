@@ -142,6 +142,38 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             expectSameBits ({ got }, { dl }, "alike strip's last input");
         }
 
+        // The strip with gliding factors: balances either side of centre, at it,
+        // and past both ends (where a gain turns negative), and a NaN.
+        {
+            std::vector<float> balances = randomBlock (random, size), gains = randomBlock (random, size);
+            for (float& b : balances)
+                b += 1.0f;
+            if (n > 5)
+            {
+                balances[2] = 1.0f;
+                balances[4] = std::numeric_limits<float>::quiet_NaN();
+            }
+            std::vector<float> expectedLeft = x, expectedRight = y, left = x, right = y;
+            float dl = 0.125f, dr = -0.5f;
+            for (size_t s = 0; s < size; ++s)
+            {
+                const float gL = std::min (2.0f - balances[s], 1.0f), gR = std::min (balances[s], 1.0f);
+                const float xl = expectedLeft[s], xr = expectedRight[s];
+                expectedLeft[s] = (gL * dl + (1.0f - gR) * dr) * gains[s] + guard;
+                expectedRight[s] = ((1.0f - gL) * dl + gR * dr) * gains[s] + guard;
+                dl = xl;
+                dr = xr;
+            }
+            std::vector<float> pairs;
+            for (size_t s = 0; s < size; ++s)
+                pairs.insert (pairs.end(), { gains[s], balances[s] });
+            float gotLeft = 0.125f, gotRight = -0.5f;
+            k.glidingStrip (left.data(), right.data(), n, pairs.data(), gotLeft, gotRight);
+            expectSameBits (left, expectedLeft, "gliding strip left");
+            expectSameBits (right, expectedRight, "gliding strip right");
+            expectSameBits ({ gotLeft, gotRight }, { dl, dr }, "gliding strip's last inputs");
+        }
+
         // Four meter peaks decaying: loud ones, where the guard rounds away;
         // a silent one and one of 1e-15, where it counts; one that falls from
         // just above 2^-40 to where it counts within the block.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -183,6 +184,51 @@ TEST_F (LayerStrip, EqualiserAtCentrePassesTheSignal)
     const double plain = level (false, false);
     EXPECT_NEAR (level (true, false) / plain, 1.0, 0.01);
     EXPECT_NEAR (level (true, true) / plain, 1.0, 0.01);
+}
+
+// While volume and balance glide, the strip follows its law a sample at a
+// time, in blocks of one and in blocks longer than the runs of factors it
+// glides ahead.
+TEST_F (LayerStrip, GlidingGainsFollowTheLawSampleBySample)
+{
+    settle (0.5f, 0.5f);
+    h.setLayer (0, ParameterId::volume, 1.0f);
+    h.setLayer (0, ParameterId::paning, 0.2f);
+    LayerChannelStrip& strip = layer.strip;
+    std::vector<float> left (400), right (400);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.5f * std::sin ((float) i * 0.05f);
+        right[i] = 0.3f * std::cos ((float) i * 0.07f);
+    }
+    std::vector<float> expectedLeft = left, expectedRight = right;
+    {
+        const float k = strip.context.smoothingF, target = strip.targetGain();
+        float gain = strip.smoothedGain, balance = strip.smoothedBalance;
+        const auto at = (size_t) (strip.delayIndex + strip.delayLength - 1);
+        float dl = strip.delayLineLeft[at], dr = strip.delayLineRight[at];
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            gain = gain - ((gain - target) * k + 1e-20f);
+            balance = balance - ((balance - strip.balance) * k + 1e-20f);
+            const float gL = std::min (2.0f - balance, 1.0f), gR = std::min (balance, 1.0f);
+            expectedLeft[i] = (gL * dl + (1.0f - gR) * dr) * gain + 1e-20f;
+            expectedRight[i] = ((1.0f - gL) * dl + gR * dr) * gain + 1e-20f;
+            dl = left[i];
+            dr = right[i];
+        }
+    }
+    size_t at = 0;
+    for (const size_t n : { (size_t) 1, (size_t) 150, (size_t) 7, (size_t) 242 })
+    {
+        strip.process (left.data() + at, right.data() + at, (int32_t) n);
+        at += n;
+    }
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (std::bit_cast<uint32_t> (left[i]), std::bit_cast<uint32_t> (expectedLeft[i])) << "left " << i;
+        ASSERT_EQ (std::bit_cast<uint32_t> (right[i]), std::bit_cast<uint32_t> (expectedRight[i])) << "right " << i;
+    }
 }
 
 // A layer without voices skips its strip once the strip is at rest, but not
