@@ -16,6 +16,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -155,6 +156,8 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
     layerBuffers.zero();
     busBuffers.zero();
     clipDecayStep = (float) (context.inverseRateRatio * 2e-5);
+    // A new rate decays the meters at another pace, to other resting values.
+    metersResting = 0;
     // Processing starts at the settings; only later changes glide.
     smoothedMasterGain = masterGain;
     smoothedReturnFader = returnFader;
@@ -713,8 +716,15 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             addProducts (outputs[2 * i], left, master, n);
             addProducts (outputs[2 * i + 1], right, master, n);
         }
-        meterPeak[(size_t) i] = std::max (meterPeak[(size_t) i], peakLeft);
-        meterPeak[(size_t) (8 + i)] = std::max (meterPeak[(size_t) (8 + i)], peakRight);
+        for (const auto& [j, peak] : { std::pair { (size_t) i, peakLeft }, std::pair { (size_t) (8 + i), peakRight } })
+        {
+            const float raised = std::max (meterPeak[j], peak);
+            if (floatBits (raised) == floatBits (meterPeak[j]))
+                continue;
+            meterPeak[j] = raised;
+            metersResting &= ~(1u << j);
+            metersUnpublished |= 1u << j;
+        }
     }
 
     for (int k = 0; k < numSendEffects; ++k)
@@ -752,6 +762,11 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     {
         clearBuses();
         fillMasterRamp();
+    }
+    if (! quiet)
+    {
+        metersResting = 0;
+        metersUnpublished = allMeters;
     }
     for (int32_t s = 0; ! quiet && s < n; ++s)
     {
@@ -794,8 +809,10 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     }
 
     bool changed = false;
-    for (size_t j = 0; j < 16; ++j)
+    // A meter and lamp as they were when last published publish the same again.
+    for (uint32_t unpublished = std::exchange (metersUnpublished, 0u); unpublished != 0; unpublished &= unpublished - 1)
     {
+        const auto j = (size_t) std::countr_zero (unpublished);
         const float level = EngineUnits::meterDisplay (meterPeak[j]);
         // A settled meter still wanders in its last bits; only a step a meter
         // can show counts as a change. A level as published before is none:
@@ -838,18 +855,33 @@ void SynthEngine::stepMeters (int32_t n) noexcept
         return std::pair { nextPeak, nextClip };
     };
 
-    // The meters a step would move, looked for four at a time.
-    std::array<size_t, 16> moving {};
+    // The meters a step would move, each pair of peak and lamp once: equal
+    // pairs take equal steps (as the meters of the silent layers do), so the
+    // first of them is stepped and the others copy it. Resting ones stay.
+    if (n <= 0)
+        return;
+    const auto sameBits = [] (float a, float b) { return floatBits (a) == floatBits (b); };
+    std::array<uint8_t, 16> moving; // the first meter of each moving pair
+    std::array<uint8_t, 16> twin; // of a moving meter: where in moving its pair is
     size_t count = 0;
-    static_assert (std::tuple_size_v<decltype (meterPeak)> % 4 == 0);
-    for (size_t first = 0; n > 0 && first < meterPeak.size(); first += 4)
+    uint32_t movingMeters = 0;
+    for (uint32_t unsettled = ~metersResting & allMeters; unsettled != 0; unsettled &= unsettled - 1)
     {
-        const Four p = load (meterPeak.data() + first), clip = load (layerClip.data() + first);
-        const auto [nextPeak, nextClip] = next (p, clip);
-        const FourBits same = ((FourBits) nextPeak == (FourBits) p) & ((FourBits) nextClip == (FourBits) clip);
-        for (size_t l = 0; l < 4; ++l)
-            if (same[l] == 0)
-                moving[count++] = first + l;
+        const auto j = (size_t) std::countr_zero (unsettled);
+        const float p = meterPeak[j], clip = layerClip[j];
+        const auto [nextPeak, nextClip] = next (Four { p, p, p, p }, Four { clip, clip, clip, clip });
+        if (sameBits (nextPeak[0], p) && sameBits (nextClip[0], clip))
+        {
+            metersResting |= 1u << j;
+            continue;
+        }
+        size_t d = 0;
+        while (d < count && ! (sameBits (meterPeak[moving[d]], p) && sameBits (layerClip[moving[d]], clip)))
+            ++d;
+        if (d == count)
+            moving[count++] = (uint8_t) j;
+        twin[j] = (uint8_t) d;
+        movingMeters |= 1u << j;
     }
     for (size_t first = 0; first < count; first += 4)
     {
@@ -890,6 +922,13 @@ void SynthEngine::stepMeters (int32_t n) noexcept
             layerClip[lane[l]] = clip[l];
         }
     }
+    for (uint32_t copies = movingMeters; copies != 0; copies &= copies - 1)
+    {
+        const auto j = (size_t) std::countr_zero (copies);
+        meterPeak[j] = meterPeak[moving[twin[j]]];
+        layerClip[j] = layerClip[moving[twin[j]]];
+    }
+    metersUnpublished |= movingMeters;
 }
 
 bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,

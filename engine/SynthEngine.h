@@ -155,6 +155,11 @@ private:
 
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};
+    // Bit j: meter j and its lamp are where a step leaves them (for this
+    // rate); and they changed since they were last published.
+    uint32_t metersResting = 0;
+    uint32_t metersUnpublished = allMeters;
+    static constexpr uint32_t allMeters = 0xffffu;
     std::array<float, 6> returnClip {};
     float clipDecayStep = 0.0f;
 

@@ -501,7 +501,9 @@ TEST (SynthEngineRender, MetersHoldThePeakMagnitudeOfEachBlock)
 
 // Without a send effect the meters decay a block at a time; with one running
 // (nothing sent to it) sample by sample with the returns. Layers that start and
-// stop at different times, some past full scale, read the same either way.
+// stop at different times, some past full scale, read the same either way, as
+// does a test tone (alike in both channels) that starts once its layer's
+// meters have come to rest and stops while others still move.
 TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
 {
     const auto run = [] (bool sendEffectOn) {
@@ -522,6 +524,11 @@ TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
                 h.noteOn (block, 40 + 7 * block, 1.0f);
             if (block >= 10 && block % 10 == 0 && block / 10 <= 5)
                 h.noteOff (block / 10 - 1, 40 + 7 * (block / 10 - 1));
+            if (block == 20 || block == 35)
+            {
+                h.setGlobal (ParameterId::selectedLayer, 6.0f / 7.0f);
+                h.setGlobal (ParameterId::testSound, block == 20 ? 1.0f : 0.0f);
+            }
             h.render (block % 3 == 0 ? 4096 : 2500);
             float levels[16];
             uint8_t clips[16];
