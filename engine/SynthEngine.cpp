@@ -158,6 +158,7 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
     clipDecayStep = (float) (context.inverseRateRatio * 2e-5);
     // A new rate decays the meters at another pace, to other resting values.
     metersResting = 0;
+    returnClipsResting = false;
     // Processing starts at the settings; only later changes glide.
     smoothedMasterGain = masterGain;
     smoothedReturnFader = returnFader;
@@ -762,50 +763,77 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     {
         clearBuses();
         fillMasterRamp();
-    }
-    if (! quiet)
-    {
         metersResting = 0;
         metersUnpublished = allMeters;
-    }
-    for (int32_t s = 0; ! quiet && s < n; ++s)
-    {
-        for (size_t j = 0; j < meterPeak.size(); ++j)
-        {
-            float& p = meterPeak[j];
-            p = Smoothing::decayPeak (p, decay);
-        }
+        returnClipsResting = false;
+        returnClipsUnpublished = true;
 
-        float returns[6];
+        // Sample by sample on copies: the adds into the outputs cannot then be
+        // taken for writes to the meters or the settings.
+        Four peaks[4], lamps[4];
+        for (size_t q = 0; q < 4; ++q)
+        {
+            peaks[q] = load (meterPeak.data() + 4 * q);
+            lamps[q] = load (layerClip.data() + 4 * q);
+        }
+        // The six return lamps in two vectors, the last two lanes unused.
+        Four returnLamps[2] = { load (returnClip.data()), Four { returnClip[4], returnClip[5], 0.0f, 0.0f } };
+        auto faders = smoothedReturnFader;
+        const auto targets = returnFader;
+        const float lampStep = clipDecayStep;
+        float toLeft[numSendEffects], toRight[numSendEffects], crossLeft[numSendEffects], crossRight[numSendEffects];
+        float *bl[numSendEffects], *br[numSendEffects], *ol[numSendEffects], *orr[numSendEffects];
         for (int k = 0; k < numSendEffects; ++k)
         {
-            float* bl = busLeft (k);
-            float* br = busRight (k);
-            const float l = bl[s], r = br[s];
-            float& fader = smoothedReturnFader[(size_t) k];
-            fader = Smoothing::approach (fader, returnFader[(size_t) k], glide);
-            const float outL = (l * panLeft[k] + r * (1.0f - panRight[k])) * fader;
-            const float outR = (r * panRight[k] + l * (1.0f - panLeft[k])) * fader;
-            bl[s] = outL;
-            br[s] = outR;
-            outputs[16 + 2 * k][s] += outL * master[s];
-            outputs[17 + 2 * k][s] += outR * master[s];
-            returns[2 * k] = outL;
-            returns[2 * k + 1] = outR;
+            toLeft[k] = panLeft[k];
+            toRight[k] = panRight[k];
+            crossLeft[k] = 1.0f - panRight[k];
+            crossRight[k] = 1.0f - panLeft[k];
+            bl[k] = busLeft (k);
+            br[k] = busRight (k);
+            ol[k] = outputs[16 + 2 * k];
+            orr[k] = outputs[17 + 2 * k];
         }
+        for (int32_t s = 0; s < n; ++s)
+        {
+            for (Four& p : peaks)
+                p = Smoothing::decayPeak (p, decay);
 
-        for (size_t j = 0; j < returnClip.size(); ++j)
-        {
-            if (returns[j] > 1.0f)
-                returnClip[j] = 1.0f;
-            returnClip[j] = std::max (returnClip[j], 0.0f) - clipDecayStep;
+            float returns[8] = {};
+            for (int k = 0; k < numSendEffects; ++k)
+            {
+                const float l = bl[k][s], r = br[k][s];
+                float& fader = faders[(size_t) k];
+                fader = Smoothing::approach (fader, targets[(size_t) k], glide);
+                const float outL = (l * toLeft[k] + r * crossLeft[k]) * fader;
+                const float outR = (r * toRight[k] + l * crossRight[k]) * fader;
+                bl[k][s] = outL;
+                br[k][s] = outR;
+                ol[k][s] += outL * master[s];
+                orr[k][s] += outR * master[s];
+                returns[2 * k] = outL;
+                returns[2 * k + 1] = outR;
+            }
+
+            // Four lamps at a time: lit past their limit, then max (lamp, 0) - step.
+            const auto stepLamps = [lampStep] (Four& lamp, Four level, float limit) {
+                const Four lit = level > limit ? Four { 1.0f, 1.0f, 1.0f, 1.0f } : lamp;
+                lamp = (lit < 0.0f ? Four {} : lit) - lampStep;
+            };
+            stepLamps (returnLamps[0], load (returns), 1.0f);
+            stepLamps (returnLamps[1], load (returns + 4), 1.0f);
+            for (size_t q = 0; q < 4; ++q)
+                stepLamps (lamps[q], peaks[q], 1.5f);
         }
-        for (size_t j = 0; j < layerClip.size(); ++j)
+        store (returnClip.data(), returnLamps[0]);
+        returnClip[4] = returnLamps[1][0];
+        returnClip[5] = returnLamps[1][1];
+        for (size_t q = 0; q < 4; ++q)
         {
-            if (meterPeak[j] > 1.5f)
-                layerClip[j] = 1.0f;
-            layerClip[j] = std::max (layerClip[j], 0.0f) - clipDecayStep;
+            store (meterPeak.data() + 4 * q, peaks[q]);
+            store (layerClip.data() + 4 * q, lamps[q]);
         }
+        smoothedReturnFader = faders;
     }
 
     bool changed = false;
@@ -825,9 +853,10 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         if (publish (publishedLayerClips[j], layerClip[j] > 0.5f ? 1u : 0u))
             changed = true;
     }
-    for (size_t j = 0; j < returnClip.size(); ++j)
-        if (publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u))
-            changed = true;
+    if (std::exchange (returnClipsUnpublished, false))
+        for (size_t j = 0; j < returnClip.size(); ++j)
+            if (publish (publishedReturnClips[j], returnClip[j] > 0.5f ? 1u : 0u))
+                changed = true;
     for (int i = 0; i < numLayers; ++i)
     {
         const auto& voice = layers[(size_t) i]->getVoice (0);
@@ -993,8 +1022,14 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
         addConstant (channels[c], zeros[c], n);
 
     const float step = clipDecayStep;
-    for (size_t j = 0; j < returnClip.size(); ++j)
-        returnClip[j] = stepUntilSettled (returnClip[j], n, [step] (float c) { return std::max (c, 0.0f) - step; });
+    for (size_t j = 0; ! returnClipsResting && j < returnClip.size(); ++j)
+    {
+        const float clip = returnClip[j];
+        returnClip[j] = stepUntilSettled (clip, n, [step] (float c) { return std::max (c, 0.0f) - step; });
+        returnClipsUnpublished = returnClipsUnpublished || floatBits (returnClip[j]) != floatBits (clip);
+    }
+    // Lamps that no step moved rest: the next blocks need not look again.
+    returnClipsResting = ! returnClipsUnpublished;
     stepMeters (n);
     return true;
 }

@@ -161,6 +161,10 @@ private:
     uint32_t metersUnpublished = allMeters;
     static constexpr uint32_t allMeters = 0xffffu;
     std::array<float, 6> returnClip {};
+    // The return lamps are where a step leaves them (for this rate); and they
+    // changed since they were last published.
+    bool returnClipsResting = false;
+    bool returnClipsUnpublished = true;
     float clipDecayStep = 0.0f;
 
     std::array<float, numLayers> faderGain {};

@@ -1,6 +1,8 @@
 #include "engine/EngineHarness.h"
 #include "parameters/ParameterIds.h"
 #include "effects/DecimatorEffect.h"
+#include "effects/ModulatedDelayEffect.h"
+#include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
 
@@ -545,6 +547,118 @@ TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
     ASSERT_EQ (withEffect.size(), without.size());
     for (size_t i = 0; i < without.size(); ++i)
         ASSERT_EQ (std::bit_cast<uint32_t> (without[i]), std::bit_cast<uint32_t> (withEffect[i])) << "reading " << i;
+}
+
+// Every source on a pair of its own at a master of exactly 0.5: each output
+// sample is half the faded layer or the return, so the meters and all lamps
+// can be followed sample by sample from the outputs alone. Layers that clip,
+// returns past full scale, blocks of odd lengths; first with all three sends,
+// switched off until their tails end and the blocks go quiet, then with none,
+// so that quiet blocks light the lamps too.
+TEST (SynthEngineRender, MetersAndLampsFollowTheirLawSampleBySample)
+{
+    EngineHarness h;
+    h.setGlobal (ParameterId::masterVolume, 0.5f);
+    for (int source = 0; source < SynthEngine::numSources; ++source)
+        h.route (source, source);
+    const int states[] = { ParameterId::fx1State, ParameterId::fx2State, ParameterId::fx3State };
+    for (int index : { ParameterId::fx1Fader, ParameterId::fx2Fader, ParameterId::fx3Fader })
+        h.setGlobal (index, 1.0f);
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        steadyPatch (h, layer);
+        h.setLayer (layer, ParameterId::fader, layer == 0 ? 1.0f : 0.7f);
+        for (int local : { ParameterId::fx1Send, ParameterId::fx2Send, ParameterId::fx3Send })
+            h.setLayer (layer, local, 1.0f);
+    }
+    for (int local : { ParameterId::mixerSawVolume, ParameterId::mixerSqrVolume, ParameterId::mixerSubVolume })
+        h.setLayer (0, local, 1.0f); // layer 1 clips
+
+    const auto& context = h.get().getContext();
+    const float decay = context.slowSmoothingF, step = (float) (context.inverseRateRatio * 2e-5);
+    std::array<float, 16> peaks {}, lamps {};
+    std::array<float, 6> returnLamps {};
+    int lit = 0, quietBlocks = 0;
+    std::array<int, 6> returnsLit {};
+    const auto sendsRing = [&h] {
+        return h.get().getReverb().isActive() || h.get().getDelay().isActive() || h.get().getChorus().isActive();
+    };
+    // All three sends, then none.
+    for (const bool sends : { true, false })
+    {
+        for (int index : states)
+            h.setGlobal (index, sends ? 1.0f : 0.0f);
+        for (int layer = 0; layer < 3; ++layer)
+            h.noteOn (layer, 45 + 5 * layer, 1.0f);
+        quietBlocks = 0;
+        bool lampsOut = false;
+        for (int block = 0; block < 3000 && ! (quietBlocks >= 60 && lampsOut); ++block)
+        {
+            if (block == 30)
+                for (int layer = 0; layer < 3; ++layer)
+                    h.noteOff (layer, 45 + 5 * layer);
+            if (block == 40)
+                for (int index : states)
+                    h.setGlobal (index, 0.0f);
+            quietBlocks = block > 40 && ! sendsRing() ? quietBlocks + 1 : 0;
+            // Short blocks while the lamps go out, so that one ends near each turn.
+            constexpr int lengths[] = { 64, 77, 64, 301, 64, 1030, 64, 4096 };
+            const int n = block >= 30 && block < 600 ? 64 : lengths[block % 8];
+            h.render (n);
+
+            for (size_t j = 0; j < 16; ++j)
+            {
+                const auto& channel = j < 8 ? h.pairLeft ((int) j) : h.pairRight ((int) j - 8);
+                for (const float x : channel)
+                    peaks[j] = std::max (peaks[j], std::abs (2.0f * x));
+            }
+            for (size_t s = 0; s < (size_t) n; ++s)
+            {
+                for (float& p : peaks)
+                    p = p - p * decay + EngineUnits::guard;
+                for (size_t k = 0; k < 6; ++k)
+                {
+                    const int pair = 8 + (int) k / 2;
+                    if (2.0f * (k % 2 == 0 ? h.pairLeft (pair) : h.pairRight (pair))[s] > 1.0f)
+                        returnLamps[k] = 1.0f;
+                    returnLamps[k] = std::max (returnLamps[k], 0.0f) - step;
+                }
+                for (size_t j = 0; j < 16; ++j)
+                {
+                    if (peaks[j] > 1.5f)
+                        lamps[j] = 1.0f;
+                    lamps[j] = std::max (lamps[j], 0.0f) - step;
+                }
+            }
+
+            float levels[16];
+            uint8_t clips[16];
+            bool returnClips[6];
+            h.get().getLayerLevels (levels);
+            h.get().getLayerClipFlags (clips);
+            h.get().getReturnClipFlags (returnClips);
+            for (size_t j = 0; j < 16; ++j)
+            {
+                ASSERT_EQ (std::bit_cast<uint32_t> (levels[j]), std::bit_cast<uint32_t> (EngineUnits::meterDisplay (peaks[j])))
+                    << "meter " << j << ", block " << block;
+                ASSERT_EQ (clips[j], lamps[j] > 0.5f ? 1 : 0) << "lamp " << j << ", block " << block;
+                lit += clips[j];
+            }
+            for (size_t k = 0; k < 6; ++k)
+            {
+                ASSERT_EQ (returnClips[k], returnLamps[k] > 0.5f) << "return lamp " << k << ", block " << block;
+                returnsLit[k] += returnClips[k] ? 1 : 0;
+            }
+            lampsOut = std::all_of (lamps.begin(), lamps.end(), [] (float x) { return x < 0.0f; })
+                       && std::all_of (returnLamps.begin(), returnLamps.end(), [] (float x) { return x < 0.0f; });
+        }
+        // The blocks went quiet in the end.
+        ASSERT_TRUE (quietBlocks >= 60 && lampsOut) << sends;
+    }
+    // The lamps did light, those of FX 3 and one other return among them.
+    EXPECT_GT (lit, 0);
+    EXPECT_GT (returnsLit[4] * returnsLit[5], 0);
+    EXPECT_GT (returnsLit[0] + returnsLit[1] + returnsLit[2] + returnsLit[3], 0);
 }
 
 // A sleeping editor is woken by each render after which a meter shows a step
