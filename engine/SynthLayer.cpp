@@ -485,7 +485,7 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
         const float* source = mono;
         if (lanes > 1 && groupNext < groupSize && groupVoices[(size_t) groupNext] == i)
             source = laneScratch.data() + (size_t) groupNext++ * laneLength;
-        else if (lanes > 1 && i >= groupEnd && VoiceGroup::canJoin (v))
+        else if (lanes > 1 && i >= groupEnd && v.active != 0 && VoiceGroup::canJoin (v))
         {
             // Gather the next group from here on; too few left for a group, alone.
             int j = i;

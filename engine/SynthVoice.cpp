@@ -186,7 +186,11 @@ void SynthVoice::renderWithSync (float* out, int n) { renderBlock<true> (out, n)
 
 void SynthVoice::beginBlock()
 {
-    applyPendingRequests();
+    // Most blocks bring no request: one test instead of six, and nothing to clear.
+    if ((env1TriggerRequest | env2TriggerRequest | lfo1RestartRequest | lfo2RestartRequest | env1ReleaseRequest
+         | env2ReleaseRequest)
+        != 0)
+        applyPendingRequests();
 
     // Running envelopes pick up parameter changes once per block.
     auto takeStageCoefficients = [] (int32_t stage, float& rate, float& target, float attack, float decay, float sustain,
@@ -266,10 +270,10 @@ void SynthVoice::renderSilent (float* out, int n)
     }
     else
         lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
-    settings.settle<withSync> (n);
+    if (settings.settle<withSync> (n))
+        settings.store<withSync> (*this);
     if (out != nullptr)
         std::fill (out, out + n, 0.0f);
-    settings.store<withSync> (*this);
 }
 
 void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)

@@ -90,19 +90,28 @@ struct SettingGlides
     }
 
     // A silent voice only needs its glides where a playing one would find them:
-    // once a step leaves every kept lane unchanged, so would all later steps.
+    // once a step leaves every kept lane's bits unchanged, so would all later
+    // steps. Returns whether any kept lane moved, that is, needs storing.
     template <bool withSync>
-    void settle (int n)
+    bool settle (int n)
     {
-        const Float4 keptWheelLanes = { 1.0f, 1.0f, withSync ? 1.0f : 0.0f, 0.0f };
+        typedef int32_t Int4 __attribute__ ((vector_size (16)));
+        const Int4 keptWheelLanes = { -1, -1, withSync ? -1 : 0, 0 };
+        bool moved = false;
         for (int i = 0; i < n; ++i)
         {
-            const Float4 before[4] = { vco, depths, tuning, wheels * keptWheelLanes };
+            const Float4 vcoBefore = vco, depthsBefore = depths, tuningBefore = tuning, wheelsBefore = wheels;
             step();
-            const Float4 after[4] = { vco, depths, tuning, wheels * keptWheelLanes };
-            if (std::memcmp (before, after, sizeof (before)) == 0)
+            const Int4 changed = ((Int4) vco ^ (Int4) vcoBefore) | ((Int4) depths ^ (Int4) depthsBefore)
+                                 | ((Int4) tuning ^ (Int4) tuningBefore)
+                                 | (((Int4) wheels ^ (Int4) wheelsBefore) & keptWheelLanes);
+            uint64_t halves[2];
+            std::memcpy (halves, &changed, sizeof (halves));
+            if ((halves[0] | halves[1]) == 0)
                 break;
+            moved = true;
         }
+        return moved;
     }
 
     template <bool withSync>
