@@ -376,6 +376,7 @@ void LayerVoiceAllocator::resetNotes()
     lastNoteVoices.clear();
     heldNotes.clear();
     noteCounter = 0;
+    ++resets;
 
     // All voices, not only those in use: a voice left held or active would keep
     // sounding (and keep costing) after All Notes Off.

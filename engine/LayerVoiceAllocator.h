@@ -83,6 +83,8 @@ public:
     bool noteOffSeen = false;
     int32_t polyphonyMode = queueMode;
     int32_t noteCounter = 0;
+    // How often the notes were reset: the layer looks for its alike silent voices again after each.
+    uint32_t resets = 0;
     int32_t monoLfoVoice = 0;
     NoteList<128> heldNotes;
     NoteList<numVoices> lastNoteVoices;

@@ -479,8 +479,13 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     std::array<int, 16> groupVoices {}; // voice index of each lane of the current group (or two)
     int groupSize = 0, groupNext = 0;
 
+    // Silent voices that step alike have stepped already, and are silent.
+    const uint32_t stepped = silentTwins.render (voices, allocator.voiceCount, allocator.resets, count, sync);
+
     for (int i = 0; i < allocator.voiceCount; ++i)
     {
+        if ((stepped >> i) & 1u)
+            continue;
         auto& v = *voices[(size_t) i];
         const float* source = mono;
         if (lanes > 1 && groupNext < groupSize && groupVoices[(size_t) groupNext] == i)

@@ -5,6 +5,7 @@
 #include "engine/LayerChannelStrip.h"
 #include "engine/LayerInsertRack.h"
 #include "engine/LayerVoiceAllocator.h"
+#include "engine/SilentVoiceTwins.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -124,6 +125,7 @@ public:
 
     LayerVoiceAllocator::Voices voices;
     LayerVoiceAllocator allocator { voices, params };
+    SilentVoiceTwins silentTwins;
 
     int32_t filterMode = 1;
     SampleRateContext context;
