@@ -8,6 +8,7 @@
 #include "dsp/Smoothing.h"
 #include "engine/LayerHighPassJob.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -43,9 +44,12 @@ void runLayerHighPass (LayerHighPassJob& job)
     float* const wr = job.wetRight;
     const int32_t n = job.n;
     // Left and right run side by side in the first two lanes of one vector,
-    // each lane with the operations the channel has alone.
-    PairLanes s0 { job.stateLeft[0], job.stateRight[0] }, s1 { job.stateLeft[1], job.stateRight[1] };
-    PairLanes s2 { job.stateLeft[2], job.stateRight[2] }, s3 { job.stateLeft[3], job.stateRight[3] };
+    // each lane with the operations the channel has alone (the other two lanes
+    // repeat them, which spares an instruction that zeroes them and that
+    // valgrind cannot run).
+    const auto pair = [] (float l, float r) { return PairLanes { l, r, l, r }; };
+    PairLanes s0 = pair (job.stateLeft[0], job.stateRight[0]), s1 = pair (job.stateLeft[1], job.stateRight[1]);
+    PairLanes s2 = pair (job.stateLeft[2], job.stateRight[2]), s3 = pair (job.stateLeft[3], job.stateRight[3]);
     float c = coefficient * rs, gain = 1.0f + 2.0f * coefficient;
     // What a sample's output is made of, in the lanes of its pair.
     struct Terms
@@ -242,30 +246,64 @@ bool sameBits (const float* a, const float* b, int32_t n) noexcept
     return any == 0;
 }
 
-// A resting coefficient's block whose two channels hold the same bits, from
-// the same states: one channel's four stages in one vector (lanes: stages 2,
-// 3, 1, 0), each stage a sample behind the one before, and the output summed
-// along the same lanes, its terms in their order (stage 1's lane subtracts,
-// 2's subtracts, 3's adds). Both channels take the result. The first three
-// steps put back the stages whose sample lies before the block; the samples
-// past the last whole four go to the two-channel loop. Returns the samples
-// done, with the states as they stand after the last of them.
-template <bool wet>
+// A block whose two channels hold the same bits, from the same states: one
+// channel's four stages in one vector (lanes: stages 2, 3, 1, 0), each stage a
+// sample behind the one before, and the output summed along the same lanes,
+// its terms in their order (stage 1's lane subtracts, 2's subtracts, 3's
+// adds). Both channels take the result. A gliding coefficient is stepped
+// ahead for the samples of a run, so each lane takes its own sample's factor.
+// The first three steps put back the stages whose sample lies before the
+// block; the samples past the last whole four go to the two-channel loop.
+// Returns the samples done, with the states and coefficient as they stand
+// after the last of them.
+template <bool glides, bool wet>
 int32_t runLayerHighPassOneChannel (LayerHighPassJob& job)
 {
     using EngineUnits::guard;
-    const int32_t n = job.n;
+    constexpr int32_t longestRun = 512;
+    const int32_t n = glides ? std::min (job.n, longestRun) : job.n;
     if (n < 7)
         return 0;
-    const float c = job.coefficient * job.rateScale;
-    const PairLanes gain = PairLanes {} + (1.0f + 2.0f * job.coefficient);
+    const float rs = job.rateScale;
+    // coefficients[3 + t] is sample t's; those before and past the run only
+    // reach lanes that are put back or never read.
+    std::array<float, glides ? 3 + longestRun + 8 : 1> coefficients;
+    if constexpr (glides)
+    {
+        float x = job.coefficient;
+        std::fill (coefficients.begin(), coefficients.begin() + 3, x);
+#pragma GCC unroll 4
+        for (int32_t t = 0; t < n; ++t)
+        {
+            x = Smoothing::approach (x, job.target, job.smoothing);
+            coefficients[(size_t) (3 + t)] = x;
+        }
+        std::fill_n (coefficients.begin() + 3 + n, 8, x);
+    }
+    const float c = job.coefficient * rs;
+    // The lanes' factors at step t: stages 2, 3, 1, 0 at samples t - 2, t - 3, t - 1, t.
+    const auto factors = [&](int32_t t) __attribute__ ((always_inline))
+    {
+        if constexpr (glides)
+            return __builtin_shuffle (loadFour (coefficients.data() + t), PairLaneBits { 1, 0, 2, 3 }) * rs;
+        else
+            return c;
+    };
+    // The gains of samples i .. i + 3.
+    const auto gains = [&](int32_t i) __attribute__ ((always_inline))
+    {
+        if constexpr (glides)
+            return 1.0f + 2.0f * loadFour (coefficients.data() + 3 + i);
+        else
+            return PairLanes {} + (1.0f + 2.0f * job.coefficient);
+    };
     float* const left = job.left;
     const auto& s = job.stateLeft;
     const PairLanes rest { s[2], s[3], s[1], s[0] }, zero {};
     PairLanes v = rest, sum {};
     // m holds x(t - 1) and x(t) in lanes 2 and 3. Stage 1 takes x(t - 1) - s0,
     // the other lanes' subtraction of +0 leaves their input as it is (-0 too).
-    const auto step = [&](PairLanes m) __attribute__ ((always_inline))
+    const auto step = [&](PairLanes m, int32_t t) __attribute__ ((always_inline))
     {
 #if defined(__SSE4_1__)
         const PairLanes s0 = _mm_insert_ps (v, v, 0xeb); // lane 3 to lane 2, the others +0
@@ -273,17 +311,17 @@ int32_t runLayerHighPassOneChannel (LayerHighPassJob& job)
         const PairLanes s0 = __builtin_shuffle (v, zero, PairLaneBits { 4, 4, 3, 4 });
 #endif
         const PairLanes in = __builtin_shuffle (v, m, PairLaneBits { 2, 0, 6, 7 }) - s0;
-        v = Smoothing::glide (v, in, c);
+        v = Smoothing::glide (v, in, factors (t));
         const PairLanes q = __builtin_shuffle (sum, in * 0.7f, PairLaneBits { 2, 0, 6, 7 });
         sum = __builtin_shuffle (q - v, q + v, PairLaneBits { 0, 5, 2, 7 });
     };
 
     const PairLanes first = loadFour (left);
-    step (__builtin_shuffle (zero, first, PairLaneBits { 0, 0, 0, 4 }));
+    step (__builtin_shuffle (zero, first, PairLaneBits { 0, 0, 0, 4 }), 0);
     v = __builtin_shuffle (rest, v, PairLaneBits { 0, 1, 2, 7 });
-    step (__builtin_shuffle (first, PairLaneBits { 0, 0, 0, 1 }));
+    step (__builtin_shuffle (first, PairLaneBits { 0, 0, 0, 1 }), 1);
     v = __builtin_shuffle (rest, v, PairLaneBits { 0, 1, 6, 7 });
-    step (__builtin_shuffle (first, PairLaneBits { 0, 0, 1, 2 }));
+    step (__builtin_shuffle (first, PairLaneBits { 0, 0, 1, 2 }), 2);
     v = __builtin_shuffle (v, rest, PairLaneBits { 0, 5, 2, 3 });
 
     // Steps i + 3 .. i + 6, then samples i .. i + 3 out: lane 1 of each step's sum.
@@ -293,17 +331,17 @@ int32_t runLayerHighPassOneChannel (LayerHighPassJob& job)
     };
     const auto pass = [&](int32_t i, const float* x) __attribute__ ((always_inline))
     {
-        step (loadFour (x));
+        step (loadFour (x), i + 3);
         const PairLanes v0 = v, y0 = sum;
-        step (loadFour (x + 1));
+        step (loadFour (x + 1), i + 4);
         const PairLanes v1 = v, y1 = sum;
-        step (loadFour (x + 2));
+        step (loadFour (x + 2), i + 5);
         const PairLanes v2 = v, y2 = sum;
-        step (loadFour (x + 3));
+        step (loadFour (x + 3), i + 6);
         const PairLanes ys =
             __builtin_shuffle (__builtin_shuffle (y0, y1, PairLaneBits { 0, 4, 1, 5 }),
                                __builtin_shuffle (y2, sum, PairLaneBits { 0, 4, 1, 5 }), PairLaneBits { 2, 3, 6, 7 });
-        const PairLanes y = (ys + guard) * gain;
+        const PairLanes y = (ys + guard) * gains (i);
         storeFour (left + i, y);
         storeFour (job.right + i, y);
         if constexpr (wet)
@@ -329,40 +367,46 @@ int32_t runLayerHighPassOneChannel (LayerHighPassJob& job)
     }
     job.stateLeft = { ends.s0[3], ends.s1[2], ends.s2[0], ends.s3[1] };
     job.stateRight = job.stateLeft;
+    if constexpr (glides)
+        job.coefficient = coefficients[(size_t) (3 + i + 3)];
     return i + 4;
 }
 
 // A coefficient that its glide's step leaves as it is keeps it for good: the
-// block then takes one factor and one gain throughout.
+// block then takes one factor and one gain throughout. Centred voices give
+// both channels the same bits; while the states agree too, the right
+// channel's work would be a copy of the left's.
 void runLayerHighPass (LayerHighPassJob& job)
 {
     const float x = job.coefficient;
     const float next = Smoothing::approach (x, job.target, job.smoothing);
     const bool settled = std::memcmp (&next, &x, sizeof (float)) == 0;
     const bool wet = job.wetLeft != nullptr;
-    if (settled)
-    {
-        LayerHighPassJob rest = job;
-        // Centred voices give both channels the same bits; while the states
-        // agree too, the right channel's work would be a copy of the left's.
-        const bool oneChannel = std::memcmp (job.stateLeft.data(), job.stateRight.data(), sizeof (job.stateLeft)) == 0
-                                && sameBits (job.left, job.right, job.n);
-        const int32_t done = oneChannel
-                                 ? (wet ? runLayerHighPassOneChannel<true> (rest) : runLayerHighPassOneChannel<false> (rest))
-                                 : (wet ? runLayerHighPassWavefront<true> (rest) : runLayerHighPassWavefront<false> (rest));
+    const bool oneChannel = std::memcmp (job.stateLeft.data(), job.stateRight.data(), sizeof (job.stateLeft)) == 0
+                            && sameBits (job.left, job.right, job.n);
+    LayerHighPassJob rest = job;
+    const auto take = [&] (int32_t done) {
         rest.left += done;
         rest.right += done;
         rest.wetLeft = wet ? rest.wetLeft + done : nullptr;
         rest.wetRight = wet ? rest.wetRight + done : nullptr;
         rest.n -= done;
+        return done > 0;
+    };
+    if (oneChannel && settled)
+        take (wet ? runLayerHighPassOneChannel<false, true> (rest) : runLayerHighPassOneChannel<false, false> (rest));
+    else if (oneChannel)
+        while (take (wet ? runLayerHighPassOneChannel<true, true> (rest) : runLayerHighPassOneChannel<true, false> (rest)))
+            ;
+    else if (settled)
+        take (wet ? runLayerHighPassWavefront<true> (rest) : runLayerHighPassWavefront<false> (rest));
+    if (settled)
         wet ? runLayerHighPass<false, true> (rest) : runLayerHighPass<false, false> (rest);
-        job.stateLeft = rest.stateLeft;
-        job.stateRight = rest.stateRight;
-        job.alike = oneChannel;
-    }
-    else if (wet)
-        runLayerHighPass<true, true> (job);
     else
-        runLayerHighPass<true, false> (job);
+        wet ? runLayerHighPass<true, true> (rest) : runLayerHighPass<true, false> (rest);
+    job.coefficient = rest.coefficient;
+    job.stateLeft = rest.stateLeft;
+    job.stateRight = rest.stateRight;
+    job.alike = oneChannel;
 }
 } // namespace

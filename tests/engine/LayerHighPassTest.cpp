@@ -131,21 +131,22 @@ Channels runReference (const std::vector<float>& in, float coefficient, float ta
 // Both builds against the law a sample at a time: a gliding and a resting
 // coefficient, with and without the insert's copy, over blocks of every
 // remainder of four, so the four-sample loops and the tails both run (a
-// resting block of 8 or more leaves 3 to 7 samples to its tail). Where the
-// channels hold the same bits a resting block runs one channel for both; it
-// must not where they differ in one sample or their states differ.
+// resting block of 8 or more leaves up to 7 samples to its tail). Where the
+// channels hold the same bits a block runs one channel for both (a gliding
+// one in runs, which the block of 600 crosses); it must not where they
+// differ in one sample or their states differ.
 TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
 {
     std::mt19937 random (7);
     std::uniform_real_distribution<float> level (-1.5f, 1.5f);
-    std::vector<float> in (424);
+    std::vector<float> in (1024);
     for (float& x : in)
         x = level (random);
     // Signed zeros where a block of 8 starts, as after a reset.
     in[28] = -0.0f;
     in[29] = 0.0f;
     in[30] = -0.0f;
-    const std::vector<int32_t> blocks { 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 64, 127, 160 };
+    const std::vector<int32_t> blocks { 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 64, 127, 160, 600 };
     const bool avx = __builtin_cpu_supports ("avx");
     struct Case
     {
@@ -161,6 +162,8 @@ TEST (LayerHighPass, BothBuildsGiveTheReferenceBitForBit)
              Case { "resting", 0.25f, 0.25f, false, {} },
              Case { "resting, wet", 0.25f, 0.25f, true, {} },
              Case { "gliding, same", 0.0f, 0.25f, false, { Right::sameFrom, 0 } },
+             Case { "gliding, same, wet", 0.0f, 0.25f, true, { Right::sameFrom, 0 } },
+             Case { "gliding, one sample apart", 0.0f, 0.25f, false, { Right::sameBut, 700 } },
              Case { "resting, same", 0.25f, 0.25f, false, { Right::sameFrom, 0 } },
              Case { "resting, same, wet", 0.25f, 0.25f, true, { Right::sameFrom, 0 } },
              // The channels meet after the first block: the same blocks from then on, from states apart.
