@@ -81,24 +81,19 @@ bool isShownWithin (const juce::Component& c, const juce::Component& root)
 }
 
 void pauseTickingWidgets (juce::Component& root, juce::Component& parent, bool pause,
-                          std::vector<juce::Component::SafePointer<juce::Component>>& keyboards,
-                          std::vector<BasePluginEditor::Blinker>& blinkers)
+                          std::vector<juce::Component::SafePointer<juce::Component>>& keyboards)
 {
     for (auto* child : parent.getChildren())
     {
         if (auto* blinker = dynamic_cast<BlinkingComponent*> (child))
-        {
             blinker->setBlinkingPaused (pause || ! isShownWithin (*child, root));
-            if (! pause)
-                blinkers.push_back ({ child, blinker });
-        }
         if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (child))
         {
             frameworkTimerOf (*keyboard).stopTimer();
             if (! pause)
                 keyboards.emplace_back (keyboard);
         }
-        pauseTickingWidgets (root, *child, pause, keyboards, blinkers);
+        pauseTickingWidgets (root, *child, pause, keyboards);
     }
 }
 
@@ -523,10 +518,12 @@ void BasePluginEditor::timerCallback()
             busy = true;
     refresh();
     // A blinking widget in a hidden panel or view would wake the message
-    // thread for nothing: it pauses until it shows again.
-    for (auto& [component, blinker] : blinkers)
-        if (blinker->isBlinking() && component != nullptr)
-            blinker->setBlinkingPaused (! isShownWithin (*component, *this));
+    // thread for nothing: it pauses until it shows again. Only the few that
+    // blink are looked at, not every widget of the tree.
+    const auto& blinking = BlinkingComponent::getBlinkingNow();
+    for (size_t i = 0; i < blinking.size(); ++i)
+        if (auto* component = dynamic_cast<juce::Component*> (blinking[i]); component != nullptr && isParentOf (component))
+            blinking[i]->setBlinkingPaused (! isShownWithin (*component, *this));
     // What the audio thread left arrives here: the keys the host plays, for
     // the keyboards' ticks, and the notices of the values it changed.
     if (processor != nullptr)
@@ -586,8 +583,7 @@ void BasePluginEditor::updateTimersForVisibility()
     // widgets and the keyboard's state watcher pause: a loaded plug-in with
     // its window closed wakes no thread for them.
     keyboards.clear();
-    blinkers.clear();
-    pauseTickingWidgets (*this, *this, ! isVisible(), keyboards, blinkers);
+    pauseTickingWidgets (*this, *this, ! isVisible(), keyboards);
     if (isVisible())
     {
         if (! refreshClock.start (refreshIntervalMs))

@@ -150,13 +150,6 @@ public:
     Trelvik::AlertWindow* getOverwriteAlert() const noexcept { return overwriteAlert.get(); }
     Trelvik::AlertWindow* getSaveFailedAlert() const noexcept { return saveFailedAlert.get(); }
 
-    // A widget of the tree that can blink; it blinks only while it shows.
-    struct Blinker
-    {
-        juce::Component::SafePointer<juce::Component> component;
-        BlinkingComponent* blinking;
-    };
-
     //==============================================================================
     // Dialogs are centred in the area above the status bar.
     void getModalArea (juce::Rectangle<int>& area) override;
@@ -219,7 +212,6 @@ private:
     // The keyboards of the editor's tree, whose key-state watch the refresh
     // runs instead of their own timers; gathered each time the editor shows.
     std::vector<juce::Component::SafePointer<juce::Component>> keyboards;
-    std::vector<Blinker> blinkers;
     int refreshCount = 0;
     // Set by every repaint asked inside the editor; each tick takes it.
     bool repaintAsked = false;

@@ -1,8 +1,28 @@
 #include "gui/widgets/BlinkingComponent.h"
 
+#include <algorithm>
+
+namespace
+{
+std::vector<BlinkingComponent*> blinkingNow;
+
+void forgetBlinking (BlinkingComponent* c)
+{
+    if (auto it = std::find (blinkingNow.begin(), blinkingNow.end(), c); it != blinkingNow.end())
+        blinkingNow.erase (it);
+}
+} // namespace
+
 BlinkingComponent::BlinkingComponent() : timer (std::make_unique<BlinkingComponentTimer> (*this)) {}
 
-BlinkingComponent::~BlinkingComponent() { timer->stopTimer(); }
+BlinkingComponent::~BlinkingComponent()
+{
+    timer->stopTimer();
+    if (blinking)
+        forgetBlinking (this);
+}
+
+const std::vector<BlinkingComponent*>& BlinkingComponent::getBlinkingNow() noexcept { return blinkingNow; }
 
 void BlinkingComponent::setBlinking (bool on, int periodMs)
 {
@@ -11,6 +31,8 @@ void BlinkingComponent::setBlinking (bool on, int periodMs)
         phase = false;
         if (periodMs != 0)
             period = periodMs;
+        if (! blinking)
+            blinkingNow.push_back (this);
         blinking = true;
         if (! paused)
             timer->startTimer (period);
@@ -19,6 +41,7 @@ void BlinkingComponent::setBlinking (bool on, int periodMs)
     else if (blinking)
     {
         blinking = false;
+        forgetBlinking (this);
         timer->stopTimer();
         blinkStateChanged();
     }

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <memory>
+#include <vector>
 
 // Lets any skin widget blink: the editor highlights widgets for MIDI learn,
 // warnings and lamps. Widgets that blink show their off look while
@@ -28,6 +29,11 @@ public:
     // phase off, as switching it on does.
     void setBlinkingPaused (bool shouldPause);
     int getBlinkPeriod() const noexcept { return period; }
+
+    // Every widget of the process that blinks now, oldest first (message
+    // thread): the few an editor checks for showing and hiding on each
+    // refresh, instead of every widget it has.
+    static const std::vector<BlinkingComponent*>& getBlinkingNow() noexcept;
 
     class BlinkingComponentTimer : public juce::Timer
     {

@@ -22,6 +22,7 @@
 #include "gui/widgets/GFXToggleButton.h"
 #include "gui/widgets/ImageMidiKeyboard.h"
 #include "gui/widgets/InterfaceFonts.h"
+#include "gui/widgets/NoteDisplay.h"
 #include "gui/widgets/NumericDisplay.h"
 #include "gui/widgets/NumericDisplayCells.h"
 #include "gui/widgets/PitchBender.h"
@@ -833,4 +834,20 @@ TEST_F (TessaronEditorTest, HiddenBlinkingWidgetsRestUntilTheyShow)
     fire (EventId::toggleArpeLengthMode);
     editor->timerCallback();
     EXPECT_FALSE (step->isBlinkTimerRunning());
+
+    // One that starts blinking while its view is hidden rests from the next
+    // refresh on, and blinks once the view shows.
+    auto* zoneEnd = widget<NoteDisplay> ("ZoneEndDisplay");
+    fire (EventId::selectMixerView);
+    editor->timerCallback();
+    set (ParameterId::zoneLearn, 1);
+    settle();
+    ASSERT_TRUE (zoneEnd->isBlinking());
+    editor->timerCallback();
+    EXPECT_FALSE (zoneEnd->isBlinkTimerRunning());
+    fire (EventId::selectSynthesisView);
+    editor->timerCallback();
+    EXPECT_TRUE (zoneEnd->isBlinkTimerRunning());
+    set (ParameterId::zoneLearn, 0);
+    settle();
 }
