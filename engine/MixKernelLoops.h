@@ -119,15 +119,42 @@ struct MixLoops
         return fadeAddAndPeak<false> (out, x, g, master, 0.0f, peak, n);
     }
 
-    // Unrolled, as its step is as short as the loop's own count.
-    static void addConstant (float* out, float k, int32_t n) noexcept
+    // The channels side by side, one pass over the block for all: an add's
+    // step is as short as the loop's own count.
+    template <size_t C>
+    static void addConstantsTo (float* const* out, const float* k, int32_t n) noexcept
     {
+        float* o[C];
+        F ks[C];
+#pragma GCC unroll 6
+        for (size_t c = 0; c < C; ++c)
+        {
+            o[c] = out[c];
+            ks[c] = splat (k[c]);
+        }
         int32_t s = 0;
-#pragma GCC unroll 4
         for (; s + W <= n; s += W)
-            store (out + s, load (out + s) + k);
-        for (; s < n; ++s)
-            out[s] += k;
+#pragma GCC unroll 6
+            for (size_t c = 0; c < C; ++c)
+                store (o[c] + s, load (o[c] + s) + ks[c]);
+        for (size_t c = 0; c < C; ++c)
+            for (int32_t t = s; t < n; ++t)
+                o[c][t] += k[c];
+    }
+
+    static void addConstants (float* const* out, const float* k, int32_t count, int32_t n) noexcept
+    {
+        for (; count >= 6; count -= 6, out += 6, k += 6)
+            addConstantsTo<6> (out, k, n);
+        switch (count)
+        {
+            case 5: addConstantsTo<5> (out, k, n); break;
+            case 4: addConstantsTo<4> (out, k, n); break;
+            case 3: addConstantsTo<3> (out, k, n); break;
+            case 2: addConstantsTo<2> (out, k, n); break;
+            case 1: addConstantsTo<1> (out, k, n); break;
+            default: break;
+        }
     }
 
     static void mixVoice (float* l, float* r, const float* source, int32_t count, float p, float q, bool first) noexcept
@@ -276,7 +303,7 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstant, mixVoice,        settledStrip,
-                                          settledStripAlike,    glidingStrip,       decayPeaks,  runLayerHighPass };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstants, mixVoice,        settledStrip,
+                                          settledStripAlike,    glidingStrip,       decayPeaks,   runLayerHighPass };
 };
 } // namespace

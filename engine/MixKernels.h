@@ -20,8 +20,8 @@ struct MixKernels
     // peak (a NaN never wins, as with std::max).
     float (*fadeAddAndPeakSteady) (float* out, const float* x, float g, float m, float peak, int32_t n) noexcept;
     float (*fadeAddAndPeakRamp) (float* out, const float* x, float g, const float* master, float peak, int32_t n) noexcept;
-    // out[s] += k
-    void (*addConstant) (float* out, float k, int32_t n) noexcept;
+    // out[c][s] += k[c] for each of count channels, which must not overlap.
+    void (*addConstants) (float* const* out, const float* k, int32_t count, int32_t n) noexcept;
     // l[s] = (first ? 0 : l[s]) + (x[s] * p + guard), r likewise with q; a
     // first voice's sum is set, not added.
     void (*mixVoice) (float* l, float* r, const float* x, int32_t n, float p, float q, bool first) noexcept;

@@ -1003,23 +1003,20 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
             addScaled (returnRight, outR, master, n);
             continue;
         }
-        for (const auto& [channel, zero] :
-             { std::pair { returnLeft, outL * smoothedMasterGain }, std::pair { returnRight, outR * smoothedMasterGain } })
-        {
-            const auto end = channels.begin() + (std::ptrdiff_t) channelCount;
-            const auto same = std::find (channels.begin(), end, channel);
-            if (same == end)
-            {
-                channels[channelCount] = channel;
-                zeros[channelCount++] = zero;
-            }
-            else if (! std::signbit (zero))
-                zeros[(size_t) (same - channels.begin())] = zero;
-        }
+        const auto addZero = [&] (float* channel, float zero) {
+            size_t c = 0;
+            while (c < channelCount && channels[c] != channel)
+                ++c;
+            if (c == channelCount)
+                channels[channelCount++] = channel;
+            else if (std::signbit (zero))
+                return;
+            zeros[c] = zero;
+        };
+        addZero (returnLeft, outL * smoothedMasterGain);
+        addZero (returnRight, outR * smoothedMasterGain);
     }
-    const auto addConstant = mixKernels().addConstant;
-    for (size_t c = 0; c < channelCount; ++c)
-        addConstant (channels[c], zeros[c], n);
+    mixKernels().addConstants (channels.data(), zeros.data(), (int32_t) channelCount, n);
 
     const float step = clipDecayStep;
     for (size_t j = 0; ! returnClipsResting && j < returnClip.size(); ++j)

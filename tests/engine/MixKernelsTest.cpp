@@ -72,19 +72,27 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             expectSameBits ({ gotPeak }, { peak }, "peak");
         }
 
-        // A zero added turns a -0 into +0.
+        // Constants added to up to seven channels at once, each its own: a
+        // zero turns a -0 into +0, the others add as they would alone.
+        for (int32_t count = 1; count <= 7; ++count)
         {
-            std::vector<float> expected (size, -0.0f), got (size, -0.0f);
-            for (float& v : expected)
-                v += 0.0f;
-            k.addConstant (got.data(), 0.0f, n);
-            expectSameBits (got, expected, "zero added");
-            expected = out;
-            got = out;
-            for (float& v : expected)
-                v += -0.375f;
-            k.addConstant (got.data(), -0.375f, n);
-            expectSameBits (got, expected, "constant added");
+            std::vector<std::vector<float>> expected, got;
+            std::vector<float> constants;
+            for (int32_t c = 0; c < count; ++c)
+            {
+                const float constant = c % 3 == 0 ? 0.0f : -0.375f * (float) c;
+                expected.push_back (c % 3 == 0 ? std::vector<float> (size, -0.0f) : randomBlock (random, size));
+                got.push_back (expected.back());
+                for (float& v : expected.back())
+                    v += constant;
+                constants.push_back (constant);
+            }
+            std::vector<float*> channels;
+            for (auto& channel : got)
+                channels.push_back (channel.data());
+            k.addConstants (channels.data(), constants.data(), count, n);
+            for (int32_t c = 0; c < count; ++c)
+                expectSameBits (got[(size_t) c], expected[(size_t) c], "constant added");
         }
 
         // A voice panned into the pair, set and added.
