@@ -122,22 +122,23 @@ void ReverbDelayElement::allPassBlock (float* block)
 {
     // The glides and the write position live in locals for the block: the
     // line's stores could otherwise alias them and reload them every sample.
-    const float smoothedTarget = randomCurrent;
+    // The four glides share their rate and step as the lanes of one vector,
+    // each lane rounding as the value alone would.
+    using Glides = float __attribute__ ((vector_size (16)));
+    constexpr int lengthLane = 0, depthLane = 1, currentLane = 2, smoothedLane = 3;
     const float g = diffusion;
     const float k = lengthSmoothing;
-    const float depthTarget = modulationDepth, lengthTarget = targetLength;
-    float length = currentLength, depth = currentDepth, current = randomCurrent, smoothed = randomSmoothed;
-    float target = randomTarget, count = countdown;
+    Glides values = { currentLength, currentDepth, randomCurrent, randomSmoothed };
+    Glides targets = { targetLength, modulationDepth, randomTarget, randomCurrent };
+    float count = countdown;
     for (int32_t n = 0; n < blockSize; ++n)
     {
-        length = Smoothing::glide (length, lengthTarget, k);
-        depth = Smoothing::glide (depth, depthTarget, k);
-        current = Smoothing::glide (current, target, k);
-        smoothed = Smoothing::glide (smoothed, smoothedTarget, k);
+        values = Smoothing::glide (values, targets, k);
+        const float length = values[lengthLane];
 
         if (count < 0.0f)
         {
-            target = drawRandom();
+            targets[currentLane] = drawRandom();
             count = 2.0f * length;
         }
         else
@@ -145,17 +146,17 @@ void ReverbDelayElement::allPassBlock (float* block)
             count -= 1.0f;
         }
 
-        const float delay = length + smoothed * depth * length + guard;
+        const float delay = length + values[smoothedLane] * values[depthLane] * length + guard;
         const float value = read<stale> (delay);
         const float x = block[n];
         const float y = -(value + guard + g * x + guard);
         write (g * y + x + guard);
         block[n] = y;
     }
-    currentLength = length;
-    currentDepth = depth;
-    randomCurrent = current;
-    randomSmoothed = smoothed;
-    randomTarget = target;
+    currentLength = values[lengthLane];
+    currentDepth = values[depthLane];
+    randomCurrent = values[currentLane];
+    randomSmoothed = values[smoothedLane];
+    randomTarget = targets[currentLane];
     countdown = count;
 }
