@@ -138,7 +138,7 @@ uint32_t SilentVoiceTwins::renderAlike (Voices& voices, int32_t voiceCount, int 
     const Envelopes envelopesBefore (leader);
     const LfoRandom randomBefore (leader);
     const Settings settingsBefore (leader);
-    sync ? leader.renderWithSync (nullptr, n) : leader.render (nullptr, n);
+    leader.stepSilent (n, sync);
 
     // What the leader's step left as it was, its followers already hold.
     const Envelopes envelopes (leader);

@@ -9,6 +9,7 @@
 #include "parameters/ParameterIds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -466,10 +467,27 @@ void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
 void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)
 {
     layerActive = false;
+    const bool sync = params.vcoSyncMode != 0;
+
+    // Silent voices that step alike have stepped already, and are silent.
+    const uint32_t stepped = silentTwins.render (voices, allocator.voiceCount, allocator.resets, count, sync);
+
+    // With no voice playing the others only step too: no groups, nothing mixed.
+    const int32_t inUse = allocator.voiceCount;
+    const uint32_t rest = (inUse >= numVoices ? ~0u : (1u << inUse) - 1u) & ~stepped;
+    bool playing = false;
+    for (uint32_t r = rest; r != 0 && ! playing; r &= r - 1)
+        playing = voices[(size_t) std::countr_zero (r)]->active != 0;
+    if (! playing)
+    {
+        for (uint32_t r = rest; r != 0; r &= r - 1)
+            voices[(size_t) std::countr_zero (r)]->stepSilent (count, sync);
+        return;
+    }
+
     // Read through the const accessor: only a voice that renders into it
     // marks the scratch as written, so emptying a silent layer's touches nothing.
     const float* mono = std::as_const (scratchLeft).data() + start;
-    const bool sync = params.vcoSyncMode != 0;
 
     // Playing voices go in groups through the vector lanes; the rest alone.
     // Each voice is mixed in its own order, so the sums stay as they were.
@@ -478,9 +496,6 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     int groupEnd = 0; // voices before this one are taken
     std::array<int, 16> groupVoices {}; // voice index of each lane of the current group (or two)
     int groupSize = 0, groupNext = 0;
-
-    // Silent voices that step alike have stepped already, and are silent.
-    const uint32_t stepped = silentTwins.render (voices, allocator.voiceCount, allocator.resets, count, sync);
 
     for (int i = 0; i < allocator.voiceCount; ++i)
     {
@@ -531,10 +546,11 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
                 sync ? v.renderWithSync (out, count) : v.render (out, count);
             }
         }
+        else if (v.active == 0)
+            v.stepSilent (count, sync); // stays silent through the block, and its zeros are not mixed
         else
         {
-            // A silent voice stays silent through the block, and its zeros are not mixed.
-            float* out = v.active != 0 ? scratchLeft.data() + start : nullptr;
+            float* out = scratchLeft.data() + start;
             sync ? v.renderWithSync (out, count) : v.render (out, count);
         }
         if (v.active == 0)

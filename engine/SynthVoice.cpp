@@ -184,6 +184,15 @@ void SynthVoice::render (float* out, int n) { renderBlock<false> (out, n); }
 
 void SynthVoice::renderWithSync (float* out, int n) { renderBlock<true> (out, n); }
 
+void SynthVoice::stepSilent (int n, bool sync)
+{
+    if (n <= 0)
+        return;
+    juce::ScopedNoDenormals noDenormals;
+    beginBlock();
+    sync ? renderSilent<true> (nullptr, n) : renderSilent<false> (nullptr, n);
+}
+
 void SynthVoice::beginBlock()
 {
     // Most blocks bring no request: one test instead of six, and nothing to clear.

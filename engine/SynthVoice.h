@@ -98,6 +98,9 @@ public:
     // is not active may be given no buffer: it only moves its LFOs and glides on.
     void render (float* out, int n); // "VCO Sync Mode" off
     void renderWithSync (float* out, int n); // "VCO Sync Mode" on
+    // For a voice that is not active, what those do given no buffer, without
+    // the set-up a playing voice needs: the layer steps its silent voices so.
+    void stepSilent (int n, bool sync);
 
     // Empties the ladder, the high-pass cascade and the oversampling histories.
     void clearFilterState();
