@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -260,8 +261,16 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
 
     for (int32_t n = 0; n < count; ++n)
     {
-        for (int32_t i = 0; i < smoothedCount; ++i)
-            current[i] = Smoothing::glide (current[i], target[i], smoothingF);
+        // Each lane rounds as the value alone would.
+        for (int32_t i = 0; i < smoothedLanes; i += 4)
+        {
+            using Lanes = float __attribute__ ((vector_size (16)));
+            Lanes value, goal;
+            std::memcpy (&value, current + i, sizeof (value));
+            std::memcpy (&goal, target + i, sizeof (goal));
+            value = Smoothing::glide (value, goal, smoothingF);
+            std::memcpy (current + i, &value, sizeof (value));
+        }
 
         const float xL = left[n];
         const float xR = right[n];

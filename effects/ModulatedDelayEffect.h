@@ -110,8 +110,11 @@ private:
         feedbackValue,
         smoothedCount
     };
-    float target[smoothedCount] {};
-    float current[smoothedCount] {};
+    // Whole vectors of four, which the glide steps at once; the spare lanes
+    // stay near zero and nothing reads them.
+    static constexpr int32_t smoothedLanes = (smoothedCount + 3) / 4 * 4;
+    float target[smoothedLanes] {};
+    float current[smoothedLanes] {};
 
     int32_t waveform = 0;
     double firstRateHz = 0.0, secondRateHz = 0.0;
