@@ -92,6 +92,24 @@ bool LayerChannelStrip::gainsSettled (float target) const
            && std::memcmp (&nextBalance, &smoothedBalance, sizeof (float)) == 0;
 }
 
+bool LayerChannelStrip::glidesThroughSilence (float target) const
+{
+    return ! testToneOn && ! compressor.isEnabled() && std::isfinite (smoothedGain) && std::isfinite (target)
+           && std::isfinite (smoothedBalance) && std::isfinite (balance);
+}
+
+void LayerChannelStrip::stepGlides (float target, int32_t n)
+{
+    typedef float GlideLanes __attribute__ ((vector_size (16)));
+    GlideLanes glides { smoothedGain, smoothedBalance, 0.0f, 0.0f };
+    const GlideLanes targets { target, balance, 0.0f, 0.0f };
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < n; ++s)
+        glides = Smoothing::approach (glides, targets, context.smoothingF);
+    smoothedGain = glides[0];
+    smoothedBalance = glides[1];
+}
+
 bool LayerChannelStrip::delayLinesSilent() const
 {
     auto silent = [] (const std::vector<float>& line) {

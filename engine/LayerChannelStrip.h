@@ -49,13 +49,19 @@ public:
     void processEqualiser (float* left, float* right, int32_t n);
     // Balance, compressor, volume and mute, test tone over a block in place.
     void process (float* left, float* right, int32_t n);
-    // Silence through a settled strip comes out as the guard value alone:
-    // when settled, puts that out (if wanted), advances the delay line and
-    // returns true; otherwise leaves everything as it is.
+    // Silence through a strip whose line is silent comes out as the guard
+    // value alone, while its gains rest and while they glide (through finite
+    // values, with no compressor or test tone: every sum is then a zero before
+    // the guard). Then steps the glides, puts that out (if wanted), advances
+    // the delay line and returns true; otherwise leaves everything as it is.
     bool passSettledSilence (float* left, float* right, int32_t n, bool outputWanted)
     {
-        if (! quietSettled (targetGain()))
+        const float target = targetGain();
+        const bool settled = gainsSettled (target);
+        if (! (settled || glidesThroughSilence (target)) || ! (delayZeroed || delayLinesSilent()))
             return false;
+        if (! settled)
+            stepGlides (target, n);
         if (outputWanted)
         {
             std::fill (left, left + n, EngineUnits::guard);
@@ -105,5 +111,8 @@ public:
 
 private:
     void allocateDelay();
+    bool glidesThroughSilence (float target) const;
+    // The gain and balance glides stepped n times, as the strip steps them.
+    void stepGlides (float target, int32_t n);
     bool delayLinesSilent() const;
 };

@@ -231,29 +231,43 @@ TEST_F (LayerStrip, GlidingGainsFollowTheLawSampleBySample)
     }
 }
 
-// A layer without voices skips its strip once the strip is at rest, but not
-// while the strip's delay still holds the last sound: layer 0 renders, layer
-// 1 runs its strip over silence, sample by sample, and both must put out the
-// same bits, in the block the sound stops and in the quiet block after it.
-TEST_F (LayerStrip, AQuietLayerPlaysOutWhatItsStripHolds)
+// A layer without voices skips its strip once the strip's line is silent,
+// with its gains at rest or gliding, but not while the line still holds the
+// last sound: layer 0 renders, layer 1 runs its strip over silence, and both
+// must put out the same bits and leave the same glides, in the block the
+// sound stops and in the quiet blocks after it.
+TEST (LayerStripQuiet, AQuietLayerPlaysOutWhatItsStripHolds)
 {
-    SynthLayer& reference = h.layer (1);
-    for (int L : { 0, 1 })
+    for (const bool gliding : { false, true })
     {
-        h.setLayer (L, ParameterId::volume, 0.8f);
-        runStrip (h.layer (L), 0.0f, 0.0f, 30000);
-        runStrip (h.layer (L), 0.5f, -0.25f, 100);
-    }
-    for (int block = 0; block < 2; ++block)
-    {
-        std::vector<float> left (64, 9.0f), right (64, 9.0f);
-        layer.render (left.data(), right.data(), 64);
-        const auto expected = runStrip (reference, 0.0f, 0.0f, 64);
-        ASSERT_FALSE (layer.isActive());
-        for (size_t i = 0; i < 64; ++i)
+        SCOPED_TRACE (gliding ? "gliding" : "at rest");
+        EngineHarness h;
+        SynthLayer &layer = h.layer (0), &reference = h.layer (1);
+        for (int L : { 0, 1 })
         {
-            EXPECT_EQ (std::bit_cast<uint32_t> (left[i]), std::bit_cast<uint32_t> (expected.left[i])) << block << " " << i;
-            EXPECT_EQ (std::bit_cast<uint32_t> (right[i]), std::bit_cast<uint32_t> (expected.right[i])) << block << " " << i;
+            h.setLayer (L, ParameterId::volume, 0.8f);
+            runStrip (h.layer (L), 0.0f, 0.0f, 30000);
+            runStrip (h.layer (L), 0.5f, -0.25f, 100);
+            if (gliding)
+            {
+                h.setLayer (L, ParameterId::volume, 0.3f);
+                h.setLayer (L, ParameterId::paning, 0.3f);
+            }
+        }
+        for (int block = 0; block < 3; ++block)
+        {
+            std::vector<float> left (64, 9.0f), right (64, 9.0f);
+            layer.render (left.data(), right.data(), 64);
+            const auto expected = runStrip (reference, 0.0f, 0.0f, 64);
+            ASSERT_FALSE (layer.isActive());
+            for (size_t i = 0; i < 64; ++i)
+            {
+                ASSERT_EQ (std::bit_cast<uint32_t> (left[i]), std::bit_cast<uint32_t> (expected.left[i])) << block << " " << i;
+                ASSERT_EQ (std::bit_cast<uint32_t> (right[i]), std::bit_cast<uint32_t> (expected.right[i])) << block << " " << i;
+            }
+            for (const auto& [got, want] : { std::pair { layer.strip.smoothedGain, reference.strip.smoothedGain },
+                                             std::pair { layer.strip.smoothedBalance, reference.strip.smoothedBalance } })
+                ASSERT_EQ (std::bit_cast<uint32_t> (got), std::bit_cast<uint32_t> (want)) << "glides after block " << block;
         }
     }
 }
