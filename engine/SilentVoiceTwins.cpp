@@ -120,19 +120,17 @@ void SilentVoiceTwins::find (Voices& voices, int32_t voiceCount, uint32_t resets
 
 uint32_t SilentVoiceTwins::renderAlike (Voices& voices, int32_t voiceCount, int n, bool sync)
 {
-    // Only voices in use step; one that was started or asked for anything
-    // has taken a step of its own and stays apart.
+    // Only voices in use step; one that was started or asked for anything has
+    // a step of its own to take and stays apart, now and until the next reset.
+    const auto apart = [] (const SynthVoice& v) { return v.active != 0 || hasRequests (v); };
     uint32_t alike = members & voicesInUse (voiceCount);
-    for (uint32_t rest = alike; rest != 0; rest &= rest - 1)
+    while (alike != 0 && apart (*voices[(size_t) std::countr_zero (alike)]))
+        alike &= alike - 1;
+    if ((alike & (alike - 1)) == 0)
     {
-        const auto& v = *voices[(size_t) std::countr_zero (rest)];
-        if (v.active != 0 || hasRequests (v))
-            alike &= ~(rest & (0u - rest));
-    }
-    // A voice alone steps alone, now and until the next reset.
-    members = (alike & (alike - 1)) != 0 ? alike : 0;
-    if (members == 0)
+        members = 0;
         return 0;
+    }
 
     auto& leader = *voices[(size_t) std::countr_zero (alike)];
     const Envelopes envelopesBefore (leader);
@@ -150,6 +148,11 @@ uint32_t SilentVoiceTwins::renderAlike (Voices& voices, int32_t voiceCount, int 
     for (uint32_t rest = alike & (alike - 1); rest != 0; rest &= rest - 1)
     {
         auto& v = *voices[(size_t) std::countr_zero (rest)];
+        if (apart (v))
+        {
+            alike &= ~(rest & (0u - rest));
+            continue;
+        }
         v.lfo1Phase = leader.lfo1Phase;
         v.lfo2Phase = leader.lfo2Phase;
         if (envelopesMoved)
@@ -159,5 +162,7 @@ uint32_t SilentVoiceTwins::renderAlike (Voices& voices, int32_t voiceCount, int 
         if (settingsMoved)
             settings.storeIn (v);
     }
+    // The leader has stepped whether or not any follower is left.
+    members = (alike & (alike - 1)) != 0 ? alike : 0;
     return alike;
 }

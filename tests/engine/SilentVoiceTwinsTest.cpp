@@ -147,6 +147,7 @@ struct Step
 
 const Step steps[] = {
     { "first block", [] (EngineHarness&) {}, 300 },
+    { "a note among alike voices", [] (EngineHarness& h) { h.noteOn (0, 72, 0.8f); }, 250 },
     { "LFO1 rate changed",
       [] (EngineHarness& h) {
           h.setLayer (0, ParameterId::lfo1Rate, 0.3f);
