@@ -110,6 +110,62 @@ float fadeAddAndPeak (float* out, const float* x, float g, const float* master, 
     return steady ? kernels.fadeAddAndPeakSteady (out, x, g, master[0], peak, n)
                   : kernels.fadeAddAndPeakRamp (out, x, g, master, peak, n);
 }
+
+// A return's pan: the share of each input channel in each output channel.
+struct ReturnPan
+{
+    float toLeft, crossLeft, toRight, crossRight;
+};
+
+// One send effect's return over a block: panned and faded, written back to
+// its bus and added into its outputs times the master, each sample as alone.
+// A fader at rest is the same factor throughout, so four samples go at a time.
+// Gives the last sample of each channel above 1, or -1.
+std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float* orr, const float* master, ReturnPan pan,
+                                          float& fader, float target, float glide, int32_t n) noexcept
+{
+    int32_t s = 0;
+    FourBits litLeft {}, litRight {};
+    if (floatBits (Smoothing::approach (fader, target, glide)) == floatBits (fader))
+        for (const float f = fader; s + 4 <= n; s += 4)
+        {
+            const Four l = load (bl + s), r = load (br + s);
+            const Four outL = (l * pan.toLeft + r * pan.crossLeft) * f;
+            const Four outR = (r * pan.toRight + l * pan.crossRight) * f;
+            store (bl + s, outL);
+            store (br + s, outR);
+            const Four m = load (master + s);
+            store (ol + s, load (ol + s) + outL * m);
+            store (orr + s, load (orr + s) + outR * m);
+            litLeft |= (FourBits) (outL > 1.0f);
+            litRight |= (FourBits) (outR > 1.0f);
+        }
+    const int32_t vectorEnd = s;
+    int32_t lastLeft = -1, lastRight = -1;
+    for (; s < n; ++s)
+    {
+        fader = Smoothing::approach (fader, target, glide);
+        const float l = bl[s], r = br[s];
+        const float outL = (l * pan.toLeft + r * pan.crossLeft) * fader;
+        const float outR = (r * pan.toRight + l * pan.crossRight) * fader;
+        bl[s] = outL;
+        br[s] = outR;
+        ol[s] += outL * master[s];
+        orr[s] += outR * master[s];
+        lastLeft = outL > 1.0f ? s : lastLeft;
+        lastRight = outR > 1.0f ? s : lastRight;
+    }
+    // Past full scale in the four-sample run: found from its end.
+    const auto lastAbove = [vectorEnd] (const float* x, FourBits lit, int32_t last) {
+        if (last >= 0 || (lit[0] | lit[1] | lit[2] | lit[3]) == 0)
+            return last;
+        int32_t i = vectorEnd - 1;
+        while (! (x[i] > 1.0f))
+            --i;
+        return i;
+    };
+    return { lastAbove (bl, litLeft, lastLeft), lastAbove (br, litRight, lastRight) };
+}
 } // namespace
 
 //==============================================================================
@@ -749,7 +805,6 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         panRight[k] = std::min (returnPan[(size_t) k], 1.0f);
         panLeft[k] = std::min (2.0f - returnPan[(size_t) k], 1.0f);
     }
-    const float decay = context.slowSmoothingF;
 
     bool anyLayerActive = false;
     for (const auto& layer : layers)
@@ -763,77 +818,23 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     {
         clearBuses();
         fillMasterRamp();
-        metersResting = 0;
-        metersUnpublished = allMeters;
-        returnClipsResting = false;
-        returnClipsUnpublished = true;
-
-        // Sample by sample on copies: the adds into the outputs cannot then be
-        // taken for writes to the meters or the settings.
-        Four peaks[4], lamps[4];
-        for (size_t q = 0; q < 4; ++q)
-        {
-            peaks[q] = load (meterPeak.data() + 4 * q);
-            lamps[q] = load (layerClip.data() + 4 * q);
-        }
-        // The six return lamps in two vectors, the last two lanes unused.
-        Four returnLamps[2] = { load (returnClip.data()), Four { returnClip[4], returnClip[5], 0.0f, 0.0f } };
-        auto faders = smoothedReturnFader;
-        const auto targets = returnFader;
+        // Each return, then its lamps: each lamp lights at its channel's last
+        // sample past full scale and decays on from there, as sample by sample.
         const float lampStep = clipDecayStep;
-        float toLeft[numSendEffects], toRight[numSendEffects], crossLeft[numSendEffects], crossRight[numSendEffects];
-        float *bl[numSendEffects], *br[numSendEffects], *ol[numSendEffects], *orr[numSendEffects];
         for (int k = 0; k < numSendEffects; ++k)
         {
-            toLeft[k] = panLeft[k];
-            toRight[k] = panRight[k];
-            crossLeft[k] = 1.0f - panRight[k];
-            crossRight[k] = 1.0f - panLeft[k];
-            bl[k] = busLeft (k);
-            br[k] = busRight (k);
-            ol[k] = outputs[16 + 2 * k];
-            orr[k] = outputs[17 + 2 * k];
+            const ReturnPan pan { panLeft[k], 1.0f - panRight[k], panRight[k], 1.0f - panLeft[k] };
+            const auto lastLit = renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], master, pan,
+                                               smoothedReturnFader[(size_t) k], returnFader[(size_t) k], glide, n);
+            for (const auto& [j, last] :
+                 { std::pair { (size_t) (2 * k), lastLit.first }, std::pair { (size_t) (2 * k + 1), lastLit.second } })
+                returnClip[j] = stepUntilSettled (last >= 0 ? 1.0f : returnClip[j], last >= 0 ? n - last : n,
+                                                  [lampStep] (float c) { return std::max (c, 0.0f) - lampStep; });
         }
-        for (int32_t s = 0; s < n; ++s)
-        {
-            for (Four& p : peaks)
-                p = Smoothing::decayPeak (p, decay);
-
-            float returns[8] = {};
-            for (int k = 0; k < numSendEffects; ++k)
-            {
-                const float l = bl[k][s], r = br[k][s];
-                float& fader = faders[(size_t) k];
-                fader = Smoothing::approach (fader, targets[(size_t) k], glide);
-                const float outL = (l * toLeft[k] + r * crossLeft[k]) * fader;
-                const float outR = (r * toRight[k] + l * crossRight[k]) * fader;
-                bl[k][s] = outL;
-                br[k][s] = outR;
-                ol[k][s] += outL * master[s];
-                orr[k][s] += outR * master[s];
-                returns[2 * k] = outL;
-                returns[2 * k + 1] = outR;
-            }
-
-            // Four lamps at a time: lit past their limit, then max (lamp, 0) - step.
-            const auto stepLamps = [lampStep] (Four& lamp, Four level, float limit) {
-                const Four lit = level > limit ? Four { 1.0f, 1.0f, 1.0f, 1.0f } : lamp;
-                lamp = (lit < 0.0f ? Four {} : lit) - lampStep;
-            };
-            stepLamps (returnLamps[0], load (returns), 1.0f);
-            stepLamps (returnLamps[1], load (returns + 4), 1.0f);
-            for (size_t q = 0; q < 4; ++q)
-                stepLamps (lamps[q], peaks[q], 1.5f);
-        }
-        store (returnClip.data(), returnLamps[0]);
-        returnClip[4] = returnLamps[1][0];
-        returnClip[5] = returnLamps[1][1];
-        for (size_t q = 0; q < 4; ++q)
-        {
-            store (meterPeak.data() + 4 * q, peaks[q]);
-            store (layerClip.data() + 4 * q, lamps[q]);
-        }
-        smoothedReturnFader = faders;
+        returnClipsResting = false;
+        returnClipsUnpublished = true;
+        // The meters follow their own law whatever the returns do.
+        stepMeters (n);
     }
 
     bool changed = false;

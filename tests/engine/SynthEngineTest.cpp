@@ -501,11 +501,11 @@ TEST (SynthEngineRender, MetersHoldThePeakMagnitudeOfEachBlock)
     }
 }
 
-// Without a send effect the meters decay a block at a time; with one running
-// (nothing sent to it) sample by sample with the returns. Layers that start and
-// stop at different times, some past full scale, read the same either way, as
-// does a test tone (alike in both channels) that starts once its layer's
-// meters have come to rest and stops while others still move.
+// The meters read the same whether quiet returns are skipped (no send effect)
+// or rendered (one running, nothing sent to it). Layers that start and stop at
+// different times, some past full scale, read the same either way, as does a
+// test tone (alike in both channels) that starts once its layer's meters have
+// come to rest and stops while others still move.
 TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
 {
     const auto run = [] (bool sendEffectOn) {
@@ -552,7 +552,9 @@ TEST (SynthEngineRender, MetersAndClipLampsDecayAlikeWithAndWithoutASendEffect)
 // Every source on a pair of its own at a master of exactly 0.5: each output
 // sample is half the faded layer or the return, so the meters and all lamps
 // can be followed sample by sample from the outputs alone. Layers that clip,
-// returns past full scale, blocks of odd lengths; first with all three sends,
+// returns past full scale while their faders glide, a test tone alike in
+// both channels, blocks of odd lengths;
+// first with all three sends,
 // switched off until their tails end and the blocks go quiet, then with none,
 // so that quiet blocks light the lamps too.
 TEST (SynthEngineRender, MetersAndLampsFollowTheirLawSampleBySample)
@@ -594,6 +596,14 @@ TEST (SynthEngineRender, MetersAndLampsFollowTheirLawSampleBySample)
         bool lampsOut = false;
         for (int block = 0; block < 3000 && ! (quietBlocks >= 60 && lampsOut); ++block)
         {
+            if (block == 10 || block == 35) // a test tone on layer 5, the same in both channels
+            {
+                h.setGlobal (ParameterId::selectedLayer, 4.0f / 7.0f);
+                h.setGlobal (ParameterId::testSound, block == 10 ? 1.0f : 0.0f);
+            }
+            if (block == 29) // the return faders glide as the returns last pass full scale
+                for (int index : { ParameterId::fx1Fader, ParameterId::fx2Fader, ParameterId::fx3Fader })
+                    h.setGlobal (index, 0.9f);
             if (block == 30)
                 for (int layer = 0; layer < 3; ++layer)
                     h.noteOff (layer, 45 + 5 * layer);
@@ -879,6 +889,41 @@ TEST (SynthEngineRender, FadedLayersReachTheirOutputsBitForBitWhileTheMasterGlid
     }
     ASSERT_GT (EngineHarness::peak (h.pairLeft (0)), 1e-3f);
     EXPECT_EQ (hash, 6729340678134629855ull);
+}
+
+// The returns reach their outputs as they did sample by sample while the
+// master and a return fader glide: FX 1 and FX 3 share a pair, FX 2 shares the
+// layers' pair, FX 3 panned, in blocks of odd lengths. The hash was taken from
+// that render before the returns of a resting fader went four samples at a time.
+TEST (SynthEngineRender, ReturnsReachTheirOutputsBitForBitWhileTheMasterAndAFaderGlide)
+{
+    EngineHarness h;
+    for (int index : { ParameterId::fx1State, ParameterId::fx2State, ParameterId::fx3State })
+        h.setGlobal (index, 1.0f);
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        steadyPatch (h, layer);
+        for (int local : { ParameterId::fx1Send, ParameterId::fx2Send, ParameterId::fx3Send })
+            h.setLayer (layer, local, 0.6f);
+        h.noteOn (layer, 55 + 7 * layer);
+    }
+    h.route (8, 1);
+    h.route (9, 0);
+    h.route (10, 1);
+    h.setGlobal (ParameterId::fx3Paning, 0.25f);
+    h.render (30000); // the gains at rest
+    h.setGlobal (ParameterId::masterVolume, 0.35f);
+    h.setGlobal (ParameterId::fx2Fader, 0.6f);
+    uint64_t hash = 14695981039346656037ull;
+    for (const int n : { 301, 64, 77, 1, 512, 1030, 4096 })
+    {
+        h.render (n);
+        for (const auto* channel : { &h.pairLeft (0), &h.pairRight (0), &h.pairLeft (1), &h.pairRight (1) })
+            for (const float x : *channel)
+                hash = (hash ^ std::bit_cast<uint32_t> (x)) * 1099511628211ull;
+    }
+    ASSERT_GT (EngineHarness::peak (h.pairLeft (1)), 1e-3f);
+    EXPECT_EQ (hash, 12960519437607070414ull);
 }
 
 // A reset (what loading a preset asks of the engine) empties only what the
