@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -78,17 +79,20 @@ void ReturnStripEq::setTarget (Setting s, float x) noexcept
 
 void ReturnStripEq::glide() noexcept
 {
-    bool moving = false;
-    for (int s = 0; s < numSettings; ++s)
-    {
-        current[s] = target[s] + (current[s] - target[s]) * glideCoefficient;
-        if (std::abs (current[s] - target[s]) < arrived)
-            current[s] = target[s];
-        else
-            moving = true;
-    }
+    // The four settings as the lanes of one vector, each lane rounding as the
+    // setting alone would; a lane within a quarter step of its target lands.
+    static_assert (numSettings == 4);
+    using Lanes = float __attribute__ ((vector_size (16)));
+    Lanes value, goal;
+    std::memcpy (&value, current, sizeof (value));
+    std::memcpy (&goal, target, sizeof (goal));
+    value = goal + (value - goal) * glideCoefficient;
+    const Lanes distance = value - goal;
+    const auto landed = distance < arrived && distance > -arrived;
+    value = landed ? goal : value;
+    std::memcpy (current, &value, sizeof (value));
     updateBands();
-    settled = ! moving;
+    settled = landed[0] != 0 && landed[1] != 0 && landed[2] != 0 && landed[3] != 0;
 }
 
 // The responses of the classic shelf and peaking biquads of these tables
