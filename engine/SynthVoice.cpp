@@ -4,14 +4,40 @@
 #include "engine/VoiceLaneJob.h"
 #include "engine/VoiceStages.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 using namespace VoiceStages;
+
+namespace
+{
+// The flush-to-zero and denormals-are-zero bits that juce::ScopedNoDenormals
+// sets, kept inline: a voice takes one every block, and under the engine's
+// own guard it only reads the register.
+class FlushDenormals
+{
+public:
+    FlushDenormals() noexcept : saved (_mm_getcsr())
+    {
+        if ((saved & bits) != bits)
+            _mm_setcsr (saved | bits);
+    }
+    ~FlushDenormals()
+    {
+        if ((saved & bits) != bits)
+            _mm_setcsr (saved);
+    }
+    FlushDenormals (const FlushDenormals&) = delete;
+    FlushDenormals& operator= (const FlushDenormals&) = delete;
+
+private:
+    static constexpr unsigned bits = 0x8040;
+    const unsigned saved;
+};
+} // namespace
 
 SynthVoice::SynthVoice (const EngineTables& engineTables, LayerVoiceParams& layerParams, uint32_t randomSeed,
                         std::shared_ptr<VoiceLaneWorkspace> workspace)
@@ -188,7 +214,7 @@ void SynthVoice::stepSilent (int n, bool sync)
 {
     if (n <= 0)
         return;
-    juce::ScopedNoDenormals noDenormals;
+    const FlushDenormals noDenormals;
     beginBlock();
     sync ? renderSilent<true> (nullptr, n) : renderSilent<false> (nullptr, n);
 }
@@ -224,7 +250,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
     if (n <= 0)
         return;
 
-    juce::ScopedNoDenormals noDenormals;
+    const FlushDenormals noDenormals;
     beginBlock();
 
     if (! active)
