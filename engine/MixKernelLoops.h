@@ -272,6 +272,42 @@ struct MixLoops
         }
     }
 
+    static uint32_t restingReturn (float* bl, float* br, float* ol, float* orr, const float* master,
+                                   const MixKernels::ReturnFactors& f, int32_t n) noexcept
+    {
+        const float toLeft = f.toLeft, crossLeft = f.crossLeft, toRight = f.toRight, crossRight = f.crossRight, fader = f.fader;
+        I litLeft {}, litRight {};
+        int32_t s = 0;
+        for (; s + W <= n; s += W)
+        {
+            const F l = load (bl + s), r = load (br + s);
+            const F outL = (l * toLeft + r * crossLeft) * fader;
+            const F outR = (r * toRight + l * crossRight) * fader;
+            store (bl + s, outL);
+            store (br + s, outR);
+            const F m = load (master + s);
+            store (ol + s, load (ol + s) + outL * m);
+            store (orr + s, load (orr + s) + outR * m);
+            litLeft |= (I) (outL > 1.0f);
+            litRight |= (I) (outR > 1.0f);
+        }
+        uint32_t lit = 0;
+        for (int l = 0; l < W; ++l)
+            lit |= (litLeft[l] != 0 ? 1u : 0u) | (litRight[l] != 0 ? 2u : 0u);
+        for (; s < n; ++s)
+        {
+            const float l = bl[s], r = br[s];
+            const float outL = (l * toLeft + r * crossLeft) * fader;
+            const float outR = (r * toRight + l * crossRight) * fader;
+            bl[s] = outL;
+            br[s] = outR;
+            ol[s] += outL * master[s];
+            orr[s] += outR * master[s];
+            lit |= (outL > 1.0f ? 1u : 0u) | (outR > 1.0f ? 2u : 0u);
+        }
+        return lit;
+    }
+
     static void decayPeaks (float* peaks4, float decay, int32_t n) noexcept
     {
         using F4 = typename MixVector<4>::F;
@@ -303,7 +339,7 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstants, mixVoice,        settledStrip,
-                                          settledStripAlike,    glidingStrip,       decayPeaks,   runLayerHighPass };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstants,  mixVoice,   settledStrip,
+                                          settledStripAlike,    glidingStrip,       restingReturn, decayPeaks, runLayerHighPass };
 };
 } // namespace

@@ -111,43 +111,33 @@ float fadeAddAndPeak (float* out, const float* x, float g, const float* master, 
                   : kernels.fadeAddAndPeakRamp (out, x, g, master, peak, n);
 }
 
-// A return's pan: the share of each input channel in each output channel.
-struct ReturnPan
-{
-    float toLeft, crossLeft, toRight, crossRight;
-};
-
 // One send effect's return over a block: panned and faded, written back to
 // its bus and added into its outputs times the master, each sample as alone.
-// A fader at rest is the same factor throughout, so four samples go at a time.
-// Gives the last sample of each channel above 1, or -1.
-std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float* orr, const float* master, ReturnPan pan,
-                                          float& fader, float target, float glide, int32_t n) noexcept
+// A fader at rest is the same factor throughout, for the mixing loop. Gives
+// the last sample of each channel above 1, or -1.
+std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float* orr, const float* master,
+                                          MixKernels::ReturnFactors f, float& fader, float target, float glide,
+                                          int32_t n) noexcept
 {
-    int32_t s = 0;
-    FourBits litLeft {}, litRight {};
-    if (floatBits (Smoothing::approach (fader, target, glide)) == floatBits (fader))
-        for (const float f = fader; s + 4 <= n; s += 4)
-        {
-            const Four l = load (bl + s), r = load (br + s);
-            const Four outL = (l * pan.toLeft + r * pan.crossLeft) * f;
-            const Four outR = (r * pan.toRight + l * pan.crossRight) * f;
-            store (bl + s, outL);
-            store (br + s, outR);
-            const Four m = load (master + s);
-            store (ol + s, load (ol + s) + outL * m);
-            store (orr + s, load (orr + s) + outR * m);
-            litLeft |= (FourBits) (outL > 1.0f);
-            litRight |= (FourBits) (outR > 1.0f);
-        }
-    const int32_t vectorEnd = s;
     int32_t lastLeft = -1, lastRight = -1;
-    for (; s < n; ++s)
+    if (floatBits (Smoothing::approach (fader, target, glide)) == floatBits (fader))
+    {
+        f.fader = fader;
+        const uint32_t lit = mixKernels().restingReturn (bl, br, ol, orr, master, f, n);
+        const auto lastAbove = [n] (const float* x) {
+            int32_t i = n - 1;
+            while (! (x[i] > 1.0f))
+                --i;
+            return i;
+        };
+        return { (lit & 1u) != 0 ? lastAbove (bl) : -1, (lit & 2u) != 0 ? lastAbove (br) : -1 };
+    }
+    for (int32_t s = 0; s < n; ++s)
     {
         fader = Smoothing::approach (fader, target, glide);
         const float l = bl[s], r = br[s];
-        const float outL = (l * pan.toLeft + r * pan.crossLeft) * fader;
-        const float outR = (r * pan.toRight + l * pan.crossRight) * fader;
+        const float outL = (l * f.toLeft + r * f.crossLeft) * fader;
+        const float outR = (r * f.toRight + l * f.crossRight) * fader;
         bl[s] = outL;
         br[s] = outR;
         ol[s] += outL * master[s];
@@ -155,16 +145,7 @@ std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float
         lastLeft = outL > 1.0f ? s : lastLeft;
         lastRight = outR > 1.0f ? s : lastRight;
     }
-    // Past full scale in the four-sample run: found from its end.
-    const auto lastAbove = [vectorEnd] (const float* x, FourBits lit, int32_t last) {
-        if (last >= 0 || (lit[0] | lit[1] | lit[2] | lit[3]) == 0)
-            return last;
-        int32_t i = vectorEnd - 1;
-        while (! (x[i] > 1.0f))
-            --i;
-        return i;
-    };
-    return { lastAbove (bl, litLeft, lastLeft), lastAbove (br, litRight, lastRight) };
+    return { lastLeft, lastRight };
 }
 } // namespace
 
@@ -823,7 +804,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         const float lampStep = clipDecayStep;
         for (int k = 0; k < numSendEffects; ++k)
         {
-            const ReturnPan pan { panLeft[k], 1.0f - panRight[k], panRight[k], 1.0f - panLeft[k] };
+            const MixKernels::ReturnFactors pan { panLeft[k], 1.0f - panRight[k], panRight[k], 1.0f - panLeft[k], 0.0f };
             const auto lastLit = renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], master, pan,
                                                smoothedReturnFader[(size_t) k], returnFader[(size_t) k], glide, n);
             for (const auto& [j, last] :

@@ -95,6 +95,39 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
                 expectSameBits (got[(size_t) c], expected[(size_t) c], "constant added");
         }
 
+        // A return with its fader at rest, its outputs apart or one buffer
+        // for both, the last input past full scale.
+        for (const bool shared : { false, true })
+        {
+            const MixKernels::ReturnFactors f { 0.9f, 0.2f, 0.8f, 0.1f, 0.75f };
+            std::vector<float> busLeft = x, busRight = y, outLeft = out, outRight = shared ? out : master;
+            if (n > 0)
+                busLeft[size - 1] = 3.0f;
+            std::vector<float> expectedBusLeft = busLeft, expectedBusRight = busRight;
+            std::vector<float> expectedLeft = outLeft, expectedRight = outRight;
+            uint32_t expectedLit = 0;
+            for (size_t s = 0; s < size; ++s)
+            {
+                const float l = expectedBusLeft[s], r = expectedBusRight[s];
+                const float outL = (l * f.toLeft + r * f.crossLeft) * f.fader;
+                const float outR = (r * f.toRight + l * f.crossRight) * f.fader;
+                expectedBusLeft[s] = outL;
+                expectedBusRight[s] = outR;
+                auto& right = shared ? expectedLeft : expectedRight;
+                expectedLeft[s] += outL * master[s];
+                right[s] += outR * master[s];
+                expectedLit |= (outL > 1.0f ? 1u : 0u) | (outR > 1.0f ? 2u : 0u);
+            }
+            float* gotRight = shared ? outLeft.data() : outRight.data();
+            const uint32_t lit = k.restingReturn (busLeft.data(), busRight.data(), outLeft.data(), gotRight, master.data(), f, n);
+            expectSameBits (busLeft, expectedBusLeft, "return's bus left");
+            expectSameBits (busRight, expectedBusRight, "return's bus right");
+            expectSameBits (outLeft, expectedLeft, "return left");
+            if (! shared)
+                expectSameBits (outRight, expectedRight, "return right");
+            EXPECT_EQ (lit, expectedLit);
+        }
+
         // A voice panned into the pair, set and added.
         for (const bool first : { true, false })
         {
