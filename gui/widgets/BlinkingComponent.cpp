@@ -4,12 +4,18 @@
 
 namespace
 {
-std::vector<BlinkingComponent*> blinkingNow;
+// Never destroyed: a widget that goes during the program's exit still finds it.
+std::vector<BlinkingComponent*>& blinkingList()
+{
+    static auto* list = new std::vector<BlinkingComponent*>();
+    return *list;
+}
 
 void forgetBlinking (BlinkingComponent* c)
 {
-    if (auto it = std::find (blinkingNow.begin(), blinkingNow.end(), c); it != blinkingNow.end())
-        blinkingNow.erase (it);
+    auto& list = blinkingList();
+    if (auto it = std::find (list.begin(), list.end(), c); it != list.end())
+        list.erase (it);
 }
 } // namespace
 
@@ -22,7 +28,7 @@ BlinkingComponent::~BlinkingComponent()
         forgetBlinking (this);
 }
 
-const std::vector<BlinkingComponent*>& BlinkingComponent::getBlinkingNow() noexcept { return blinkingNow; }
+const std::vector<BlinkingComponent*>& BlinkingComponent::getBlinkingNow() noexcept { return blinkingList(); }
 
 void BlinkingComponent::setBlinking (bool on, int periodMs)
 {
@@ -32,7 +38,7 @@ void BlinkingComponent::setBlinking (bool on, int periodMs)
         if (periodMs != 0)
             period = periodMs;
         if (! blinking)
-            blinkingNow.push_back (this);
+            blinkingList().push_back (this);
         blinking = true;
         if (! paused)
             timer->startTimer (period);
