@@ -80,6 +80,23 @@ bool isShownWithin (const juce::Component& c, const juce::Component& root)
     return true;
 }
 
+// Whether c lies in root's tree, and whether it shows there: one walk up.
+struct Place
+{
+    bool inside = false, shown = false;
+};
+Place placeWithin (const juce::Component& c, const juce::Component& root)
+{
+    bool shown = true;
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (p == &root)
+            return { true, shown };
+        shown = shown && p->isVisible();
+    }
+    return {};
+}
+
 void pauseTickingWidgets (juce::Component& root, juce::Component& parent, bool pause,
                           std::vector<juce::Component::SafePointer<juce::Component>>& keyboards)
 {
@@ -522,8 +539,9 @@ void BasePluginEditor::timerCallback()
     // blink are looked at, not every widget of the tree.
     const auto& blinking = BlinkingComponent::getBlinkingNow();
     for (size_t i = 0; i < blinking.size(); ++i)
-        if (auto* component = dynamic_cast<juce::Component*> (blinking[i]); component != nullptr && isParentOf (component))
-            blinking[i]->setBlinkingPaused (! isShownWithin (*component, *this));
+        if (auto* component = blinking[i]->getComponent(); component != nullptr)
+            if (const auto place = placeWithin (*component, *this); place.inside)
+                blinking[i]->setBlinkingPaused (! place.shown);
     // What the audio thread left arrives here: the keys the host plays, for
     // the keyboards' ticks, and the notices of the values it changed.
     if (processor != nullptr)

@@ -1,6 +1,8 @@
 #include "gui/widgets/BlinkingComponent.h"
 
 #include <algorithm>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
 
 namespace
 {
@@ -29,6 +31,13 @@ BlinkingComponent::~BlinkingComponent()
 }
 
 const std::vector<BlinkingComponent*>& BlinkingComponent::getBlinkingNow() noexcept { return blinkingList(); }
+
+juce::Component* BlinkingComponent::getComponent()
+{
+    if (! std::exchange (componentFound, true))
+        asComponent = dynamic_cast<juce::Component*> (this);
+    return asComponent;
+}
 
 void BlinkingComponent::setBlinking (bool on, int periodMs)
 {

@@ -4,6 +4,11 @@
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 // Lets any skin widget blink: the editor highlights widgets for MIDI learn,
 // warnings and lamps. Widgets that blink show their off look while
 // isBlinkPhaseOn() is true.
@@ -34,6 +39,9 @@ public:
     // thread): the few an editor checks for showing and hiding on each
     // refresh, instead of every widget it has.
     static const std::vector<BlinkingComponent*>& getBlinkingNow() noexcept;
+    // The component this mix-in is part of (null for none); found once, after
+    // construction, as the refresh asks for it on every tick.
+    juce::Component* getComponent();
 
     class BlinkingComponentTimer : public juce::Timer
     {
@@ -51,6 +59,8 @@ private:
     bool paused = false;
     int period = 150;
     std::unique_ptr<BlinkingComponentTimer> timer;
+    juce::Component* asComponent = nullptr;
+    bool componentFound = false;
 
     JUCE_DECLARE_NON_COPYABLE (BlinkingComponent)
 };
