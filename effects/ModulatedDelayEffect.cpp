@@ -18,6 +18,21 @@ constexpr float twoPiF = 6.2831855f;
 constexpr float piF = 3.1415927f;
 using EngineUnits::twoPi;
 constexpr int32_t minimumRing = 6000;
+
+using Lanes = float __attribute__ ((vector_size (16)));
+
+// The LFO's triangle at a phase of 0..2 pi, kept at 0 or above: of one phase,
+// or of the four phases as the lanes of one vector, each lane as alone.
+template <typename Value>
+inline Value triangle (Value phase) noexcept
+{
+    constexpr float halfPi = 1.5707964f;
+    constexpr float twoOverPi = 0.63661975f;
+    const Value rising = ((phase - halfPi) * twoOverPi + 1.0f) * 0.5f + guard;
+    const Value falling = ((halfPi - phase + piF) * twoOverPi + 1.0f) * 0.5f + guard;
+    const Value v = phase < piF ? rising : falling;
+    return v < 0.0f ? Value {} : v;
+}
 } // namespace
 
 ModulatedDelayEffect::ModulatedDelayEffect() { initialise(); }
@@ -206,18 +221,9 @@ void ModulatedDelayEffect::getPhases (float phases[4]) const noexcept
 
 float ModulatedDelayEffect::lfoValue (float phase) const noexcept
 {
-    float v;
     if (waveform == 0)
-    {
-        constexpr float halfPi = 1.5707964f;
-        constexpr float twoOverPi = 0.63661975f;
-        v = phase < piF ? ((phase - halfPi) * twoOverPi + 1.0f) * 0.5f + guard
-                        : ((halfPi - phase + piF) * twoOverPi + 1.0f) * 0.5f + guard;
-    }
-    else
-    {
-        v = LfoSineTable::at (lfoSineTable, phase);
-    }
+        return triangle (phase);
+    const float v = LfoSineTable::at (lfoSineTable, phase);
     return v < 0.0f ? 0.0f : v;
 }
 
@@ -264,7 +270,6 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
         // Each lane rounds as the value alone would.
         for (int32_t i = 0; i < smoothedLanes; i += 4)
         {
-            using Lanes = float __attribute__ ((vector_size (16)));
             Lanes value, goal;
             std::memcpy (&value, current + i, sizeof (value));
             std::memcpy (&goal, target + i, sizeof (goal));
@@ -319,8 +324,19 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
                     *p += twoPiF;
             }
 
-            const float values[4] = { lfoValue (firstLeftPhase), lfoValue (secondLeftPhase), lfoValue (firstRightPhase),
-                                      lfoValue (secondRightPhase) };
+            float values[4];
+            if (waveform == 0)
+            {
+                const Lanes v = triangle (Lanes { firstLeftPhase, secondLeftPhase, firstRightPhase, secondRightPhase });
+                std::memcpy (values, &v, sizeof (values));
+            }
+            else
+            {
+                values[0] = lfoValue (firstLeftPhase);
+                values[1] = lfoValue (secondLeftPhase);
+                values[2] = lfoValue (firstRightPhase);
+                values[3] = lfoValue (secondRightPhase);
+            }
             for (int32_t i = 0; i < 4; ++i)
             {
                 lfoStage1[i] = Smoothing::glide (lfoStage1[i], values[i], lfoSmoothing);
