@@ -272,6 +272,19 @@ struct MixLoops
         }
     }
 
+    static void addSend (float* out, const float* x, float g, bool first, int32_t n) noexcept
+    {
+        int32_t s = 0;
+        if (first)
+            for (; s + W <= n; s += W)
+                store (out + s, load (x + s) * g + guard);
+        else
+            for (; s + W <= n; s += W)
+                store (out + s, load (out + s) + (load (x + s) * g + guard));
+        for (; s < n; ++s)
+            out[s] = (first ? 0.0f : out[s]) + (x[s] * g + guard);
+    }
+
     static uint32_t restingReturn (float* bl, float* br, float* ol, float* orr, const float* master,
                                    const MixKernels::ReturnFactors& f, int32_t n) noexcept
     {
@@ -339,7 +352,8 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addConstants,  mixVoice,   settledStrip,
-                                          settledStripAlike,    glidingStrip,       restingReturn, decayPeaks, runLayerHighPass };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addSend,      addConstants,  mixVoice,
+                                          settledStrip,         settledStripAlike,  glidingStrip, restingReturn, decayPeaks,
+                                          runLayerHighPass };
 };
 } // namespace

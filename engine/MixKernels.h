@@ -20,6 +20,10 @@ struct MixKernels
     // peak (a NaN never wins, as with std::max).
     float (*fadeAddAndPeakSteady) (float* out, const float* x, float g, float m, float peak, int32_t n) noexcept;
     float (*fadeAddAndPeakRamp) (float* out, const float* x, float g, const float* master, float peak, int32_t n) noexcept;
+    // A layer's send into a bus: out[s] = (first ? 0 : out[s]) + (x[s] * g +
+    // guard). The sum is never a -0, so the first send sets what a cleared
+    // bus would hold.
+    void (*addSend) (float* out, const float* x, float g, bool first, int32_t n) noexcept;
     // out[c][s] += k[c] for each of count channels, which must not overlap.
     void (*addConstants) (float* const* out, const float* k, int32_t count, int32_t n) noexcept;
     // l[s] = (first ? 0 : l[s]) + (x[s] * p + guard), r likewise with q; a

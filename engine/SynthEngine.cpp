@@ -92,16 +92,6 @@ void addScaled (float* out, float k, const float* y, int32_t n) noexcept
         out[s] += k * y[s];
 }
 
-// out[s] += x[s] * g + guard
-void addSend (float* out, const float* x, float g, int32_t n) noexcept
-{
-    int32_t s = 0;
-    for (; s + 4 <= n; s += 4)
-        store (out + s, load (out + s) + (load (x + s) * g + guard));
-    for (; s < n; ++s)
-        out[s] += x[s] * g + guard;
-}
-
 // The fader and the output's add in one pass (see MixKernels): a steady
 // master is read once.
 float fadeAddAndPeak (float* out, const float* x, float g, const float* master, bool steady, float peak, int32_t n) noexcept
@@ -646,16 +636,18 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 {
     // Only the first n samples of each bus are read this block, and only once
     // a layer sends or an effect runs: a silent block leaves them alone.
-    bool busesCleared = false;
-    auto clearBuses = [&] {
-        if (busesCleared)
+    // A bus holds this block's sum once cleared or set by its first send.
+    bool busHolds[numSendEffects] = {};
+    auto clearBus = [&] (int k) {
+        if (busHolds[k])
             return;
+        std::fill_n (busLeft (k), n, 0.0f);
+        std::fill_n (busRight (k), n, 0.0f);
+        busHolds[k] = true;
+    };
+    auto clearBuses = [&] {
         for (int k = 0; k < numSendEffects; ++k)
-        {
-            std::fill_n (busLeft (k), n, 0.0f);
-            std::fill_n (busRight (k), n, 0.0f);
-        }
-        busesCleared = true;
+            clearBus (k);
     };
 
     const float glide = context.smoothingF;
@@ -706,10 +698,8 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             continue;
         }
         const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
-        busesSilent = busesSilent && ! sendOn[0] && ! sendOn[1] && ! sendOn[2];
-        // Only a send adds into the buses; the returns clear what they read.
-        if (sendOn[0] || sendOn[1] || sendOn[2])
-            clearBuses();
+        const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
+        busesSilent = busesSilent && ! sends;
         float peakLeft = 0.0f, peakRight = 0.0f;
         bool gainsSettled = true;
         for (size_t j = 0; j < gains.size(); ++j)
@@ -722,14 +712,19 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             {
                 if (! sendOn[e])
                     continue;
-                addSend (busLeft (e), left, gains[(size_t) e], n);
-                addSend (busRight (e), right, gains[(size_t) e], n);
+                mixKernels().addSend (busLeft (e), left, gains[(size_t) e], ! busHolds[e], n);
+                mixKernels().addSend (busRight (e), right, gains[(size_t) e], ! busHolds[e], n);
+                busHolds[e] = true;
             }
             // The faded layer goes straight into its outputs: each output still
             // takes its layers' adds in the layers' order, before any return.
             peakLeft = fadeAddAndPeak (outputs[2 * i], left, gains[3], master, masterSteady, peakLeft, n);
             peakRight = fadeAddAndPeak (outputs[2 * i + 1], right, gains[3], master, masterSteady, peakRight, n);
         }
+        // Gliding gains add sample by sample into cleared buses.
+        for (int e = 0; sends && ! gainsSettled && e < numSendEffects; ++e)
+            if (sendOn[e])
+                clearBus (e);
         for (int32_t s = 0; ! gainsSettled && s < n; ++s)
         {
             for (size_t j = 0; j < gains.size(); ++j)

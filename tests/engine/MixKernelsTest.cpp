@@ -95,6 +95,17 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
                 expectSameBits (got[(size_t) c], expected[(size_t) c], "constant added");
         }
 
+        // A layer's send into a bus: the first set as onto a cleared bus, the
+        // next added.
+        for (const bool first : { true, false })
+        {
+            std::vector<float> expected = out, got = out;
+            for (size_t s = 0; s < size; ++s)
+                expected[s] = (first ? 0.0f : expected[s]) + (x[s] * 0.7f + guard);
+            k.addSend (got.data(), x.data(), 0.7f, first, n);
+            expectSameBits (got, expected, first ? "first send" : "send added");
+        }
+
         // A return with its fader at rest, its outputs apart or one buffer
         // for both, the last input past full scale.
         for (const bool shared : { false, true })
