@@ -31,12 +31,14 @@ ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
 
 void ReturnStripEq::Band::set (float g, float k, float mix0, float mix1, float mix2) noexcept
 {
-    a1 = 1.0f / (1.0f + g * (g + k));
-    a2 = g * a1;
-    a3 = g * a2;
-    m0 = mix0;
-    m1 = mix1;
-    m2 = mix2;
+    const float first = 1.0f / (1.0f + g * (g + k));
+    const float second = g * first;
+    a1 = Lanes {} + first;
+    a2 = Lanes {} + second;
+    a3 = Lanes {} + g * second;
+    m0 = Lanes {} + mix0;
+    m1 = Lanes {} + mix1;
+    m2 = Lanes {} + mix2;
 }
 
 void ReturnStripEq::setSampleRate (double sampleRate)
@@ -49,9 +51,8 @@ void ReturnStripEq::setSampleRate (double sampleRate)
 
 void ReturnStripEq::clear()
 {
-    for (auto& band : states)
-        for (auto& s : band)
-            s = State {};
+    for (auto& s : states)
+        s = State {};
     std::copy (std::begin (target), std::end (target), std::begin (current));
     settled = false;
     playing = false;
@@ -82,7 +83,6 @@ void ReturnStripEq::glide() noexcept
     // The four settings as the lanes of one vector, each lane rounding as the
     // setting alone would; a lane within a quarter step of its target lands.
     static_assert (numSettings == 4);
-    using Lanes = float __attribute__ ((vector_size (16)));
     Lanes value, goal;
     std::memcpy (&value, current, sizeof (value));
     std::memcpy (&goal, target, sizeof (goal));
@@ -125,9 +125,9 @@ void ReturnStripEq::process (float& left, float& right) noexcept
     if (! settled)
         glide();
 
+    Lanes x = { left, right, 0.0f, 0.0f };
     for (int32_t b = 0; b < 3; ++b)
-    {
-        left = states[b][0].run (bands[b], left);
-        right = states[b][1].run (bands[b], right);
-    }
+        x = states[b].run (bands[b], x);
+    left = x[0];
+    right = x[1];
 }

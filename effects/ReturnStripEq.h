@@ -55,23 +55,29 @@ private:
         numSettings
     };
 
+    // Both channels go through the bands at once: the left in lane 0, the
+    // right in lane 1 of a vector (the other lanes stay zero), each lane
+    // computed as that channel alone.
+    using Lanes = float __attribute__ ((vector_size (16)));
+
     // One band: a trapezoidal state-variable filter whose output mixes the
-    // input, band-pass and low-pass parts (m0, m1, m2).
+    // input, band-pass and low-pass parts (m0, m1, m2), each coefficient in
+    // every lane.
     struct Band
     {
-        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
+        Lanes a1 = Lanes {} + 1.0f, a2 {}, a3 {}, m0 = Lanes {} + 1.0f, m1 {}, m2 {};
 
         void set (float g, float k, float mix0, float mix1, float mix2) noexcept;
     };
     struct State
     {
-        float ic1 = 0.0f, ic2 = 0.0f;
+        Lanes ic1 {}, ic2 {};
 
-        float run (const Band& b, float x) noexcept
+        Lanes run (const Band& b, Lanes x) noexcept
         {
-            const float v3 = x - ic2;
-            const float v1 = b.a1 * ic1 + b.a2 * v3;
-            const float v2 = ic2 + b.a2 * ic1 + b.a3 * v3;
+            const Lanes v3 = x - ic2;
+            const Lanes v1 = b.a1 * ic1 + b.a2 * v3;
+            const Lanes v2 = ic2 + b.a2 * ic1 + b.a3 * v3;
             ic1 = 2.0f * v1 - ic1;
             ic2 = 2.0f * v2 - ic2;
             return b.m0 * x + b.m1 * v1 + b.m2 * v2;
@@ -91,5 +97,5 @@ private:
     float glideCoefficient = 0.0f;
     float highTan = 1.0f, lowTan = 0.0f;
     Band bands[3];
-    State states[3][2];
+    State states[3];
 };
