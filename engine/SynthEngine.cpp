@@ -725,26 +725,38 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         for (int e = 0; sends && ! gainsSettled && e < numSendEffects; ++e)
             if (sendOn[e])
                 clearBus (e);
-        for (int32_t s = 0; ! gainsSettled && s < n; ++s)
-        {
-            for (size_t j = 0; j < gains.size(); ++j)
-                gains[j] = Smoothing::approach (gains[j], target[j], glide);
-
-            const float l = left[s], r = right[s];
-            for (int e = 0; e < numSendEffects; ++e)
-            {
-                if (! sendOn[e])
-                    continue;
-                busLeft (e)[s] += l * gains[(size_t) e] + guard;
-                busRight (e)[s] += r * gains[(size_t) e] + guard;
-            }
-            left[s] = l * gains[3] + guard;
-            right[s] = r * gains[3] + guard;
-            peakLeft = std::max (peakLeft, std::abs (left[s]));
-            peakRight = std::max (peakRight, std::abs (right[s]));
-        }
         if (! gainsSettled)
         {
+            // The four gains glide as the lanes of one vector, each as alone,
+            // and stay in it while the samples are written.
+            static_assert (std::tuple_size_v<std::remove_reference_t<decltype (gains)>> == 4);
+            Four g = load (gains.data());
+            const Four to = load (target.data());
+            float* sendLeft[numSendEffects];
+            float* sendRight[numSendEffects];
+            for (int e = 0; e < numSendEffects; ++e)
+            {
+                sendLeft[e] = busLeft (e);
+                sendRight[e] = busRight (e);
+            }
+            for (int32_t s = 0; s < n; ++s)
+            {
+                g = Smoothing::approach (g, to, glide);
+                const float l = left[s], r = right[s];
+                for (int e = 0; sends && e < numSendEffects; ++e)
+                {
+                    if (! sendOn[e])
+                        continue;
+                    sendLeft[e][s] += l * g[e] + guard;
+                    sendRight[e][s] += r * g[e] + guard;
+                }
+                const float fadedLeft = l * g[3] + guard, fadedRight = r * g[3] + guard;
+                left[s] = fadedLeft;
+                right[s] = fadedRight;
+                peakLeft = std::max (peakLeft, std::abs (fadedLeft));
+                peakRight = std::max (peakRight, std::abs (fadedRight));
+            }
+            store (gains.data(), g);
             fillMasterRamp();
             addProducts (outputs[2 * i], left, master, n);
             addProducts (outputs[2 * i + 1], right, master, n);
