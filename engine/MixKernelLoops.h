@@ -91,6 +91,8 @@ struct MixLoops
         F peaks = splat (peak);
         const F ms = splat (m);
         int32_t s = 0;
+        // Unrolled: the loop's own count is a third of its step.
+#pragma GCC unroll 2
         for (; s + W <= n; s += W)
         {
             const F y = load (x + s) * g + guard;
