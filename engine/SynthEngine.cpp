@@ -92,6 +92,30 @@ void addScaled (float* out, float k, const float* y, int32_t n) noexcept
         out[s] += k * y[s];
 }
 
+// A layer's fader by a run of factors, in place: x[s] = x[s] * g[s] + guard,
+// four samples at a time. Returns the largest magnitude of the faded samples,
+// at least peak (a NaN never wins, as with std::max).
+float fadeByRun (float* x, const float* g, int32_t n, float peak) noexcept
+{
+    Four peaks { peak, peak, peak, peak };
+    int32_t s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        const Four y = load (x + s) * load (g + s) + guard;
+        store (x + s, y);
+        const Four a = (Four) ((FourBits) y & 0x7fffffff);
+        peaks = peaks < a ? a : peaks;
+    }
+    for (int l = 0; l < 4; ++l)
+        peak = std::max (peak, peaks[l]);
+    for (; s < n; ++s)
+    {
+        x[s] = x[s] * g[s] + guard;
+        peak = std::max (peak, std::abs (x[s]));
+    }
+    return peak;
+}
+
 // The fader and the output's add in one pass (see MixKernels): a steady
 // master is read once.
 float fadeAddAndPeak (float* out, const float* x, float g, const float* master, bool steady, float peak, int32_t n) noexcept
@@ -739,7 +763,22 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
                 sendLeft[e] = busLeft (e);
                 sendRight[e] = busRight (e);
             }
-            for (int32_t s = 0; s < n; ++s)
+            // Without sends only the fader counts: its run of factors is
+            // stepped ahead, then applied four samples at a time.
+            constexpr int32_t run = 64;
+            float faderRun[run];
+            for (int32_t start = 0; ! sends && start < n; start += run)
+            {
+                const int32_t m = std::min (run, n - start);
+                for (int32_t s = 0; s < m; ++s)
+                {
+                    g = Smoothing::approach (g, to, glide);
+                    faderRun[s] = g[3];
+                }
+                peakLeft = fadeByRun (left + start, faderRun, m, peakLeft);
+                peakRight = fadeByRun (right + start, faderRun, m, peakRight);
+            }
+            for (int32_t s = 0; sends && s < n; ++s)
             {
                 g = Smoothing::approach (g, to, glide);
                 const float l = left[s], r = right[s];
