@@ -60,7 +60,7 @@ void LayerChannelStrip::setEqMid (float x) { equaliser.setMid (x); }
 void LayerChannelStrip::setEqMidFrequency (float x) { equaliser.setMidFrequency (x); }
 void LayerChannelStrip::setEqHigh (float x) { equaliser.setHigh (x); }
 
-void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
+bool LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
                                          bool wetWanted)
 {
     LayerHighPassJob job { left,
@@ -75,10 +75,10 @@ void LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuff
                            hpfLeft,
                            hpfRight };
     mixKernels().layerHighPass (job);
-    channelsAlike = job.alike && ! wetWanted;
     hpfCoefficient = job.coefficient;
     hpfLeft = job.stateLeft;
     hpfRight = job.stateRight;
+    return job.alike;
 }
 
 bool LayerChannelStrip::gainsSettled (float target) const
@@ -118,7 +118,7 @@ bool LayerChannelStrip::delayLinesSilent() const
     return silent (delayLineLeft) && silent (delayLineRight);
 }
 
-void LayerChannelStrip::process (float* left, float* right, int32_t n)
+void LayerChannelStrip::process (float* left, float* right, int32_t n, bool channelsAlike)
 {
     const float k = context.smoothingF;
     const float target = targetGain();
@@ -129,8 +129,6 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
     float* delayLeft = delayLineLeft.data();
     float* delayRight = delayLineRight.data();
     delayZeroed = false;
-    const bool alike = channelsAlike;
-    channelsAlike = false;
 
     if (length > 1 && ! compress && ! testToneOn)
     {
@@ -162,7 +160,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
             const float gR = std::min (smoothedBalance, 1.0f);
             const MixKernels::StripFactors f { gL, gR, 1.0f - gR, 1.0f - gL, smoothedGain };
             const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
-            if (alike && same (dl, dr))
+            if (channelsAlike && same (dl, dr))
                 mixKernels().settledStripAlike (left, right, n, f, dl);
             else
                 mixKernels().settledStrip (left, right, n, f, dl, dr);
@@ -230,7 +228,6 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n)
 
 void LayerChannelStrip::processEqualiser (float* left, float* right, int32_t n)
 {
-    channelsAlike = false; // the channels' histories may differ
     for (int32_t i = 0; i < n; ++i)
         equaliser.process (left[i], right[i]);
 }

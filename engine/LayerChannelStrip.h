@@ -43,12 +43,15 @@ public:
     float targetGain() const noexcept { return volume * muteGain; }
 
     // The high-pass in place; wetLeft and wetRight receive a copy of its
-    // output for the insert's wet signal where one is wanted.
-    void processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
+    // output for the insert's wet signal where one is wanted. True when it
+    // left the two channels with the same bits.
+    bool processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
                           bool wetWanted);
     void processEqualiser (float* left, float* right, int32_t n);
-    // Balance, compressor, volume and mute, test tone over a block in place.
-    void process (float* left, float* right, int32_t n);
+    // Balance, compressor, volume and mute, test tone over a block in place;
+    // channelsAlike says the two channels hold the same bits, so one may be
+    // read for both.
+    void process (float* left, float* right, int32_t n, bool channelsAlike = false);
     // Silence through a strip whose line is silent comes out as the guard
     // value alone, while its gains rest and while they glide (through finite
     // values, with no compressor or test tone: every sum is then a zero before
@@ -105,9 +108,6 @@ public:
     int32_t delayLength = 0;
     int32_t delayIndex = 0;
     bool delayZeroed = true; // both lines hold +0 only: no need to look at them
-    // The high-pass left the block's two channels with the same bits and
-    // nothing has run on them since: the next process() may read one for both.
-    bool channelsAlike = false;
 
 private:
     void allocateDelay();

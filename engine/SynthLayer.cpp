@@ -621,12 +621,19 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         position = end;
     }
 
+    // The channels the high-pass left alike stay so while no insert or
+    // equaliser runs on them before the strip.
+    bool channelsAlike = false;
     if (layerActive)
     {
-        strip.processHighPass (left, right, scratchLeft, scratchRight, n, inserts.hasInsert());
+        const bool wetWanted = inserts.hasInsert();
+        channelsAlike = strip.processHighPass (left, right, scratchLeft, scratchRight, n, wetWanted) && ! wetWanted;
         inserts.process (left, right, scratchLeft, scratchRight, n);
         if (strip.equaliser.isEnabled() && strip.eqPreComp)
+        {
             strip.processEqualiser (left, right, n);
+            channelsAlike = false;
+        }
     }
     else if (strip.passSettledSilence (left, right, n, quietOutputWanted))
         return;
@@ -638,7 +645,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         std::fill (right, right + n, 0.0f);
     }
 
-    strip.process (left, right, n);
+    strip.process (left, right, n, channelsAlike);
 
     if (strip.equaliser.isEnabled() && ! strip.eqPreComp && layerActive)
         strip.processEqualiser (left, right, n);
