@@ -71,15 +71,6 @@ public:
 // The tooltip window's own period is 123 ms: every fifth refresh.
 constexpr int tooltipTickRefreshes = 5;
 
-// Whether c and each of its parents up to root are visible.
-bool isShownWithin (const juce::Component& c, const juce::Component& root)
-{
-    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
-        if (! p->isVisible())
-            return false;
-    return true;
-}
-
 // Whether c lies in root's tree, and whether it shows there: one walk up.
 struct Place
 {
@@ -103,7 +94,7 @@ void pauseTickingWidgets (juce::Component& root, juce::Component& parent, bool p
     for (auto* child : parent.getChildren())
     {
         if (auto* blinker = dynamic_cast<BlinkingComponent*> (child))
-            blinker->setBlinkingPaused (pause || ! isShownWithin (*child, root));
+            blinker->setBlinkingPaused (pause || ! placeWithin (*child, root).shown);
         if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (child))
         {
             frameworkTimerOf (*keyboard).stopTimer();

@@ -16,7 +16,6 @@
 
 class AboutWindow;
 class BasePlugin;
-class BlinkingComponent;
 class GFXAnimation;
 class GFXMultiStateButton;
 class GFXPanel;
