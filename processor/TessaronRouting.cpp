@@ -496,13 +496,13 @@ bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& wr
         return true;
     }
     const int L = LayerParameterLayout::layerOfCopy (i);
+    if (L < 0)
+        return true;
     const int j = LayerParameterLayout::localIndexOf (i);
-    if (kind == DeferredChanges::route && (parameterAt (i) == nullptr || L < 0))
+    if (kind == DeferredChanges::route && parameterAt (i) == nullptr)
         return true;
     if (kind == DeferredChanges::route && LayerRoute::find (j) != nullptr)
         return false;
-    if (L < 0 || L >= numLayers)
-        return true;
     if (kind == DeferredChanges::refresh)
         write = { EngineWrite::refresh, L, j, 0.0f };
     else
