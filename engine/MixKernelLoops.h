@@ -287,10 +287,12 @@ struct MixLoops
             out[s] = (first ? 0.0f : out[s]) + (x[s] * g + guard);
     }
 
-    static uint32_t restingReturn (float* bl, float* br, float* ol, float* orr, const float* master,
-                                   const MixKernels::ReturnFactors& f, int32_t n) noexcept
+    template <bool steady>
+    static uint32_t restingReturnWith (float* bl, float* br, float* ol, float* orr, const float* master,
+                                       const MixKernels::ReturnFactors& f, int32_t n) noexcept
     {
         const float toLeft = f.toLeft, crossLeft = f.crossLeft, toRight = f.toRight, crossRight = f.crossRight, fader = f.fader;
+        const F ms = steady && n > 0 ? splat (master[0]) : F {};
         I litLeft {}, litRight {};
         int32_t s = 0;
         for (; s + W <= n; s += W)
@@ -300,7 +302,7 @@ struct MixLoops
             const F outR = (r * toRight + l * crossRight) * fader;
             store (bl + s, outL);
             store (br + s, outR);
-            const F m = load (master + s);
+            const F m = steady ? ms : load (master + s);
             store (ol + s, load (ol + s) + outL * m);
             store (orr + s, load (orr + s) + outR * m);
             litLeft |= (I) (outL > 1.0f);
@@ -316,11 +318,19 @@ struct MixLoops
             const float outR = (r * toRight + l * crossRight) * fader;
             bl[s] = outL;
             br[s] = outR;
-            ol[s] += outL * master[s];
-            orr[s] += outR * master[s];
+            const float m = master[steady ? 0 : s];
+            ol[s] += outL * m;
+            orr[s] += outR * m;
             lit |= (outL > 1.0f ? 1u : 0u) | (outR > 1.0f ? 2u : 0u);
         }
         return lit;
+    }
+
+    static uint32_t restingReturn (float* bl, float* br, float* ol, float* orr, const float* master, bool steady,
+                                   const MixKernels::ReturnFactors& f, int32_t n) noexcept
+    {
+        return steady ? restingReturnWith<true> (bl, br, ol, orr, master, f, n)
+                      : restingReturnWith<false> (bl, br, ol, orr, master, f, n);
     }
 
     static void decayPeaks (float* peaks4, float decay, int32_t n) noexcept

@@ -44,14 +44,15 @@ struct MixKernels
                           float& delayedRight) noexcept;
     // A send effect's return with its fader at rest: l' = (l * toLeft + r *
     // crossLeft) * fader, r' = (r * toRight + l * crossRight) * fader, written
-    // back to the bus and added into the outputs times master[s]; bit 0 of the
+    // back to the bus and added into the outputs times master[s] (master[0]
+    // throughout where the master is steady); bit 0 of the
     // result is set when some l' is above 1, bit 1 likewise for r'.
     struct ReturnFactors
     {
         float toLeft, crossLeft, toRight, crossRight, fader;
     };
     uint32_t (*restingReturn) (float* busLeft, float* busRight, float* outLeft, float* outRight, const float* master,
-                               const ReturnFactors& f, int32_t n) noexcept;
+                               bool masterSteady, const ReturnFactors& f, int32_t n) noexcept;
     // Four meter peaks, each stepped n times by Smoothing::decayPeak.
     void (*decayPeaks) (float* peaks4, float decay, int32_t n) noexcept;
     // A layer's high-pass over one block (LayerHighPassLanes.h): its four

@@ -128,8 +128,9 @@ float fadeAddAndPeak (float* out, const float* x, float g, const float* master, 
 // One send effect's return over a block: panned and faded, written back to
 // its bus and added into its outputs times the master, each sample as alone.
 // A fader at rest is the same factor throughout, for the mixing loop. Gives
-// the last sample of each channel above 1, or -1.
-std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float* orr, const float* master,
+// the last sample of each channel above 1, or -1. A steady master is read
+// from master[0] alone.
+std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float* orr, const float* master, bool masterSteady,
                                           MixKernels::ReturnFactors f, float& fader, float target, float glide,
                                           int32_t n) noexcept
 {
@@ -137,7 +138,7 @@ std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float
     if (floatBits (Smoothing::approach (fader, target, glide)) == floatBits (fader))
     {
         f.fader = fader;
-        const uint32_t lit = mixKernels().restingReturn (bl, br, ol, orr, master, f, n);
+        const uint32_t lit = mixKernels().restingReturn (bl, br, ol, orr, master, masterSteady, f, n);
         const auto lastAbove = [n] (const float* x) {
             int32_t i = n - 1;
             while (! (x[i] > 1.0f))
@@ -154,8 +155,9 @@ std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float
         const float outR = (r * f.toRight + l * f.crossRight) * fader;
         bl[s] = outL;
         br[s] = outR;
-        ol[s] += outL * master[s];
-        orr[s] += outR * master[s];
+        const float m = master[masterSteady ? 0 : s];
+        ol[s] += outL * m;
+        orr[s] += outR * m;
         lastLeft = outL > 1.0f ? s : lastLeft;
         lastRight = outR > 1.0f ? s : lastRight;
     }
@@ -844,15 +846,15 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     if (! quiet)
     {
         clearBuses();
-        fillMasterRamp();
         // Each return, then its lamps: each lamp lights at its channel's last
         // sample past full scale and decays on from there, as sample by sample.
         const float lampStep = clipDecayStep;
         for (int k = 0; k < numSendEffects; ++k)
         {
             const MixKernels::ReturnFactors pan { panLeft[k], 1.0f - panRight[k], panRight[k], 1.0f - panLeft[k], 0.0f };
-            const auto lastLit = renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], master, pan,
-                                               smoothedReturnFader[(size_t) k], returnFader[(size_t) k], glide, n);
+            const auto lastLit =
+                renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], master, masterSteady, pan,
+                              smoothedReturnFader[(size_t) k], returnFader[(size_t) k], glide, n);
             for (const auto& [j, last] :
                  { std::pair { (size_t) (2 * k), lastLit.first }, std::pair { (size_t) (2 * k + 1), lastLit.second } })
                 returnClip[j] = stepUntilSettled (last >= 0 ? 1.0f : returnClip[j], last >= 0 ? n - last : n,

@@ -107,8 +107,8 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
         }
 
         // A return with its fader at rest, its outputs apart or one buffer
-        // for both, the last input past full scale.
-        for (const bool shared : { false, true })
+        // for both, the last input past full scale, a steady or moving master.
+        for (const auto& [shared, steady] : { std::pair { false, false }, std::pair { true, false }, std::pair { false, true } })
         {
             const MixKernels::ReturnFactors f { 0.9f, 0.2f, 0.8f, 0.1f, 0.75f };
             std::vector<float> busLeft = x, busRight = y, outLeft = out, outRight = shared ? out : master;
@@ -125,12 +125,14 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
                 expectedBusLeft[s] = outL;
                 expectedBusRight[s] = outR;
                 auto& right = shared ? expectedLeft : expectedRight;
-                expectedLeft[s] += outL * master[s];
-                right[s] += outR * master[s];
+                const float m = master[steady ? 0 : s];
+                expectedLeft[s] += outL * m;
+                right[s] += outR * m;
                 expectedLit |= (outL > 1.0f ? 1u : 0u) | (outR > 1.0f ? 2u : 0u);
             }
             float* gotRight = shared ? outLeft.data() : outRight.data();
-            const uint32_t lit = k.restingReturn (busLeft.data(), busRight.data(), outLeft.data(), gotRight, master.data(), f, n);
+            const uint32_t lit =
+                k.restingReturn (busLeft.data(), busRight.data(), outLeft.data(), gotRight, master.data(), steady, f, n);
             expectSameBits (busLeft, expectedBusLeft, "return's bus left");
             expectSameBits (busRight, expectedBusRight, "return's bus right");
             expectSameBits (outLeft, expectedLeft, "return left");

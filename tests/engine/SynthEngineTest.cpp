@@ -892,9 +892,10 @@ TEST (SynthEngineRender, FadedLayersReachTheirOutputsBitForBitWhileTheMasterGlid
 }
 
 // The returns reach their outputs as they did sample by sample while the
-// master and a return fader glide: FX 1 and FX 3 share a pair, FX 2 shares the
-// layers' pair, FX 3 panned, in blocks of odd lengths. The hash was taken from
-// that render before the returns of a resting fader went four samples at a time.
+// master and a return fader glide, then the fader alone: FX 1 and FX 3 share a
+// pair, FX 2 shares the layers' pair, FX 3 panned, in blocks of odd lengths.
+// The hash was taken from that render with the returns sample by sample and
+// the master read from a ramp of every sample's value.
 TEST (SynthEngineRender, ReturnsReachTheirOutputsBitForBitWhileTheMasterAndAFaderGlide)
 {
     EngineHarness h;
@@ -915,15 +916,18 @@ TEST (SynthEngineRender, ReturnsReachTheirOutputsBitForBitWhileTheMasterAndAFade
     h.setGlobal (ParameterId::masterVolume, 0.35f);
     h.setGlobal (ParameterId::fx2Fader, 0.6f);
     uint64_t hash = 14695981039346656037ull;
-    for (const int n : { 301, 64, 77, 1, 512, 1030, 4096 })
+    int block = 0;
+    for (const int n : { 301, 64, 77, 1, 512, 1030, 4096, 4096, 301, 64, 77, 1030 })
     {
+        if (block++ == 8) // the master rests by now: the fader glides alone
+            h.setGlobal (ParameterId::fx2Fader, 0.8f);
         h.render (n);
         for (const auto* channel : { &h.pairLeft (0), &h.pairRight (0), &h.pairLeft (1), &h.pairRight (1) })
             for (const float x : *channel)
                 hash = (hash ^ std::bit_cast<uint32_t> (x)) * 1099511628211ull;
     }
     ASSERT_GT (EngineHarness::peak (h.pairLeft (1)), 1e-3f);
-    EXPECT_EQ (hash, 12960519437607070414ull);
+    EXPECT_EQ (hash, 13419253284346204610ull);
 }
 
 // A reset (what loading a preset asks of the engine) empties only what the
