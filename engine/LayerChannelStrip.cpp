@@ -13,6 +13,26 @@
 
 using namespace EngineUnits;
 
+namespace
+{
+typedef float GlideLanes __attribute__ ((vector_size (16)));
+
+// The gain and balance glides, side by side in lanes 0 and 1, stepped m times
+// toward their targets; pairs, where given, takes each step's two values.
+inline __attribute__ ((always_inline)) GlideLanes stepGlideLanes (GlideLanes glides, GlideLanes targets, float k, int32_t m,
+                                                                  float* pairs) noexcept
+{
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < m; ++s)
+    {
+        glides = Smoothing::approach (glides, targets, k);
+        if (pairs != nullptr)
+            std::memcpy (pairs + 2 * s, &glides, 2 * sizeof (float));
+    }
+    return glides;
+}
+} // namespace
+
 LayerChannelStrip::LayerChannelStrip (const EngineTables& engineTables)
     : tables (engineTables), equaliser (ReturnStripEqTables::from (engineTables))
 {}
@@ -100,12 +120,8 @@ bool LayerChannelStrip::glidesThroughSilence (float target) const
 
 void LayerChannelStrip::stepGlides (float target, int32_t n)
 {
-    typedef float GlideLanes __attribute__ ((vector_size (16)));
-    GlideLanes glides { smoothedGain, smoothedBalance, 0.0f, 0.0f };
-    const GlideLanes targets { target, balance, 0.0f, 0.0f };
-#pragma GCC unroll 4
-    for (int32_t s = 0; s < n; ++s)
-        glides = Smoothing::approach (glides, targets, context.smoothingF);
+    const GlideLanes glides = stepGlideLanes (GlideLanes { smoothedGain, smoothedBalance, 0.0f, 0.0f },
+                                              GlideLanes { target, balance, 0.0f, 0.0f }, context.smoothingF, n, nullptr);
     smoothedGain = glides[0];
     smoothedBalance = glides[1];
 }
@@ -169,7 +185,6 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n, bool chan
         // Gliding gains: the two glides step a sample at a time, as they must,
         // side by side in two lanes, into a run of factors whose sums go
         // through the mixing loop.
-        typedef float GlideLanes __attribute__ ((vector_size (16)));
         GlideLanes glides { smoothedGain, smoothedBalance, 0.0f, 0.0f };
         const GlideLanes targets { target, balance, 0.0f, 0.0f };
         constexpr int32_t glideRun = 64;
@@ -177,12 +192,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n, bool chan
         {
             const int32_t m = std::min (n - i, glideRun);
             std::array<float, 2 * glideRun> pairs;
-#pragma GCC unroll 4
-            for (int32_t s = 0; s < m; ++s)
-            {
-                glides = Smoothing::approach (glides, targets, k);
-                std::memcpy (pairs.data() + 2 * s, &glides, 2 * sizeof (float));
-            }
+            glides = stepGlideLanes (glides, targets, k, m, pairs.data());
             mixKernels().glidingStrip (left + i, right + i, m, pairs.data(), dl, dr);
         }
         smoothedGain = glides[0];
