@@ -60,6 +60,8 @@ public:
     bool passSettledSilence (float* left, float* right, int32_t n, bool outputWanted)
     {
         const float target = targetGain();
+        // Settled gains glide through silence too; they are asked first as
+        // the step needs to know, and most quiet layers' gains rest.
         const bool settled = gainsSettled (target);
         if (! (settled || glidesThroughSilence (target)) || ! (delayZeroed || delayLinesSilent()))
             return false;
@@ -82,8 +84,6 @@ public:
 
     // The gain and balance glides have settled, with no compressor or test tone.
     bool gainsSettled (float target) const;
-    // True when the strip, fed silence, would only put out the guard value.
-    bool quietSettled (float target) const { return gainsSettled (target) && (delayZeroed || delayLinesSilent()); }
 
     const EngineTables& tables;
     // A copy of the layer's, taken at each prepare().
