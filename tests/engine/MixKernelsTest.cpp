@@ -31,6 +31,21 @@ void expectSameBits (const std::vector<float>& a, const std::vector<float>& b, c
         ASSERT_EQ (std::bit_cast<uint32_t> (a[i]), std::bit_cast<uint32_t> (b[i])) << what << " sample " << i;
 }
 
+// The settled strip a sample at a time: each output from both channels'
+// inputs a sample before; dl and dr carry the last inputs in and out.
+void settledStripLaw (std::vector<float>& left, std::vector<float>& right, const MixKernels::StripFactors& f, float& dl,
+                      float& dr)
+{
+    for (size_t s = 0; s < left.size(); ++s)
+    {
+        const float xl = left[s], xr = right[s];
+        left[s] = (f.gL * dl + f.crossL * dr) * f.g + guard;
+        right[s] = (f.crossR * dl + f.gR * dr) * f.g + guard;
+        dl = xl;
+        dr = xr;
+    }
+}
+
 // Every loop of one build against the same operations a sample at a time,
 // over lengths around each vector width, so the vector loops and the tails
 // both run, with a NaN and zeros of either sign among the samples.
@@ -161,14 +176,7 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             const MixKernels::StripFactors f { 1.0f, 0.4f, 0.6f, 0.0f, 0.8f };
             std::vector<float> expectedLeft = x, expectedRight = y, left = x, right = y;
             float dl = 0.125f, dr = -0.5f;
-            for (size_t s = 0; s < size; ++s)
-            {
-                const float xl = expectedLeft[s], xr = expectedRight[s];
-                expectedLeft[s] = (f.gL * dl + f.crossL * dr) * f.g + guard;
-                expectedRight[s] = (f.crossR * dl + f.gR * dr) * f.g + guard;
-                dl = xl;
-                dr = xr;
-            }
+            settledStripLaw (expectedLeft, expectedRight, f, dl, dr);
             float gotLeft = 0.125f, gotRight = -0.5f;
             k.settledStrip (left.data(), right.data(), n, f, gotLeft, gotRight);
             expectSameBits (left, expectedLeft, "strip left");
@@ -181,14 +189,7 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             const MixKernels::StripFactors f { 1.0f, 0.4f, 0.6f, 0.0f, 0.8f };
             std::vector<float> expectedLeft = x, expectedRight = x, left = x, right = y;
             float dl = 0.125f, dr = 0.125f;
-            for (size_t s = 0; s < size; ++s)
-            {
-                const float xl = expectedLeft[s], xr = expectedRight[s];
-                expectedLeft[s] = (f.gL * dl + f.crossL * dr) * f.g + guard;
-                expectedRight[s] = (f.crossR * dl + f.gR * dr) * f.g + guard;
-                dl = xl;
-                dr = xr;
-            }
+            settledStripLaw (expectedLeft, expectedRight, f, dl, dr);
             float got = 0.125f;
             k.settledStripAlike (left.data(), right.data(), n, f, got);
             expectSameBits (left, expectedLeft, "alike strip left");
