@@ -13,13 +13,6 @@ bool sameBits (const T& a, const T& b) noexcept
     return std::memcmp (&a, &b, sizeof (T)) == 0;
 }
 
-bool hasRequests (const SynthVoice& v) noexcept
-{
-    return (v.env1TriggerRequest | v.env2TriggerRequest | v.env1ReleaseRequest | v.env2ReleaseRequest | v.lfo1RestartRequest
-            | v.lfo2RestartRequest)
-           != 0;
-}
-
 // The parts of a voice that a silent step may change, each gathered so that a
 // leader's step can tell which of them it moved.
 struct Envelopes
@@ -86,12 +79,12 @@ struct Settings
 bool stepAlike (const SynthVoice& a, const SynthVoice& b) noexcept
 {
     const auto alike = [&] (auto SynthVoice::*field) { return sameBits (a.*field, b.*field); };
-    return a.active == 0 && b.active == 0 && ! hasRequests (a) && ! hasRequests (b) && alike (&SynthVoice::lfo1Phase)
-           && alike (&SynthVoice::lfo2Phase) && alike (&SynthVoice::lfo1Increment) && alike (&SynthVoice::lfo2Increment)
-           && alike (&SynthVoice::env1AttackRate) && alike (&SynthVoice::env1DecayRate) && alike (&SynthVoice::env1SustainLevel)
-           && alike (&SynthVoice::env1ReleaseRate) && alike (&SynthVoice::env2AttackRate) && alike (&SynthVoice::env2DecayRate)
-           && alike (&SynthVoice::env2SustainLevel) && alike (&SynthVoice::env2ReleaseRate) && alike (&SynthVoice::pulseWidth)
-           && alike (&SynthVoice::fineTune) && alike (&SynthVoice::noteOffsets)
+    return a.active == 0 && b.active == 0 && ! a.hasPendingRequests() && ! b.hasPendingRequests()
+           && alike (&SynthVoice::lfo1Phase) && alike (&SynthVoice::lfo2Phase) && alike (&SynthVoice::lfo1Increment)
+           && alike (&SynthVoice::lfo2Increment) && alike (&SynthVoice::env1AttackRate) && alike (&SynthVoice::env1DecayRate)
+           && alike (&SynthVoice::env1SustainLevel) && alike (&SynthVoice::env1ReleaseRate) && alike (&SynthVoice::env2AttackRate)
+           && alike (&SynthVoice::env2DecayRate) && alike (&SynthVoice::env2SustainLevel) && alike (&SynthVoice::env2ReleaseRate)
+           && alike (&SynthVoice::pulseWidth) && alike (&SynthVoice::fineTune) && alike (&SynthVoice::noteOffsets)
            && sameBits (a.context.fastSmoothingF, b.context.fastSmoothingF) && sameBits (Envelopes (a), Envelopes (b))
            && sameBits (LfoRandom (a), LfoRandom (b)) && sameBits (Settings (a), Settings (b));
 }
@@ -111,7 +104,7 @@ void SilentVoiceTwins::find (Voices& voices, int32_t voiceCount, uint32_t resets
     {
         const int i = std::countr_zero (rest);
         const auto& v = *voices[(size_t) i];
-        if (first == nullptr && v.active == 0 && ! hasRequests (v))
+        if (first == nullptr && v.active == 0 && ! v.hasPendingRequests())
             first = &v;
         if (first != nullptr && stepAlike (*first, v))
             members |= 1u << i;
@@ -122,7 +115,7 @@ uint32_t SilentVoiceTwins::renderAlike (Voices& voices, int32_t voiceCount, int 
 {
     // Only voices in use step; one that was started or asked for anything has
     // a step of its own to take and stays apart, now and until the next reset.
-    const auto apart = [] (const SynthVoice& v) { return v.active != 0 || hasRequests (v); };
+    const auto apart = [] (const SynthVoice& v) { return v.active != 0 || v.hasPendingRequests(); };
     uint32_t alike = members & voicesInUse (voiceCount);
     while (alike != 0 && apart (*voices[(size_t) std::countr_zero (alike)]))
         alike &= alike - 1;

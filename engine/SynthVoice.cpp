@@ -221,10 +221,8 @@ void SynthVoice::stepSilent (int n, bool sync)
 
 void SynthVoice::beginBlock()
 {
-    // Most blocks bring no request: one test instead of six, and nothing to clear.
-    if ((env1TriggerRequest | env2TriggerRequest | lfo1RestartRequest | lfo2RestartRequest | env1ReleaseRequest
-         | env2ReleaseRequest)
-        != 0)
+    // Most blocks bring no request, and nothing to clear.
+    if (hasPendingRequests())
         applyPendingRequests();
 
     // Running envelopes pick up parameter changes once per block.

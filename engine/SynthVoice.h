@@ -115,6 +115,13 @@ public:
     uint8_t env1TriggerRequest = 0, env2TriggerRequest = 0;
     uint8_t env1ReleaseRequest = 0, env2ReleaseRequest = 0;
     uint8_t lfo1RestartRequest = 0, lfo2RestartRequest = 0;
+    // Any of the six requests: one test instead of six.
+    bool hasPendingRequests() const noexcept
+    {
+        return (env1TriggerRequest | env2TriggerRequest | env1ReleaseRequest | env2ReleaseRequest | lfo1RestartRequest
+                | lfo2RestartRequest)
+               != 0;
+    }
     int32_t key = -1;
     float velocity = 0.0f;
     int32_t age = 0;
