@@ -77,6 +77,8 @@ public:
     void setSustainPedal (bool down);
     void resetNotes();
     bool usesMonoPath() const noexcept;
+    // A bit for each voice in use: voices 0 .. voiceCount - 1.
+    uint32_t inUseMask() const noexcept { return voiceCount >= numVoices ? ~0u : (1u << voiceCount) - 1u; }
 
     int32_t retriggerMode = 0;
     bool legato = false;

@@ -88,19 +88,14 @@ bool stepAlike (const SynthVoice& a, const SynthVoice& b) noexcept
            && sameBits (a.context.fastSmoothingF, b.context.fastSmoothingF) && sameBits (Envelopes (a), Envelopes (b))
            && sameBits (LfoRandom (a), LfoRandom (b)) && sameBits (Settings (a), Settings (b));
 }
-
-uint32_t voicesInUse (int32_t voiceCount) noexcept
-{
-    return voiceCount >= 32 ? ~0u : voiceCount <= 0 ? 0u : (1u << voiceCount) - 1u;
-}
 } // namespace
 
-void SilentVoiceTwins::find (Voices& voices, int32_t voiceCount, uint32_t resets)
+void SilentVoiceTwins::find (Voices& voices, uint32_t inUse, uint32_t resets)
 {
     foundAt = resets;
     members = 0;
     const SynthVoice* first = nullptr;
-    for (uint32_t rest = voicesInUse (voiceCount); rest != 0; rest &= rest - 1)
+    for (uint32_t rest = inUse; rest != 0; rest &= rest - 1)
     {
         const int i = std::countr_zero (rest);
         const auto& v = *voices[(size_t) i];
@@ -111,12 +106,12 @@ void SilentVoiceTwins::find (Voices& voices, int32_t voiceCount, uint32_t resets
     }
 }
 
-uint32_t SilentVoiceTwins::renderAlike (Voices& voices, int32_t voiceCount, int n, bool sync)
+uint32_t SilentVoiceTwins::renderAlike (Voices& voices, uint32_t inUse, int n, bool sync)
 {
     // Only voices in use step; one that was started or asked for anything has
     // a step of its own to take and stays apart, now and until the next reset.
     const auto apart = [] (const SynthVoice& v) { return v.active != 0 || v.hasPendingRequests(); };
-    uint32_t alike = members & voicesInUse (voiceCount);
+    uint32_t alike = members & inUse;
     while (alike != 0 && apart (*voices[(size_t) std::countr_zero (alike)]))
         alike &= alike - 1;
     if ((alike & (alike - 1)) == 0)

@@ -15,25 +15,25 @@ class SilentVoiceTwins
 public:
     using Voices = LayerVoiceAllocator::Voices;
 
-    // Steps the alike voices among voices 0 .. voiceCount - 1 by n samples;
+    // Steps the alike voices among those in use (a bit each) by n samples;
     // resets is the allocator's count of note resets. Returns the voices it
     // stepped (none when fewer than two are alike), which the caller leaves out.
-    uint32_t render (Voices& voices, int32_t voiceCount, uint32_t resets, int n, bool sync)
+    uint32_t render (Voices& voices, uint32_t inUse, uint32_t resets, int n, bool sync)
     {
         if (! enabled)
             return 0;
         if (resets != foundAt)
-            find (voices, voiceCount, resets);
+            find (voices, inUse, resets);
         // Inline: most layers have no two alike, and pay no more than this.
-        return (members & (members - 1)) != 0 ? renderAlike (voices, voiceCount, n, sync) : 0;
+        return (members & (members - 1)) != 0 ? renderAlike (voices, inUse, n, sync) : 0;
     }
 
     // Off, every silent voice steps on its own: the reference they are held to.
     bool enabled = true;
 
 private:
-    void find (Voices& voices, int32_t voiceCount, uint32_t resets);
-    uint32_t renderAlike (Voices& voices, int32_t voiceCount, int n, bool sync);
+    void find (Voices& voices, uint32_t inUse, uint32_t resets);
+    uint32_t renderAlike (Voices& voices, uint32_t inUse, int n, bool sync);
 
     uint32_t members = 0;
     uint32_t foundAt = ~0u; // the reset count the members were found at

@@ -470,11 +470,11 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
     const bool sync = params.vcoSyncMode != 0;
 
     // Silent voices that step alike have stepped already, and are silent.
-    const uint32_t stepped = silentTwins.render (voices, allocator.voiceCount, allocator.resets, count, sync);
+    const uint32_t inUse = allocator.inUseMask();
+    const uint32_t stepped = silentTwins.render (voices, inUse, allocator.resets, count, sync);
 
     // With no voice playing the others only step too: no groups, nothing mixed.
-    const int32_t inUse = allocator.voiceCount;
-    const uint32_t rest = (inUse >= numVoices ? ~0u : (1u << inUse) - 1u) & ~stepped;
+    const uint32_t rest = inUse & ~stepped;
     bool playing = false;
     for (uint32_t r = rest; r != 0 && ! playing; r &= r - 1)
         playing = voices[(size_t) std::countr_zero (r)]->active != 0;
