@@ -28,6 +28,9 @@ public:
         return (members & (members - 1)) != 0 ? renderAlike (voices, inUse, n, sync) : 0;
     }
 
+    // The voices held alike, a bit each; fewer than two step on their own.
+    uint32_t alikeVoices() const noexcept { return members; }
+
     // Off, every silent voice steps on its own: the reference they are held to.
     bool enabled = true;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -85,8 +86,16 @@ public:
     }
 };
 
-// Settings under which the silent voices' LFOs, envelopes and glides all move.
-const std::pair<const char*, Setup> settings[] = {
+// Settings under which the silent voices' LFOs, envelopes and glides all move,
+// and the voices (a bit each) that start apart from the others under them.
+struct Setting
+{
+    const char* name;
+    Setup setup;
+    uint32_t apart = 0;
+};
+
+const Setting settings[] = {
     { "random LFOs starting the envelopes",
       [] (EngineHarness& h) {
           using namespace ParameterId;
@@ -133,7 +142,8 @@ const std::pair<const char*, Setup> settings[] = {
           h.voice (0, 2).lfo1Phase = 1.0f;
           h.voice (0, 5).lfo2RandomState = AudioRandom (7u, 9u);
           h.voice (0, 6).env1AttackRate *= 0.5f;
-      } },
+      },
+      (1u << 2) | (1u << 5) | (1u << 6) },
 };
 
 // What happens to the layer between blocks: rates, tempo, clocks, a note, the
@@ -187,7 +197,7 @@ const Step steps[] = {
 
 TEST (AlikeSilentVoices, StepAsEachWouldAlone)
 {
-    for (const auto& [name, setup] : settings)
+    for (const auto& [name, setup, apart] : settings)
     {
         SCOPED_TRACE (name);
         EnginePair e;
@@ -202,6 +212,14 @@ TEST (AlikeSilentVoices, StepAsEachWouldAlone)
             e.renderAndCompare (step.samples, step.what);
             if (::testing::Test::HasFatalFailure())
                 return;
+            if (&step == &steps[0])
+            {
+                // Without twins both engines would step every voice alone, and
+                // the comparisons above would cover none of the copying.
+                const uint32_t twins = e.grouped.layer (0).silentTwins.alikeVoices();
+                EXPECT_GE (std::popcount (twins), 2) << "twins 0x" << std::hex << twins;
+                EXPECT_EQ (twins & apart, 0u) << "twins 0x" << std::hex << twins;
+            }
         }
     }
 }
