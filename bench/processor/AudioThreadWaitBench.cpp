@@ -24,7 +24,11 @@
 // audio thread made inside its blocks on locks another thread took too, and
 // "audio_own_locks" those on locks only it took; argument 3 is 1 with
 // controllers that the MIDI learn map and the host slots hold, so the audio
-// thread changes those parameters itself.
+// thread changes those parameters itself. Argument 4 makes one round of the
+// writes before the timed blocks and none during them: the sound round 1
+// leaves, the costliest to render of the fourteen the rounds cycle through,
+// rendered steadily, to weigh what the blocks of 1 and 2 do for their writes
+// against what they do for the sound the writes make.
 #include "AudioThreadLockCount.h"
 #include "BenchHome.h"
 #include "parameters/FloatParameter.h"
@@ -111,6 +115,14 @@ void AudioBlockWorst (benchmark::State& state)
         ++writerRounds;
     };
     std::binary_semaphore roundAsked { 0 }, roundDone { 0 };
+    if (state.range (0) == 4)
+    {
+        writeRound (1);
+        juce::MidiBuffer settle;
+        for (int b = 0; b < 400; ++b)
+            t.processBlock (out, settle);
+        writerRounds = 0;
+    }
     if (contended)
         writer = std::thread ([&] {
             for (int round = 0; ! stop; ++round)
@@ -233,5 +245,5 @@ void AudioBlockWorst (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (AudioBlockWorst)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (AudioBlockWorst)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
