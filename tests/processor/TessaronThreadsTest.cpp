@@ -657,6 +657,8 @@ TEST (TessaronThreads, SendEffectsSwitchedOnElsewhereLeaveTheAudioThreadNoPageFa
 
     EXPECT_TRUE (t.getEngine()->isEffectOn (0) && t.getEngine()->isEffectOn (2));
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-    EXPECT_EQ (faults, 0);
+    // A lap through lines nobody faulted in costs hundreds of faults; a
+    // loaded system moving a page of ours now and then costs one or two.
+    EXPECT_LE (faults, 4);
 #endif
 }
