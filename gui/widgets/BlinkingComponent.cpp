@@ -6,18 +6,27 @@
 
 namespace
 {
-// Never destroyed: a widget that goes during the program's exit still finds it.
-std::vector<BlinkingComponent*>& blinkingList()
+// The widgets blinking now. A widget that goes during the static teardown of
+// the program or of the unloaded plug-in, after the list, finds it gone.
+struct BlinkingList
 {
-    static auto* list = new std::vector<BlinkingComponent*>();
-    return *list;
+    std::vector<BlinkingComponent*> widgets;
+    BlinkingList() { live = this; }
+    ~BlinkingList() { live = nullptr; }
+    static inline BlinkingList* live = nullptr;
+};
+
+std::vector<BlinkingComponent*>* blinkingList()
+{
+    static BlinkingList list;
+    return BlinkingList::live != nullptr ? &list.widgets : nullptr;
 }
 
 void forgetBlinking (BlinkingComponent* c)
 {
-    auto& list = blinkingList();
-    if (auto it = std::find (list.begin(), list.end(), c); it != list.end())
-        list.erase (it);
+    if (auto* list = blinkingList())
+        if (auto it = std::find (list->begin(), list->end(), c); it != list->end())
+            list->erase (it);
 }
 } // namespace
 
@@ -30,7 +39,12 @@ BlinkingComponent::~BlinkingComponent()
         forgetBlinking (this);
 }
 
-const std::vector<BlinkingComponent*>& BlinkingComponent::getBlinkingNow() noexcept { return blinkingList(); }
+const std::vector<BlinkingComponent*>& BlinkingComponent::getBlinkingNow() noexcept
+{
+    static const std::vector<BlinkingComponent*> none;
+    const auto* list = blinkingList();
+    return list != nullptr ? *list : none;
+}
 
 juce::Component* BlinkingComponent::getComponent()
 {
@@ -46,8 +60,8 @@ void BlinkingComponent::setBlinking (bool on, int periodMs)
         phase = false;
         if (periodMs != 0)
             period = periodMs;
-        if (! blinking)
-            blinkingList().push_back (this);
+        if (auto* list = blinkingList(); list != nullptr && ! blinking)
+            list->push_back (this);
         blinking = true;
         if (! paused)
             timer->startTimer (period);
