@@ -116,6 +116,53 @@ float fadeByRun (float* x, const float* g, int32_t n, float peak) noexcept
     return peak;
 }
 
+// A sounding layer's gliding gains (sends 0-2, fader 3) over a block: the four
+// glide as the lanes of one vector, each as alone, and stay in it while the
+// samples are written. Sends add into cleared buses; a null bus is off. Out of
+// line so that its run buffer stays out of the frame the voices render under,
+// on host threads with small stacks.
+[[gnu::noinline]] Four glideLayerGains (Four g, Four to, float glide, float* left, float* right, int32_t n,
+                                        float* const* sendLeft, float* const* sendRight, float& peakLeft,
+                                        float& peakRight) noexcept
+{
+    using EngineUnits::guard;
+    constexpr int numSends = SynthEngine::numSendEffects;
+    const bool sends = std::any_of (sendLeft, sendLeft + numSends, [] (const float* bus) { return bus != nullptr; });
+    // Without sends only the fader counts: its run of factors is stepped
+    // ahead, then applied four samples at a time.
+    constexpr int32_t run = 64;
+    float faderRun[run];
+    for (int32_t start = 0; ! sends && start < n; start += run)
+    {
+        const int32_t m = std::min (run, n - start);
+        for (int32_t s = 0; s < m; ++s)
+        {
+            g = Smoothing::approach (g, to, glide);
+            faderRun[s] = g[3];
+        }
+        peakLeft = fadeByRun (left + start, faderRun, m, peakLeft);
+        peakRight = fadeByRun (right + start, faderRun, m, peakRight);
+    }
+    for (int32_t s = 0; sends && s < n; ++s)
+    {
+        g = Smoothing::approach (g, to, glide);
+        const float l = left[s], r = right[s];
+        for (int e = 0; e < numSends; ++e)
+        {
+            if (sendLeft[e] == nullptr)
+                continue;
+            sendLeft[e][s] += l * g[e] + guard;
+            sendRight[e][s] += r * g[e] + guard;
+        }
+        const float fadedLeft = l * g[3] + guard, fadedRight = r * g[3] + guard;
+        left[s] = fadedLeft;
+        right[s] = fadedRight;
+        peakLeft = std::max (peakLeft, std::abs (fadedLeft));
+        peakRight = std::max (peakRight, std::abs (fadedRight));
+    }
+    return g;
+}
+
 // The fader and the output's add in one pass (see MixKernels): a steady
 // master is read once.
 float fadeAddAndPeak (float* out, const float* x, float g, const float* master, bool steady, float peak, int32_t n) noexcept
@@ -753,8 +800,6 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
                 clearBus (e);
         if (! gainsSettled)
         {
-            // The four gains glide as the lanes of one vector, each as alone,
-            // and stay in it while the samples are written.
             static_assert (std::tuple_size_v<std::remove_reference_t<decltype (gains)>> == 4);
             Four g = load (gains.data());
             const Four to = load (target.data());
@@ -762,41 +807,10 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             float* sendRight[numSendEffects];
             for (int e = 0; e < numSendEffects; ++e)
             {
-                sendLeft[e] = busLeft (e);
-                sendRight[e] = busRight (e);
+                sendLeft[e] = sendOn[e] ? busLeft (e) : nullptr;
+                sendRight[e] = sendOn[e] ? busRight (e) : nullptr;
             }
-            // Without sends only the fader counts: its run of factors is
-            // stepped ahead, then applied four samples at a time.
-            constexpr int32_t run = 64;
-            float faderRun[run];
-            for (int32_t start = 0; ! sends && start < n; start += run)
-            {
-                const int32_t m = std::min (run, n - start);
-                for (int32_t s = 0; s < m; ++s)
-                {
-                    g = Smoothing::approach (g, to, glide);
-                    faderRun[s] = g[3];
-                }
-                peakLeft = fadeByRun (left + start, faderRun, m, peakLeft);
-                peakRight = fadeByRun (right + start, faderRun, m, peakRight);
-            }
-            for (int32_t s = 0; sends && s < n; ++s)
-            {
-                g = Smoothing::approach (g, to, glide);
-                const float l = left[s], r = right[s];
-                for (int e = 0; sends && e < numSendEffects; ++e)
-                {
-                    if (! sendOn[e])
-                        continue;
-                    sendLeft[e][s] += l * g[e] + guard;
-                    sendRight[e][s] += r * g[e] + guard;
-                }
-                const float fadedLeft = l * g[3] + guard, fadedRight = r * g[3] + guard;
-                left[s] = fadedLeft;
-                right[s] = fadedRight;
-                peakLeft = std::max (peakLeft, std::abs (fadedLeft));
-                peakRight = std::max (peakRight, std::abs (fadedRight));
-            }
+            g = glideLayerGains (g, to, glide, left, right, n, sendLeft, sendRight, peakLeft, peakRight);
             store (gains.data(), g);
             fillMasterRamp();
             addProducts (outputs[2 * i], left, master, n);
