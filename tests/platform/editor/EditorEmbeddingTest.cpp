@@ -116,6 +116,15 @@ protected:
         ASSERT_TRUE (waitForChild (true));
     }
 
+    static bool hasXdotool() { return std::system ("command -v xdotool >/dev/null") == 0; }
+
+    // xdotool's steps, WIN standing for the open editor's window.
+    bool xdotool (const juce::String& steps)
+    {
+        const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
+        return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
+    }
+
     ::Display* display = nullptr;
     ::Window parent = 0;
     std::unique_ptr<HostedVstPlugin> plugin;
@@ -284,12 +293,11 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
     plugin->setParameter (0, 0.0f);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobLoaded; }, 5000)) << "the knob never moved";
 
-    if (std::system ("command -v xdotool >/dev/null") == 0)
+    if (hasXdotool())
     {
         leaveAlone();
         const auto synthesisView = view();
-        const auto click = "xdotool mousemove --window " + juce::String ((juce::int64) editorWindow) + " 758 396 click 1";
-        ASSERT_EQ (std::system (click.toRawUTF8()), 0);
+        ASSERT_TRUE (xdotool ("mousemove --window WIN 758 396 click 1"));
         EXPECT_TRUE (testsupport::pumpUntil ([&] { return view() != synthesisView; }, 5000)) << "the mixer view never showed";
     }
 
@@ -300,13 +308,9 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
 // editor's: once the editor's refresh sleeps, a caret moved there still shows.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEdited)
 {
-    if (std::system ("command -v xdotool >/dev/null") != 0)
+    if (! hasXdotool())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
-    const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
-    const auto xdotool = [&] (const juce::String& steps) {
-        return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
-    };
     testsupport::pumpMessages (1000);
 
     // Options, its presets page, and the author field opened with a double
@@ -334,15 +338,11 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
 // of its own as well: what is typed there shows though the editor sleeps.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChooser)
 {
-    if (std::system ("command -v xdotool >/dev/null") != 0)
+    if (! hasXdotool())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     if (std::system ("command -v zenity >/dev/null || command -v kdialog >/dev/null") == 0)
         GTEST_SKIP() << "the system's file chooser runs here, not the framework's";
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
-    const auto editorWindow = juce::String ((juce::int64) childrenOf (display, parent)[0].window);
-    const auto xdotool = [&] (const juce::String& steps) {
-        return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
-    };
     testsupport::pumpMessages (1000);
 
     // Saving the unsaved timbre asks for a file; the chooser's file name
