@@ -794,19 +794,18 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
             peakLeft = fadeAddAndPeak (outputs[2 * i], left, gains[3], master, masterSteady, peakLeft, n);
             peakRight = fadeAddAndPeak (outputs[2 * i + 1], right, gains[3], master, masterSteady, peakRight, n);
         }
-        // Gliding gains add sample by sample into cleared buses.
-        for (int e = 0; sends && ! gainsSettled && e < numSendEffects; ++e)
-            if (sendOn[e])
-                clearBus (e);
         if (! gainsSettled)
         {
             static_assert (std::tuple_size_v<std::remove_reference_t<decltype (gains)>> == 4);
             Four g = load (gains.data());
             const Four to = load (target.data());
+            // Gliding gains add sample by sample into cleared buses.
             float* sendLeft[numSendEffects];
             float* sendRight[numSendEffects];
             for (int e = 0; e < numSendEffects; ++e)
             {
+                if (sendOn[e])
+                    clearBus (e);
                 sendLeft[e] = sendOn[e] ? busLeft (e) : nullptr;
                 sendRight[e] = sendOn[e] ? busRight (e) : nullptr;
             }
