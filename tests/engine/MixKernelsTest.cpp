@@ -122,13 +122,16 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
         }
 
         // A return with its fader at rest, its outputs apart or one buffer
-        // for both, the last input past full scale, a steady or moving master.
+        // for both, an input of each channel past full scale (the left one
+        // last), a steady or moving master.
         for (const auto& [shared, steady] : { std::pair { false, false }, std::pair { true, false }, std::pair { false, true } })
         {
             const MixKernels::ReturnFactors f { 0.9f, 0.2f, 0.8f, 0.1f, 0.75f };
             std::vector<float> busLeft = x, busRight = y, outLeft = out, outRight = shared ? out : master;
             if (n > 0)
                 busLeft[size - 1] = 3.0f;
+            if (n > 1)
+                busRight[size - 2] = 3.0f;
             std::vector<float> expectedBusLeft = busLeft, expectedBusRight = busRight;
             std::vector<float> expectedLeft = outLeft, expectedRight = outRight;
             uint32_t expectedLit = 0;
