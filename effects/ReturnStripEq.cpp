@@ -16,12 +16,6 @@ constexpr float shelfDamping = 1.4142135f; // slope 1 (Q of 1/sqrt 2)
 
 // Within a quarter of one table step a setting has arrived.
 constexpr float arrived = 0.25f / 32767.0f;
-
-int32_t tableIndex (float x) noexcept
-{
-    // NaN falls to 0 as well.
-    return (int32_t) ((x > 0.0f ? std::min (x, 1.0f) : 0.0f) * 32767.0f);
-}
 } // namespace
 
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
@@ -46,6 +40,7 @@ void ReturnStripEq::setSampleRate (double sampleRate)
     highTan = (float) halfTan (2.0 * pi * 8000.0 / sampleRate);
     lowTan = (float) halfTan (2.0 * pi * 100.0 / sampleRate);
     glideCoefficient = (float) std::exp (-1.0 / (glideSeconds * sampleRate));
+    shownAt = Positions {} - 1;
     settled = false;
 }
 
@@ -96,24 +91,41 @@ void ReturnStripEq::glide() noexcept
 }
 
 // The responses of the classic shelf and peaking biquads of these tables
-// (bilinear, prewarped), laid out for the state-variable form.
+// (bilinear, prewarped), laid out for the state-variable form. A glide moves a
+// setting's table position only every few samples near its end, so only the
+// bands whose positions moved are worked out again.
 void ReturnStripEq::updateBands() noexcept
 {
+    // Each lane as (int) (min (x, 1) * 32767) for x > 0, else 0 (NaN too).
+    Lanes value;
+    std::memcpy (&value, current, sizeof (value));
+    const Lanes one = Lanes {} + 1.0f;
+    value = value > 0.0f ? value : Lanes {};
+    value = one < value ? one : value;
+    const Positions at = __builtin_convertvector(value * 32767.0f, Positions);
+    const Positions moved = at != shownAt;
+    const float* peakTan = tables.rate->eqPeakTanTable().data();
+    shownAt = at;
+
+    if (moved[highBand] != 0)
     {
-        const float A = tables.gain[tableIndex (current[highBand])];
+        const float A = tables.gain[at[highBand]];
         const float k = shelfDamping;
         bands[0].set (highTan * std::sqrt (A), k, A * A, k * (1.0f - A) * A, 1.0f - A * A);
     }
+    if (moved[midGain] != 0 || moved[midBand] != 0 || peakTan != shownPeakTan)
     {
-        const int32_t gi = tableIndex (current[midGain]);
-        const auto fi = (size_t) tableIndex (current[midBand]);
+        shownPeakTan = peakTan;
+        const int32_t gi = at[midGain];
+        const auto fi = (size_t) at[midBand];
         const float A = tables.gain[gi];
         // alpha = sin (w) / 2Q, so the damping 1/Q comes from the tables as well.
         const float k = tables.rate->eqPeakDampingTable()[fi] * tables.inverseGain[gi];
-        bands[1].set (tables.rate->eqPeakTanTable()[fi], k, 1.0f, k * (A * A - 1.0f), 0.0f);
+        bands[1].set (peakTan[fi], k, 1.0f, k * (A * A - 1.0f), 0.0f);
     }
+    if (moved[lowBand] != 0)
     {
-        const float A = tables.gain[tableIndex (current[lowBand])];
+        const float A = tables.gain[at[lowBand]];
         const float k = shelfDamping;
         bands[2].set (lowTan / std::sqrt (A), k, 1.0f, k * (A - 1.0f), A * A - 1.0f);
     }

@@ -59,6 +59,8 @@ private:
     // right in lane 1 of a vector (the other lanes stay zero), each lane
     // computed as that channel alone.
     using Lanes = float __attribute__ ((vector_size (16)));
+    // The four settings' table positions, in the order of Setting.
+    using Positions = int32_t __attribute__ ((vector_size (16)));
 
     // One band: a trapezoidal state-variable filter whose output mixes the
     // input, band-pass and low-pass parts (m0, m1, m2), each coefficient in
@@ -96,6 +98,10 @@ private:
     float current[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
     float glideCoefficient = 0.0f;
     float highTan = 1.0f, lowTan = 0.0f;
+    // The table positions (and peak tables) the bands were last worked out
+    // for: a band whose inputs have not moved keeps its coefficients.
+    Positions shownAt = Positions {} - 1;
+    const float* shownPeakTan = nullptr;
     Band bands[3];
     State states[3];
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -194,4 +195,50 @@ TEST (ReturnStripEq, NaNSettingsReadAsZeroAndKeepTheOutputFinite)
     });
     auto zero = makeEq ({ 0.0f, 0.0f, 0.0f, 0.0f }), fromNaN = makeEq ({ NAN, NAN, NAN, NAN });
     EXPECT_EQ (peakFrom (zero, input, 0), peakFrom (fromNaN, input, 0));
+}
+
+// While settings glide, the bands are worked out only when a setting's table
+// position moves; an EQ told its rate again before every sample works every
+// band out each time. Both must give the same samples, bit for bit.
+TEST (ReturnStripEq, GlidingBandsMatchBandsWorkedOutEverySample)
+{
+    struct Case
+    {
+        const char* name;
+        Settings from, to;
+    };
+    const Case cases[] = {
+        { "high only", {}, { 0.9f, 0.5f, 0.5f, 0.5f } },
+        { "mid gain only", {}, { 0.5f, 0.1f, 0.5f, 0.5f } },
+        { "mid frequency only", {}, { 0.5f, 0.5f, 0.8f, 0.5f } },
+        { "low only", {}, { 0.5f, 0.5f, 0.5f, 0.0f } },
+        { "all four", { 0.0f, 1.0f, 0.0f, 1.0f }, { 1.0f, 0.0f, 1.0f, 0.0f } },
+        { "a hair", {}, { 0.5f + 2.0f / 32767.0f, 0.5f, 0.5f - 1.0f / 32767.0f, 0.5f } },
+        { "to NaN", { 0.7f, 0.7f, 0.7f, 0.7f }, { NAN, 0.7f, NAN, 0.7f } },
+    };
+    const auto input = noise (6000, 13, 0.3f);
+    for (const auto& c : cases)
+    {
+        auto skipping = makeEq (c.from), everySample = makeEq (c.from);
+        int mismatches = 0;
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            // A second change lands while the first still glides.
+            if (i == 100 || i == 400)
+            {
+                const Settings s = i == 100 ? c.to : c.from;
+                apply (skipping, s);
+                apply (everySample, s);
+            }
+            everySample.setSampleRate (rate);
+            float l1 = input[i], r1 = -input[i], l2 = l1, r2 = r1;
+            skipping.process (l1, r1);
+            everySample.process (l2, r2);
+            mismatches += std::bit_cast<uint32_t> (l1) != std::bit_cast<uint32_t> (l2)
+                                  || std::bit_cast<uint32_t> (r1) != std::bit_cast<uint32_t> (r2)
+                              ? 1
+                              : 0;
+        }
+        EXPECT_EQ (mismatches, 0) << c.name;
+    }
 }
