@@ -111,16 +111,6 @@ void SynthVoice::randomizePhases()
     phasesPending = false;
 }
 
-void SynthVoice::deferPhaseRandomization() noexcept
-{
-    phaseDraws = setupRandom;
-    // The draws of setPhasesFrom (the sub's, then each super saw's), one
-    // generator step each.
-    for (int k = 0; k < 1 + numSuperSaws; ++k)
-        setupRandom.next();
-    phasesPending = true;
-}
-
 void SynthVoice::setPhasesFrom (AudioRandom& draws) noexcept
 {
     const float r = (float) draws.nextBelow (1000) * 0.001f;

@@ -79,7 +79,17 @@ public:
     // from the generator now, but the phases they give are only written when
     // the voice starts (materializePhases), so a reset that stops every voice
     // of every layer costs each little more than its generator steps.
-    void deferPhaseRandomization() noexcept;
+    // Inline and unrolled: a global reset steps every voice of every layer.
+    void deferPhaseRandomization() noexcept
+    {
+        phaseDraws = setupRandom;
+        // The draws of setPhasesFrom (the sub's, then each super saw's), one
+        // generator step each.
+#pragma GCC unroll 9
+        for (int k = 0; k < 1 + numSuperSaws; ++k)
+            setupRandom.next();
+        phasesPending = true;
+    }
     // Writes the start phases of a deferred randomization, if one is pending.
     void materializePhases() noexcept
     {
