@@ -354,14 +354,38 @@ bool SynthLayer::setVoiceParameter (int32_t id, float x, bool applyToVoices)
     const bool pushed = law->effective != VoiceParameterLaw::Effective::none;
     if (! pushed && ! (applyToVoices && law->jump.exists()))
         return true;
+    // A field lies at the same distance from every voice's start, so the
+    // walk finds each field's place once. Most voices carry the same offset
+    // (the neutral one): the value worked out for one offset is the value for
+    // every voice with those same bits.
+    auto& first = *voices.front();
+    const auto placeOf = [&first] (const VoiceField& f) {
+        return f.exists() ? reinterpret_cast<char*> (&f.in (first)) - reinterpret_cast<char*> (&first) : std::ptrdiff_t { -1 };
+    };
+    const auto fieldAt = [] (SynthVoice& v, std::ptrdiff_t place) -> float& {
+        return *reinterpret_cast<float*> (reinterpret_cast<char*> (&v) + place);
+    };
+    const auto offsetPlace = pushed ? placeOf (law->noteOffset) : -1;
+    const auto effectivePlace = pushed ? placeOf (law->effectiveValue) : -1;
+    const auto jumpPlace = applyToVoices ? placeOf (law->jump) : -1;
+    uint64_t lastOffset = ~uint64_t {}; // no float's bits
+    float lastValue = stored;
     for (auto& voice : voices)
     {
         auto& v = *voice;
         float value = stored;
         if (pushed)
-            law->effectiveValue.in (v) = value = law->effectiveFor (stored, law->noteOffset.in (v), modulationCeiling, tables);
-        if (applyToVoices && law->jump.exists())
-            law->jump.in (v) = value;
+        {
+            const float m = fieldAt (v, offsetPlace);
+            if (std::bit_cast<uint32_t> (m) != lastOffset)
+            {
+                lastOffset = std::bit_cast<uint32_t> (m);
+                lastValue = law->effectiveFor (stored, m, modulationCeiling, tables);
+            }
+            fieldAt (v, effectivePlace) = value = lastValue;
+        }
+        if (jumpPlace >= 0)
+            fieldAt (v, jumpPlace) = value;
     }
     return true;
 }

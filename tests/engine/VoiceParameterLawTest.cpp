@@ -124,3 +124,51 @@ TEST (VoiceParameterLaw, RefreshLeavesNoTraceOfTheNoteOffsets)
         EXPECT_EQ (out[(size_t) layer], out[0]) << "a refresh of one of " << share << "leaves the voice off its plain value";
     }
 }
+
+// A layer change works each voice's effective value out from that voice's own
+// note offset, whatever the offsets of the voices walked before it. Pairs of
+// layers play three notes, the first two with offsets of their own: one layer
+// of a pair takes the change before its notes (each offset then lands on the
+// new value), the other after them.
+TEST (VoiceParameterLaw, ALayerChangeKeepsEveryVoicesOwnNoteOffset)
+{
+    const std::vector<int> pushed { vcoSyncMix, mixerSqrVolume, mixerSawVolume, mixerSubVolume, mixerNoiseVolume,
+                                    env1Attack, env1Decay,      env1Sustain,    env1Release,    env2Attack,
+                                    env2Decay,  env2Sustain,    env2Release };
+    for (size_t first = 0; first < pushed.size(); first += SynthEngine::numLayers / 2)
+    {
+        EngineHarness h;
+        for (int source = 0; source < SynthEngine::numSources; ++source)
+            h.route (source, source);
+        for (int layer = 0; layer < SynthEngine::numLayers; ++layer)
+        {
+            const size_t index = std::min (first + (size_t) layer / 2, pushed.size() - 1);
+            const bool before = layer % 2 == 0;
+            audiblePatch (h, layer);
+            if (before)
+                h.setLayer (layer, pushed[index], 0.45f);
+            for (const auto& [key, offset] : { std::pair { 57, 0.3f }, { 64, -0.2f }, { 60, 0.0f } })
+            {
+                h.noteOn (layer, key, 0.8f);
+                if (offset != 0.0f)
+                    h.get().applyNoteModulation (layer, pushed[index], offset);
+            }
+            if (! before)
+                h.setLayer (layer, pushed[index], 0.45f);
+        }
+        Outputs out;
+        for (int block = 0; block < 3; ++block)
+        {
+            h.render (512);
+            for (int layer = 0; layer < SynthEngine::numLayers; ++layer)
+                for (const auto* channel : { &h.pairLeft (layer), &h.pairRight (layer) })
+                    out[(size_t) layer].insert (out[(size_t) layer].end(), channel->begin(), channel->end());
+        }
+        for (int layer = 0; layer < SynthEngine::numLayers; layer += 2)
+        {
+            const int id = pushed[std::min (first + (size_t) layer / 2, pushed.size() - 1)];
+            ASSERT_GT (EngineHarness::peak (out[(size_t) layer]), 0.01f) << "parameter " << id;
+            EXPECT_EQ (out[(size_t) layer + 1], out[(size_t) layer]) << "parameter " << id;
+        }
+    }
+}
