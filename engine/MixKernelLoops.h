@@ -34,6 +34,8 @@ struct MixVector<4>
     static F odds (F a, F b) { return __builtin_shuffle (a, b, I { 1, 3, 5, 7 }); }
     // std::min (x, 1.0f), which is (1 < x ? 1 : x): a NaN stays.
     static F atMostOne (F x) { return _mm_min_ps (F {} + 1.0f, x); }
+    // Whether any bit of x is set.
+    static bool anyBits (I x) { return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) x, __m128i {})) != 0xffff; }
 };
 
 #if defined(__AVX__)
@@ -59,6 +61,8 @@ struct MixVector<8>
     static F highs (F a, F b) { return __builtin_shuffle (a, b, I { 4, 5, 6, 7, 12, 13, 14, 15 }); }
     // std::min (x, 1.0f), which is (1 < x ? 1 : x): a NaN stays.
     static F atMostOne (F x) { return _mm256_min_ps (F {} + 1.0f, x); }
+    // Whether any bit of x is set.
+    static bool anyBits (I x) { return ! _mm256_testz_si256 ((__m256i) x, (__m256i) x); }
 };
 #endif
 
@@ -364,8 +368,64 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
+    // Each lane glides on its own, so a step that leaves every kept lane's bits
+    // as they were finds each where later steps leave it too: stepping on
+    // changes nothing. So only the first step (most voices have settled) and
+    // the last of each run of eight after it are looked at.
+    static bool settleGlides (float* values, const float* targets, float rate, int32_t kept, int32_t n) noexcept
+    {
+        constexpr size_t count = 16 / W;
+        F v[count], t[count], start[count], before[count];
+        // -1 in the first `kept` lanes, read from where the run of them ends.
+        static constexpr int32_t ones[32] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+        const int32_t* const keptFrom = ones + 16 - std::clamp (kept, 0, 16);
+        I keptLanes[count];
+        for (size_t c = 0; c < count; ++c)
+        {
+            v[c] = start[c] = load (values + c * W);
+            t[c] = load (targets + c * W);
+            std::memcpy (&keptLanes[c], keptFrom + c * W, sizeof (I));
+        }
+        const auto step = [&] {
+            for (size_t c = 0; c < count; ++c)
+                v[c] = Smoothing::glide (v[c], t[c], rate);
+        };
+        const auto movedFrom = [&] (const F* other) {
+            I changed = ((I) v[0] ^ (I) other[0]) & keptLanes[0];
+            for (size_t c = 1; c < count; ++c)
+                changed |= ((I) v[c] ^ (I) other[c]) & keptLanes[c];
+            return MixVector<W>::anyBits (changed);
+        };
+        const auto finish = [&] {
+            const bool moved = movedFrom (start);
+            for (size_t c = 0; c < count; ++c)
+                std::memcpy (values + c * W, &v[c], sizeof (F));
+            return moved;
+        };
+        if (n <= 0)
+            return false;
+        step();
+        if (! movedFrom (start))
+            return false;
+        constexpr int32_t run = 8;
+        int32_t s = 1;
+        for (; s + run <= n; s += run)
+        {
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < run - 1; ++k)
+                step();
+            std::memcpy (before, v, sizeof (v));
+            step();
+            if (! movedFrom (before))
+                return finish();
+        }
+        for (; s < n; ++s)
+            step();
+        return finish();
+    }
+
     static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addSend,      addConstants,  mixVoice,
                                           settledStrip,         settledStripAlike,  glidingStrip, restingReturn, decayPeaks,
-                                          runLayerHighPass };
+                                          runLayerHighPass,     settleGlides };
 };
 } // namespace

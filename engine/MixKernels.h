@@ -59,6 +59,11 @@ struct MixKernels
     // stages per channel spill out of the baseline's sixteen registers, and
     // the three-operand AVX forms spare most of their copies.
     void (*layerHighPass) (LayerHighPassJob& job);
+    // Sixteen values, each stepped n times by Smoothing::glide toward its
+    // target, or until a step leaves the first `kept` of them as they were:
+    // those end as n steps leave them, the others as they may. Returns
+    // whether any of the kept ones moved.
+    bool (*settleGlides) (float* values, const float* targets, float rate, int32_t kept, int32_t n) noexcept;
 };
 
 // The build the processor runs: AVX where it has it.

@@ -269,8 +269,8 @@ template <bool withSync>
 void SynthVoice::renderSilent (float* out, int n)
 {
     // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
-    // disjoint state, so each can run the whole block on its own.
-    SettingGlides settings (*this, params);
+    // disjoint state, so each can run the whole block on its own, and neither
+    // touches the glides.
     // Two LFOs at the same phase and rate (as the layer's defaults leave them)
     // take the same steps: LFO2 takes LFO1's phase and as many wraps.
     const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
@@ -293,6 +293,7 @@ void SynthVoice::renderSilent (float* out, int n)
     }
     else
         lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
+    SettingGlides settings (*this, params);
     if (settings.settle<withSync> (n))
         settings.store<withSync> (*this);
     if (out != nullptr)

@@ -4,6 +4,7 @@
 #include "engine/SynthVoice.h"
 #include "dsp/EngineUnits.h"
 #include "dsp/Smoothing.h"
+#include "engine/MixKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,27 +92,47 @@ struct SettingGlides
 
     // A silent voice only needs its glides where a playing one would find them:
     // once a step leaves every kept lane's bits unchanged, so would all later
-    // steps. Returns whether any kept lane moved, that is, needs storing.
+    // steps. Most silent voices have settled, which one step here tells; the
+    // others step in the vectors of the mixing kernels. Returns whether any
+    // kept lane moved, that is, needs storing.
     template <bool withSync>
     bool settle (int n)
     {
         typedef int32_t Int4 __attribute__ ((vector_size (16)));
         const Int4 keptWheelLanes = { -1, -1, withSync ? -1 : 0, 0 };
-        bool moved = false;
-        for (int i = 0; i < n; ++i)
-        {
-            const Float4 vcoBefore = vco, depthsBefore = depths, tuningBefore = tuning, wheelsBefore = wheels;
-            step();
-            const Int4 changed = ((Int4) vco ^ (Int4) vcoBefore) | ((Int4) depths ^ (Int4) depthsBefore)
-                                 | ((Int4) tuning ^ (Int4) tuningBefore)
-                                 | (((Int4) wheels ^ (Int4) wheelsBefore) & keptWheelLanes);
-            uint64_t halves[2];
-            std::memcpy (halves, &changed, sizeof (halves));
-            if ((halves[0] | halves[1]) == 0)
-                break;
-            moved = true;
-        }
-        return moved;
+        SettingGlides next = *this;
+        next.step();
+        const Int4 changed = ((Int4) next.vco ^ (Int4) vco) | ((Int4) next.depths ^ (Int4) depths)
+                             | ((Int4) next.tuning ^ (Int4) tuning) | (((Int4) next.wheels ^ (Int4) wheels) & keptWheelLanes);
+        uint64_t halves[2];
+        std::memcpy (halves, &changed, sizeof (halves));
+        if (n <= 0 || (halves[0] | halves[1]) == 0)
+            return false;
+        const Moved moved = settleMoving (*this, withSync ? 15 : 14, n); // the spare lane never kept, the sync offset with sync
+        vco = moved.vco;
+        depths = moved.depths;
+        tuning = moved.tuning;
+        wheels = moved.wheels;
+        return true;
+    }
+
+    struct Moved
+    {
+        Float4 vco, depths, tuning, wheels;
+    };
+
+    // The groups side by side, the sync offset and the spare lane last, through
+    // the kernel (which takes the first step again). Out of line, and given a
+    // copy: the voice's own glides then stay in registers on the common path.
+    static __attribute__ ((noinline)) Moved settleMoving (SettingGlides g, int32_t kept, int n)
+    {
+        alignas (32) float values[16], targets[16];
+        const Float4 groups[8] = { g.vco,        g.depths,       g.tuning,        g.wheels,
+                                   g.vcoTargets, g.depthTargets, g.tuningTargets, g.wheelTargets };
+        std::memcpy (values, groups, sizeof (values));
+        std::memcpy (targets, groups + 4, sizeof (targets));
+        mixKernels().settleGlides (values, targets, g.rate, kept, n);
+        return { load4 (values), load4 (values + 4), load4 (values + 8), load4 (values + 12) };
     }
 
     template <bool withSync>

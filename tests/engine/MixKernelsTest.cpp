@@ -266,3 +266,78 @@ TEST (MixKernels, BothBuildsFollowTheSamplewiseLaw)
     SCOPED_TRACE ("AVX");
     expectKernelsFollowTheSamplewiseLaw (mixKernelsAvx());
 }
+
+namespace
+{
+// Sixteen glides settled by one build against Smoothing::glide's law stepped n
+// times lane by lane: the kept lanes must end where those steps leave them,
+// whenever each of them comes to rest.
+void expectGlidesSettleAsSteppedAlone (const MixKernels& k)
+{
+    const auto law = [] (float value, float target, float rate, int32_t n) {
+        for (int32_t s = 0; s < n; ++s)
+            value = value - (value - target) * rate + guard;
+        return value;
+    };
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> level (-2.0f, 2.0f);
+    for (const float rate : { 0.3f, 0.0045f })
+    {
+        // Each lane's rest under this rate: where its steps end up.
+        std::vector<float> targets (16), rests (16);
+        for (size_t l = 0; l < 16; ++l)
+        {
+            targets[l] = l == 15 ? 0.0f : level (random);
+            rests[l] = law (targets[l], targets[l], rate, 20000);
+        }
+        struct Case
+        {
+            const char* what;
+            std::vector<float> values;
+        };
+        std::vector<Case> cases { { "all at rest", rests }, { "far from the targets", randomBlock (random, 16) } };
+        // Lane l starts 4^-l away from its rest, so the lanes come to rest one
+        // after another, some within the first steps and some long after.
+        Case staggered { "coming to rest at different steps", rests };
+        for (size_t l = 0; l < 16; ++l)
+            staggered.values[l] += std::ldexp (1.0f, -2 * (int) l);
+        cases.push_back (staggered);
+        // One lane moving alone: the last of those kept with sync, and past them.
+        for (const size_t lane : { size_t { 14 }, size_t { 15 } })
+        {
+            Case alone { lane == 14 ? "only lane 14 moving" : "only lane 15 moving", rests };
+            alone.values[lane] += 0.5f;
+            cases.push_back (alone);
+        }
+
+        for (const auto& [what, values] : cases)
+            for (const int32_t kept : { 14, 15, 16 })
+                for (const int32_t n : { 0, 1, 2, 8, 9, 10, 16, 17, 23, 128, 133 })
+                {
+                    SCOPED_TRACE (testing::Message() << what << ", rate " << rate << ", kept " << kept << ", n " << n);
+                    std::vector<float> got = values;
+                    const bool moved = k.settleGlides (got.data(), targets.data(), rate, kept, n);
+                    bool anyMoved = false;
+                    for (size_t l = 0; l < (size_t) kept; ++l)
+                    {
+                        const float expected = law (values[l], targets[l], rate, n);
+                        ASSERT_EQ (std::bit_cast<uint32_t> (got[l]), std::bit_cast<uint32_t> (expected)) << "lane " << l;
+                        anyMoved = anyMoved || std::bit_cast<uint32_t> (expected) != std::bit_cast<uint32_t> (values[l]);
+                    }
+                    EXPECT_EQ (anyMoved, moved);
+                }
+    }
+}
+} // namespace
+
+TEST (MixKernels, BothBuildsSettleGlidesWhereSteppingEachAloneLeavesIt)
+{
+    {
+        SCOPED_TRACE ("baseline");
+        expectGlidesSettleAsSteppedAlone (mixKernelsSse2());
+    }
+    if (! __builtin_cpu_supports ("avx"))
+        GTEST_SKIP() << "no AVX here: only the baseline build was compared";
+    SCOPED_TRACE ("AVX");
+    expectGlidesSettleAsSteppedAlone (mixKernelsAvx());
+}

@@ -299,6 +299,75 @@ TEST (SynthVoice, SilentVoiceLfo2StepsAsAloneBesideLfo1)
     }
 }
 
+// A silent voice's settings glide on as a playing voice's would: settings
+// moving while the rest have come to rest end where their own steps take them
+// in one block. The sync offset glides only while sync is on, and then alone.
+TEST (SynthVoice, SilentVoiceSettingsGlidingEndWhereTheirStepsTakeThem)
+{
+    struct Move
+    {
+        float LayerVoiceParams::*setting;
+        float to;
+        float& (*smoothed) (SynthVoice&);
+    };
+    const Move syncOffset { &LayerVoiceParams::vcoSyncOffset, 0.5f,
+                            [] (SynthVoice& v) -> float& { return v.smoothedSyncOffset; } };
+    const Move bend { &LayerVoiceParams::pitchBend, 0.25f, [] (SynthVoice& v) -> float& { return v.smoothedBendWheel[0]; } };
+    const Move cutoff { &LayerVoiceParams::vcfFrequency, 90.0f,
+                        [] (SynthVoice& v) -> float& { return v.smoothedTuning[SynthVoice::vcfFrequencyLane]; } };
+    struct Case
+    {
+        const char* what;
+        bool sync;
+        std::vector<Move> moves;
+    };
+    for (const auto& c : { Case { "sync offset alone, sync on", true, { syncOffset } },
+                           Case { "sync offset alone, sync off", false, { syncOffset } },
+                           Case { "sync offset and bend, sync off", false, { syncOffset, bend } },
+                           Case { "bend", false, { bend } }, Case { "cutoff, sync on", true, { cutoff } } })
+    {
+        SCOPED_TRACE (c.what);
+        VoiceTestHarness h;
+        auto& v = *h.voice;
+        h.params.vcoSyncMode = c.sync ? 1 : 0;
+        v.active = 0;
+        const auto settings = [&] {
+            std::vector<uint32_t> words;
+            for (const float x : { v.smoothedVco[0], v.smoothedVco[1], v.smoothedVco[2], v.smoothedVco[3], v.smoothedVcfDepths[0],
+                                   v.smoothedVcfDepths[1], v.smoothedVcfDepths[2], v.smoothedVcfDepths[3], v.smoothedTuning[0],
+                                   v.smoothedTuning[1], v.smoothedTuning[2], v.smoothedTuning[3], v.smoothedBendWheel[0],
+                                   v.smoothedBendWheel[1], v.smoothedSyncOffset })
+                words.push_back (std::bit_cast<uint32_t> (x));
+            return words;
+        };
+        // Every setting comes to rest, guards included.
+        h.render (40000, 4000);
+        const auto resting = settings();
+        h.render (256, 256);
+        ASSERT_EQ (settings(), resting);
+
+        std::vector<float> rests, expected;
+        for (const auto& m : c.moves)
+        {
+            h.params.*m.setting = m.to;
+            rests.push_back (m.smoothed (v));
+            float x = rests.back();
+            if (c.sync || m.setting != &LayerVoiceParams::vcoSyncOffset)
+                for (int s = 0; s < 256; ++s)
+                    x = x - (x - m.to) * v.context.fastSmoothingF + EngineUnits::guard;
+            expected.push_back (x);
+        }
+        h.render (256, 256);
+        for (size_t i = 0; i < c.moves.size(); ++i)
+        {
+            EXPECT_EQ (std::bit_cast<uint32_t> (c.moves[i].smoothed (v)), std::bit_cast<uint32_t> (expected[i])) << "move " << i;
+            c.moves[i].smoothed (v) = rests[i];
+        }
+        // The others stay at rest.
+        EXPECT_EQ (settings(), resting);
+    }
+}
+
 TEST (SynthVoice, LfoWaveformsStartWhereExpected)
 {
     struct Case
