@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -16,6 +17,10 @@ constexpr float shelfDamping = 1.4142135f; // slope 1 (Q of 1/sqrt 2)
 
 // Within a quarter of one table step a setting has arrived.
 constexpr float arrived = 0.25f / 32767.0f;
+
+// The square root of a table gain (always positive) as one instruction, with
+// no check for a negative input on the way.
+float rootOf (float x) noexcept { return _mm_cvtss_f32 (_mm_sqrt_ss (_mm_set_ss (x))); }
 } // namespace
 
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
@@ -25,14 +30,17 @@ ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
 
 void ReturnStripEq::Band::set (float g, float k, float mix0, float mix1, float mix2) noexcept
 {
+    // Plain broadcasts: no term here is ever -0 (gains and tangents are
+    // positive), so none needs the sum with +0 that would turn it into +0.
+    const auto all = [] (float x) { return Lanes { x, x, x, x }; };
     const float first = 1.0f / (1.0f + g * (g + k));
     const float second = g * first;
-    a1 = Lanes {} + first;
-    a2 = Lanes {} + second;
-    a3 = Lanes {} + g * second;
-    m0 = Lanes {} + mix0;
-    m1 = Lanes {} + mix1;
-    m2 = Lanes {} + mix2;
+    a1 = all (first);
+    a2 = all (second);
+    a3 = all (g * second);
+    m0 = all (mix0);
+    m1 = all (mix1);
+    m2 = all (mix2);
 }
 
 void ReturnStripEq::setSampleRate (double sampleRate)
@@ -111,7 +119,7 @@ void ReturnStripEq::updateBands() noexcept
     {
         const float A = tables.gain[at[highBand]];
         const float k = shelfDamping;
-        bands[0].set (highTan * std::sqrt (A), k, A * A, k * (1.0f - A) * A, 1.0f - A * A);
+        bands[0].set (highTan * rootOf (A), k, A * A, k * (1.0f - A) * A, 1.0f - A * A);
     }
     if (moved[midGain] != 0 || moved[midBand] != 0 || peakTan != shownPeakTan)
     {
@@ -127,7 +135,7 @@ void ReturnStripEq::updateBands() noexcept
     {
         const float A = tables.gain[at[lowBand]];
         const float k = shelfDamping;
-        bands[2].set (lowTan / std::sqrt (A), k, 1.0f, k * (A - 1.0f), A * A - 1.0f);
+        bands[2].set (lowTan / rootOf (A), k, 1.0f, k * (A - 1.0f), A * A - 1.0f);
     }
 }
 
