@@ -80,6 +80,47 @@ struct LfoPhase
         return phase;
     }
 
+    // The advances last taken, for LFOs that run alike (LFO2 beside LFO1, or a
+    // layer's silent voices): the same phase, increment and count land on the
+    // same phase after as many wraps, so a repeat only replays its wraps.
+    class Recent
+    {
+    public:
+        template <typename OnWrap>
+        float advance (float phase, float increment, int n, OnWrap&& onWrap)
+        {
+            uint32_t p, i;
+            std::memcpy (&p, &phase, sizeof (p));
+            std::memcpy (&i, &increment, sizeof (i));
+            const uint64_t key = (uint64_t) p << 32 | i;
+            for (const auto& taken : entries)
+                if (taken.key == key && taken.n == n)
+                {
+                    for (int w = 0; w < taken.wraps; ++w)
+                        onWrap();
+                    return taken.result;
+                }
+            int wraps = 0;
+            const float result = LfoPhase::advance (phase, increment, n, [&] {
+                onWrap();
+                ++wraps;
+            });
+            entries[next] = { key, n, wraps, result };
+            next ^= 1;
+            return result;
+        }
+
+    private:
+        struct Entry
+        {
+            uint64_t key;
+            int n, wraps; // no advance is of -1 samples: an entry never taken
+            float result;
+        };
+        Entry entries[2] { { 0, -1, 0, 0.0f }, { 0, -1, 0, 0.0f } };
+        int next = 0;
+    };
+
 private:
     // 2^e for the exponents of a normal float.
     static float powerOfTwo (int e)

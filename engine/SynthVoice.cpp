@@ -200,13 +200,16 @@ void SynthVoice::render (float* out, int n) { renderBlock<false> (out, n); }
 
 void SynthVoice::renderWithSync (float* out, int n) { renderBlock<true> (out, n); }
 
-void SynthVoice::stepSilent (int n, bool sync)
+void SynthVoice::stepSilent (int n, bool sync, LfoPhase::Recent* lfoAdvances)
 {
     if (n <= 0)
         return;
     const FlushDenormals noDenormals;
     beginBlock();
-    sync ? renderSilent<true> (nullptr, n) : renderSilent<false> (nullptr, n);
+    if (lfoAdvances != nullptr)
+        sync ? renderSilent<true, true> (nullptr, n, lfoAdvances) : renderSilent<false, true> (nullptr, n, lfoAdvances);
+    else
+        sync ? renderSilent<true, false> (nullptr, n, nullptr) : renderSilent<false, false> (nullptr, n, nullptr);
 }
 
 void SynthVoice::beginBlock()
@@ -243,7 +246,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
 
     if (! active)
     {
-        renderSilent<withSync> (out, n);
+        renderSilent<withSync, false> (out, n, nullptr);
         return;
     }
 
@@ -265,34 +268,46 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         recoverFromNonFiniteOutput (out, n);
 }
 
-template <bool withSync>
-void SynthVoice::renderSilent (float* out, int n)
+template <bool withSync, bool shared>
+void SynthVoice::renderSilent (float* out, int n, LfoPhase::Recent* lfoAdvances)
 {
     // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
     // disjoint state, so each can run the whole block on its own, and neither
     // touches the glides.
-    // Two LFOs at the same phase and rate (as the layer's defaults leave them)
-    // take the same steps: LFO2 takes LFO1's phase and as many wraps.
-    const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
-                       && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
-    int wraps1 = 0;
-    lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
+    const auto lfo1Wrap = [&] {
         lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
         startEnvelopeAttacksFromLfo (2);
-        ++wraps1;
-    });
+    };
     const auto lfo2Wrap = [&] {
         lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
         startEnvelopeAttacksFromLfo (3);
     };
-    if (alike)
+    if constexpr (shared)
     {
-        lfo2Phase = lfo1Phase;
-        for (int w = 0; w < wraps1; ++w)
-            lfo2Wrap();
+        // Shared with the layer's other silent voices: those alike take the same steps.
+        lfo1Phase = lfoAdvances->advance (lfo1Phase, lfo1Increment, n, lfo1Wrap);
+        lfo2Phase = lfoAdvances->advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
     }
     else
-        lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
+    {
+        // Two LFOs at the same phase and rate (as the layer's defaults leave them)
+        // take the same steps: LFO2 takes LFO1's phase and as many wraps.
+        const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
+                           && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
+        int wraps1 = 0;
+        lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
+            lfo1Wrap();
+            ++wraps1;
+        });
+        if (alike)
+        {
+            lfo2Phase = lfo1Phase;
+            for (int w = 0; w < wraps1; ++w)
+                lfo2Wrap();
+        }
+        else
+            lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
+    }
     SettingGlides settings (*this, params);
     if (settings.settle<withSync> (n))
         settings.store<withSync> (*this);

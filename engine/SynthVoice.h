@@ -3,6 +3,7 @@
 #include "dsp/AudioRandom.h"
 #include "dsp/EngineTables.h"
 #include "engine/LayerVoiceParams.h"
+#include "engine/LfoPhase.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/StepCorrectionRing.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -109,8 +110,9 @@ public:
     void render (float* out, int n); // "VCO Sync Mode" off
     void renderWithSync (float* out, int n); // "VCO Sync Mode" on
     // For a voice that is not active, what those do given no buffer, without
-    // the set-up a playing voice needs: the layer steps its silent voices so.
-    void stepSilent (int n, bool sync);
+    // the set-up a playing voice needs: the layer steps its silent voices so,
+    // several of them sharing the LFO advances of the block.
+    void stepSilent (int n, bool sync, LfoPhase::Recent* lfoAdvances = nullptr);
 
     // Empties the ladder, the high-pass cascade and the oversampling histories.
     void clearFilterState();
@@ -258,8 +260,8 @@ public:
 private:
     template <bool withSync>
     void renderBlock (float* __restrict out, int n);
-    template <bool withSync>
-    void renderSilent (float* out, int n);
+    template <bool withSync, bool shared> // shared: given the layer's lfoAdvances
+    void renderSilent (float* out, int n, LfoPhase::Recent* lfoAdvances);
     void applyPendingRequests();
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
 

@@ -368,6 +368,62 @@ TEST (SynthVoice, SilentVoiceSettingsGlidingEndWhereTheirStepsTakeThem)
     }
 }
 
+// Silent voices that share a block's LFO advances end as if each stepped
+// alone: a voice whose LFO starts where another's did, at the same rate and
+// count, takes its wraps with its own random draws and envelope restarts, and
+// one that differs in any of the three takes its own steps.
+TEST (SynthVoice, SilentVoicesSharingLfoAdvancesEndAsAlone)
+{
+    struct Case
+    {
+        const char* what;
+        float secondPhase, secondIncrement;
+        int secondCount;
+    };
+    for (const auto& c : { Case { "alike", 0.5f, 0.3f, 128 }, Case { "another phase", 0.75f, 0.3f, 128 },
+                           Case { "another rate", 0.5f, 0.31f, 128 }, Case { "another count", 0.5f, 0.3f, 100 } })
+    {
+        SCOPED_TRACE (c.what);
+        // Voices 0 and 1 share the advances, 2 and 3 are the same two alone.
+        std::vector<std::unique_ptr<VoiceTestHarness>> h;
+        for (const uint32_t seed : { 1u, 2u, 1u, 2u })
+            h.push_back (std::make_unique<VoiceTestHarness> (44100.0, seed));
+        for (size_t i = 0; i < 4; ++i)
+        {
+            auto& v = *h[i]->voice;
+            h[i]->params.env1TriggerSource = 2; // LFO1
+            h[i]->params.env2TriggerSource = 3; // LFO2
+            v.active = 0;
+            v.lfo1Phase = i % 2 == 0 ? 0.5f : c.secondPhase;
+            v.lfo1Increment = i % 2 == 0 ? 0.3f : c.secondIncrement;
+            v.lfo2Phase = 2.0f;
+            v.lfo2Increment = 0.2f;
+        }
+        LfoPhase::Recent shared;
+        h[0]->voice->stepSilent (128, false, &shared);
+        h[1]->voice->stepSilent (c.secondCount, false, &shared);
+        h[2]->voice->stepSilent (128, false);
+        h[3]->voice->stepSilent (c.secondCount, false);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const auto& v = *h[i]->voice;
+            const auto& alone = *h[i + 2]->voice;
+            EXPECT_NE (v.lfo1RandomValue, 0.0f) << "voice " << i << ": LFO1 never wrapped";
+            for (const auto& [name, got, expected] : { std::tuple { "lfo1Phase", v.lfo1Phase, alone.lfo1Phase },
+                                                       std::tuple { "lfo2Phase", v.lfo2Phase, alone.lfo2Phase },
+                                                       std::tuple { "lfo1RandomValue", v.lfo1RandomValue, alone.lfo1RandomValue },
+                                                       std::tuple { "lfo2RandomValue", v.lfo2RandomValue, alone.lfo2RandomValue },
+                                                       std::tuple { "env1Target", v.env1Target, alone.env1Target },
+                                                       std::tuple { "env2Target", v.env2Target, alone.env2Target } })
+                EXPECT_EQ (std::bit_cast<uint32_t> (got), std::bit_cast<uint32_t> (expected)) << "voice " << i << " " << name;
+            AudioRandom next = v.lfo1RandomState, nextAlone = alone.lfo1RandomState;
+            EXPECT_EQ (next.next(), nextAlone.next()) << "voice " << i;
+            EXPECT_EQ (v.env1Stage, alone.env1Stage) << "voice " << i;
+            EXPECT_EQ (v.env2Stage, alone.env2Stage) << "voice " << i;
+        }
+    }
+}
+
 TEST (SynthVoice, LfoWaveformsStartWhereExpected)
 {
     struct Case
