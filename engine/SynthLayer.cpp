@@ -488,6 +488,14 @@ void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
     }
 }
 
+void SynthLayer::stepSilentVoices (uint32_t silent, int32_t count, bool sync)
+{
+    // Those whose LFOs run alike take the same advances.
+    LfoPhase::Recent lfoAdvances;
+    for (uint32_t r = silent; r != 0; r &= r - 1)
+        voices[(size_t) std::countr_zero (r)]->stepSilent (count, sync, &lfoAdvances);
+}
+
 void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)
 {
     layerActive = false;
@@ -504,19 +512,14 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
         playing = voices[(size_t) std::countr_zero (r)]->active != 0;
     if (! playing)
     {
-        // Those whose LFOs run alike share their advances; one alone steps as it is.
-        if ((rest & (rest - 1)) == 0)
-        {
-            if (rest != 0)
-                voices[(size_t) std::countr_zero (rest)]->stepSilent (count, sync);
-            return;
-        }
-        LfoPhase::Recent lfoAdvances;
-        for (uint32_t r = rest; r != 0; r &= r - 1)
-            voices[(size_t) std::countr_zero (r)]->stepSilent (count, sync, &lfoAdvances);
+        // Several share their LFO advances; one alone steps as it is, as do
+        // the few silent among playing ones, whose LFOs seldom agree.
+        if ((rest & (rest - 1)) != 0)
+            stepSilentVoices (rest, count, sync);
+        else if (rest != 0)
+            voices[(size_t) std::countr_zero (rest)]->stepSilent (count, sync);
         return;
     }
-    LfoPhase::Recent lfoAdvances; // shared by the silent voices among the playing ones
 
     // Read through the const accessor: only a voice that renders into it
     // marks the scratch as written, so emptying a silent layer's touches nothing.
@@ -580,7 +583,7 @@ void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t
             }
         }
         else if (v.active == 0)
-            v.stepSilent (count, sync, &lfoAdvances); // stays silent through the block, and its zeros are not mixed
+            v.stepSilent (count, sync); // stays silent through the block, and its zeros are not mixed
         else
         {
             float* out = scratchLeft.data() + start;

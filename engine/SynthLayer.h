@@ -150,4 +150,6 @@ private:
     void restartLfoFromClock (int lfo);
     void restartLfoTriggeredEnvelopes (SynthVoice& voice, int lfo);
     void renderVoices (float* left, float* right, int32_t start, int32_t count);
+    // Steps the voices in `silent` (a bit each, several), none of them active, by count samples.
+    __attribute__ ((noinline)) void stepSilentVoices (uint32_t silent, int32_t count, bool sync);
 };
