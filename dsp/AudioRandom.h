@@ -36,6 +36,27 @@ struct AudioRandom
         return value;
     }
 
+    // Steps four generators steps times each, side by side: each ends as its
+    // own next() called that often would leave it (the draws are not kept).
+    template <int steps>
+    static void stepFour (AudioRandom* const (&generators)[4]) noexcept
+    {
+        using Words = uint32_t __attribute__ ((vector_size (16)));
+        auto& [g0, g1, g2, g3] = generators;
+        Words a = { g0->a, g1->a, g2->a, g3->a };
+        Words b = { g0->b, g1->b, g2->b, g3->b };
+#pragma GCC unroll 16
+        for (int s = 0; s < steps; ++s)
+        {
+            a ^= b;
+            b += a;
+        }
+        *g0 = { a[0], b[0] };
+        *g1 = { a[1], b[1] };
+        *g2 = { a[2], b[2] };
+        *g3 = { a[3], b[3] };
+    }
+
     // next() scaled by 2^scaleExponent, e.g. -30 gives -2 .. just below 2.
     float nextScaled (int scaleExponent);
 

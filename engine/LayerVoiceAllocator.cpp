@@ -395,7 +395,9 @@ void LayerVoiceAllocator::resetNotes()
         v.env1TriggerRequest = v.env2TriggerRequest = 0;
         v.env1ReleaseRequest = v.env2ReleaseRequest = 0;
         v.lfo1RestartRequest = v.lfo2RestartRequest = 0;
-        v.deferPhaseRandomization();
     }
+    static_assert (numVoices % 4 == 0);
+    for (size_t i = 0; i < voices.size(); i += 4)
+        SynthVoice::deferPhaseRandomizations (*voices[i], *voices[i + 1], *voices[i + 2], *voices[i + 3]);
     setSustainPedal (false);
 }

@@ -91,6 +91,17 @@ public:
             setupRandom.next();
         phasesPending = true;
     }
+    // deferPhaseRandomization for four voices, their generators stepped side
+    // by side.
+    static void deferPhaseRandomizations (SynthVoice& v0, SynthVoice& v1, SynthVoice& v2, SynthVoice& v3) noexcept
+    {
+        v0.phaseDraws = v0.setupRandom;
+        v1.phaseDraws = v1.setupRandom;
+        v2.phaseDraws = v2.setupRandom;
+        v3.phaseDraws = v3.setupRandom;
+        AudioRandom::stepFour<1 + numSuperSaws> ({ &v0.setupRandom, &v1.setupRandom, &v2.setupRandom, &v3.setupRandom });
+        v0.phasesPending = v1.phasesPending = v2.phasesPending = v3.phasesPending = true;
+    }
     // Writes the start phases of a deferred randomization, if one is pending.
     void materializePhases() noexcept
     {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 TEST (AudioRandom, FollowsTheTwoWordRecurrence)
 {
@@ -60,4 +62,39 @@ TEST (AudioRandom, BoundedValuesAreUniformAndRepeatable)
     EXPECT_EQ (seen.size(), 100u);
     EXPECT_EQ (first.nextBelow (1), 0);
     EXPECT_EQ (first.nextBelow (0), 0);
+}
+
+// Four generators stepped side by side end where each would stepping alone,
+// whatever their states (carries across the whole word, all bits set, zero).
+TEST (AudioRandom, FourSteppedTogetherEndAsEachSteppedAlone)
+{
+    const std::pair<uint32_t, uint32_t> seeds[] = {
+        { AudioRandom::initialA, AudioRandom::initialB },
+        { 0u, 0u },
+        { 0xFFFFFFFFu, 0xFFFFFFFFu },
+        { 0x80000000u, 0x7FFFFFFFu },
+        { 1u, 0xFFFFFFFFu },
+        { 0x9E3779B9u, 0x85EBCA6Bu },
+        { 0xDEADBEEFu, 1u },
+        { 12345u, 67890u },
+    };
+    const auto check = [&]<int steps> (std::integral_constant<int, steps>) {
+        for (size_t first = 0; first + 4 <= std::size (seeds); ++first)
+        {
+            AudioRandom together[4], alone[4];
+            for (size_t i = 0; i < 4; ++i)
+                together[i] = alone[i] = AudioRandom (seeds[first + i].first, seeds[first + i].second);
+            AudioRandom::stepFour<steps> ({ &together[0], &together[1], &together[2], &together[3] });
+            for (size_t i = 0; i < 4; ++i)
+            {
+                for (int s = 0; s < steps; ++s)
+                    alone[i].next();
+                EXPECT_EQ (together[i].a, alone[i].a) << steps << " steps, seed " << first + i;
+                EXPECT_EQ (together[i].b, alone[i].b) << steps << " steps, seed " << first + i;
+            }
+        }
+    };
+    check (std::integral_constant<int, 1> {});
+    check (std::integral_constant<int, 9> {});
+    check (std::integral_constant<int, 40> {});
 }
