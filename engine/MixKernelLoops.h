@@ -424,8 +424,101 @@ struct MixLoops
         return finish();
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addSend,      addConstants,  mixVoice,
-                                          settledStrip,         settledStripAlike,  glidingStrip, restingReturn, decayPeaks,
-                                          runLayerHighPass,     settleGlides };
+    // Up to this many sets step side by side: their values, rates and the
+    // guard fill the registers, the targets are read where they lie.
+    static constexpr int setsTogether = W / 2;
+
+    // The sets, each with s of its n steps taken, stepped on together in runs
+    // of eight; those a run's last step leaves alike stop, the others go on.
+    template <int K>
+    static void settleSetsFrom (MixKernels::GlideSet* const* sets, int32_t s, int32_t n) noexcept
+    {
+        constexpr size_t count = 16 / W;
+        static constexpr int32_t ones[32] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+        F v[(size_t) K][count], before[(size_t) K][count], rates[(size_t) K];
+        for (size_t k = 0; k < (size_t) K; ++k)
+        {
+            for (size_t c = 0; c < count; ++c)
+                v[k][c] = load (sets[k]->values + c * W);
+            rates[k] = F {} + sets[k]->rate;
+        }
+        const auto step = [&] {
+            for (size_t c = 0; c < count; ++c)
+                for (size_t k = 0; k < (size_t) K; ++k)
+                    v[k][c] = Smoothing::glide (v[k][c], load (sets[k]->targets + c * W), rates[k]);
+        };
+        const auto store = [&] {
+            for (size_t k = 0; k < (size_t) K; ++k)
+                for (size_t c = 0; c < count; ++c)
+                    std::memcpy (sets[k]->values + c * W, &v[k][c], sizeof (F));
+        };
+        constexpr int32_t run = 8;
+        for (; s + run <= n; s += run)
+        {
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < run - 1; ++i)
+                step();
+            std::memcpy (before, v, sizeof (v));
+            step();
+            MixKernels::GlideSet* moving[(size_t) K];
+            int m = 0;
+            for (size_t k = 0; k < (size_t) K; ++k)
+            {
+                const int32_t* const keptFrom = ones + 16 - std::clamp (sets[k]->kept, 0, 16);
+                I changed {};
+                for (size_t c = 0; c < count; ++c)
+                {
+                    I kept;
+                    std::memcpy (&kept, keptFrom + c * W, sizeof (I));
+                    changed |= ((I) v[k][c] ^ (I) before[k][c]) & kept;
+                }
+                if (MixVector<W>::anyBits (changed))
+                    moving[m++] = sets[k];
+            }
+            if (m < K)
+            {
+                store();
+                settleSets (moving, m, s + run, n);
+                return;
+            }
+        }
+        for (; s < n; ++s)
+            step();
+        store();
+    }
+
+    static void settleSets (MixKernels::GlideSet* const* sets, int k, int32_t s, int32_t n) noexcept
+    {
+        switch (k)
+        {
+            case 1: settleSetsFrom<1> (sets, s, n); break;
+            case 2: settleSetsFrom<2> (sets, s, n); break;
+            case 3:
+                if constexpr (setsTogether >= 3)
+                    settleSetsFrom<3> (sets, s, n);
+                break;
+            case 4:
+                if constexpr (setsTogether >= 4)
+                    settleSetsFrom<4> (sets, s, n);
+                break;
+            default: break;
+        }
+    }
+
+    static void settleGlideSets (MixKernels::GlideSet* sets, int32_t count, int32_t n) noexcept
+    {
+        for (int32_t first = 0; first < count; first += setsTogether)
+        {
+            MixKernels::GlideSet* group[(size_t) setsTogether];
+            const int k = std::min (setsTogether, count - first);
+            for (int j = 0; j < k; ++j)
+                group[j] = sets + first + j;
+            settleSets (group, k, 0, n);
+        }
+    }
+
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addSend,        addConstants,  mixVoice,
+                                          settledStrip,         settledStripAlike,  glidingStrip,   restingReturn, decayPeaks,
+                                          runLayerHighPass,     settleGlides,       settleGlideSets };
 };
 } // namespace

@@ -64,6 +64,16 @@ struct MixKernels
     // those end as n steps leave them, the others as they may. Returns
     // whether any of the kept ones moved.
     bool (*settleGlides) (float* values, const float* targets, float rate, int32_t kept, int32_t n) noexcept;
+    // Several such sets, each ending as settleGlides leaves it; a few step side
+    // by side, whose chains of dependent steps then overlap.
+    struct GlideSet
+    {
+        alignas (32) float values[16];
+        alignas (32) float targets[16];
+        float rate;
+        int32_t kept;
+    };
+    void (*settleGlideSets) (GlideSet* sets, int32_t count, int32_t n) noexcept;
 };
 
 // The build the processor runs: AVX where it has it.

@@ -490,10 +490,11 @@ void SynthLayer::syncLfosToArpeggiator (double stepStart, double position)
 
 void SynthLayer::stepSilentVoices (uint32_t silent, int32_t count, bool sync)
 {
-    // Those whose LFOs run alike take the same advances.
-    LfoPhase::Recent lfoAdvances;
+    SynthVoice* stepping[numVoices];
+    int n = 0;
     for (uint32_t r = silent; r != 0; r &= r - 1)
-        voices[(size_t) std::countr_zero (r)]->stepSilent (count, sync, &lfoAdvances);
+        stepping[n++] = voices[(size_t) std::countr_zero (r)].get();
+    SynthVoice::stepSilentVoices (stepping, n, count, sync);
 }
 
 void SynthLayer::renderVoices (float* left, float* right, int32_t start, int32_t count)

@@ -200,16 +200,54 @@ void SynthVoice::render (float* out, int n) { renderBlock<false> (out, n); }
 
 void SynthVoice::renderWithSync (float* out, int n) { renderBlock<true> (out, n); }
 
-void SynthVoice::stepSilent (int n, bool sync, LfoPhase::Recent* lfoAdvances)
+void SynthVoice::stepSilent (int n, bool sync)
 {
     if (n <= 0)
         return;
     const FlushDenormals noDenormals;
     beginBlock();
-    if (lfoAdvances != nullptr)
-        sync ? renderSilent<true, true> (nullptr, n, lfoAdvances) : renderSilent<false, true> (nullptr, n, lfoAdvances);
-    else
-        sync ? renderSilent<true, false> (nullptr, n, nullptr) : renderSilent<false, false> (nullptr, n, nullptr);
+    sync ? renderSilent<true> (nullptr, n) : renderSilent<false> (nullptr, n);
+}
+
+void SynthVoice::stepSilentVoices (SynthVoice* const* voices, int count, int n, bool sync)
+{
+    if (n <= 0)
+        return;
+    const FlushDenormals noDenormals;
+    sync ? stepSilentVoicesWith<true> (voices, count, n) : stepSilentVoicesWith<false> (voices, count, n);
+}
+
+template <bool withSync>
+void SynthVoice::stepSilentVoicesWith (SynthVoice* const* voices, int count, int n)
+{
+    // Each voice steps as stepSilent steps it, with the glides still moving
+    // put aside and settled a few side by side. The voices share no state.
+    LfoPhase::Recent lfoAdvances;
+    constexpr int batch = 4;
+    MixKernels::GlideSet sets[batch];
+    SynthVoice* owners[batch];
+    int moving = 0;
+    const auto settleMoving = [&] {
+        mixKernels().settleGlideSets (sets, moving, n);
+        for (int i = 0; i < moving; ++i)
+            SettingGlides::storeSet<withSync> (sets[i], *owners[i]);
+        moving = 0;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        auto& v = *voices[i];
+        v.beginBlock();
+        v.advanceSharedLfos (n, lfoAdvances);
+        const SettingGlides settings (v, v.params);
+        if (! settings.movesAtFirstStep<withSync>())
+            continue;
+        settings.putInto (sets[moving], withSync);
+        owners[moving++] = &v;
+        if (moving == batch)
+            settleMoving();
+    }
+    if (moving > 0)
+        settleMoving();
 }
 
 void SynthVoice::beginBlock()
@@ -246,7 +284,7 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
 
     if (! active)
     {
-        renderSilent<withSync, false> (out, n, nullptr);
+        renderSilent<withSync> (out, n);
         return;
     }
 
@@ -268,46 +306,48 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         recoverFromNonFiniteOutput (out, n);
 }
 
-template <bool withSync, bool shared>
-void SynthVoice::renderSilent (float* out, int n, LfoPhase::Recent* lfoAdvances)
+void SynthVoice::advanceSharedLfos (int n, LfoPhase::Recent& lfoAdvances)
+{
+    // As renderSilent advances them, with other silent voices' advances: those
+    // alike take the same steps.
+    lfo1Phase = lfoAdvances.advance (lfo1Phase, lfo1Increment, n, [&] {
+        lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
+        startEnvelopeAttacksFromLfo (2);
+    });
+    lfo2Phase = lfoAdvances.advance (lfo2Phase, lfo2Increment, n, [&] {
+        lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
+        startEnvelopeAttacksFromLfo (3);
+    });
+}
+
+template <bool withSync>
+void SynthVoice::renderSilent (float* out, int n)
 {
     // A silent voice only keeps its LFOs and glides moving. The two LFOs touch
     // disjoint state, so each can run the whole block on its own, and neither
-    // touches the glides.
-    const auto lfo1Wrap = [&] {
+    // touches the glides. Two at the same phase and rate (as the layer's
+    // defaults leave them) take the same steps: LFO2 takes LFO1's phase and as
+    // many wraps.
+    const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
+                       && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
+    int wraps1 = 0;
+    lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
         lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
         startEnvelopeAttacksFromLfo (2);
-    };
+        ++wraps1;
+    });
     const auto lfo2Wrap = [&] {
         lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
         startEnvelopeAttacksFromLfo (3);
     };
-    if constexpr (shared)
+    if (alike)
     {
-        // Shared with the layer's other silent voices: those alike take the same steps.
-        lfo1Phase = lfoAdvances->advance (lfo1Phase, lfo1Increment, n, lfo1Wrap);
-        lfo2Phase = lfoAdvances->advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
+        lfo2Phase = lfo1Phase;
+        for (int w = 0; w < wraps1; ++w)
+            lfo2Wrap();
     }
     else
-    {
-        // Two LFOs at the same phase and rate (as the layer's defaults leave them)
-        // take the same steps: LFO2 takes LFO1's phase and as many wraps.
-        const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
-                           && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
-        int wraps1 = 0;
-        lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
-            lfo1Wrap();
-            ++wraps1;
-        });
-        if (alike)
-        {
-            lfo2Phase = lfo1Phase;
-            for (int w = 0; w < wraps1; ++w)
-                lfo2Wrap();
-        }
-        else
-            lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
-    }
+        lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
     SettingGlides settings (*this, params);
     if (settings.settle<withSync> (n))
         settings.store<withSync> (*this);

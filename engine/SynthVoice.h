@@ -121,9 +121,11 @@ public:
     void render (float* out, int n); // "VCO Sync Mode" off
     void renderWithSync (float* out, int n); // "VCO Sync Mode" on
     // For a voice that is not active, what those do given no buffer, without
-    // the set-up a playing voice needs: the layer steps its silent voices so,
-    // several of them sharing the LFO advances of the block.
-    void stepSilent (int n, bool sync, LfoPhase::Recent* lfoAdvances = nullptr);
+    // the set-up a playing voice needs: the layer steps its silent voices so.
+    void stepSilent (int n, bool sync);
+    // stepSilent for each of several voices, none active: those whose LFOs run
+    // alike share their advances, and glides still moving settle side by side.
+    static void stepSilentVoices (SynthVoice* const* voices, int count, int n, bool sync);
 
     // Empties the ladder, the high-pass cascade and the oversampling histories.
     void clearFilterState();
@@ -271,8 +273,11 @@ public:
 private:
     template <bool withSync>
     void renderBlock (float* __restrict out, int n);
-    template <bool withSync, bool shared> // shared: given the layer's lfoAdvances
-    void renderSilent (float* out, int n, LfoPhase::Recent* lfoAdvances);
+    template <bool withSync>
+    void renderSilent (float* out, int n);
+    void advanceSharedLfos (int n, LfoPhase::Recent& lfoAdvances);
+    template <bool withSync>
+    static void stepSilentVoicesWith (SynthVoice* const* voices, int count, int n);
     void applyPendingRequests();
     void startEnvelopeAttacksFromLfo (int32_t lfoCode);
 

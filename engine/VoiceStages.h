@@ -98,6 +98,20 @@ struct SettingGlides
     template <bool withSync>
     bool settle (int n)
     {
+        if (n <= 0 || ! movesAtFirstStep<withSync>())
+            return false;
+        const Moved moved = settleMoving (*this, withSync, n);
+        vco = moved.vco;
+        depths = moved.depths;
+        tuning = moved.tuning;
+        wheels = moved.wheels;
+        return true;
+    }
+
+    // Whether a step moves any kept lane.
+    template <bool withSync>
+    bool movesAtFirstStep() const
+    {
         typedef int32_t Int4 __attribute__ ((vector_size (16)));
         const Int4 keptWheelLanes = { -1, -1, withSync ? -1 : 0, 0 };
         SettingGlides next = *this;
@@ -106,14 +120,30 @@ struct SettingGlides
                              | ((Int4) next.tuning ^ (Int4) tuning) | (((Int4) next.wheels ^ (Int4) wheels) & keptWheelLanes);
         uint64_t halves[2];
         std::memcpy (halves, &changed, sizeof (halves));
-        if (n <= 0 || (halves[0] | halves[1]) == 0)
-            return false;
-        const Moved moved = settleMoving (*this, withSync ? 15 : 14, n); // the spare lane never kept, the sync offset with sync
-        vco = moved.vco;
-        depths = moved.depths;
-        tuning = moved.tuning;
-        wheels = moved.wheels;
-        return true;
+        return (halves[0] | halves[1]) != 0;
+    }
+
+    // The groups side by side as the kernels take them, the sync offset and the
+    // spare lane last: the spare lane never kept, the sync offset with sync.
+    void putInto (MixKernels::GlideSet& set, bool withSync) const
+    {
+        const Float4 groups[8] = { vco, depths, tuning, wheels, vcoTargets, depthTargets, tuningTargets, wheelTargets };
+        std::memcpy (set.values, groups, sizeof (set.values));
+        std::memcpy (set.targets, groups + 4, sizeof (set.targets));
+        set.rate = rate;
+        set.kept = withSync ? 15 : 14;
+    }
+
+    template <bool withSync>
+    static void storeSet (const MixKernels::GlideSet& set, SynthVoice& v)
+    {
+        std::memcpy (v.smoothedVco, set.values, sizeof (v.smoothedVco));
+        std::memcpy (v.smoothedVcfDepths, set.values + 4, sizeof (v.smoothedVcfDepths));
+        std::memcpy (v.smoothedTuning, set.values + 8, sizeof (v.smoothedTuning));
+        v.smoothedBendWheel[0] = set.values[12];
+        v.smoothedBendWheel[1] = set.values[13];
+        if constexpr (withSync)
+            v.smoothedSyncOffset = set.values[12 + syncOffsetLane];
     }
 
     struct Moved
@@ -121,18 +151,15 @@ struct SettingGlides
         Float4 vco, depths, tuning, wheels;
     };
 
-    // The groups side by side, the sync offset and the spare lane last, through
-    // the kernel (which takes the first step again). Out of line, and given a
-    // copy: the voice's own glides then stay in registers on the common path.
-    static __attribute__ ((noinline)) Moved settleMoving (SettingGlides g, int32_t kept, int n)
+    // Through the kernel, which takes the first step again. Out of line, and
+    // given a copy: the voice's own glides then stay in registers on the
+    // common path.
+    static __attribute__ ((noinline)) Moved settleMoving (SettingGlides g, bool withSync, int n)
     {
-        alignas (32) float values[16], targets[16];
-        const Float4 groups[8] = { g.vco,        g.depths,       g.tuning,        g.wheels,
-                                   g.vcoTargets, g.depthTargets, g.tuningTargets, g.wheelTargets };
-        std::memcpy (values, groups, sizeof (values));
-        std::memcpy (targets, groups + 4, sizeof (targets));
-        mixKernels().settleGlides (values, targets, g.rate, kept, n);
-        return { load4 (values), load4 (values + 4), load4 (values + 8), load4 (values + 12) };
+        MixKernels::GlideSet set;
+        g.putInto (set, withSync);
+        mixKernels().settleGlides (set.values, set.targets, set.rate, set.kept, n);
+        return { load4 (set.values), load4 (set.values + 4), load4 (set.values + 8), load4 (set.values + 12) };
     }
 
     template <bool withSync>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -67,4 +68,28 @@ TEST (LfoPhase, AdvanceHandlesTiesEdgesAndOddInputs)
     int wraps = 0;
     EXPECT_TRUE (std::isnan (LfoPhase::advance (NAN, 0.1f, 100, [&] { ++wraps; })));
     EXPECT_EQ (wraps, 0);
+}
+
+// Advances taken through the recent ones land where each alone would, with as
+// many wraps, whichever of phase, increment and count a repeat shares.
+TEST (LfoPhase, RecentAdvancesLandAsEachAlone)
+{
+    struct Advance
+    {
+        float phase, increment;
+        int n;
+    };
+    const std::vector<Advance> advances { { 0.5f, 0.3f, 128 },  { 0.5f, 0.3f, 128 }, { 0.5f, 0.3f, 64 }, { 0.5f, 0.31f, 128 },
+                                          { 0.75f, 0.3f, 128 }, { 0.5f, 0.3f, 128 }, { 0.5f, 0.3f, 64 } };
+    LfoPhase::Recent recent;
+    for (size_t i = 0; i < advances.size(); ++i)
+    {
+        const auto [phase, increment, n] = advances[i];
+        int wraps = 0, wrapsAlone = 0;
+        const float got = recent.advance (phase, increment, n, [&] { ++wraps; });
+        const float alone = LfoPhase::advance (phase, increment, n, [&] { ++wrapsAlone; });
+        EXPECT_EQ (std::bit_cast<uint32_t> (got), std::bit_cast<uint32_t> (alone)) << "advance " << i;
+        EXPECT_EQ (wraps, wrapsAlone) << "advance " << i;
+        EXPECT_GT (wraps, 0) << "advance " << i;
+    }
 }

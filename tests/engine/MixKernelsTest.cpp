@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -328,6 +329,59 @@ void expectGlidesSettleAsSteppedAlone (const MixKernels& k)
                 }
     }
 }
+
+// Sets of glides settled side by side, each against the law stepped lane by
+// lane: sets of their own rates and kept lanes coming to rest at different
+// runs of steps (or not at all), in groups of every size the builds take.
+void expectGlideSetsSettleAsSteppedAlone (const MixKernels& k)
+{
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> level (-2.0f, 2.0f);
+    const auto law = [] (float value, float target, float rate, int32_t n) {
+        for (int32_t s = 0; s < n; ++s)
+            value = value - (value - target) * rate + guard;
+        return value;
+    };
+    // Set j: its own rate and kept lanes; lane l starts (j + l)-dependent far
+    // from its rest, so each set comes to rest after its own number of steps.
+    std::vector<MixKernels::GlideSet> originals (7);
+    for (size_t j = 0; j < originals.size(); ++j)
+    {
+        auto& set = originals[j];
+        set.rate = std::array { 0.3f, 0.5f, 0.0045f, 0.2f, 0.3f, 0.7f, 0.4f }[j];
+        set.kept = std::array { 14, 15, 16, 15, 14, 16, 15 }[j];
+        for (size_t l = 0; l < 16; ++l)
+        {
+            set.targets[l] = level (random);
+            set.values[l] = law (set.targets[l], set.targets[l], set.rate, 20000) + std::ldexp (1.0f, -(int) (j + 2 * l) % 24);
+        }
+    }
+    // Lanes that move far longer than the rest of their sets: one of those
+    // always kept, and alone in sets otherwise at rest, the last kept of sets
+    // keeping 15 and 16.
+    originals[4].values[3] += 1.0f;
+    for (const auto& [j, lane] : { std::pair { 1, 14 }, std::pair { 5, 15 } })
+    {
+        auto& set = originals[(size_t) j];
+        for (size_t l = 0; l < 16; ++l)
+            set.values[l] = law (set.targets[l], set.targets[l], set.rate, 20000) + (l == (size_t) lane ? 1.0f : 0.0f);
+    }
+    for (int32_t count = 1; count <= (int32_t) originals.size(); ++count)
+        for (const int32_t n : { 1, 8, 9, 30, 128, 133 })
+        {
+            SCOPED_TRACE (testing::Message() << count << " sets, n " << n);
+            std::vector<MixKernels::GlideSet> sets (originals.begin(), originals.begin() + count);
+            k.settleGlideSets (sets.data(), count, n);
+            for (size_t j = 0; j < (size_t) count; ++j)
+                for (size_t l = 0; l < (size_t) sets[j].kept; ++l)
+                {
+                    const auto& o = originals[j];
+                    ASSERT_EQ (std::bit_cast<uint32_t> (sets[j].values[l]),
+                               std::bit_cast<uint32_t> (law (o.values[l], o.targets[l], o.rate, n)))
+                        << "set " << j << " lane " << l;
+                }
+        }
+}
 } // namespace
 
 TEST (MixKernels, BothBuildsSettleGlidesWhereSteppingEachAloneLeavesIt)
@@ -340,4 +394,16 @@ TEST (MixKernels, BothBuildsSettleGlidesWhereSteppingEachAloneLeavesIt)
         GTEST_SKIP() << "no AVX here: only the baseline build was compared";
     SCOPED_TRACE ("AVX");
     expectGlidesSettleAsSteppedAlone (mixKernelsAvx());
+}
+
+TEST (MixKernels, BothBuildsSettleGlideSetsSideBySideAsEachAlone)
+{
+    {
+        SCOPED_TRACE ("baseline");
+        expectGlideSetsSettleAsSteppedAlone (mixKernelsSse2());
+    }
+    if (! __builtin_cpu_supports ("avx"))
+        GTEST_SKIP() << "no AVX here: only the baseline build was compared";
+    SCOPED_TRACE ("AVX");
+    expectGlideSetsSettleAsSteppedAlone (mixKernelsAvx());
 }

@@ -368,58 +368,75 @@ TEST (SynthVoice, SilentVoiceSettingsGlidingEndWhereTheirStepsTakeThem)
     }
 }
 
-// Silent voices that share a block's LFO advances end as if each stepped
-// alone: a voice whose LFO starts where another's did, at the same rate and
-// count, takes its wraps with its own random draws and envelope restarts, and
-// one that differs in any of the three takes its own steps.
-TEST (SynthVoice, SilentVoicesSharingLfoAdvancesEndAsAlone)
+// Silent voices stepped together end as each stepped alone: those whose LFOs
+// start alike (phase and rate) share the advances but wrap with their own
+// random draws and envelope restarts, and glides still moving in more voices
+// than settle side by side end where each voice's own steps take them.
+TEST (SynthVoice, SilentVoicesSteppedTogetherEndAsEachAlone)
 {
-    struct Case
+    struct Start
     {
-        const char* what;
-        float secondPhase, secondIncrement;
-        int secondCount;
+        float lfo1Phase, lfo1Increment, cutoff, bend;
     };
-    for (const auto& c : { Case { "alike", 0.5f, 0.3f, 128 }, Case { "another phase", 0.75f, 0.3f, 128 },
-                           Case { "another rate", 0.5f, 0.31f, 128 }, Case { "another count", 0.5f, 0.3f, 100 } })
+    // Alike LFOs, another phase, another rate; glides at rest, moving, and
+    // moving far longer than the others.
+    const std::vector<Start> starts { { 0.5f, 0.3f, 90.0f, 0.0f },  { 0.5f, 0.3f, 90.0f, 0.25f }, { 0.75f, 0.3f, 60.0f, 0.0f },
+                                      { 0.5f, 0.31f, 90.0f, 0.5f }, { 0.5f, 0.3f, 20.0f, 0.0f },  { 0.5f, 0.3f, 90.0f, 0.0f },
+                                      { 0.5f, 0.3f, 91.0f, -0.5f } };
+    for (const bool sync : { false, true })
     {
-        SCOPED_TRACE (c.what);
-        // Voices 0 and 1 share the advances, 2 and 3 are the same two alone.
-        std::vector<std::unique_ptr<VoiceTestHarness>> h;
-        for (const uint32_t seed : { 1u, 2u, 1u, 2u })
-            h.push_back (std::make_unique<VoiceTestHarness> (44100.0, seed));
-        for (size_t i = 0; i < 4; ++i)
+        SCOPED_TRACE (sync ? "sync" : "no sync");
+        // The first set steps together, the second the same voices alone.
+        std::vector<std::unique_ptr<VoiceTestHarness>> together, alone;
+        for (auto* set : { &together, &alone })
+            for (size_t i = 0; i < starts.size(); ++i)
+            {
+                auto& h = *set->emplace_back (std::make_unique<VoiceTestHarness> (44100.0, (uint32_t) i + 1));
+                auto& v = *h.voice;
+                h.params.env1TriggerSource = 2; // LFO1
+                h.params.env2TriggerSource = 3; // LFO2
+                h.params.vcoSyncMode = sync ? 1 : 0;
+                h.params.vcoSyncOffset = 0.25f;
+                v.active = 0;
+                h.params.vcfFrequency = 90.0f;
+                h.render (20000, 4000); // the glides come to rest
+                v.lfo1Phase = starts[i].lfo1Phase;
+                v.lfo1Increment = starts[i].lfo1Increment;
+                v.lfo2Phase = 2.0f;
+                v.lfo2Increment = 0.2f;
+                h.params.vcfFrequency = starts[i].cutoff;
+                h.params.pitchBend = starts[i].bend;
+            }
+        std::vector<SynthVoice*> voices;
+        for (auto& h : together)
+            voices.push_back (h->voice.get());
+        SynthVoice::stepSilentVoices (voices.data(), (int) voices.size(), 128, sync);
+        for (auto& h : alone)
+            h->voice->stepSilent (128, sync);
+
+        for (size_t i = 0; i < starts.size(); ++i)
         {
-            auto& v = *h[i]->voice;
-            h[i]->params.env1TriggerSource = 2; // LFO1
-            h[i]->params.env2TriggerSource = 3; // LFO2
-            v.active = 0;
-            v.lfo1Phase = i % 2 == 0 ? 0.5f : c.secondPhase;
-            v.lfo1Increment = i % 2 == 0 ? 0.3f : c.secondIncrement;
-            v.lfo2Phase = 2.0f;
-            v.lfo2Increment = 0.2f;
-        }
-        LfoPhase::Recent shared;
-        h[0]->voice->stepSilent (128, false, &shared);
-        h[1]->voice->stepSilent (c.secondCount, false, &shared);
-        h[2]->voice->stepSilent (128, false);
-        h[3]->voice->stepSilent (c.secondCount, false);
-        for (size_t i = 0; i < 2; ++i)
-        {
-            const auto& v = *h[i]->voice;
-            const auto& alone = *h[i + 2]->voice;
+            const auto& v = *together[i]->voice;
+            const auto& w = *alone[i]->voice;
             EXPECT_NE (v.lfo1RandomValue, 0.0f) << "voice " << i << ": LFO1 never wrapped";
-            for (const auto& [name, got, expected] : { std::tuple { "lfo1Phase", v.lfo1Phase, alone.lfo1Phase },
-                                                       std::tuple { "lfo2Phase", v.lfo2Phase, alone.lfo2Phase },
-                                                       std::tuple { "lfo1RandomValue", v.lfo1RandomValue, alone.lfo1RandomValue },
-                                                       std::tuple { "lfo2RandomValue", v.lfo2RandomValue, alone.lfo2RandomValue },
-                                                       std::tuple { "env1Target", v.env1Target, alone.env1Target },
-                                                       std::tuple { "env2Target", v.env2Target, alone.env2Target } })
-                EXPECT_EQ (std::bit_cast<uint32_t> (got), std::bit_cast<uint32_t> (expected)) << "voice " << i << " " << name;
-            AudioRandom next = v.lfo1RandomState, nextAlone = alone.lfo1RandomState;
+            std::vector<float> got, expected;
+            for (const auto* x : { &v, &w })
+            {
+                auto& fields = x == &v ? got : expected;
+                fields.insert (fields.end(), std::begin (x->smoothedVco), std::end (x->smoothedVco));
+                fields.insert (fields.end(), std::begin (x->smoothedVcfDepths), std::end (x->smoothedVcfDepths));
+                fields.insert (fields.end(), std::begin (x->smoothedTuning), std::end (x->smoothedTuning));
+                fields.insert (fields.end(), { x->smoothedBendWheel[0], x->smoothedBendWheel[1], x->smoothedSyncOffset,
+                                               x->lfo1Phase, x->lfo2Phase, x->lfo1RandomValue, x->lfo2RandomValue, x->env1Target,
+                                               x->env2Target, x->env1Rate, x->env2Rate });
+            }
+            for (size_t f = 0; f < got.size(); ++f)
+                EXPECT_EQ (std::bit_cast<uint32_t> (got[f]), std::bit_cast<uint32_t> (expected[f]))
+                    << "voice " << i << " field " << f;
+            AudioRandom next = v.lfo1RandomState, nextAlone = w.lfo1RandomState;
             EXPECT_EQ (next.next(), nextAlone.next()) << "voice " << i;
-            EXPECT_EQ (v.env1Stage, alone.env1Stage) << "voice " << i;
-            EXPECT_EQ (v.env2Stage, alone.env2Stage) << "voice " << i;
+            EXPECT_EQ (v.env1Stage, w.env1Stage) << "voice " << i;
+            EXPECT_EQ (v.env2Stage, w.env2Stage) << "voice " << i;
         }
     }
 }
