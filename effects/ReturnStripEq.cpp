@@ -18,9 +18,15 @@ constexpr float shelfDamping = 1.4142135f; // slope 1 (Q of 1/sqrt 2)
 // Within a quarter of one table step a setting has arrived.
 constexpr float arrived = 0.25f / 32767.0f;
 
+using Lanes = float __attribute__ ((vector_size (16)));
+
+// Plain broadcasts: no term of a band is ever -0 (gains and tangents are
+// positive), so none needs the sum with +0 that would turn it into +0.
+Lanes all (float x) noexcept { return Lanes { x, x, x, x }; }
+
 // The square root of a table gain (always positive) as one instruction, with
 // no check for a negative input on the way.
-float rootOf (float x) noexcept { return _mm_cvtss_f32 (_mm_sqrt_ss (_mm_set_ss (x))); }
+Lanes rootOf (Lanes x) noexcept { return (Lanes) _mm_sqrt_ps ((__m128) x); }
 } // namespace
 
 ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
@@ -28,19 +34,15 @@ ReturnStripEqTables ReturnStripEqTables::from (const EngineTables& t)
     return { t.eqGainTable.data(), t.eqInverseGainTable.data(), &t };
 }
 
-void ReturnStripEq::Band::set (float g, float k, float mix0, float mix1, float mix2) noexcept
+void ReturnStripEq::Band::set (Lanes g, Lanes k, Lanes mix0, Lanes mix1, Lanes mix2) noexcept
 {
-    // Plain broadcasts: no term here is ever -0 (gains and tangents are
-    // positive), so none needs the sum with +0 that would turn it into +0.
-    const auto all = [] (float x) { return Lanes { x, x, x, x }; };
-    const float first = 1.0f / (1.0f + g * (g + k));
-    const float second = g * first;
-    a1 = all (first);
-    a2 = all (second);
-    a3 = all (g * second);
-    m0 = all (mix0);
-    m1 = all (mix1);
-    m2 = all (mix2);
+    // Every input in every lane, so each coefficient comes out in every lane.
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+    m0 = mix0;
+    m1 = mix1;
+    m2 = mix2;
 }
 
 void ReturnStripEq::setSampleRate (double sampleRate)
@@ -115,27 +117,26 @@ void ReturnStripEq::updateBands() noexcept
     const float* peakTan = tables.rate->eqPeakTanTable().data();
     shownAt = at;
 
+    const Lanes k = all (shelfDamping);
     if (moved[highBand] != 0)
     {
-        const float A = tables.gain[at[highBand]];
-        const float k = shelfDamping;
-        bands[0].set (highTan * rootOf (A), k, A * A, k * (1.0f - A) * A, 1.0f - A * A);
+        const Lanes A = all (tables.gain[at[highBand]]);
+        bands[0].set (all (highTan) * rootOf (A), k, A * A, k * (one - A) * A, one - A * A);
     }
     if (moved[midGain] != 0 || moved[midBand] != 0 || peakTan != shownPeakTan)
     {
         shownPeakTan = peakTan;
         const int32_t gi = at[midGain];
         const auto fi = (size_t) at[midBand];
-        const float A = tables.gain[gi];
+        const Lanes A = all (tables.gain[gi]);
         // alpha = sin (w) / 2Q, so the damping 1/Q comes from the tables as well.
-        const float k = tables.rate->eqPeakDampingTable()[fi] * tables.inverseGain[gi];
-        bands[1].set (peakTan[fi], k, 1.0f, k * (A * A - 1.0f), 0.0f);
+        const Lanes peakK = all (tables.rate->eqPeakDampingTable()[fi] * tables.inverseGain[gi]);
+        bands[1].set (all (peakTan[fi]), peakK, one, peakK * (A * A - one), Lanes {});
     }
     if (moved[lowBand] != 0)
     {
-        const float A = tables.gain[at[lowBand]];
-        const float k = shelfDamping;
-        bands[2].set (lowTan / rootOf (A), k, 1.0f, k * (A - 1.0f), A * A - 1.0f);
+        const Lanes A = all (tables.gain[at[lowBand]]);
+        bands[2].set (all (lowTan) / rootOf (A), k, one, k * (A - one), A * A - one);
     }
 }
 

@@ -69,7 +69,7 @@ private:
     {
         Lanes a1 = Lanes {} + 1.0f, a2 {}, a3 {}, m0 = Lanes {} + 1.0f, m1 {}, m2 {};
 
-        void set (float g, float k, float mix0, float mix1, float mix2) noexcept;
+        void set (Lanes g, Lanes k, Lanes mix0, Lanes mix1, Lanes mix2) noexcept;
     };
     struct State
     {
