@@ -442,10 +442,16 @@ struct MixLoops
                 v[k][c] = load (sets[k]->values + c * W);
             rates[k] = F {} + sets[k]->rate;
         }
+        const float* targets[(size_t) K];
+        for (size_t k = 0; k < (size_t) K; ++k)
+            targets[k] = sets[k]->targets;
+        // Unrolled whole: as loops, the values would live in memory.
         const auto step = [&] {
+#pragma GCC unroll 16
             for (size_t c = 0; c < count; ++c)
+#pragma GCC unroll 16
                 for (size_t k = 0; k < (size_t) K; ++k)
-                    v[k][c] = Smoothing::glide (v[k][c], load (sets[k]->targets + c * W), rates[k]);
+                    v[k][c] = Smoothing::glide (v[k][c], load (targets[k] + c * W), rates[k]);
         };
         const auto store = [&] {
             for (size_t k = 0; k < (size_t) K; ++k)
