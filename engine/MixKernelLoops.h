@@ -458,10 +458,11 @@ struct MixLoops
                 for (size_t c = 0; c < count; ++c)
                     std::memcpy (sets[k]->values + c * W, &v[k][c], sizeof (F));
         };
-        constexpr int32_t run = 8;
+        // Longer runs than alone: the check of every set weighs more.
+        constexpr int32_t run = 16;
         for (; s + run <= n; s += run)
         {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
             for (int32_t i = 0; i < run - 1; ++i)
                 step();
             std::memcpy (before, v, sizeof (v));
