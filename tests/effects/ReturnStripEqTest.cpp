@@ -242,3 +242,39 @@ TEST (ReturnStripEq, GlidingBandsMatchBandsWorkedOutEverySample)
         EXPECT_EQ (mismatches, 0) << c.name;
     }
 }
+
+// A strip told a new rate after it has played, and emptied, must sound as one
+// set up at that rate from the start: every band worked out again, the
+// shelves too, whose table positions have not moved.
+TEST (ReturnStripEq, ANewRateAfterPlayingSoundsAsAStripSetUpAtThatRate)
+{
+    const Settings settings { 0.9f, 0.3f, 0.6f, 0.2f };
+    const auto input = noise (4000, 17, 0.3f);
+    auto replayed = makeEq (settings);
+    for (float x : input)
+    {
+        float l = x, r = -x;
+        replayed.process (l, r);
+    }
+
+    constexpr double newRate = 96000.0;
+    ReturnStripEq fresh (ReturnStripEqTables::from (tablesAt (newRate)));
+    fresh.setSampleRate (newRate);
+    apply (fresh, settings);
+    fresh.setEnabled (true);
+    replayed.setSampleRate (newRate);
+    replayed.clear();
+
+    int mismatches = 0;
+    for (float x : input)
+    {
+        float l1 = x, r1 = -x, l2 = l1, r2 = r1;
+        replayed.process (l1, r1);
+        fresh.process (l2, r2);
+        mismatches += std::bit_cast<uint32_t> (l1) != std::bit_cast<uint32_t> (l2)
+                              || std::bit_cast<uint32_t> (r1) != std::bit_cast<uint32_t> (r2)
+                          ? 1
+                          : 0;
+    }
+    EXPECT_EQ (mismatches, 0);
+}
