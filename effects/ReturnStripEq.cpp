@@ -114,7 +114,6 @@ void ReturnStripEq::updateBands() noexcept
     value = one < value ? one : value;
     const Positions at = __builtin_convertvector(value * 32767.0f, Positions);
     const Positions moved = at != shownAt;
-    const float* peakTan = tables.rate->eqPeakTanTable().data();
     shownAt = at;
 
     const Lanes k = all (shelfDamping);
@@ -123,15 +122,14 @@ void ReturnStripEq::updateBands() noexcept
         const Lanes A = all (tables.gain[at[highBand]]);
         bands[0].set (all (highTan) * rootOf (A), k, A * A, k * (one - A) * A, one - A * A);
     }
-    if (moved[midGain] != 0 || moved[midBand] != 0 || peakTan != shownPeakTan)
+    if (moved[midGain] != 0 || moved[midBand] != 0)
     {
-        shownPeakTan = peakTan;
         const int32_t gi = at[midGain];
         const auto fi = (size_t) at[midBand];
         const Lanes A = all (tables.gain[gi]);
         // alpha = sin (w) / 2Q, so the damping 1/Q comes from the tables as well.
         const Lanes peakK = all (tables.rate->eqPeakDampingTable()[fi] * tables.inverseGain[gi]);
-        bands[1].set (all (peakTan[fi]), peakK, one, peakK * (A * A - one), Lanes {});
+        bands[1].set (all (tables.rate->eqPeakTanTable()[fi]), peakK, one, peakK * (A * A - one), Lanes {});
     }
     if (moved[lowBand] != 0)
     {

@@ -98,10 +98,10 @@ private:
     float current[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
     float glideCoefficient = 0.0f;
     float highTan = 1.0f, lowTan = 0.0f;
-    // The table positions (and peak tables) the bands were last worked out
-    // for: a band whose inputs have not moved keeps its coefficients.
+    // The table positions the bands were last worked out for: a band whose
+    // inputs have not moved keeps its coefficients. The engine's rate tables
+    // change only with a new rate, and setSampleRate forgets these.
     Positions shownAt = Positions {} - 1;
-    const float* shownPeakTan = nullptr;
     Band bands[3];
     State states[3];
 };
