@@ -376,13 +376,16 @@ TEST (SynthVoice, SilentVoicesSteppedTogetherEndAsEachAlone)
 {
     struct Start
     {
-        float lfo1Phase, lfo1Increment, cutoff, bend;
+        float lfo1Phase, lfo1Increment, cutoff, bend, syncOffset;
     };
     // Alike LFOs, another phase, another rate; glides at rest, moving, and
-    // moving far longer than the others.
-    const std::vector<Start> starts { { 0.5f, 0.3f, 90.0f, 0.0f },  { 0.5f, 0.3f, 90.0f, 0.25f }, { 0.75f, 0.3f, 60.0f, 0.0f },
-                                      { 0.5f, 0.31f, 90.0f, 0.5f }, { 0.5f, 0.3f, 20.0f, 0.0f },  { 0.5f, 0.3f, 90.0f, 0.0f },
-                                      { 0.5f, 0.3f, 91.0f, -0.5f } };
+    // moving far longer than the others; the sync offset moving alone and
+    // beside the cutoff, which only sync may store.
+    const std::vector<Start> starts { { 0.5f, 0.3f, 90.0f, 0.0f, 0.25f },  { 0.5f, 0.3f, 90.0f, 0.25f, 0.25f },
+                                      { 0.75f, 0.3f, 60.0f, 0.0f, 0.25f }, { 0.5f, 0.31f, 90.0f, 0.5f, 0.25f },
+                                      { 0.5f, 0.3f, 20.0f, 0.0f, 0.25f },  { 0.5f, 0.3f, 90.0f, 0.0f, 0.25f },
+                                      { 0.5f, 0.3f, 91.0f, -0.5f, 0.25f }, { 0.5f, 0.3f, 90.0f, 0.0f, 0.7f },
+                                      { 0.5f, 0.3f, 60.0f, 0.0f, 0.1f } };
     for (const bool sync : { false, true })
     {
         SCOPED_TRACE (sync ? "sync" : "no sync");
@@ -406,6 +409,7 @@ TEST (SynthVoice, SilentVoicesSteppedTogetherEndAsEachAlone)
                 v.lfo2Increment = 0.2f;
                 h.params.vcfFrequency = starts[i].cutoff;
                 h.params.pitchBend = starts[i].bend;
+                h.params.vcoSyncOffset = starts[i].syncOffset;
             }
         std::vector<SynthVoice*> voices;
         for (auto& h : together)
