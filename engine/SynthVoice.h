@@ -76,23 +76,11 @@ public:
 
     void setSampleRate (float sampleRate);
     void randomizePhases();
-    // randomizePhases for a voice that is being stopped: the draws are taken
-    // from the generator now, but the phases they give are only written when
-    // the voice starts (materializePhases), so a reset that stops every voice
-    // of every layer costs each little more than its generator steps.
-    // Inline and unrolled: a global reset steps every voice of every layer.
-    void deferPhaseRandomization() noexcept
-    {
-        phaseDraws = setupRandom;
-        // The draws of setPhasesFrom (the sub's, then each super saw's), one
-        // generator step each.
-#pragma GCC unroll 9
-        for (int k = 0; k < 1 + numSuperSaws; ++k)
-            setupRandom.next();
-        phasesPending = true;
-    }
-    // deferPhaseRandomization for four voices, their generators stepped side
-    // by side.
+    // randomizePhases for four voices that are being stopped, their generators
+    // stepped side by side: the draws are taken from the generators now, but
+    // the phases they give are only written when a voice starts
+    // (materializePhases), so a reset that stops every voice of every layer
+    // costs each little more than its generator steps.
     static void deferPhaseRandomizations (SynthVoice& v0, SynthVoice& v1, SynthVoice& v2, SynthVoice& v3) noexcept
     {
         v0.phaseDraws = v0.setupRandom;

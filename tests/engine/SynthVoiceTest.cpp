@@ -505,10 +505,11 @@ TEST (SynthVoice, RandomPhasesAreSeededAndReproducible)
     EXPECT_LT (a.voice->sawPhase, 2 * 3.141592653589793);
 }
 
-// A reset that stops the voice only takes its start-phase draws; the phases
-// are written when the voice starts. Whatever happens in between (more
-// resets, a sub wave that changes the ratio the phases were drawn for), the
-// voice must then sound as if each randomization had been written at once.
+// A reset that stops the voices only takes their start-phase draws, four
+// voices side by side; the phases are written when a voice starts. Whatever
+// happens in between (more resets, a sub wave that changes the ratio the
+// phases were drawn for), each voice must then sound as if each randomization
+// had been written at once, from its own generator.
 TEST (SynthVoice, DeferredStartPhasesSoundAsIfDrawnAtOnce)
 {
     const std::vector<std::vector<int>> sequences = {
@@ -517,27 +518,35 @@ TEST (SynthVoice, DeferredStartPhasesSoundAsIfDrawnAtOnce)
     };
     for (size_t c = 0; c < sequences.size(); ++c)
     {
-        VoiceTestHarness deferred (44100.0, 5), atOnce (44100.0, 5);
-        for (auto* h : { &deferred, &atOnce })
-        {
-            h->voice->subLevel = 0.5f;
-            h->voice->squareLevel = 0.3f;
-        }
+        std::vector<std::unique_ptr<VoiceTestHarness>> deferred, atOnce;
+        for (auto* set : { &deferred, &atOnce })
+            for (uint32_t seed : { 5u, 6u, 7u, 8u })
+            {
+                auto& h = *set->emplace_back (std::make_unique<VoiceTestHarness> (44100.0, seed));
+                h.voice->subLevel = 0.5f;
+                h.voice->squareLevel = 0.3f;
+            }
         for (const int step : sequences[c])
         {
             if (step < 0)
             {
-                deferred.voice->deferPhaseRandomization();
-                atOnce.voice->randomizePhases();
+                SynthVoice::deferPhaseRandomizations (*deferred[0]->voice, *deferred[1]->voice, *deferred[2]->voice,
+                                                      *deferred[3]->voice);
+                for (auto& h : atOnce)
+                    h->voice->randomizePhases();
             }
             else
-                for (auto* h : { &deferred, &atOnce })
-                    h->voice->setSubWave (step);
+                for (auto* set : { &deferred, &atOnce })
+                    for (auto& h : *set)
+                        h->voice->setSubWave (step);
         }
-        deferred.voice->materializePhases(); // as a starting voice does
-        deferred.noteOn (57);
-        atOnce.noteOn (57);
-        EXPECT_EQ (deferred.render (2048), atOnce.render (2048)) << "sequence " << c;
+        for (size_t i = 0; i < deferred.size(); ++i)
+        {
+            deferred[i]->voice->materializePhases(); // as a starting voice does
+            deferred[i]->noteOn (57);
+            atOnce[i]->noteOn (57);
+            EXPECT_EQ (deferred[i]->render (2048), atOnce[i]->render (2048)) << "sequence " << c << " voice " << i;
+        }
     }
 }
 
