@@ -368,78 +368,30 @@ struct MixLoops
         std::memcpy (peaks4, &p, sizeof (p));
     }
 
-    // Each lane glides on its own, so a step that leaves every kept lane's bits
-    // as they were finds each where later steps leave it too: stepping on
-    // changes nothing. So only the first step (most voices have settled) and
-    // the last of each run of eight after it are looked at.
-    static bool settleGlides (float* values, const float* targets, float rate, int32_t kept, int32_t n) noexcept
-    {
-        constexpr size_t count = 16 / W;
-        F v[count], t[count], start[count], before[count];
-        // -1 in the first `kept` lanes, read from where the run of them ends.
-        static constexpr int32_t ones[32] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
-        const int32_t* const keptFrom = ones + 16 - std::clamp (kept, 0, 16);
-        I keptLanes[count];
-        for (size_t c = 0; c < count; ++c)
-        {
-            v[c] = start[c] = load (values + c * W);
-            t[c] = load (targets + c * W);
-            std::memcpy (&keptLanes[c], keptFrom + c * W, sizeof (I));
-        }
-        const auto step = [&] {
-            for (size_t c = 0; c < count; ++c)
-                v[c] = Smoothing::glide (v[c], t[c], rate);
-        };
-        const auto movedFrom = [&] (const F* other) {
-            I changed = ((I) v[0] ^ (I) other[0]) & keptLanes[0];
-            for (size_t c = 1; c < count; ++c)
-                changed |= ((I) v[c] ^ (I) other[c]) & keptLanes[c];
-            return MixVector<W>::anyBits (changed);
-        };
-        const auto finish = [&] {
-            const bool moved = movedFrom (start);
-            for (size_t c = 0; c < count; ++c)
-                std::memcpy (values + c * W, &v[c], sizeof (F));
-            return moved;
-        };
-        if (n <= 0)
-            return false;
-        step();
-        if (! movedFrom (start))
-            return false;
-        constexpr int32_t run = 8;
-        int32_t s = 1;
-        for (; s + run <= n; s += run)
-        {
-#pragma GCC unroll 8
-            for (int32_t k = 0; k < run - 1; ++k)
-                step();
-            std::memcpy (before, v, sizeof (v));
-            step();
-            if (! movedFrom (before))
-                return finish();
-        }
-        for (; s < n; ++s)
-            step();
-        return finish();
-    }
-
     // Up to this many sets step side by side: their values, rates and the
     // guard fill the registers, the targets are read where they lie.
     static constexpr int setsTogether = W / 2;
 
     // The sets, each with s of its n steps taken, stepped on together in runs
-    // of eight; those a run's last step leaves alike stop, the others go on.
+    // of sixteen. Each lane glides on its own, so a run whose last step leaves
+    // a set's kept lanes as they were finds them where later steps leave them
+    // too: such sets stop, the others go on.
     template <int K>
     static void settleSetsFrom (MixKernels::GlideSet* const* sets, int32_t s, int32_t n) noexcept
     {
         constexpr size_t count = 16 / W;
+        // -1 in the first `kept` lanes, read from where the run of them ends.
         static constexpr int32_t ones[32] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
         F v[(size_t) K][count], before[(size_t) K][count], rates[(size_t) K];
+        I keptLanes[(size_t) K][count];
         for (size_t k = 0; k < (size_t) K; ++k)
         {
+            const int32_t* const keptFrom = ones + 16 - std::clamp (sets[k]->kept, 0, 16);
             for (size_t c = 0; c < count; ++c)
+            {
                 v[k][c] = load (sets[k]->values + c * W);
+                std::memcpy (&keptLanes[k][c], keptFrom + c * W, sizeof (I));
+            }
             rates[k] = F {} + sets[k]->rate;
         }
         const float* targets[(size_t) K];
@@ -458,7 +410,7 @@ struct MixLoops
                 for (size_t c = 0; c < count; ++c)
                     std::memcpy (sets[k]->values + c * W, &v[k][c], sizeof (F));
         };
-        // Longer runs than alone: the check of every set weighs more.
+        // Long runs: the check of every set weighs more than a step.
         constexpr int32_t run = 16;
         for (; s + run <= n; s += run)
         {
@@ -471,14 +423,9 @@ struct MixLoops
             int m = 0;
             for (size_t k = 0; k < (size_t) K; ++k)
             {
-                const int32_t* const keptFrom = ones + 16 - std::clamp (sets[k]->kept, 0, 16);
                 I changed {};
                 for (size_t c = 0; c < count; ++c)
-                {
-                    I kept;
-                    std::memcpy (&kept, keptFrom + c * W, sizeof (I));
-                    changed |= ((I) v[k][c] ^ (I) before[k][c]) & kept;
-                }
+                    changed |= ((I) v[k][c] ^ (I) before[k][c]) & keptLanes[k][c];
                 if (MixVector<W>::anyBits (changed))
                     moving[m++] = sets[k];
             }
@@ -524,8 +471,8 @@ struct MixLoops
         }
     }
 
-    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addSend,        addConstants,  mixVoice,
-                                          settledStrip,         settledStripAlike,  glidingStrip,   restingReturn, decayPeaks,
-                                          runLayerHighPass,     settleGlides,       settleGlideSets };
+    static constexpr MixKernels kernels { fadeAddAndPeakSteady, fadeAddAndPeakRamp, addSend,      addConstants,  mixVoice,
+                                          settledStrip,         settledStripAlike,  glidingStrip, restingReturn, decayPeaks,
+                                          runLayerHighPass,     settleGlideSets };
 };
 } // namespace

@@ -59,13 +59,10 @@ struct MixKernels
     // stages per channel spill out of the baseline's sixteen registers, and
     // the three-operand AVX forms spare most of their copies.
     void (*layerHighPass) (LayerHighPassJob& job);
-    // Sixteen values, each stepped n times by Smoothing::glide toward its
-    // target, or until a step leaves the first `kept` of them as they were:
-    // those end as n steps leave them, the others as they may. Returns
-    // whether any of the kept ones moved.
-    bool (*settleGlides) (float* values, const float* targets, float rate, int32_t kept, int32_t n) noexcept;
-    // Several such sets, each ending as settleGlides leaves it; a few step side
-    // by side, whose chains of dependent steps then overlap.
+    // Sets of sixteen values, each stepped n times by Smoothing::glide toward
+    // its target, or until a step leaves the first `kept` of them as they were:
+    // those end as n steps leave them, the others as they may. A few sets step
+    // side by side, whose chains of dependent steps then overlap.
     struct GlideSet
     {
         alignas (32) float values[16];

@@ -348,9 +348,9 @@ void SynthVoice::renderSilent (float* out, int n)
     }
     else
         lfo2Phase = LfoPhase::advance (lfo2Phase, lfo2Increment, n, lfo2Wrap);
-    SettingGlides settings (*this, params);
-    if (settings.settle<withSync> (n))
-        settings.store<withSync> (*this);
+    const SettingGlides settings (*this, params);
+    if (settings.movesAtFirstStep<withSync>())
+        SettingGlides::settleAlone<withSync> (settings, *this, n);
     if (out != nullptr)
         std::fill (out, out + n, 0.0f);
 }

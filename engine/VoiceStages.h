@@ -92,22 +92,8 @@ struct SettingGlides
 
     // A silent voice only needs its glides where a playing one would find them:
     // once a step leaves every kept lane's bits unchanged, so would all later
-    // steps. Most silent voices have settled, which one step here tells; the
-    // others step in the vectors of the mixing kernels. Returns whether any
-    // kept lane moved, that is, needs storing.
-    template <bool withSync>
-    bool settle (int n)
-    {
-        if (n <= 0 || ! movesAtFirstStep<withSync>())
-            return false;
-        const Moved moved = settleMoving (*this, withSync, n);
-        vco = moved.vco;
-        depths = moved.depths;
-        tuning = moved.tuning;
-        wheels = moved.wheels;
-        return true;
-    }
-
+    // steps. Most silent voices have settled, which one step here tells
+    // (movesAtFirstStep); the others step in the vectors of the mixing kernels.
     // Whether a step moves any kept lane.
     template <bool withSync>
     bool movesAtFirstStep() const
@@ -146,32 +132,16 @@ struct SettingGlides
             v.smoothedSyncOffset = set.values[12 + syncOffsetLane];
     }
 
-    struct Moved
-    {
-        Float4 vco, depths, tuning, wheels;
-    };
-
-    // Through the kernel, which takes the first step again. Out of line, and
-    // given a copy: the voice's own glides then stay in registers on the
+    // A lone voice whose glides move settles them as a set of one. Out of line,
+    // and given a copy: the voice's own glides then stay in registers on the
     // common path.
-    static __attribute__ ((noinline)) Moved settleMoving (SettingGlides g, bool withSync, int n)
+    template <bool withSync>
+    static __attribute__ ((noinline)) void settleAlone (SettingGlides g, SynthVoice& v, int n)
     {
         MixKernels::GlideSet set;
         g.putInto (set, withSync);
-        mixKernels().settleGlides (set.values, set.targets, set.rate, set.kept, n);
-        return { load4 (set.values), load4 (set.values + 4), load4 (set.values + 8), load4 (set.values + 12) };
-    }
-
-    template <bool withSync>
-    void store (SynthVoice& v) const
-    {
-        store4 (v.smoothedVco, vco);
-        store4 (v.smoothedVcfDepths, depths);
-        store4 (v.smoothedTuning, tuning);
-        v.smoothedBendWheel[0] = wheels[0];
-        v.smoothedBendWheel[1] = wheels[1];
-        if constexpr (withSync)
-            v.smoothedSyncOffset = wheels[syncOffsetLane];
+        mixKernels().settleGlideSets (&set, 1, n);
+        storeSet<withSync> (set, v);
     }
 };
 

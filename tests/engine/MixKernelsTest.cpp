@@ -270,9 +270,9 @@ TEST (MixKernels, BothBuildsFollowTheSamplewiseLaw)
 
 namespace
 {
-// Sixteen glides settled by one build against Smoothing::glide's law stepped n
-// times lane by lane: the kept lanes must end where those steps leave them,
-// whenever each of them comes to rest.
+// Sixteen glides settled by one build as a set of one, as a lone voice settles
+// them, against Smoothing::glide's law stepped n times lane by lane: the kept
+// lanes must end where those steps leave them, whenever each comes to rest.
 void expectGlidesSettleAsSteppedAlone (const MixKernels& k)
 {
     const auto law = [] (float value, float target, float rate, int32_t n) {
@@ -313,19 +313,20 @@ void expectGlidesSettleAsSteppedAlone (const MixKernels& k)
 
         for (const auto& [what, values] : cases)
             for (const int32_t kept : { 14, 15, 16 })
-                for (const int32_t n : { 0, 1, 2, 8, 9, 10, 16, 17, 23, 128, 133 })
+                for (const int32_t n : { 0, 1, 2, 8, 9, 10, 16, 17, 23, 32, 33, 128, 133 })
                 {
                     SCOPED_TRACE (testing::Message() << what << ", rate " << rate << ", kept " << kept << ", n " << n);
-                    std::vector<float> got = values;
-                    const bool moved = k.settleGlides (got.data(), targets.data(), rate, kept, n);
-                    bool anyMoved = false;
+                    MixKernels::GlideSet set;
+                    std::copy (values.begin(), values.end(), set.values);
+                    std::copy (targets.begin(), targets.end(), set.targets);
+                    set.rate = rate;
+                    set.kept = kept;
+                    k.settleGlideSets (&set, 1, n);
                     for (size_t l = 0; l < (size_t) kept; ++l)
                     {
                         const float expected = law (values[l], targets[l], rate, n);
-                        ASSERT_EQ (std::bit_cast<uint32_t> (got[l]), std::bit_cast<uint32_t> (expected)) << "lane " << l;
-                        anyMoved = anyMoved || std::bit_cast<uint32_t> (expected) != std::bit_cast<uint32_t> (values[l]);
+                        ASSERT_EQ (std::bit_cast<uint32_t> (set.values[l]), std::bit_cast<uint32_t> (expected)) << "lane " << l;
                     }
-                    EXPECT_EQ (anyMoved, moved);
                 }
     }
 }

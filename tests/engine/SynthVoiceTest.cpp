@@ -412,8 +412,12 @@ TEST (SynthVoice, SilentVoicesSteppedTogetherEndAsEachAlone)
                 h.params.vcoSyncOffset = starts[i].syncOffset;
             }
         std::vector<SynthVoice*> voices;
+        std::vector<float> syncOffsetsBefore;
         for (auto& h : together)
+        {
             voices.push_back (h->voice.get());
+            syncOffsetsBefore.push_back (h->voice->smoothedSyncOffset);
+        }
         SynthVoice::stepSilentVoices (voices.data(), (int) voices.size(), 128, sync);
         for (auto& h : alone)
             h->voice->stepSilent (128, sync);
@@ -441,6 +445,14 @@ TEST (SynthVoice, SilentVoicesSteppedTogetherEndAsEachAlone)
             EXPECT_EQ (next.next(), nextAlone.next()) << "voice " << i;
             EXPECT_EQ (v.env1Stage, w.env1Stage) << "voice " << i;
             EXPECT_EQ (v.env2Stage, w.env2Stage) << "voice " << i;
+            // Both ways share their lanes' bookkeeping, so the sync offset is
+            // also held to its law: it glides every step with sync, else stays.
+            float syncOffset = syncOffsetsBefore[i];
+            if (sync)
+                for (int s = 0; s < 128; ++s)
+                    syncOffset = syncOffset - (syncOffset - starts[i].syncOffset) * v.context.fastSmoothingF + EngineUnits::guard;
+            EXPECT_EQ (std::bit_cast<uint32_t> (v.smoothedSyncOffset), std::bit_cast<uint32_t> (syncOffset))
+                << "voice " << i << ": sync offset";
         }
     }
 }
