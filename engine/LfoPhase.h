@@ -80,9 +80,9 @@ struct LfoPhase
         return phase;
     }
 
-    // The advances last taken, for LFOs that run alike (LFO2 beside LFO1, or a
-    // layer's silent voices): the same phase, increment and count land on the
-    // same phase after as many wraps, so a repeat only replays its wraps.
+    // The advances last taken, for the LFOs of a layer's silent voices that run
+    // alike: the same phase, increment and count land on the same phase after
+    // as many wraps, so a repeat only replays its wraps.
     class Recent
     {
     public:

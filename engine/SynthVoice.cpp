@@ -327,7 +327,8 @@ void SynthVoice::renderSilent (float* out, int n)
     // disjoint state, so each can run the whole block on its own, and neither
     // touches the glides. Two at the same phase and rate (as the layer's
     // defaults leave them) take the same steps: LFO2 takes LFO1's phase and as
-    // many wraps.
+    // many wraps. That is LfoPhase::Recent's rule without its table, whose
+    // look-ups would cost a lone voice more than the one comparison.
     const bool alike = std::bit_cast<uint32_t> (lfo1Phase) == std::bit_cast<uint32_t> (lfo2Phase)
                        && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
     int wraps1 = 0;
