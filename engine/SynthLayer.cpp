@@ -352,22 +352,15 @@ bool SynthLayer::setVoiceParameter (int32_t id, float x, bool applyToVoices)
     const float stored = law->plain (x);
     params.*law->record = stored;
     const bool pushed = law->effective != VoiceParameterLaw::Effective::none;
-    if (! pushed && ! (applyToVoices && law->jump.exists()))
+    const bool jumps = applyToVoices && law->jump.exists();
+    if (! pushed && ! jumps)
         return true;
-    // A field lies at the same distance from every voice's start, so the
-    // walk finds each field's place once. Most voices carry the same offset
-    // (the neutral one): the value worked out for one offset is the value for
-    // every voice with those same bits.
+    // Most voices carry the same offset (the neutral one): the value worked
+    // out for one offset is the value for every voice with those same bits.
     auto& first = *voices.front();
-    const auto placeOf = [&first] (const VoiceField& f) {
-        return f.exists() ? reinterpret_cast<char*> (&f.in (first)) - reinterpret_cast<char*> (&first) : std::ptrdiff_t { -1 };
-    };
-    const auto fieldAt = [] (SynthVoice& v, std::ptrdiff_t place) -> float& {
-        return *reinterpret_cast<float*> (reinterpret_cast<char*> (&v) + place);
-    };
-    const auto offsetPlace = pushed ? placeOf (law->noteOffset) : -1;
-    const auto effectivePlace = pushed ? placeOf (law->effectiveValue) : -1;
-    const auto jumpPlace = applyToVoices ? placeOf (law->jump) : -1;
+    const auto offsetPlace = pushed ? law->noteOffset.placeIn (first) : VoiceField::Place {};
+    const auto effectivePlace = pushed ? law->effectiveValue.placeIn (first) : VoiceField::Place {};
+    const auto jumpPlace = jumps ? law->jump.placeIn (first) : VoiceField::Place {};
     uint64_t lastOffset = ~uint64_t {}; // no float's bits
     float lastValue = stored;
     for (auto& voice : voices)
@@ -376,16 +369,16 @@ bool SynthLayer::setVoiceParameter (int32_t id, float x, bool applyToVoices)
         float value = stored;
         if (pushed)
         {
-            const float m = fieldAt (v, offsetPlace);
+            const float m = offsetPlace.in (v);
             if (std::bit_cast<uint32_t> (m) != lastOffset)
             {
                 lastOffset = std::bit_cast<uint32_t> (m);
                 lastValue = law->effectiveFor (stored, m, modulationCeiling, tables);
             }
-            fieldAt (v, effectivePlace) = value = lastValue;
+            effectivePlace.in (v) = value = lastValue;
         }
-        if (jumpPlace >= 0)
-            fieldAt (v, jumpPlace) = value;
+        if (jumps)
+            jumpPlace.in (v) = value;
     }
     return true;
 }

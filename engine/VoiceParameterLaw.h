@@ -2,6 +2,7 @@
 
 #include "engine/SynthVoice.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class EngineTables;
@@ -42,6 +43,16 @@ public:
             return (v.*lanes)[laneIndex];
         return v.noteOffsets.*noteOffset;
     }
+
+    // A field lies at the same distance from every voice's start: found once
+    // in one voice, a walk over all of them skips the choice of kind per voice.
+    struct Place
+    {
+        std::ptrdiff_t distance = 0;
+        float& in (SynthVoice& v) const noexcept { return *reinterpret_cast<float*> (reinterpret_cast<char*> (&v) + distance); }
+    };
+    // Only for a field that exists.
+    Place placeIn (SynthVoice& v) const noexcept { return { reinterpret_cast<char*> (&in (v)) - reinterpret_cast<char*> (&v) }; }
 
 private:
     float SynthVoice::*scalar = nullptr;
