@@ -30,13 +30,18 @@ InstallFactoryPresetsWindow::InstallFactoryPresetsWindow (Tessaron& p) : Thread 
 
 InstallFactoryPresetsWindow::~InstallFactoryPresetsWindow()
 {
+    stopWorker();
+    stopTimer();
+    startButton.removeListener (this);
+    okButton.removeListener (this);
+}
+
+void InstallFactoryPresetsWindow::stopWorker()
+{
     // The worker ends by itself soon after the request; a thread killed from
     // outside would take the host down with it.
     signalThreadShouldExit();
     waitForThreadToExit (-1);
-    stopTimer();
-    startButton.removeListener (this);
-    okButton.removeListener (this);
 }
 
 void InstallFactoryPresetsWindow::show()

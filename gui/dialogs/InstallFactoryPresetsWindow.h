@@ -40,6 +40,9 @@ protected:
     // Called by the worker after each entry, once the percent is published.
     virtual void entryFinished (int /*index*/) {}
     bool isStopRequested() const { return threadShouldExit(); }
+    // Asks the worker to end and waits for it. A subclass overriding the hook
+    // calls it in its own destructor, as the worker may be inside the hook.
+    void stopWorker();
 
 private:
     void run() override;

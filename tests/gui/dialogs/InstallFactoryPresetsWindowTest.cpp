@@ -146,6 +146,7 @@ class SteppedWindow : public InstallFactoryPresetsWindow
 {
 public:
     SteppedWindow (Tessaron& p, Steps& s) : InstallFactoryPresetsWindow (p), steps (s) {}
+    ~SteppedWindow() override { stopWorker(); }
 
 private:
     void entryFinished (int) override
