@@ -306,18 +306,26 @@ void SynthVoice::renderBlock (float* __restrict out, int n)
         recoverFromNonFiniteOutput (out, n);
 }
 
+// What a silent voice's LFO does as it wraps: a new random value, and the
+// envelope attacks that LFO starts.
+inline void SynthVoice::lfo1Wrapped()
+{
+    lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
+    startEnvelopeAttacksFromLfo (2);
+}
+
+inline void SynthVoice::lfo2Wrapped()
+{
+    lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
+    startEnvelopeAttacksFromLfo (3);
+}
+
 void SynthVoice::advanceSharedLfos (int n, LfoPhase::Recent& lfoAdvances)
 {
     // As renderSilent advances them, with other silent voices' advances: those
     // alike take the same steps.
-    lfo1Phase = lfoAdvances.advance (lfo1Phase, lfo1Increment, n, [&] {
-        lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
-        startEnvelopeAttacksFromLfo (2);
-    });
-    lfo2Phase = lfoAdvances.advance (lfo2Phase, lfo2Increment, n, [&] {
-        lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
-        startEnvelopeAttacksFromLfo (3);
-    });
+    lfo1Phase = lfoAdvances.advance (lfo1Phase, lfo1Increment, n, [&] { lfo1Wrapped(); });
+    lfo2Phase = lfoAdvances.advance (lfo2Phase, lfo2Increment, n, [&] { lfo2Wrapped(); });
 }
 
 template <bool withSync>
@@ -333,14 +341,10 @@ void SynthVoice::renderSilent (float* out, int n)
                        && std::bit_cast<uint32_t> (lfo1Increment) == std::bit_cast<uint32_t> (lfo2Increment);
     int wraps1 = 0;
     lfo1Phase = LfoPhase::advance (lfo1Phase, lfo1Increment, n, [&] {
-        lfo1RandomValue = Lfos::nextRandom (lfo1RandomState);
-        startEnvelopeAttacksFromLfo (2);
+        lfo1Wrapped();
         ++wraps1;
     });
-    const auto lfo2Wrap = [&] {
-        lfo2RandomValue = Lfos::nextRandom (lfo2RandomState);
-        startEnvelopeAttacksFromLfo (3);
-    };
+    const auto lfo2Wrap = [&] { lfo2Wrapped(); };
     if (alike)
     {
         lfo2Phase = lfo1Phase;

@@ -264,6 +264,8 @@ private:
     template <bool withSync>
     void renderSilent (float* out, int n);
     void advanceSharedLfos (int n, LfoPhase::Recent& lfoAdvances);
+    void lfo1Wrapped();
+    void lfo2Wrapped();
     template <bool withSync>
     static void stepSilentVoicesWith (SynthVoice* const* voices, int count, int n);
     void applyPendingRequests();
