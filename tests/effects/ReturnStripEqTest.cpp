@@ -4,6 +4,7 @@
 #include "EffectHarness.h"
 
 #include "effects/ReturnStripEq.h"
+#include "dsp/EngineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,90 @@ TEST (ReturnStripEq, NaNSettingsReadAsZeroAndKeepTheOutputFinite)
     EXPECT_EQ (peakFrom (zero, input, 0), peakFrom (fromNaN, input, 0));
 }
 
-// While settings glide, the bands are worked out only when a setting's table
-// position moves; an EQ told its rate again before every sample works every
-// band out each time. Both must give the same samples, bit for bit.
+// The strip worked out plainly, one band and one channel at a time in single
+// precision, every band again every sample: the formulas the strip must
+// follow to the bit, however it groups the work.
+namespace
+{
+class ReferenceEq
+{
+public:
+    explicit ReferenceEq (const Settings& s)
+        : tables (tablesAt (rate)),
+          highTan ((float) EngineUnits::halfTan (2.0 * EngineUnits::pi * 8000.0 / rate)),
+          lowTan ((float) EngineUnits::halfTan (2.0 * EngineUnits::pi * 100.0 / rate)),
+          glideCoefficient ((float) std::exp (-1.0 / (0.005 * rate)))
+    {
+        apply (s);
+        std::copy (std::begin (target), std::end (target), std::begin (current));
+    }
+
+    void apply (const Settings& s)
+    {
+        const float values[4] = { s.high, s.mid, s.midFrequency, s.low };
+        for (int i = 0; i < 4; ++i)
+            target[i] = values[i] > 0.0f ? std::min (values[i], 1.0f) : 0.0f;
+    }
+
+    void process (float& left, float& right)
+    {
+        int at[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const float value = target[i] + (current[i] - target[i]) * glideCoefficient;
+            const float distance = value - target[i];
+            current[i] = distance < 0.25f / 32767.0f && distance > -0.25f / 32767.0f ? target[i] : value;
+            at[i] = current[i] > 0.0f ? (int) (std::min (current[i], 1.0f) * 32767.0f) : 0;
+        }
+        const float k = 1.4142135f;
+        const float high = tables.eqGainTable[(size_t) at[0]], mid = tables.eqGainTable[(size_t) at[1]],
+                    low = tables.eqGainTable[(size_t) at[3]];
+        const float peakK = tables.eqPeakDampingTable()[(size_t) at[2]] * tables.eqInverseGainTable[(size_t) at[1]];
+        const Band bands[3] = {
+            Band::of (highTan * std::sqrt (high), k, high * high, k * (1.0f - high) * high, 1.0f - high * high),
+            Band::of (tables.eqPeakTanTable()[(size_t) at[2]], peakK, 1.0f, peakK * (mid * mid - 1.0f), 0.0f),
+            Band::of (lowTan / std::sqrt (low), k, 1.0f, k * (low - 1.0f), low * low - 1.0f),
+        };
+        for (int b = 0; b < 3; ++b)
+        {
+            left = bands[b].run (states[b][0], left);
+            right = bands[b].run (states[b][1], right);
+        }
+    }
+
+private:
+    struct Band
+    {
+        float a1, a2, a3, m0, m1, m2;
+
+        static Band of (float g, float k, float m0, float m1, float m2)
+        {
+            const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1;
+            return { a1, a2, g * a2, m0, m1, m2 };
+        }
+
+        float run (float (&ic)[2], float x) const
+        {
+            const float v3 = x - ic[1];
+            const float v1 = a1 * ic[0] + a2 * v3;
+            const float v2 = ic[1] + a2 * ic[0] + a3 * v3;
+            ic[0] = 2.0f * v1 - ic[0];
+            ic[1] = 2.0f * v2 - ic[1];
+            return m0 * x + m1 * v1 + m2 * v2;
+        }
+    };
+
+    const EngineTables& tables;
+    float highTan, lowTan, glideCoefficient;
+    float target[4] {}, current[4] {};
+    float states[3][2][2] {};
+};
+} // namespace
+
+// While settings glide, the strip works bands out only when a setting's table
+// position moves; the reference works every band out each sample. Both must
+// give the same samples, bit for bit, through a change and a second change
+// that lands while the first still glides.
 TEST (ReturnStripEq, GlidingBandsMatchBandsWorkedOutEverySample)
 {
     struct Case
@@ -207,33 +289,39 @@ TEST (ReturnStripEq, GlidingBandsMatchBandsWorkedOutEverySample)
         const char* name;
         Settings from, to;
     };
+    const float hair = 1.0f / 32767.0f;
     const Case cases[] = {
         { "high only", {}, { 0.9f, 0.5f, 0.5f, 0.5f } },
         { "mid gain only", {}, { 0.5f, 0.1f, 0.5f, 0.5f } },
         { "mid frequency only", {}, { 0.5f, 0.5f, 0.8f, 0.5f } },
         { "low only", {}, { 0.5f, 0.5f, 0.5f, 0.0f } },
         { "all four", { 0.0f, 1.0f, 0.0f, 1.0f }, { 1.0f, 0.0f, 1.0f, 0.0f } },
-        { "a hair", {}, { 0.5f + 2.0f / 32767.0f, 0.5f, 0.5f - 1.0f / 32767.0f, 0.5f } },
+        { "ends apart", { 0.0f, 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } },
+        { "ends crossed", { 1.0f, 0.0f, 1.0f, 0.0f }, { 0.0f, 1.0f, 0.0f, 1.0f } },
+        { "middles", { 0.25f, 0.75f, 0.4f, 0.6f }, { 0.75f, 0.25f, 0.6f, 0.4f } },
+        { "a hair", {}, { 0.5f + 2.0f * hair, 0.5f, 0.5f - hair, 0.5f } },
+        { "a hair off the ends", { hair, 1.0f - hair, hair, 1.0f - hair }, { 0.0f, 1.0f, 0.0f, 1.0f } },
         { "to NaN", { 0.7f, 0.7f, 0.7f, 0.7f }, { NAN, 0.7f, NAN, 0.7f } },
+        { "from NaN", { NAN, NAN, NAN, NAN }, { 0.3f, 0.9f, 0.2f, 0.8f } },
+        { "beyond the ends", { -1.0f, 2.0f, -0.0f, 2.0f }, { 2.0f, -1.0f, 2.0f, -0.0f } },
     };
     const auto input = noise (6000, 13, 0.3f);
     for (const auto& c : cases)
     {
-        auto skipping = makeEq (c.from), everySample = makeEq (c.from);
+        auto eq = makeEq (c.from);
+        ReferenceEq reference (c.from);
         int mismatches = 0;
         for (size_t i = 0; i < input.size(); ++i)
         {
-            // A second change lands while the first still glides.
             if (i == 100 || i == 400)
             {
                 const Settings s = i == 100 ? c.to : c.from;
-                apply (skipping, s);
-                apply (everySample, s);
+                apply (eq, s);
+                reference.apply (s);
             }
-            everySample.setSampleRate (rate);
             float l1 = input[i], r1 = -input[i], l2 = l1, r2 = r1;
-            skipping.process (l1, r1);
-            everySample.process (l2, r2);
+            eq.process (l1, r1);
+            reference.process (l2, r2);
             mismatches += std::bit_cast<uint32_t> (l1) != std::bit_cast<uint32_t> (l2)
                                   || std::bit_cast<uint32_t> (r1) != std::bit_cast<uint32_t> (r2)
                               ? 1
