@@ -7,6 +7,29 @@
 #include "effects/TremoloEffect.h"
 #include "effects/VowelFilterEffect.h"
 
+namespace
+{
+// Each insert's own run of the parameter table, by Insert Effect choice 1..8.
+constexpr std::array<ParameterGroup, 8> insertRuns { ParameterGroups::chorusInsert,         ParameterGroups::flangerInsert,
+                                                     ParameterGroups::stringEnsembleInsert, ParameterGroups::phaserInsert,
+                                                     ParameterGroups::vowelFilterInsert,    ParameterGroups::distortionInsert,
+                                                     ParameterGroups::decimatorInsert,      ParameterGroups::tremoloInsert };
+
+constexpr bool runsFollowInsideTheInserts()
+{
+    int32_t next = ParameterGroups::layerInserts.first;
+    for (const auto& run : insertRuns)
+    {
+        if (run.first < next || run.last > ParameterGroups::layerInserts.last)
+            return false;
+        next = run.end();
+    }
+    return true;
+}
+// A row moved in the table then fails the build rather than reaching no insert.
+static_assert (runsFollowInsideTheInserts(), "the inserts' runs overlap or leave the inserts' run");
+} // namespace
+
 LayerInsertRack::LayerInsertRack (const SampleRateContext& context)
     : modulatedDelay (std::make_unique<ModulatedDelayEffect>()),
       phaser (std::make_unique<PhaserEffect>()),
@@ -25,7 +48,11 @@ LayerInsertRack::LayerInsertRack (const SampleRateContext& context)
       insertChoices { nullptr,       &chorusInsert,      &flangerInsert,    &stringEnsembleInsert,
                       &phaserInsert, &vowelFilterInsert, &distortionInsert, &decimatorInsert,
                       &tremoloInsert }
-{}
+{
+    for (size_t i = 0; i < insertRuns.size(); ++i)
+        for (int32_t id = insertRuns[i].first; id <= insertRuns[i].last; ++id)
+            owners[(size_t) (id - ParameterGroups::layerInserts.first)] = insertChoices[i + 1];
+}
 
 LayerInsertRack::~LayerInsertRack() = default;
 
@@ -56,14 +83,6 @@ int32_t LayerInsertRack::currentChoice() const noexcept
         if (insertChoices[i]->isActive())
             return (int32_t) i;
     return 0;
-}
-
-bool LayerInsertRack::setParameter (int32_t id, float y, bool immediate)
-{
-    for (auto* insert : insertChoices)
-        if (insert != nullptr && insert->setParameter (id, y, immediate))
-            return true;
-    return false;
 }
 
 void LayerInsertRack::prepare (float sampleRate)

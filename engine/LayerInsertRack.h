@@ -10,6 +10,7 @@
 #include "engine/StringEnsembleInsert.h"
 #include "engine/TremoloInsert.h"
 #include "engine/VowelFilterInsert.h"
+#include "parameters/ParameterIds.h"
 
 #include <array>
 #include <cstdint>
@@ -40,8 +41,15 @@ public:
     void select (int32_t choice);
     int32_t currentChoice() const noexcept;
     // A layer parameter of one of the inserts, stored whether that insert is
-    // selected or not; false when no insert takes it.
-    bool setParameter (int32_t id, float y, bool immediate);
+    // selected or not; false when no insert takes it. Most layer parameters
+    // pass through here, so an id outside the inserts' run costs one check.
+    bool setParameter (int32_t id, float y, bool immediate)
+    {
+        if (! ParameterGroups::layerInserts.contains (id))
+            return false;
+        auto* owner = owners[(size_t) (id - ParameterGroups::layerInserts.first)];
+        return owner != nullptr && owner->setParameter (id, y, immediate);
+    }
 
     // The effects take the layer's new rate, and the inserts their
     // rate-dependent settings.
@@ -78,4 +86,9 @@ public:
     // The inserts by their Insert Effect choice; Off has none.
     std::array<InsertEffect*, 9> insertChoices;
     InsertEffect* currentInsert = nullptr;
+
+private:
+    // The insert taking each id of the inserts' run; none for the vowels and
+    // the vocal type, which come from the processor as indices.
+    std::array<InsertEffect*, (size_t) ParameterGroups::layerInserts.size()> owners {};
 };

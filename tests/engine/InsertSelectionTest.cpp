@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -164,4 +166,64 @@ TEST (LayerInsertRack, SwitchingToAnInsertEmptiesItsLinesButReselectingItKeepsTh
     };
     EXPECT_GT (tailEnergy (false), 1.0) << "the current insert rings on";
     EXPECT_LT (tailEnergy (true), 1e-12) << "a switched-to insert starts from silence";
+}
+
+// Each insert setting reaches its own insert and no other layer id reaches
+// any: for every layer id and every insert, the id set to 0 and to 1 while
+// another insert is selected, then the insert selected over the insert's own
+// settings, sounds different exactly when the id is that insert's, and the
+// rack takes only the inserts' ids.
+TEST (LayerInsertRack, EachSettingReachesItsOwnInsertAndNoOtherIdReachesAny)
+{
+    const auto cases = insertCases();
+    std::map<int, int> owner; // id -> Insert Effect choice
+    for (const auto& c : cases)
+        for (const auto& [id, value] : c.settings)
+            owner[id] = c.choice;
+
+    SampleRateContext context;
+    context.setSampleRate (44100.0);
+    constexpr int32_t n = 2048;
+    std::vector<float> noiseLeft (n), noiseRight (n);
+    uint32_t seed = 7;
+    for (int32_t i = 0; i < n; ++i)
+        for (auto* channel : { &noiseLeft, &noiseRight })
+        {
+            seed = seed * 1664525u + 1013904223u;
+            (*channel)[(size_t) i] = 0.5f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+
+    struct Heard
+    {
+        bool taken;
+        std::vector<float> sound;
+    };
+    auto play = [&] (const InsertCase& c, int id, float value) {
+        LayerInsertRack rack (context);
+        rack.prepare (44100.0f);
+        rack.select (c.choice == 8 ? 1 : 8);
+        for (const auto& [settingId, settingValue] : c.settings)
+            rack.setParameter (settingId, settingValue, true);
+        const bool taken = rack.setParameter (id, value, true);
+        rack.select (c.choice);
+        auto left = noiseLeft, right = noiseRight;
+        ZeroPageBuffer wetLeft, wetRight;
+        wetLeft.reset (n);
+        wetRight.reset (n);
+        std::copy (left.begin(), left.end(), wetLeft.data());
+        std::copy (right.begin(), right.end(), wetRight.data());
+        rack.process (left.data(), right.data(), wetLeft, wetRight, n);
+        left.insert (left.end(), right.begin(), right.end());
+        return Heard { taken, left };
+    };
+
+    for (const auto& c : cases)
+        for (int id = ParameterGroups::layerTemplate.first; id <= ParameterGroups::layerTemplate.last; ++id)
+        {
+            const auto low = play (c, id, 0.0f), high = play (c, id, 1.0f);
+            const auto it = owner.find (id);
+            const bool own = it != owner.end() && it->second == c.choice;
+            EXPECT_EQ (low.taken, it != owner.end()) << "id " << id;
+            EXPECT_EQ (low.sound != high.sound, own) << c.name << ", id " << id;
+        }
 }
