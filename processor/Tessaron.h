@@ -241,9 +241,9 @@ private:
     // A kept change that comes to one engine call (a value set or a voice
     // refresh), worked out without the engine lock.
     struct EngineWrite;
-    // On the rendering thread: true when the kept change comes to at most one
-    // engine call, then described by write (none for no call); false when it
-    // takes a path through other locks.
+    // On the rendering thread, with the matrices pinned: true when the kept
+    // change comes to at most one engine call, then described by write (none
+    // for no call); false when it takes a path through other locks.
     bool engineWriteOf (DeferredChanges::Kind kind, int index, EngineWrite& write);
 
     // Changes of the sound from threads other than the rendering one wait in

@@ -443,6 +443,11 @@ void Tessaron::applyDeferredChanges (int limit)
     // one hold of the engine lock, before any change that takes another lock,
     // so the changes still land in the batch's order.
     const bool gather = isRendering();
+    // Each matrix is pinned once for the batch, after it was taken: a matrix
+    // change that kept a push in it had published its routing before that.
+    if (gather)
+        for (const auto& matrix : matrices)
+            matrix.pinRouting();
     std::array<EngineWrite, 64> writes;
     size_t numWrites = 0;
     const auto flush = [&] {
@@ -499,14 +504,19 @@ bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& wr
     if (L < 0)
         return true;
     const int j = LayerParameterLayout::localIndexOf (i);
-    if (kind == DeferredChanges::route && parameterAt (i) == nullptr)
+    const auto* p = parameterAt (i);
+    if (kind == DeferredChanges::route && p == nullptr)
         return true;
     if (kind == DeferredChanges::route && LayerRoute::find (j) != nullptr)
         return false;
     if (kind == DeferredChanges::refresh)
+    {
         write = { EngineWrite::refresh, L, j, 0.0f };
-    else
-        write = { EngineWrite::layer, L, j, getModulatedValue (L, j) };
+        return true;
+    }
+    // getModulatedValue through the routing the batch pinned.
+    const float base = p != nullptr ? p->getNormalisedValue() : 0.0f;
+    write = { EngineWrite::layer, L, j, matrices[(size_t) L].getPinnedRouting().getModulatedValue (j, base) };
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <semaphore>
+#include <span>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -262,6 +263,76 @@ TEST (TessaronThreads, ChangesFromAnotherThreadReachTheEngineWithTheirLastValues
         if (auto* p = fresh.processor->parameterManager.getParameter (i))
             p->setValueFrom (t.parameterManager.getParameter (i), true);
     EXPECT_TRUE (engineSettingsEqual (t, *fresh.processor));
+}
+
+namespace
+{
+// A layer value a thread sets, on a parameter its layer's matrix may modulate.
+struct LayerValue
+{
+    int layer, local;
+    float value;
+};
+
+// Modulation wheel assigns on some of the values, and the wheel moved on every
+// layer's channel, so a modulated value differs from its parameter's.
+void modulateSome (Rig& rig)
+{
+    auto& t = *rig.processor;
+    t.getMatrix (0).addAssign ({ ParameterModulationMatrix::modulation, ParameterId::volume, 0.25f }, true);
+    t.getMatrix (3).addAssign ({ ParameterModulationMatrix::modulation, ParameterId::vcfFrequency, -0.5f }, true);
+    t.getMatrix (3).addAssign ({ ParameterModulationMatrix::expression, ParameterId::vcfFrequency, 0.125f }, true);
+    juce::MidiBuffer controllers;
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        controllers.addEvent (juce::MidiMessage::controllerEvent (channel, 1, 80), 0);
+        controllers.addEvent (juce::MidiMessage::controllerEvent (channel, 11, 30), 0);
+    }
+    rig.render (128, controllers);
+}
+
+void setLayerValues (Tessaron& t, std::span<const LayerValue> values)
+{
+    for (const auto& v : values)
+        t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (v.layer, v.local))
+            ->setNormalisedValue (v.value, true);
+    // A new assign resends its target's value, which this batch must read through it.
+    t.getMatrix (2).addAssign ({ ParameterModulationMatrix::modulation, ParameterId::vcfResonance, 0.5f }, true);
+}
+} // namespace
+
+// Values and an assign set on another thread while blocks render are taken up
+// at the next block's start, through the matrices as they are then: the engine
+// and the sound end as where the same changes are made at once.
+TEST (TessaronThreads, ABlockTakesUpKeptValuesAsTheSameChangesMadeAtOnce)
+{
+    // Modulated: layer 1's volume, layer 4's cutoff (by two sources) and
+    // layer 3's resonance (by the new assign).
+    const LayerValue values[] = {
+        { 0, ParameterId::volume, 0.5f },         { 1, ParameterId::volume, 0.75f },
+        { 3, ParameterId::vcfFrequency, 0.625f }, { 0, ParameterId::vcfFrequency, 0.375f },
+        { 2, ParameterId::vcfResonance, 0.25f },  { 7, ParameterId::vcfResonance, 0.875f },
+        { 5, ParameterId::lfo1Rate, 0.125f },
+    };
+    Rig kept, atOnce;
+    modulateSome (kept);
+    modulateSome (atOnce);
+
+    std::thread editor ([&] { setLayerValues (*kept.processor, values); }); // left to the next block
+    editor.join();
+    kept.render (128);
+    setLayerValues (*atOnce.processor, values);
+    atOnce.render (128);
+    EXPECT_TRUE (engineSettingsEqual (*kept.processor, *atOnce.processor));
+
+    juce::MidiBuffer notes;
+    for (int channel = 1; channel <= 8; ++channel)
+        notes.addEvent (juce::MidiMessage::noteOn (channel, 60, (juce::uint8) 100), 0);
+    const auto heard = kept.render (512, notes);
+    const auto expected = atOnce.render (512, notes);
+    for (int c = 0; c < heard.getNumChannels(); ++c)
+        ASSERT_EQ (std::memcmp (heard.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * 512), 0)
+            << "output channel " << c;
 }
 
 namespace
