@@ -355,31 +355,36 @@ bool SynthLayer::setVoiceParameter (int32_t id, float x, bool applyToVoices)
     const bool jumps = applyToVoices && law->jump.exists();
     if (! pushed && ! jumps)
         return true;
+    auto& first = *voices.front();
+    const auto jumpPlace = jumps ? law->jump.placeIn (first) : VoiceField::Place {};
+    if (! pushed)
+    {
+        for (auto& voice : voices)
+            jumpPlace.in (*voice) = stored;
+        return true;
+    }
     // Most voices carry the same offset (the neutral one): the value worked
     // out for one offset is the value for every voice with those same bits.
-    auto& first = *voices.front();
-    const auto offsetPlace = pushed ? law->noteOffset.placeIn (first) : VoiceField::Place {};
-    const auto effectivePlace = pushed ? law->effectiveValue.placeIn (first) : VoiceField::Place {};
-    const auto jumpPlace = jumps ? law->jump.placeIn (first) : VoiceField::Place {};
+    const auto offsetPlace = law->noteOffset.placeIn (first);
+    const auto effectivePlace = law->effectiveValue.placeIn (first);
     uint64_t lastOffset = ~uint64_t {}; // no float's bits
     float lastValue = stored;
-    for (auto& voice : voices)
-    {
-        auto& v = *voice;
-        float value = stored;
-        if (pushed)
+    const auto effectiveOf = [&] (SynthVoice& v) {
+        const float m = offsetPlace.in (v);
+        if (std::bit_cast<uint32_t> (m) != lastOffset)
         {
-            const float m = offsetPlace.in (v);
-            if (std::bit_cast<uint32_t> (m) != lastOffset)
-            {
-                lastOffset = std::bit_cast<uint32_t> (m);
-                lastValue = law->effectiveFor (stored, m, modulationCeiling, tables);
-            }
-            effectivePlace.in (v) = value = lastValue;
+            lastOffset = std::bit_cast<uint32_t> (m);
+            lastValue = law->effectiveFor (stored, m, modulationCeiling, tables);
         }
-        if (jumps)
-            jumpPlace.in (v) = value;
-    }
+        return lastValue;
+    };
+    // Whether the voices jump is the same for all of them, so it is asked once.
+    if (jumps)
+        for (auto& voice : voices)
+            jumpPlace.in (*voice) = effectivePlace.in (*voice) = effectiveOf (*voice);
+    else
+        for (auto& voice : voices)
+            effectivePlace.in (*voice) = effectiveOf (*voice);
     return true;
 }
 
