@@ -69,7 +69,9 @@ private:
     {
         Lanes a1 = Lanes {} + 1.0f, a2 {}, a3 {}, m0 = Lanes {} + 1.0f, m1 {}, m2 {};
 
-        void set (Lanes g, Lanes k, Lanes mix0, Lanes mix1, Lanes mix2) noexcept;
+        // a1, a2 and a3 from one lane of the three bands' worked side by side.
+        template <int lane>
+        void set (Lanes a1s, Lanes a2s, Lanes a3s) noexcept;
     };
     struct State
     {
@@ -87,8 +89,12 @@ private:
     };
 
     void setTarget (Setting s, float x) noexcept;
+    // One step of the glide, then the bands: kept out of process, whose
+    // settled path then saves no registers around a call.
+    void glideAndRun (float& left, float& right) noexcept;
     void glide() noexcept;
-    void updateBands() noexcept;
+    void updateBands (Lanes settings) noexcept;
+    void runBands (float& left, float& right) noexcept;
 
     ReturnStripEqTables tables;
     bool enabled = false;
@@ -97,7 +103,8 @@ private:
     float target[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
     float current[numSettings] = { 0.5f, 0.5f, 0.5f, 0.5f };
     float glideCoefficient = 0.0f;
-    float highTan = 1.0f, lowTan = 0.0f;
+    // The high and the low shelf's tangents (lanes 0 and 1).
+    Lanes shelfTan = { 1.0f, 0.0f, 0.0f, 0.0f };
     // The table positions the bands were last worked out for: a band whose
     // inputs have not moved keeps its coefficients. The engine's rate tables
     // change only with a new rate, and setSampleRate forgets these.
