@@ -105,8 +105,8 @@ void Tessaron::parameterChangeGestureEnd (Parameter* p)
 //==============================================================================
 // What a layer parameter does beyond reaching the engine through its matrix:
 // one row per local index or run of them; locals without a row take that
-// path. A row works either on the processor or on the layer's arpeggiator,
-// under that arpeggiator's lock.
+// path. A row works either on the processor or on the layer's arpeggiator
+// through one setter, which holds that arpeggiator's lock itself.
 struct Tessaron::LayerRoute
 {
     ParameterGroup locals;
@@ -197,11 +197,7 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
           [] (Tessaron& t, const Parameter& p, int L, int) {
               if (p.getBoolValue())
                   return;
-              {
-                  auto& arpeggiator = t.noteInput.getArpeggiator (L);
-                  const juce::ScopedLock sl (arpeggiator.getLock());
-                  arpeggiator.setSustain (false);
-              }
+              t.noteInput.getArpeggiator (L).setSustain (false);
               t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (false); });
           } },
     { .locals = only (ParameterId::polyphonyMode),
@@ -210,10 +206,8 @@ const Tessaron::LayerRoute Tessaron::LayerRoute::table[] = {
               const int mode = p.getIntValue();
               t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setPolyphonyMode (mode); });
           } },
-    // The gate length takes the arpeggiator's lock itself.
     { .locals = only (ParameterId::arpeGate),
-      .apply = [] (Tessaron& t, const Parameter& p, int L,
-                   int) { t.noteInput.getArpeggiator (L).setGateLength (p.getNormalisedValue()); } },
+      .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setGateLength (p.getNormalisedValue()); } },
 
     { .locals = only (ParameterId::arpeMode),
       .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setMode (juce::jlimit (0, 6, p.getIntValue())); } },
@@ -262,11 +256,7 @@ void Tessaron::layerParameterChanged (Parameter* p, int L, int j)
     if (route == nullptr)
         updateEngineParameter (L, j);
     else if (route->arpeggiate != nullptr)
-    {
-        auto& arpeggiator = noteInput.getArpeggiator (L);
-        const juce::ScopedLock sl (arpeggiator.getLock());
-        route->arpeggiate (arpeggiator, *p, j);
-    }
+        route->arpeggiate (noteInput.getArpeggiator (L), *p, j);
     else
         route->apply (*this, *p, L, j);
 }
