@@ -305,7 +305,10 @@ TEST (ReturnStripEq, GlidingBandsMatchBandsWorkedOutEverySample)
         { "from NaN", { NAN, NAN, NAN, NAN }, { 0.3f, 0.9f, 0.2f, 0.8f } },
         { "beyond the ends", { -1.0f, 2.0f, -0.0f, 2.0f }, { 2.0f, -1.0f, 2.0f, -0.0f } },
     };
-    const auto input = noise (6000, 13, 0.3f);
+    // Silence first: zeros in, -0 on the right, where a zero's sign in a
+    // coefficient shows in the output's.
+    auto input = noise (6000, 13, 0.3f);
+    std::fill (input.begin(), input.begin() + 50, 0.0f);
     for (const auto& c : cases)
     {
         auto eq = makeEq (c.from);
