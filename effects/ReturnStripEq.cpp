@@ -81,7 +81,7 @@ void ReturnStripEq::setTarget (Setting s, float x) noexcept
     }
 }
 
-inline void ReturnStripEq::glide() noexcept
+__attribute__ ((always_inline)) inline void ReturnStripEq::glide() noexcept
 {
     // The four settings as the lanes of one vector, each lane rounding as the
     // setting alone would; a lane within a quarter step of its target lands.
@@ -103,7 +103,7 @@ inline void ReturnStripEq::glide() noexcept
 // setting's table position only every few samples near its end: nothing is
 // worked out while none moved, and only the bands whose positions moved are
 // written again.
-void ReturnStripEq::updateBands (Lanes value) noexcept
+__attribute__ ((always_inline)) inline void ReturnStripEq::updateBands (Lanes value) noexcept
 {
     // Each lane as (int) (min (x, 1) * 32767) for x > 0, else 0 (NaN too):
     // max (x, 0) gives the 0 for NaN and -0 alike.

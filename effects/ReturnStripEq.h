@@ -90,7 +90,8 @@ private:
 
     void setTarget (Setting s, float x) noexcept;
     // One step of the glide, then the bands: kept out of process, whose
-    // settled path then saves no registers around a call.
+    // settled path then saves no registers around a call. glide and
+    // updateBands are inlined into it, their one caller.
     void glideAndRun (float& left, float& right) noexcept;
     void glide() noexcept;
     void updateBands (Lanes settings) noexcept;
