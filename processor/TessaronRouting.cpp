@@ -414,6 +414,41 @@ struct Tessaron::EngineWrite
     }
 };
 
+// Each case does what routeParameter, updateEngineParameter and
+// refreshVoiceParameter do for the index on the rendering thread, which makes
+// its changes at once, up to their one engine call. Inline: a burst makes
+// hundreds of these calls in one block.
+inline bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& write)
+{
+    write.op = EngineWrite::none;
+    if (kind == DeferredChanges::route && ! LayerParameterLayout::allCopies.contains (i))
+    {
+        if (! goesOnlyToEngine (i))
+            return false;
+        if (const auto* p = parameterAt (i))
+            write = { EngineWrite::global, 0, i, p->getNormalisedValue() };
+        return true;
+    }
+    const int L = LayerParameterLayout::layerOfCopy (i);
+    if (L < 0)
+        return true;
+    const int j = LayerParameterLayout::localIndexOf (i);
+    const auto* p = parameterAt (i);
+    if (kind == DeferredChanges::route && p == nullptr)
+        return true;
+    if (kind == DeferredChanges::route && LayerRoute::find (j) != nullptr)
+        return false;
+    if (kind == DeferredChanges::refresh)
+    {
+        write = { EngineWrite::refresh, L, j, 0.0f };
+        return true;
+    }
+    // getModulatedValue through the routing the batch pinned.
+    const float base = p != nullptr ? p->getNormalisedValue() : 0.0f;
+    write = { EngineWrite::layer, L, j, matrices[(size_t) L].getPinnedRouting().getModulatedValue (j, base) };
+    return true;
+}
+
 void Tessaron::applyDeferredChanges (int limit)
 {
     // Most blocks find nothing kept: they skip zeroing a batch.
@@ -474,40 +509,6 @@ void Tessaron::applyDeferredChanges (int limit)
     });
     flush();
     deferredChanges.putBack (batch);
-}
-
-// Each case does what routeParameter, updateEngineParameter and
-// refreshVoiceParameter do for the index on the rendering thread, which makes
-// its changes at once, up to their one engine call.
-bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& write)
-{
-    write.op = EngineWrite::none;
-    if (kind == DeferredChanges::route && ! LayerParameterLayout::allCopies.contains (i))
-    {
-        if (! goesOnlyToEngine (i))
-            return false;
-        if (const auto* p = parameterAt (i))
-            write = { EngineWrite::global, 0, i, p->getNormalisedValue() };
-        return true;
-    }
-    const int L = LayerParameterLayout::layerOfCopy (i);
-    if (L < 0)
-        return true;
-    const int j = LayerParameterLayout::localIndexOf (i);
-    const auto* p = parameterAt (i);
-    if (kind == DeferredChanges::route && p == nullptr)
-        return true;
-    if (kind == DeferredChanges::route && LayerRoute::find (j) != nullptr)
-        return false;
-    if (kind == DeferredChanges::refresh)
-    {
-        write = { EngineWrite::refresh, L, j, 0.0f };
-        return true;
-    }
-    // getModulatedValue through the routing the batch pinned.
-    const float base = p != nullptr ? p->getNormalisedValue() : 0.0f;
-    write = { EngineWrite::layer, L, j, matrices[(size_t) L].getPinnedRouting().getModulatedValue (j, base) };
-    return true;
 }
 
 void Tessaron::applyClears (std::uint32_t clears)
