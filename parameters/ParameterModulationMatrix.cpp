@@ -342,11 +342,6 @@ void ParameterModulationMatrix::pinRouting() const noexcept
     }
 }
 
-ParameterModulationMatrix::Reader ParameterModulationMatrix::getPinnedRouting() const noexcept
-{
-    return { *this, *pinned.load (std::memory_order_relaxed) };
-}
-
 void ParameterModulationMatrix::rebuild()
 {
     auto tables = std::make_unique<Routing>();

@@ -148,7 +148,7 @@ public:
     // without the lock and keeps them alive until its next pin, however the
     // matrix changes meanwhile. getPinnedRouting reads what was pinned last.
     void pinRouting() const noexcept;
-    Reader getPinnedRouting() const noexcept;
+    Reader getPinnedRouting() const noexcept { return { *this, *pinned.load (std::memory_order_relaxed) }; }
 
     // The ModulationMatrix element; names turns target indices into
     // parameter names and back. readXml clears the matrix first, whatever the element.

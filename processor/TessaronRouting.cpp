@@ -333,7 +333,8 @@ void Tessaron::routeGlobalParameter (Parameter* p, int i)
     }
 }
 
-bool Tessaron::goesOnlyToEngine (int i) noexcept
+// Inline: a burst's take-up asks this of every kept global change.
+inline bool Tessaron::goesOnlyToEngine (int i) noexcept
 {
     using namespace ParameterGroups;
     return i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::fx1PresetName
@@ -416,9 +417,9 @@ struct Tessaron::EngineWrite
 
 // Each case does what routeParameter, updateEngineParameter and
 // refreshVoiceParameter do for the index on the rendering thread, which makes
-// its changes at once, up to their one engine call. Inline: a burst makes
-// hundreds of these calls in one block.
-inline bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& write)
+// its changes at once, up to their one engine call. Always inline: a burst
+// makes hundreds of these calls in one block.
+__attribute__ ((always_inline)) inline bool Tessaron::engineWriteOf (DeferredChanges::Kind kind, int i, EngineWrite& write)
 {
     write.op = EngineWrite::none;
     if (kind == DeferredChanges::route && ! LayerParameterLayout::allCopies.contains (i))
