@@ -15,20 +15,27 @@ constexpr std::array<ParameterGroup, 8> insertRuns { ParameterGroups::chorusInse
                                                      ParameterGroups::vowelFilterInsert,    ParameterGroups::distortionInsert,
                                                      ParameterGroups::decimatorInsert,      ParameterGroups::tremoloInsert };
 
-constexpr bool runsFollowInsideTheInserts()
+// The Insert Effect choice owning each id of the inserts' run, 0 (Off, no
+// insert) for the vowels and the vocal type, which come as indices.
+constexpr std::array<uint8_t, LayerInsertRack::numInsertIds> ownerChoices()
 {
+    std::array<uint8_t, LayerInsertRack::numInsertIds> owners {};
     int32_t next = ParameterGroups::layerInserts.first;
-    for (const auto& run : insertRuns)
+    for (size_t i = 0; i < insertRuns.size(); ++i)
     {
+        const auto& run = insertRuns[i];
+        // A row moved in the table then fails the build rather than reaching no insert.
         if (run.first < next || run.last > ParameterGroups::layerInserts.last)
-            return false;
+            throw "the inserts' runs overlap or leave the inserts' run";
+        for (int32_t id = run.first; id <= run.last; ++id)
+            owners[(size_t) (id - ParameterGroups::layerInserts.first)] = (uint8_t) (i + 1);
         next = run.end();
     }
-    return true;
+    return owners;
 }
-// A row moved in the table then fails the build rather than reaching no insert.
-static_assert (runsFollowInsideTheInserts(), "the inserts' runs overlap or leave the inserts' run");
 } // namespace
+
+constexpr std::array<uint8_t, LayerInsertRack::numInsertIds> LayerInsertRack::ownerChoice = ownerChoices();
 
 LayerInsertRack::LayerInsertRack (const SampleRateContext& context)
     : modulatedDelay (std::make_unique<ModulatedDelayEffect>()),
@@ -48,11 +55,7 @@ LayerInsertRack::LayerInsertRack (const SampleRateContext& context)
       insertChoices { nullptr,       &chorusInsert,      &flangerInsert,    &stringEnsembleInsert,
                       &phaserInsert, &vowelFilterInsert, &distortionInsert, &decimatorInsert,
                       &tremoloInsert }
-{
-    for (size_t i = 0; i < insertRuns.size(); ++i)
-        for (int32_t id = insertRuns[i].first; id <= insertRuns[i].last; ++id)
-            owners[(size_t) (id - ParameterGroups::layerInserts.first)] = insertChoices[i + 1];
-}
+{}
 
 LayerInsertRack::~LayerInsertRack() = default;
 

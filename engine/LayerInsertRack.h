@@ -47,7 +47,7 @@ public:
     {
         if (! ParameterGroups::layerInserts.contains (id))
             return false;
-        auto* owner = owners[(size_t) (id - ParameterGroups::layerInserts.first)];
+        auto* owner = insertChoices[ownerChoice[(size_t) (id - ParameterGroups::layerInserts.first)]];
         return owner != nullptr && owner->setParameter (id, y, immediate);
     }
 
@@ -87,8 +87,9 @@ public:
     std::array<InsertEffect*, 9> insertChoices;
     InsertEffect* currentInsert = nullptr;
 
+    static constexpr size_t numInsertIds = (size_t) ParameterGroups::layerInserts.size();
+
 private:
-    // The insert taking each id of the inserts' run; none for the vowels and
-    // the vocal type, which come from the processor as indices.
-    std::array<InsertEffect*, (size_t) ParameterGroups::layerInserts.size()> owners {};
+    // The Insert Effect choice taking each id of the inserts' run.
+    static const std::array<uint8_t, numInsertIds> ownerChoice;
 };
