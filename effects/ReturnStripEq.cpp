@@ -162,6 +162,9 @@ __attribute__ ((always_inline)) inline void ReturnStripEq::updateBands (Lanes va
 inline void ReturnStripEq::runBands (float& left, float& right) noexcept
 {
     Lanes x = { left, right, 0.0f, 0.0f };
+    // Every sample of every strip runs this chain: unrolled, it runs without
+    // the loop's counting and each band's fields sit at fixed offsets.
+#pragma GCC unroll 3
     for (int32_t b = 0; b < 3; ++b)
         x = states[b].run (bands[b], x);
     left = x[0];
