@@ -109,6 +109,13 @@ float peakFrom (ReturnStripEq& eq, const std::vector<float>& input, size_t from,
     return peak;
 }
 
+// Whether two stereo samples differ in any bit, the sign of a zero included.
+bool bitsDiffer (float l1, float r1, float l2, float r2)
+{
+    return std::bit_cast<uint32_t> (l1) != std::bit_cast<uint32_t> (l2)
+           || std::bit_cast<uint32_t> (r1) != std::bit_cast<uint32_t> (r2);
+}
+
 // Every setting pushed to an end, the others at +24 dB.
 std::vector<std::pair<Settings, Settings>> steps()
 {
@@ -325,10 +332,7 @@ TEST (ReturnStripEq, GlidingBandsMatchBandsWorkedOutEverySample)
             float l1 = input[i], r1 = -input[i], l2 = l1, r2 = r1;
             eq.process (l1, r1);
             reference.process (l2, r2);
-            mismatches += std::bit_cast<uint32_t> (l1) != std::bit_cast<uint32_t> (l2)
-                                  || std::bit_cast<uint32_t> (r1) != std::bit_cast<uint32_t> (r2)
-                              ? 1
-                              : 0;
+            mismatches += bitsDiffer (l1, r1, l2, r2) ? 1 : 0;
         }
         EXPECT_EQ (mismatches, 0) << c.name;
     }
@@ -362,10 +366,7 @@ TEST (ReturnStripEq, ANewRateAfterPlayingSoundsAsAStripSetUpAtThatRate)
         float l1 = x, r1 = -x, l2 = l1, r2 = r1;
         replayed.process (l1, r1);
         fresh.process (l2, r2);
-        mismatches += std::bit_cast<uint32_t> (l1) != std::bit_cast<uint32_t> (l2)
-                              || std::bit_cast<uint32_t> (r1) != std::bit_cast<uint32_t> (r2)
-                          ? 1
-                          : 0;
+        mismatches += bitsDiffer (l1, r1, l2, r2) ? 1 : 0;
     }
     EXPECT_EQ (mismatches, 0);
 }
