@@ -1,6 +1,11 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/PluginMessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <condition_variable>
+#include <dlfcn.h>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace juce
@@ -14,6 +19,14 @@ extern ::Window juce_messageWindowHandle;
 
 namespace
 {
+// A host thread taking the message thread over waits this long for the
+// message in hand to be finished: long enough for any message, short enough
+// that a deadlock through a host callback does not last.
+constexpr auto handOverWait = std::chrono::milliseconds (30000);
+// At the process's end or the module's unload nothing waits to take over: a
+// thread still busy by then is left to the process's end.
+constexpr auto finalWait = std::chrono::milliseconds (2000);
+
 // Set on the message thread when a window painted since the thread last
 // waited.
 bool drawingToFlush = false;
@@ -76,49 +89,113 @@ void closeWakeConnection()
     if (wakeConnection != nullptr)
         juce::X11Symbols::getInstance()->xCloseDisplay (std::exchange (wakeConnection, nullptr));
 }
+
+// The module's own file stays mapped until the process ends: a thread left
+// running must not find its code unloaded when the host closes the module.
+void keepModuleLoaded()
+{
+    Dl_info self {};
+    if (dladdr (reinterpret_cast<void*> (&keepModuleLoaded), &self) != 0 && self.dli_fname != nullptr)
+        dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 } // namespace
 
-class PluginMessageLoop::DispatchThread : public juce::Thread
+// A plain thread rather than the framework's, whose destructor waits without
+// a limit and whose threads are detached, so that their last instructions may
+// still run in this module after a wait has seen them end. This one is
+// joined, or, when it does not end in time, left running with its state.
+class PluginMessageLoop::DispatchThread
 {
 public:
-    DispatchThread() : juce::Thread ("Morvanta message thread") {}
+    ~DispatchThread() { stop (finalWait); }
 
     bool startAndWait()
     {
-        if (! startThread())
+        try
+        {
+            thread = std::thread ([s = state] { run (*s); });
+        }
+        catch (const std::system_error&)
+        {
             return false;
-        return started.wait (10000);
+        }
+        std::unique_lock<std::mutex> lock (state->lock);
+        return state->changed.wait_for (lock, std::chrono::seconds (10), [this] { return state->started; });
     }
 
-    void run() override
+    // Asks the thread to end and wakes it, then joins it; one still busy
+    // after the wait, or the caller itself, is left running.
+    void stop (std::chrono::milliseconds wait)
     {
+        if (! thread.joinable())
+            return;
+        state->exitRequested = true;
+        // It sleeps in the framework's poll until something arrives.
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync ([] {});
+        if (thread.get_id() != std::this_thread::get_id())
+        {
+            std::unique_lock<std::mutex> lock (state->lock);
+            if (state->changed.wait_for (lock, wait, [this] { return state->finished; }))
+            {
+                lock.unlock();
+                thread.join();
+                return;
+            }
+        }
+        thread.detach();
+        keepModuleLoaded();
+    }
+
+private:
+    // Shared with the thread, so a thread left running keeps what it reads.
+    struct State
+    {
+        std::atomic<bool> exitRequested { false };
+        std::mutex lock;
+        std::condition_variable changed;
+        bool started = false, finished = false; // under lock
+    };
+
+    static void run (State& s)
+    {
+        juce::Thread::setCurrentThreadName ("Morvanta message thread");
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        started.signal();
+        mark (s, s.started);
         // Sleeps in the framework's poll until a message, a timer or an X event
         // arrives, so an idle plug-in costs no CPU; stop() posts one to wake it.
-        while (! threadShouldExit())
+        while (! s.exitRequested)
         {
             settleDisplayBeforeWaiting();
             juce::dispatchNextMessageOnSystemQueue (false);
         }
+        mark (s, s.finished);
     }
 
-    void stop()
+    static void mark (State& s, bool& flag)
     {
-        signalThreadShouldExit();
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            juce::MessageManager::callAsync ([] {});
-        stopThread (-1);
+        const std::lock_guard<std::mutex> lock (s.lock);
+        flag = true;
+        s.changed.notify_all();
     }
 
-private:
-    juce::WaitableEvent started;
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::thread thread;
 };
 
 PluginMessageLoop& PluginMessageLoop::get()
 {
     static PluginMessageLoop loop;
     return loop;
+}
+
+PluginMessageLoop::~PluginMessageLoop()
+{
+    // The process is ending or the module is being unloaded, perhaps with
+    // instances still open (scanners and hosts that exit without closing
+    // leave them): nothing else will wake the thread.
+    const std::lock_guard<std::mutex> state (stateLock);
+    stopBackground (finalWait);
 }
 
 void PluginMessageLoop::addInstance()
@@ -138,7 +215,7 @@ void PluginMessageLoop::removeInstance()
         --instances;
     if (instances == 0)
     {
-        stopBackground();
+        stopBackground (handOverWait);
         closeWakeConnection();
         // Whoever removes the last instance shuts the framework down, so it
         // must be the message thread from here on.
@@ -156,7 +233,7 @@ void PluginMessageLoop::enterHostThread()
     std::lock_guard<std::mutex> state (stateLock);
     if (scopeDepth++ == 0)
     {
-        stopBackground();
+        stopBackground (handOverWait);
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
             mm->setCurrentThreadAsMessageThread();
     }
@@ -203,10 +280,10 @@ void PluginMessageLoop::startBackground()
         thread.reset();
 }
 
-void PluginMessageLoop::stopBackground()
+void PluginMessageLoop::stopBackground (std::chrono::milliseconds wait)
 {
     if (thread == nullptr)
         return;
-    thread->stop();
+    thread->stop (wait);
     thread.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -12,7 +13,10 @@
 // that must happen on the message thread (creating and deleting the
 // processor, opening and closing the editor, idle), the host's thread takes
 // over as the message thread for the duration of the call (HostThreadScope),
-// so those calls never wait on a lock held across a host callback.
+// so those calls never wait on a lock held across a host callback. The thread
+// also ends when the process exits or the module is unloaded with instances
+// still open; every wait for it is bounded, and one that does not end in
+// time is left running rather than holding the host for ever.
 class PluginMessageLoop
 {
 public:
@@ -46,12 +50,15 @@ public:
 
 private:
     PluginMessageLoop() = default;
+    // At the process's exit or the module's unload.
+    ~PluginMessageLoop();
     class DispatchThread;
 
     void enterHostThread();
     void leaveHostThread();
     void startBackground();
-    void stopBackground();
+    // Ends the thread, waiting at most this long before leaving it running.
+    void stopBackground (std::chrono::milliseconds wait);
 
     std::recursive_mutex scopeLock; // held by the thread that owns the scopes
     mutable std::mutex stateLock;
