@@ -1,0 +1,110 @@
+// A host that ends with the plug-in's instances still open, or unloads the
+// module, must end: a host's exit, and a scanner's answer to the host that
+// waits on it, hang otherwise. Each run is given 60 s; the time it took
+// after the step under test is reported, not judged.
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct Run
+{
+    bool ended = false;
+    int status = 0;
+    double secondsAfterAnnounce = -1.0; // from "ending" to the process's end
+    juce::String output;
+};
+
+// Reads the child's output until it closes or the deadline passes.
+void readOutput (int fd, Clock::time_point deadline, Run& run, Clock::time_point& announced)
+{
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        pollfd p { fd, POLLIN, 0 };
+        if (left <= 0 || poll (&p, 1, (int) left) <= 0)
+            return;
+        char buffer[4096];
+        const auto n = read (fd, buffer, sizeof (buffer));
+        if (n <= 0)
+            return;
+        run.output += juce::String::fromUTF8 (buffer, (int) n);
+        if (announced == Clock::time_point() && run.output.contains ("ending\n"))
+            announced = Clock::now();
+    }
+}
+
+// Runs the exiting host on the synthesizer's module; kills it after 60 s.
+Run runHost (const char* scenario)
+{
+    Run run;
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return run;
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        dup2 (pipeEnds[1], STDOUT_FILENO);
+        dup2 (pipeEnds[1], STDERR_FILENO);
+        close (pipeEnds[0]);
+        // The host leaves instances open on purpose: their memory is not a leak.
+        setenv ("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execl (MORVANTA_EXITING_HOST, MORVANTA_EXITING_HOST, scenario, MORVANTA_PLUGIN, (char*) nullptr);
+        _exit (127);
+    }
+    close (pipeEnds[1]);
+    const auto deadline = Clock::now() + std::chrono::seconds (60);
+    Clock::time_point announced;
+    readOutput (pipeEnds[0], deadline, run, announced);
+    close (pipeEnds[0]);
+    while (! run.ended && Clock::now() < deadline)
+    {
+        run.ended = waitpid (pid, &run.status, WNOHANG) == pid;
+        if (! run.ended)
+            usleep (10000);
+    }
+    const auto end = Clock::now();
+    if (! run.ended)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, &run.status, 0);
+    }
+    if (announced != Clock::time_point())
+        run.secondsAfterAnnounce = std::chrono::duration<double> (end - announced).count();
+    return run;
+}
+
+void expectEnds (const char* scenario)
+{
+    const auto run = runHost (scenario);
+    ::testing::Test::RecordProperty ("seconds_to_end", juce::String (run.secondsAfterAnnounce, 3).toStdString());
+    std::cout << scenario << ": " << (run.ended ? "ended" : "still running") << " " << juce::String (run.secondsAfterAnnounce, 3)
+              << " s after the step under test (within 2 s expected)" << std::endl;
+    ASSERT_GE (run.secondsAfterAnnounce, 0.0) << "the host never got to the step under test\n" << run.output;
+    ASSERT_TRUE (run.ended) << "the host still ran 60 s after it started\n" << run.output;
+    EXPECT_TRUE (WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0)
+        << "the host did not end as it asked (status " << run.status << ")\n"
+        << run.output;
+}
+} // namespace
+
+TEST (HostExit, OneInstanceLeftOpen) { expectEnds ("one"); }
+
+TEST (HostExit, TwoLeftOpenOneWithItsEditor)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+    expectEnds ("two-with-editor");
+}
+
+TEST (HostExit, ExitCalledFromAnotherThread) { expectEnds ("exit-from-thread"); }
+
+TEST (HostExit, UnloadedWithEveryInstanceClosedAndLoadedAgain) { expectEnds ("reload"); }
