@@ -1,5 +1,6 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/PluginMessageLoop.h"
+#include "plugin/ExitHook.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
 #include <condition_variable>
@@ -23,9 +24,10 @@ namespace
 // message in hand to be finished: long enough for any message, short enough
 // that a deadlock through a host callback does not last.
 constexpr auto handOverWait = std::chrono::milliseconds (30000);
-// At the process's end or the module's unload nothing waits to take over: a
-// thread still busy by then is left to the process's end.
-constexpr auto finalWait = std::chrono::milliseconds (2000);
+// At the process's end or the module's unload the message in hand (a first
+// paint decodes the whole skin) is still let finish before the module's
+// objects go; a thread busy for longer is left to the process's end.
+constexpr auto finalWait = std::chrono::milliseconds (10000);
 
 // Set on the message thread when a window painted since the thread last
 // waited.
@@ -189,12 +191,23 @@ PluginMessageLoop& PluginMessageLoop::get()
     return loop;
 }
 
+PluginMessageLoop::PluginMessageLoop() { ExitHook::set (&PluginMessageLoop::endWithTheModule); }
+
 PluginMessageLoop::~PluginMessageLoop()
+{
+    ExitHook::set (nullptr);
+    endForGood();
+}
+
+void PluginMessageLoop::endWithTheModule() { get().endForGood(); }
+
+void PluginMessageLoop::endForGood()
 {
     // The process is ending or the module is being unloaded, perhaps with
     // instances still open (scanners and hosts that exit without closing
     // leave them): nothing else will wake the thread.
     const std::lock_guard<std::mutex> state (stateLock);
+    ended = true;
     stopBackground (finalWait);
 }
 
@@ -273,7 +286,7 @@ bool PluginMessageLoop::isBackgroundThreadRunning() const
 
 void PluginMessageLoop::startBackground()
 {
-    if (thread != nullptr || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (thread != nullptr || ended || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
     thread = std::make_unique<DispatchThread>();
     if (! thread->startAndWait())

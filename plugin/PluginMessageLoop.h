@@ -49,10 +49,14 @@ public:
     bool isBackgroundThreadRunning() const;
 
 private:
-    PluginMessageLoop() = default;
-    // At the process's exit or the module's unload.
+    PluginMessageLoop();
     ~PluginMessageLoop();
     class DispatchThread;
+
+    // At the process's exit or the module's unload, before the module's
+    // static objects go: the thread ends and is not started again.
+    static void endWithTheModule();
+    void endForGood();
 
     void enterHostThread();
     void leaveHostThread();
@@ -64,5 +68,6 @@ private:
     mutable std::mutex stateLock;
     int scopeDepth = 0;
     int instances = 0;
+    bool ended = false;
     std::unique_ptr<DispatchThread> thread;
 };
