@@ -17,9 +17,9 @@ using Registration = int (*) (void (*) (void*), void*, void*);
 
 void ExitHook::set (void (*hook)()) { installed = hook; }
 
-// Every static of this module registers its destructor here (the module
-// exports nothing, so only its own code binds to this definition), and the
-// C library's registration follows.
+// Every static object of this module registers its destructor through here:
+// the module exports only its entry point, so its own code alone binds to
+// this definition, and the next one, the C library's, does the registering.
 extern "C" int __cxa_atexit (void (*destructor) (void*), void* object, void* module) noexcept
 {
     static const auto next = reinterpret_cast<Registration> (dlsym (RTLD_NEXT, "__cxa_atexit"));
