@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SafePath.h"
 #include <juce_core/juce_core.h>
 
 // Writes an XML document as the plug-in's files are written (UTF-8, no DTD,
@@ -12,7 +13,7 @@ inline bool writeXmlFile (const juce::XmlElement& element, const juce::File& des
 {
     auto file = destination;
     for (int hops = 0; hops < 40 && file.isSymbolicLink(); ++hops)
-        file = file.getLinkedTarget();
+        file = SafePath::linkTarget (file);
 
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
@@ -21,7 +22,10 @@ inline bool writeXmlFile (const juce::XmlElement& element, const juce::File& des
     juce::MemoryOutputStream text;
     element.writeTo (text, format);
 
-    juce::TemporaryFile temporary (file);
+    const auto beside = SafePath::temporaryBeside (file);
+    if (beside == juce::File())
+        return false;
+    juce::TemporaryFile temporary (file, beside);
 
     {
         juce::FileOutputStream out (temporary.getFile());

@@ -1,4 +1,5 @@
 #include "platform/FolderListing.h"
+#include "platform/SafePath.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -51,7 +52,7 @@ Entries list (const juce::File& folder, const juce::String& fileSuffix)
 {
     Entries entries;
     const auto folderPath = folder.getFullPathName();
-    if (! juce::File::isAbsolutePath (folderPath))
+    if (! folderPath.startsWithChar ('/'))
         return entries;
 
     const int fd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -64,7 +65,6 @@ Entries list (const juce::File& folder, const juce::String& fileSuffix)
         return entries;
     }
 
-    const auto prefix = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
     const char* suffix = fileSuffix.toRawUTF8();
     const auto suffixLength = std::strlen (suffix);
 
@@ -88,9 +88,11 @@ Entries list (const juce::File& folder, const juce::String& fileSuffix)
         {
             case Kind::file:
                 if (wanted)
-                    entries.files.add (prefix + juce::String::fromUTF8 (name, (int) length));
+                    entries.files.add (SafePath::child (folder, juce::String::fromUTF8 (name, (int) length)).getFullPathName());
                 break;
-            case Kind::folder: entries.folders.add (prefix + juce::String::fromUTF8 (name, (int) length)); break;
+            case Kind::folder:
+                entries.folders.add (SafePath::child (folder, juce::String::fromUTF8 (name, (int) length)).getFullPathName());
+                break;
             case Kind::other: break;
         }
     }

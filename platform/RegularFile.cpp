@@ -10,7 +10,7 @@ namespace RegularFile
 Status read (const juce::File& file, juce::MemoryBlock& destination, juce::int64 limit, const std::function<bool()>& shouldStop)
 {
     destination.reset();
-    if (! juce::File::isAbsolutePath (file.getFullPathName()))
+    if (! file.getFullPathName().startsWithChar ('/'))
         return Status::missing;
 
     // Non-blocking, so that opening a FIFO without a writer returns at once;

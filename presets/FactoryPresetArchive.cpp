@@ -1,5 +1,6 @@
 #include "presets/FactoryPresetArchive.h"
 #include "platform/RegularFile.h"
+#include "platform/SafePath.h"
 #include "presets/PresetFileName.h"
 #include "presets/PresetPaths.h"
 
@@ -41,12 +42,8 @@ bool isPlainFolder (const juce::File& folder)
     return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
-// Joined as text: the name is hidden, which the naming rule refuses.
-juce::File stagingFolderOf (const juce::File& settingsFolder)
-{
-    const auto path = settingsFolder.getFullPathName();
-    return path.startsWithChar ('/') ? juce::File (juce::File::addTrailingSeparator (path) + stagingName) : juce::File();
-}
+// A hidden name, which the naming rule refuses, so a preset never takes it.
+juce::File stagingFolderOf (const juce::File& settingsFolder) { return SafePath::child (settingsFolder, stagingName); }
 
 bool existsOnDisk (const juce::File& file)
 {
@@ -303,8 +300,9 @@ FactoryPresetArchive::Outcome FactoryPresetArchive::writeNewFile (const juce::Fi
 {
     // A hidden name without the preset extension: a file left by a crash is
     // never listed as a preset.
-    const auto temporary =
-        target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + ".unpacking", ".tmp", false);
+    const auto temporary = SafePath::temporaryBeside (target);
+    if (temporary == juce::File())
+        return Outcome::failed;
     {
         juce::FileOutputStream out (temporary);
         if (! out.openedOk())
@@ -375,7 +373,7 @@ int FactoryPresetArchive::finishStaging (const juce::File& settingsFolder)
     for (const auto& relative : installed)
     {
         auto outcome = Outcome::refused;
-        const auto source = juce::File (staging.getFullPathName() + "/" + relative);
+        const auto source = SafePath::below (staging, relative);
         const auto target = prepareTarget (settingsFolder, relative, outcome);
         if (target == juce::File() || placeFile (source, target) == Outcome::failed)
             ++failed;

@@ -3,6 +3,7 @@
 #include "presets/PresetPaths.h"
 #include "platform/DesktopTrash.h"
 #include "platform/FolderListing.h"
+#include "platform/SafePath.h"
 #include <cerrno>
 #include <set>
 #include <sys/stat.h>
@@ -16,7 +17,7 @@ using PresetPaths::samePath;
 namespace
 {
 // Paths that callers pass as text; a relative path names nothing.
-juce::File asFile (const juce::String& path) { return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File(); }
+juce::File asFile (const juce::String& path) { return SafePath::fromText (path); }
 
 bool isExistingFile (const juce::File& f) { return f != juce::File() && f.existsAsFile(); }
 
@@ -44,7 +45,10 @@ bool moveReplacing (const juce::File& source, const juce::File& target)
 
     // The copy does not notice a write cut short by a full disk, so the sizes
     // must agree before the copy replaces the target and the source goes.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto beside = SafePath::temporaryBeside (target);
+    if (beside == juce::File())
+        return false;
+    juce::TemporaryFile temporary (target, beside);
     return source.copyFileTo (temporary.getFile()) && temporary.getFile().getSize() == source.getSize()
            && temporary.overwriteTargetFileWithTemporary() && source.deleteFile();
 }

@@ -1,4 +1,5 @@
 #include "presets/PresetFileName.h"
+#include "platform/SafePath.h"
 
 namespace
 {
@@ -85,17 +86,12 @@ juce::String makeLegal (const juce::String& presetName)
 
 juce::File childOf (const juce::File& folder, const juce::String& fileName)
 {
-    // A file name may be longer than a preset name by its extension; file
-    // systems take 255 bytes.
+    // A file name may be longer than a preset name by its extension, up to
+    // what the file systems take.
     const auto refusal = check (fileName);
-    const auto folderPath = folder.getFullPathName();
-    if ((refusal != Refusal::none && refusal != Refusal::tooLong) || fileName.getNumBytesAsUTF8() > 255
-        || ! folderPath.startsWithChar ('/'))
+    if (refusal != Refusal::none && refusal != Refusal::tooLong)
         return {};
-    const auto child = juce::File (juce::File::addTrailingSeparator (folderPath) + fileName);
-    if (child.getParentDirectory() != folder || child.getFileName() != fileName)
-        return {};
-    return child;
+    return SafePath::child (folder, fileName);
 }
 
 juce::File fileInFolder (const juce::File& folder, const juce::String& presetName, const juce::String& extension)

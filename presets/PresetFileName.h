@@ -36,9 +36,8 @@ juce::String describe (Refusal refusal, const juce::String& name);
 // Only for proposing a name; isLegal decides.
 juce::String makeLegal (const juce::String& presetName);
 
-// The file of that name directly inside the folder, or File() when the name
-// is not legal or the folder is no absolute path. Built without the
-// framework's path parsing, and checked after resolution.
+// The file of that name directly inside the folder (SafePath::child), or
+// File() when the name is not legal or the folder is no absolute path.
 juce::File childOf (const juce::File& folder, const juce::String& fileName);
 
 // childOf for the legal form of a preset name plus its extension.

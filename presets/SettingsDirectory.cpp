@@ -1,23 +1,15 @@
 #include "presets/SettingsDirectory.h"
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/SafePath.h"
+#include "platform/XdgFolders.h"
 #include "platform/XmlReader.h"
 
 SettingsDirectory::SettingsDirectory (const juce::String& name) : pluginName (name) {}
 
-juce::File SettingsDirectory::getUserApplicationDataFolder()
-{
-    // The freedesktop rule: XDG_CONFIG_HOME when it holds an absolute path,
-    // else ~/.config (which is all the framework knows about).
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    if (juce::File::isAbsolutePath (xdg))
-        return juce::File (xdg);
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-}
-
 juce::File SettingsDirectory::getFolder() const
 {
-    return getUserApplicationDataFolder().getChildFile ("Trelvik").getChildFile (pluginName);
+    return SafePath::child (SafePath::child (XdgFolders::getConfigHome(), "Trelvik"), pluginName);
 }
 
 bool SettingsDirectory::registerDirectory (const juce::String& key, const juce::File& folder)
@@ -39,14 +31,14 @@ juce::File SettingsDirectory::getDirectory (const juce::String& key) const
 void SettingsDirectory::registerPresetDirectories()
 {
     const auto folder = getFolder();
-    registerDirectory ("presetDirectory", folder.getChildFile ("Presets"));
-    registerDirectory ("timbreDirectory", folder.getChildFile ("Timbres"));
-    registerDirectory ("arpeDirectory", folder.getChildFile ("Arpe"));
-    registerDirectory ("reverbDirectory", folder.getChildFile ("Reverb"));
-    registerDirectory ("delayDirectory", folder.getChildFile ("Delay"));
+    registerDirectory ("presetDirectory", SafePath::child (folder, "Presets"));
+    registerDirectory ("timbreDirectory", SafePath::child (folder, "Timbres"));
+    registerDirectory ("arpeDirectory", SafePath::child (folder, "Arpe"));
+    registerDirectory ("reverbDirectory", SafePath::child (folder, "Reverb"));
+    registerDirectory ("delayDirectory", SafePath::child (folder, "Delay"));
 }
 
-juce::File SettingsDirectory::getUserSettingsFile() const { return getFolder().getChildFile (pluginName + ".ini"); }
+juce::File SettingsDirectory::getUserSettingsFile() const { return SafePath::child (getFolder(), pluginName + ".ini"); }
 
 std::unique_ptr<juce::XmlElement> SettingsDirectory::readUserSettings()
 {

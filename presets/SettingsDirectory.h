@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-// The plug-in's per-user folder (user application data / "Trelvik" / plug-in
+// The plug-in's per-user folder ($XDG_CONFIG_HOME / "Trelvik" / plug-in
 // name), the folders registered in it under a key, and the user settings
 // file "<plug-in name>.ini" inside it.
 class SettingsDirectory
@@ -13,9 +13,6 @@ public:
     explicit SettingsDirectory (const juce::String& pluginName);
 
     const juce::String& getPluginName() const noexcept { return pluginName; }
-
-    // The user's application-data folder: $XDG_CONFIG_HOME or ~/.config.
-    static juce::File getUserApplicationDataFolder();
 
     // The settings folder; this call creates nothing.
     juce::File getFolder() const;

@@ -3,6 +3,7 @@
 
 #include "parameters/Preset.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/SafePath.h"
 #include "presets/SettingsDirectory.h"
 #include "processor/AudioProcessorEditorWrapper.h"
 
@@ -37,9 +38,9 @@ void BasePlugin::initialise()
     midiControl->setName (getPluginName());
     if (midiControl->getLoadMapOnStart())
     {
-        const auto mapFile = midiControl->getMapFile();
-        if (juce::File::isAbsolutePath (mapFile))
-            midiControl->loadFile (juce::File (mapFile));
+        const auto mapFile = SafePath::fromText (midiControl->getMapFile());
+        if (mapFile != juce::File())
+            midiControl->loadFile (mapFile);
     }
     if (loadDefaultHostMap)
         loadHostParametersMap (getHostParametersMapFile());

@@ -2,6 +2,7 @@
 // and in ".vkhpmap" files.
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/SafePath.h"
 #include "platform/XmlReader.h"
 #include "processor/BasePlugin.h"
 
@@ -51,16 +52,18 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createHostParametersMapXml() const
 
 void BasePlugin::loadHostParametersMap (const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    const auto file = SafePath::fromText (path);
+    if (file == juce::File())
         return;
-    if (auto xml = XmlReader::parseFile (juce::File (path)))
+    if (auto xml = XmlReader::parseFile (file))
         readHostParametersMap (xml.get());
 }
 
 bool BasePlugin::saveHostParametersMap (const juce::String& path) const
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    const auto file = SafePath::fromText (path);
+    if (file == juce::File())
         return false;
     auto xml = createHostParametersMapXml();
-    return writeXmlFile (*xml, juce::File (path));
+    return writeXmlFile (*xml, file);
 }

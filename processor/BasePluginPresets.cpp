@@ -1,6 +1,7 @@
 // The current preset of a collection: selecting, stepping, returning to the
 // default and saving, through the preset hooks the concrete processor answers.
 #include "presets/FilePreset.h"
+#include "platform/SafePath.h"
 #include "processor/BasePlugin.h"
 
 juce::String BasePlugin::getPresetOwnerId() const
@@ -12,7 +13,7 @@ juce::String BasePlugin::getPresetOwnerId() const
 
 void BasePlugin::selectPresetFile (PresetCollection* collection, const juce::String& path)
 {
-    if (collection == nullptr || path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    if (collection == nullptr || ! SafePath::fromText (path).existsAsFile())
         return;
     if (path.equalsIgnoreCase (getPresetFile (collection)))
         return;
@@ -51,7 +52,7 @@ void BasePlugin::selectNeighbourPreset (PresetCollection* collection, int direct
     {
         next = collection->getPresetPath (direction > 0 ? (i + 1 < count ? i + 1 : 0) : (i > 0 ? i - 1 : count - 1));
     }
-    else if (auto* folder = collection->findFolder (juce::File (current).getParentDirectory().getFullPathName()))
+    else if (auto* folder = collection->findFolder (SafePath::fromText (current).getParentDirectory().getFullPathName()))
     {
         // The current file went away: start again in its folder.
         next = folder->getFile (0);
@@ -84,14 +85,14 @@ void BasePlugin::loadDefaultPreset (PresetCollection* collection)
 
 bool BasePlugin::savePresetFile (PresetCollection* collection, const juce::String& path)
 {
-    if (collection == nullptr || path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    const auto file = SafePath::fromText (path);
+    if (collection == nullptr || file == juce::File())
         return false;
 
     auto values = createPreset (collection);
     if (values == nullptr)
         return false;
 
-    const juce::File file (path);
     const auto ownerId = getPresetOwnerId();
     bool keepsAuthor = false;
 
@@ -128,8 +129,8 @@ bool BasePlugin::savePresetFile (PresetCollection* collection, const juce::Strin
 
 juce::String BasePlugin::getPresetFolder (PresetCollection* collection)
 {
-    const auto current = getPresetFile (collection);
-    if (current.isEmpty() || ! juce::File::isAbsolutePath (current))
+    const auto current = SafePath::fromText (getPresetFile (collection));
+    if (current == juce::File())
         return {};
-    return juce::File (current).getParentDirectory().getFullPathName();
+    return current.getParentDirectory().getFullPathName();
 }

@@ -3,6 +3,7 @@
 #include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
+#include "platform/SafePath.h"
 #include "presets/UserSettingsXml.h"
 
 #include <new>
@@ -119,7 +120,7 @@ void Tessaron::createPresetCollections()
 {
     const auto settings = getSettingsDirectory();
     for (const auto& kind : TessaronPresetKinds::kinds)
-        registerDirectory (kind.folderKey, settings.getChildFile (kind.folderName));
+        registerDirectory (kind.folderKey, SafePath::child (settings, kind.folderName));
 
     for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
     {

@@ -10,6 +10,7 @@
 #include "parameters/ParameterDisplayText.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/XmlHelpers.h"
+#include "platform/SafePath.h"
 #include "platform/XdgFolders.h"
 #include "presets/FactoryPresetArchive.h"
 #include "presets/FilePreset.h"
@@ -278,10 +279,10 @@ bool Tessaron::isGlobalPresetModified() const
 
 bool Tessaron::updatePresetAuthor (const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    const auto file = SafePath::fromText (path);
+    if (! file.existsAsFile())
         return false;
 
-    const juce::File file (path);
     FilePreset header;
     header.load (file, &parameterManager, true);
 
@@ -316,7 +317,8 @@ juce::File Tessaron::getFactoryPresetArchive()
     // An install without root leaves the archive in the user's own data
     // folder; when it is nowhere, the common folder's path is the one told.
     const auto inDataFolder = [this] (const juce::File& folder) {
-        return folder.getChildFile (getVendorName()).getChildFile (getPluginName()).getChildFile (FactoryPresetArchive::fileName);
+        return SafePath::child (SafePath::child (SafePath::child (folder, getVendorName()), getPluginName()),
+                                FactoryPresetArchive::fileName);
     };
     const auto common = inDataFolder (juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory));
     const auto user = inDataFolder (XdgFolders::getDataHome());

@@ -1,4 +1,5 @@
 #include "gui/dialogs/FileChooserLauncher.h"
+#include "platform/SafePath.h"
 
 namespace
 {
@@ -74,5 +75,6 @@ FileChooserLauncher::SaveTarget FileChooserLauncher::withRequiredExtension (cons
 {
     if (chosen == juce::File() || chosen.hasFileExtension (extension))
         return { chosen, false };
-    return { chosen.withFileExtension (extension), true };
+    // Joined as text: the typed name may begin with "~" like any other.
+    return { SafePath::child (chosen.getParentDirectory(), chosen.getFileNameWithoutExtension() + extension), true };
 }

@@ -44,7 +44,8 @@ public:
     // A save dialog's answer completed with the extension the file must carry
     // (any other extension replaced). A changed name was never shown to the
     // dialog, so its own overwrite warning did not cover it: ask before
-    // writing when extensionChanged and the file exists.
+    // writing when extensionChanged and the file exists. File() when the
+    // name with the extension is no name a folder can hold.
     struct SaveTarget
     {
         juce::File file;

@@ -2,6 +2,7 @@
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/RoundedDrawing.h"
+#include "platform/SafePath.h"
 
 PathComponent::PathComponent()
 {
@@ -42,7 +43,7 @@ void PathComponent::buttonClicked (juce::Button* button)
 
     FileChooserLauncher::Request request;
     request.title = chooserTitle;
-    request.initialFile = chooserStart.isNotEmpty() ? juce::File (chooserStart) : juce::File();
+    request.initialFile = SafePath::fromText (chooserStart);
     request.pattern = filePattern;
     // The dialog may answer after this component is gone.
     juce::WeakReference<PathComponent> self (this);

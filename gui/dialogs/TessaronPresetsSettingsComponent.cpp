@@ -1,5 +1,6 @@
 #include "gui/dialogs/TessaronPresetsSettingsComponent.h"
 #include "gui/widgets/InterfaceFonts.h"
+#include "platform/SafePath.h"
 #include "processor/Tessaron.h"
 
 //==============================================================================
@@ -140,9 +141,9 @@ void TessaronPresetsSettingsComponent::UpdateAuthorWindow::run()
         {
             const auto path = collection->getPresetPath (i);
             processor.updatePresetAuthor (path);
-            if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            if (const auto file = SafePath::fromText (path); file.existsAsFile())
             {
-                const auto display = collection->getDisplayPath (juce::File (path));
+                const auto display = collection->getDisplayPath (file);
                 const int dot = display.lastIndexOfChar ('.');
                 const juce::ScopedLock sl (fileLock);
                 fileText = dot < 0 ? juce::String() : display.substring (0, dot);

@@ -192,6 +192,8 @@ private:
     void writePresetFile (PresetCollection* collection, const juce::File& file);
     // The save-failed alert, saying why the naming rule refuses the name.
     void showNameRefused (PresetCollection* collection, const juce::String& name);
+    // The save-failed alert, naming the file that was not written.
+    void showSaveFailed (PresetCollection* collection, const juce::File& file);
     // Shows an alert of the editor and keeps it in its slot.
     void showAlert (std::unique_ptr<Trelvik::AlertWindow>& slot, std::unique_ptr<Trelvik::AlertWindow> alert);
 

@@ -3,6 +3,7 @@
 #include "gui/editor/BasePluginEditor.h"
 
 #include "gui/dialogs/FileChooserLauncher.h"
+#include "platform/SafePath.h"
 #include "presets/PresetCollection.h"
 #include "presets/PresetFileName.h"
 #include "processor/BasePlugin.h"
@@ -22,16 +23,14 @@ juce::File BasePluginEditor::getPresetSavePath (PresetCollection* c)
     if (c == nullptr || processor == nullptr)
         return {};
     // Saved next to the file it came from while that folder still exists.
-    juce::File folder (c->getRootFolder().getPath());
+    auto folder = SafePath::fromText (c->getRootFolder().getPath());
     const auto current = processor->getPresetFile (c);
-    if (current.isNotEmpty() && juce::File::isAbsolutePath (current))
+    if (const auto currentFile = SafePath::fromText (current); currentFile != juce::File())
     {
-        const auto parent = juce::File (current).getParentDirectory();
+        const auto parent = currentFile.getParentDirectory();
         if (parent.isDirectory())
             folder = parent;
     }
-    if (! juce::File::isAbsolutePath (folder.getFullPathName()))
-        return {};
     return PresetFileName::fileInFolder (folder, processor->getPresetName (c), c->getExtension());
 }
 
@@ -131,9 +130,13 @@ void BasePluginEditor::savePresetAs (const juce::String& kind)
         auto* collection = self->processor->getPresetCollection (kind);
         if (collection == nullptr)
             return;
+        // The name typed, whatever extension it came with.
+        const auto name = chosen.getFileNameWithoutExtension();
         const auto target = FileChooserLauncher::withRequiredExtension (chosen, collection->getExtension());
-        if (! PresetFileName::isLegal (target.file.getFileNameWithoutExtension()))
-            self->showNameRefused (collection, target.file.getFileNameWithoutExtension());
+        if (! PresetFileName::isLegal (name))
+            self->showNameRefused (collection, name);
+        else if (target.file == juce::File() || chosen.isDirectory())
+            self->showSaveFailed (collection, chosen);
         else if (target.needsOverwriteQuestion())
             self->confirmOverwritePreset (kind, target.file);
         else
@@ -143,8 +146,12 @@ void BasePluginEditor::savePresetAs (const juce::String& kind)
 
 void BasePluginEditor::writePresetFile (PresetCollection* c, const juce::File& file)
 {
-    if (processor->savePresetFile (c, file.getFullPathName()))
-        return;
+    if (! processor->savePresetFile (c, file.getFullPathName()))
+        showSaveFailed (c, file);
+}
+
+void BasePluginEditor::showSaveFailed (PresetCollection* c, const juce::File& file)
+{
     // The preset stays modified; the user must learn that nothing was kept.
     showAlert (saveFailedAlert, Trelvik::AlertWindow::createOkAlert (
                                     c->getName(), "The preset could not be saved to '" + file.getFullPathName() + "'.", this));

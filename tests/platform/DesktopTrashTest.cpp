@@ -180,8 +180,8 @@ TEST (DesktopTrash, TheHomeTrashFollowsXdgDataHome)
     testsupport::TempFolder temp;
     ::setenv ("XDG_DATA_HOME", (temp / "data").getFullPathName().toRawUTF8(), 1);
     EXPECT_EQ (DesktopTrash().getFolder(), temp / "data/Trash");
-    // Unset, empty or relative: the default below the home folder.
-    for (const char* value : { "", "relative/data" })
+    // Unset, empty, relative or "~/...": the default below the home folder.
+    for (const char* value : { "", "relative/data", "~/x", "~root/x" })
     {
         ::setenv ("XDG_DATA_HOME", value, 1);
         EXPECT_EQ (XdgFolders::getDataHome(), testsupport::testHome().getChildFile (".local/share")) << value;

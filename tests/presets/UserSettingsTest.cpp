@@ -80,9 +80,13 @@ TEST (SettingsDirectory, FollowsXdgConfigHomeAndFallsBackToDotConfig)
     ::setenv ("XDG_CONFIG_HOME", (temp / "xdg").getFullPathName().toRawUTF8(), 1);
     EXPECT_EQ (SettingsDirectory ("Morvanta").getFolder(), temp / "xdg/Trelvik/Morvanta");
 
-    // A relative path is not a valid setting: the default applies.
-    ::setenv ("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ (SettingsDirectory ("Morvanta").getFolder(), testsupport::testHome().getChildFile (".config/Trelvik/Morvanta"));
+    // A relative path is not a valid setting, nor is "~/...": the default applies.
+    for (const char* value : { "relative/config", "~/x", "~root/x", "" })
+    {
+        ::setenv ("XDG_CONFIG_HOME", value, 1);
+        EXPECT_EQ (SettingsDirectory ("Morvanta").getFolder(), testsupport::testHome().getChildFile (".config/Trelvik/Morvanta"))
+            << value;
+    }
 
     ::setenv ("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
