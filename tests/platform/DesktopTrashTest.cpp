@@ -6,7 +6,12 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +38,25 @@ int modeOf (const juce::File& f)
     struct stat st
     {};
     return ::stat (f.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : -1;
+}
+
+// Runs the work on a thread of its own, in a private mount namespace with a
+// fresh file system mounted on the folder; false when this process may not
+// mount (no administrator rights).
+bool withSecondFileSystem (const juce::File& mountPoint, const std::function<void()>& work)
+{
+    bool mounted = false;
+    std::thread thread ([&] {
+        const auto* at = mountPoint.getFullPathName().toRawUTF8();
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("morvanta-test", at, "tmpfs", 0, "size=4m,mode=0755") != 0)
+            return;
+        mounted = true;
+        work();
+        ::umount2 (at, MNT_DETACH);
+    });
+    thread.join();
+    return mounted;
 }
 
 juce::StringArray namesIn (const juce::File& folder)
@@ -152,25 +176,131 @@ TEST (DesktopTrash, AnItemThatCannotGoThereStaysAndLeavesNoRecord)
     ASSERT_TRUE ((temp / "Trash2/info").create().wasOk());
     EXPECT_FALSE (DesktopTrash (temp / "Trash2").moveToTrash (file));
     EXPECT_EQ (file.loadFileAsString(), "mine");
+}
 
-    // Another file system: the item would have to be copied, which a trash
-    // of this home does not do.
-    const juce::File shm ("/dev/shm");
-    struct stat a
+TEST (DesktopTrash, NamesThatReadAsHomeFoldersAreNamesToo)
+{
+    testsupport::TempFolder temp, workingFolder;
+    const auto trash = temp / "Trash";
+    const auto origin = temp / "Presets";
+    ASSERT_TRUE (origin.createDirectory().wasOk());
+    // Where the framework's path parsing would have put them.
+    const auto savedWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (workingFolder.get().setAsCurrentWorkingDirectory());
+    const juce::ScopeGuard back { [&] { savedWorkingFolder.setAsCurrentWorkingDirectory(); } };
+    const auto homeBefore = namesIn (testsupport::testHome());
+
+    const auto at = [&] (const char* name) { return juce::File (origin.getFullPathName() + "/" + name); };
+    ASSERT_TRUE (at ("~shared.vkprst").replaceWithText ("shared"));
+    ASSERT_TRUE (at ("~root.vkprst").replaceWithText ("root"));
+    for (const auto* folder : { "~", "~root", "~x" })
+        ASSERT_TRUE (at (folder).createDirectory().wasOk()) << folder;
+    for (const auto* name : { "~shared.vkprst", "~root.vkprst", "~", "~root", "~x" })
     {
-    }, b {};
-    if (shm.isDirectory() && ::access ("/dev/shm", W_OK) == 0 && ::stat ("/dev/shm", &a) == 0
-        && ::stat (temp.get().getFullPathName().toRawUTF8(), &b) == 0 && a.st_dev != b.st_dev)
-    {
-        const auto elsewhere = shm.getNonexistentChildFile ("morvanta-trash-test", "");
-        ASSERT_TRUE (elsewhere.createDirectory().wasOk());
-        const auto trash = elsewhere.getChildFile ("Trash");
-        EXPECT_FALSE (DesktopTrash (trash).moveToTrash (file));
-        EXPECT_EQ (file.loadFileAsString(), "mine");
-        EXPECT_TRUE (namesIn (trash.getChildFile ("info")).isEmpty());
-        EXPECT_TRUE (namesIn (trash.getChildFile ("files")).isEmpty());
-        elsewhere.deleteRecursively();
+        ASSERT_TRUE (DesktopTrash (trash).moveToTrash (at (name))) << name;
+        EXPECT_FALSE (at (name).exists()) << name;
+        EXPECT_TRUE (juce::File (trash.getFullPathName() + "/files/" + name).exists()) << name;
+        EXPECT_EQ (readRecord (trash, name).path, at (name).getFullPathName()) << name;
     }
+    EXPECT_EQ (juce::File (trash.getFullPathName() + "/files/~shared.vkprst").loadFileAsString(), "shared");
+
+    // A second "~" gets a numbered name like any other.
+    ASSERT_TRUE (at ("~").createDirectory().wasOk());
+    ASSERT_TRUE (DesktopTrash (trash).moveToTrash (at ("~")));
+    EXPECT_TRUE (juce::File (trash.getFullPathName() + "/files/~ 2").isDirectory());
+
+    EXPECT_TRUE (namesIn (workingFolder.get()).isEmpty());
+    EXPECT_EQ (namesIn (testsupport::testHome()), homeBefore);
+    EXPECT_TRUE (namesIn (origin).isEmpty());
+}
+
+TEST (DesktopTrash, ANameTooLongForItsRecordIsShortenedInTheTrash)
+{
+    testsupport::TempFolder temp;
+    const auto trash = temp / "Trash";
+    // 250 bytes: the file fits its folder, its record "<name>.trashinfo" would not.
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), 121) + ".vkprst";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 249u);
+    const auto file = temp / name;
+    for (int copy = 1; copy <= 2; ++copy)
+    {
+        // Written in place: a temporary name beside it would be too long.
+        ASSERT_TRUE (file.create().wasOk());
+        ASSERT_TRUE (DesktopTrash (trash).moveToTrash (file)) << copy;
+    }
+    const auto records = namesIn (trash.getChildFile ("info"));
+    ASSERT_EQ (records.size(), 2);
+    for (const auto& record : records)
+    {
+        EXPECT_LE (record.getNumBytesAsUTF8(), 255u) << record;
+        EXPECT_TRUE (record.endsWith (".vkprst.trashinfo")) << record;
+        const auto trashed = record.dropLastCharacters (10);
+        EXPECT_TRUE (trash.getChildFile ("files").getChildFile (trashed).existsAsFile()) << trashed;
+        EXPECT_EQ (readRecord (trash, trashed).path, file.getFullPathName());
+    }
+}
+
+TEST (DesktopTrash, AnItemOnAnotherFileSystemGoesToTheTrashAtItsTopFolderAndIsNeverCopied)
+{
+    testsupport::TempFolder temp;
+    const auto homeTrash = temp / "share/Trash";
+    const auto top = temp / "volume";
+    ASSERT_TRUE (top.createDirectory().wasOk());
+    const auto uid = juce::String ((juce::int64)::getuid());
+
+    const bool ran = withSecondFileSystem (top, [&] {
+        const auto presets = top.getChildFile ("Presets");
+        ASSERT_TRUE (presets.createDirectory().wasOk());
+        // The preset folder as the user linked it from the home's file system.
+        const auto linked = temp / "linked";
+        ASSERT_TRUE (presets.createSymbolicLink (linked, false));
+        const auto trashOf = [&] (const juce::String& name, const juce::String& contents) {
+            const auto file = juce::File (linked.getFullPathName() + "/" + name);
+            EXPECT_TRUE (file.replaceWithText (contents));
+            EXPECT_TRUE (DesktopTrash (homeTrash).moveToTrash (file)) << name;
+            EXPECT_FALSE (file.exists()) << name;
+        };
+
+        // No shared trash: the user's own, made with mode 0700; the record
+        // names the item from the top folder.
+        trashOf ("~x.vkprst", "first");
+        const auto own = top.getChildFile (".Trash-" + uid);
+        EXPECT_EQ (modeOf (own), 0700);
+        EXPECT_EQ (juce::File (own.getFullPathName() + "/files/~x.vkprst").loadFileAsString(), "first");
+        EXPECT_EQ (readRecord (own, "~x.vkprst").path, "Presets/~x.vkprst");
+
+        // A shared trash the administrator made, sticky and no link: a folder
+        // of the user's own inside it.
+        const auto shared = top.getChildFile (".Trash");
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+        trashOf ("Shared.vkprst", "second");
+        EXPECT_EQ (shared.getChildFile (uid + "/files/Shared.vkprst").loadFileAsString(), "second");
+        EXPECT_EQ (readRecord (shared.getChildFile (uid), "Shared.vkprst").path, "Presets/Shared.vkprst");
+
+        // Not sticky, or a link: not to be used.
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0777), 0);
+        trashOf ("Loose.vkprst", "third");
+        EXPECT_TRUE (own.getChildFile ("files/Loose.vkprst").existsAsFile());
+        ASSERT_TRUE (shared.moveFileTo (top.getChildFile ("elsewhere")));
+        ASSERT_EQ (::chmod (top.getChildFile ("elsewhere").getFullPathName().toRawUTF8(), 01777), 0);
+        ASSERT_TRUE (top.getChildFile ("elsewhere").createSymbolicLink (shared, false));
+        trashOf ("Linked.vkprst", "fourth");
+        EXPECT_TRUE (own.getChildFile ("files/Linked.vkprst").existsAsFile());
+        EXPECT_FALSE (top.getChildFile ("elsewhere").getChildFile (uid + "/files/Linked.vkprst").exists());
+
+        // No trash can be made there: the item stays, and is not copied home.
+        ASSERT_TRUE (shared.deleteFile());
+        ASSERT_TRUE (own.deleteRecursively());
+        ASSERT_TRUE (own.replaceWithText ("in the way"));
+        const auto kept = juce::File (linked.getFullPathName() + "/Kept.vkprst");
+        ASSERT_TRUE (kept.replaceWithText ("kept"));
+        EXPECT_FALSE (DesktopTrash (homeTrash).moveToTrash (kept));
+        EXPECT_EQ (kept.loadFileAsString(), "kept");
+        EXPECT_FALSE (homeTrash.exists());
+    });
+    if (! ran)
+        GTEST_SKIP() << "needs a private mount namespace to mount a second file system";
 }
 
 TEST (DesktopTrash, TheHomeTrashFollowsXdgDataHome)
