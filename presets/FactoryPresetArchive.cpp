@@ -148,13 +148,11 @@ juce::String FactoryPresetArchive::getSafeRelativePath (const juce::String& entr
         if (! PresetFileName::isLegal (part))
             return {};
 
-    // Kind folder names are compared exactly, as the collections name them.
+    // Kind folder names are compared exactly, as the collections name them;
+    // the preset's own name follows the rule, not just its file name.
     const auto& folder = parts[0];
-    if (! kindExtensions.getAllKeys().contains (folder, false))
-        return {};
-    const auto extension = kindExtensions[folder];
-    const auto& name = parts[parts.size() - 1];
-    if (! name.endsWith (extension) || name.length() <= extension.length())
+    if (! kindExtensions.getAllKeys().contains (folder, false)
+        || ! PresetFileName::isLegalFileName (parts[parts.size() - 1], kindExtensions[folder]))
         return {};
     return parts.joinIntoString ("/");
 }

@@ -9,6 +9,29 @@ const juce::String separators ("/\\:");
 bool isControl (juce::juce_wchar c) noexcept { return c < 32 || c == 127; }
 
 bool isEdgeJunk (juce::juce_wchar c) noexcept { return c == '.' || juce::CharacterFunctions::isWhitespace (c); }
+
+// Windows opens a device for these names, with any extension and in any
+// letter case ("aux.vkprst" too), so a preset copied there could not be read.
+bool isDeviceName (const juce::String& name)
+{
+    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    const auto last = base.getLastCharacter();
+    const bool numbered = juce::CharacterFunctions::isDigit (last) || last == 0xb9 || last == 0xb2 || last == 0xb3;
+    return base.length() == 4 && numbered && (base.startsWith ("COM") || base.startsWith ("LPT"));
+}
+
+juce::String withoutEdgeJunk (const juce::String& name)
+{
+    int start = 0;
+    int end = name.length();
+    while (start < end && isEdgeJunk (name[start]))
+        ++start;
+    while (end > start && isEdgeJunk (name[end - 1]))
+        --end;
+    return name.substring (start, end);
+}
 } // namespace
 
 namespace PresetFileName
@@ -28,12 +51,19 @@ Refusal check (const juce::String& name)
             return Refusal::character;
     if (juce::CharacterFunctions::isWhitespace (name[0]) || isEdgeJunk (name.getLastCharacter()))
         return Refusal::edge;
+    if (isDeviceName (name))
+        return Refusal::deviceName;
     if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
         return Refusal::tooLong;
     return Refusal::none;
 }
 
 bool isLegal (const juce::String& name) { return check (name) == Refusal::none; }
+
+bool isLegalFileName (const juce::String& fileName, const juce::String& extension)
+{
+    return fileName.endsWith (extension) && isLegal (fileName.dropLastCharacters (extension.length()));
+}
 
 juce::String describe (Refusal refusal, const juce::String& name)
 {
@@ -49,6 +79,9 @@ juce::String describe (Refusal refusal, const juce::String& name)
             return "The name " + quoted + " can not be used: a name can not hold * ? \" < > | or control characters.";
         case Refusal::edge:
             return "The name " + quoted + " can not be used: a name can not begin or end with a blank, nor end with a dot.";
+        case Refusal::deviceName:
+            return "The name " + quoted
+                   + " can not be used: CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 name devices on some systems.";
         case Refusal::tooLong:
             return "The name " + quoted + " can not be used: it is longer than " + juce::String (maxNameBytes) + " bytes.";
     }
@@ -58,29 +91,18 @@ juce::String describe (Refusal refusal, const juce::String& name)
 juce::String makeLegal (const juce::String& presetName)
 {
     juce::String name;
-    // File systems count a name's length in bytes (255 at most), not in
-    // characters: 200 bytes of UTF-8 leave room for the extension.
-    size_t bytes = 0;
     for (auto c : presetName)
-    {
-        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (c);
-        if (bytes > (size_t) maxNameBytes)
-            break;
         name += (isControl (c) || forbidden.containsChar (c) || separators.containsChar (c)) ? juce::juce_wchar ('_') : c;
-    }
 
     // No leading dot (a hidden file, or "..") and no trailing dot or blank,
     // which some file systems drop silently.
-    int start = 0;
-    int end = name.length();
-    while (start < end && isEdgeJunk (name[start]))
-        ++start;
-    while (end > start && isEdgeJunk (name[end - 1]))
-        --end;
-
-    name = name.substring (start, end);
+    name = withoutEdgeJunk (name);
     if (name.startsWithChar ('~'))
         name = "_" + name.substring (1);
+    if (isDeviceName (name))
+        name = "_" + name;
+    // 200 bytes of UTF-8 leave room for the extension.
+    name = withoutEdgeJunk (SafePath::cutToBytes (name, (size_t) maxNameBytes));
     return name.isEmpty() ? juce::String ("Untitled") : name;
 }
 

@@ -17,6 +17,7 @@ enum class Refusal
     separator, // "/", "\\" or ":" (a drive or stream)
     character, // * ? " < > | or a control character
     edge, // blanks at either end, or a dot at the end
+    deviceName, // CON, PRN, AUX, NUL, COM0..COM9, LPT0..LPT9, with any extension
     tooLong // more than maxNameBytes of UTF-8
 };
 
@@ -26,13 +27,17 @@ constexpr int maxNameBytes = 200;
 // same on every file system a preset may be copied to.
 Refusal check (const juce::String& name);
 bool isLegal (const juce::String& name);
+// Whether the file name is a legal name followed by the extension: the name
+// a preset of that file shows must itself be legal ("trail .vkprst" is not).
+bool isLegalFileName (const juce::String& fileName, const juce::String& extension);
 // The text that tells the user why the name was refused (empty for none).
 juce::String describe (Refusal refusal, const juce::String& name);
 
 // The name made into a legal one: path separators, characters no file
 // system accepts and control characters become "_", as does a leading "~";
-// blanks and dots at either end go, and a name left empty becomes
-// "Untitled". At most maxNameBytes of UTF-8, cut at a character boundary.
+// blanks and dots at either end go, a device name gets a leading "_", and a
+// name left empty becomes "Untitled". At most maxNameBytes of UTF-8, cut at
+// a character boundary.
 // Only for proposing a name; isLegal decides.
 juce::String makeLegal (const juce::String& presetName);
 

@@ -183,6 +183,10 @@ TEST (FactoryPresetArchive, WritesOnlyPresetFilesOfTheirKindsFolderInsideTheSett
         { "Presets/a/b/c/d/e/f/g/h/i/Deeper.vkprst", Outcome::refused },
         { "Presets/C:/x.vkprst", Outcome::refused },
         { "Presets/Is it?.vkprst", Outcome::refused },
+        // The preset's name must be one that saving and renaming take.
+        { "Presets/trail .vkprst", Outcome::refused },
+        { "Presets/nul.vkprst", Outcome::refused },
+        { "Presets/COM1/x.vkprst", Outcome::refused },
     };
     juce::StringArray names;
     for (auto& c : cases)

@@ -26,6 +26,14 @@ TEST (PresetFileName, NamesBecomeOneFileInsideTheFolder)
         { "Pad..Warm", "Pad..Warm" },
         { "what?*<>|\"", "what______" },
         { "tab\there", "tab_here" },
+        // Device names on some systems, with any extension and letter case.
+        { "CON", "_CON" },
+        { "nul", "_nul" },
+        { "COM1", "_COM1" },
+        { "aux.vkprst", "_aux.vkprst" },
+        { " lpt9. ", "_lpt9" },
+        { "CONSOLE", "CONSOLE" },
+        { "COM10", "COM10" },
     };
     const juce::File folder ("/tmp/kind");
     for (const auto& c : cases)
@@ -55,12 +63,37 @@ TEST (PresetFileName, OneRuleDecidesAndSaysWhatItRefused)
         const char* name;
         R refusal;
     } cases[] = {
-        { "Warm Pad", R::none },   { "Pad..Warm", R::none },      { "Lead #2, soft", R::none }, { "a~b", R::none },
-        { "", R::empty },          { "   ", R::empty },           { ".", R::dotName },          { "..", R::dotName },
-        { ".hidden", R::dotName }, { "~", R::homeName },          { "~root", R::homeName },     { "~shared", R::homeName },
-        { "a/b", R::separator },   { "a\\b", R::separator },      { "C:", R::separator },       { "Is it?", R::character },
-        { "a*b", R::character },   { "tab\there", R::character }, { " Pad", R::edge },          { "Pad ", R::edge },
+        { "Warm Pad", R::none },
+        { "Pad..Warm", R::none },
+        { "Lead #2, soft", R::none },
+        { "a~b", R::none },
+        { "", R::empty },
+        { "   ", R::empty },
+        { ".", R::dotName },
+        { "..", R::dotName },
+        { ".hidden", R::dotName },
+        { "~", R::homeName },
+        { "~root", R::homeName },
+        { "~shared", R::homeName },
+        { "a/b", R::separator },
+        { "a\\b", R::separator },
+        { "C:", R::separator },
+        { "Is it?", R::character },
+        { "a*b", R::character },
+        { "tab\there", R::character },
+        { " Pad", R::edge },
+        { "Pad ", R::edge },
         { "Pad.", R::edge },
+        { "CON", R::deviceName },
+        { "nul", R::deviceName },
+        { "COM1", R::deviceName },
+        { "aux.vkprst", R::deviceName },
+        { "Lpt0", R::deviceName },
+        { "PRN.tar.gz", R::deviceName },
+        { "CONSOLE", R::none },
+        { "COM10", R::none },
+        { "Con job", R::none },
+        { "auxiliary.x", R::none },
     };
     for (const auto& c : cases)
     {
@@ -74,14 +107,20 @@ TEST (PresetFileName, OneRuleDecidesAndSaysWhatItRefused)
         }
     }
     EXPECT_EQ (PresetFileName::check (juce::String::repeatedString ("x", 201)), R::tooLong);
+    EXPECT_EQ (PresetFileName::check (juce::String::fromUTF8 ("COM\xc2\xb9")), R::deviceName);
     EXPECT_EQ (PresetFileName::describe (R::character, "Is it?"),
                "The name 'Is it?' can not be used: a name can not hold * ? \" < > | or control characters.");
 
     // A file is made only from a legal name, directly inside an absolute folder.
     const juce::File folder ("/tmp/kind");
     EXPECT_EQ (PresetFileName::childOf (folder, "Pad..Warm.vkprst"), juce::File ("/tmp/kind/Pad..Warm.vkprst"));
-    for (auto* name : { "~", "~shared.vkprst", "..", "a/b.vkprst", "" })
+    for (auto* name : { "~", "~shared.vkprst", "..", "a/b.vkprst", "", "aux.vkprst" })
         EXPECT_EQ (PresetFileName::childOf (folder, name), juce::File()) << name;
+    // A preset file's name is judged by the preset's name it shows.
+    const std::pair<const char*, bool> files[] = { { "Pad.vkprst", true }, { "trail .vkprst", false }, { "nul.vkprst", false },
+                                                   { "Pad.txt", false },   { ".vkprst", false },       { "Pad..vkprst", false } };
+    for (const auto& [name, legal] : files)
+        EXPECT_EQ (PresetFileName::isLegalFileName (name, ".vkprst"), legal) << name;
     EXPECT_EQ (PresetFileName::childOf (juce::File(), "x.vkprst"), juce::File());
     // A preset name of the longest legal length still takes its extension.
     const auto longest = juce::String::repeatedString ("x", PresetFileName::maxNameBytes);
