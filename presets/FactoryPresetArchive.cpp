@@ -160,19 +160,22 @@ juce::String FactoryPresetArchive::getSafeRelativePath (const juce::String& entr
 juce::File FactoryPresetArchive::prepareTarget (const juce::File& base, const juce::String& relative, Outcome& outcome)
 {
     outcome = Outcome::refused;
-    const auto baseReal = resolvedFolderPath (base);
-    if (baseReal.isEmpty())
+    // The kind's folder is the user's to place, a link included; below it
+    // every folder on the way is entered only when it is a real one, so a
+    // link planted there cannot lead the file out. Each name is a plain
+    // child, never parsed as a path.
+    const auto parts = juce::StringArray::fromTokens (relative, "/", {});
+    auto folder = PresetFileName::childOf (base, parts[0]);
+    if (folder != juce::File() && ! existsOnDisk (folder) && ! folder.createDirectory().wasOk())
     {
         outcome = Outcome::failed;
         return {};
     }
+    const auto kindReal = folder.isDirectory() ? resolvedFolderPath (folder) : juce::String();
+    if (kindReal.isEmpty())
+        return {};
 
-    // Every folder on the way is entered only when it is a real folder, so a
-    // link planted below the base cannot lead the file out; each name is a
-    // plain child, never parsed as a path.
-    const auto parts = juce::StringArray::fromTokens (relative, "/", {});
-    auto folder = base;
-    for (int i = 0; i < parts.size() - 1; ++i)
+    for (int i = 1; i < parts.size() - 1; ++i)
     {
         folder = PresetFileName::childOf (folder, parts[i]);
         if (folder == juce::File())
@@ -186,9 +189,9 @@ juce::File FactoryPresetArchive::prepareTarget (const juce::File& base, const ju
             return {};
     }
 
-    // Checked once more after resolution: the folder lies inside the base.
+    // Checked once more after resolution: the folder lies inside the kind's.
     const auto folderReal = resolvedFolderPath (folder);
-    if (folderReal.isEmpty() || ! PresetPaths::liesBelow (folderReal, baseReal))
+    if (folderReal.isEmpty() || (folderReal != kindReal && ! PresetPaths::liesBelow (folderReal, kindReal)))
         return {};
     const auto target = PresetFileName::childOf (folder, parts[parts.size() - 1]);
     if (target != juce::File())
@@ -342,9 +345,11 @@ FactoryPresetArchive::Outcome FactoryPresetArchive::placeFile (const juce::File&
 
 juce::File FactoryPresetArchive::beginStaging (const juce::File& settingsFolder)
 {
+    // The settings folder may be a link (the user's choice); the staging
+    // folder in it is a real one of the unpack's own.
     discardStaging (settingsFolder);
     const auto staging = stagingFolderOf (settingsFolder);
-    if (staging == juce::File() || ! isPlainFolder (settingsFolder) || ! staging.createDirectory().wasOk()
+    if (staging == juce::File() || ! settingsFolder.isDirectory() || ::mkdir (staging.getFullPathName().toRawUTF8(), 0700) != 0
         || ! isPlainFolder (staging))
         return {};
     return staging;

@@ -6,11 +6,12 @@
 
 // The factory preset archive and the unpacking of its entries. An entry is
 // written only when it is a preset file of one of the kinds, below that
-// kind's folder ("Presets/Bass/Fat.vkprst"), each part of its path a legal
-// name (PresetFileName): other paths, links and other files are refused,
-// folders reached through a link are not entered, a file that exists (the
-// user's own) is never replaced, and a file arrives only when its data was
-// read whole and matches the size and checksum the archive gives for it.
+// kind's folder ("Presets/Bass/Fat.vkprst"), each part of its path and the
+// preset's name a legal name (PresetFileName): other paths, links and other
+// files are refused, folders reached through a link below the kind's folder
+// are not entered, a file that exists (the user's own) is never replaced,
+// and a file arrives only when its data was read whole and matches the size
+// and checksum the archive gives for it.
 // The archive is read from a regular file of bounded size, and one unpack
 // produces at most maxUnpackedBytes from at most maxEntries entries.
 class FactoryPresetArchive
@@ -92,8 +93,9 @@ private:
 
     bool readDirectory();
     bool readData (const Entry& entry, juce::MemoryBlock& data) const;
-    // The folder of the relative path below base, made as needed, every
-    // folder on the way a real one inside base; File() with the outcome set.
+    // The file of the relative path below base, its folders made as needed:
+    // the kind's folder may be a link, every folder below it is a real one
+    // inside it. File() with the outcome set.
     static juce::File prepareTarget (const juce::File& base, const juce::String& relative, Outcome& outcome);
     static Outcome writeNewFile (const juce::File& target, const juce::MemoryBlock& data);
     static Outcome placeFile (const juce::File& source, const juce::File& target);

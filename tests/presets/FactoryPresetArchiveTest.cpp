@@ -226,17 +226,25 @@ TEST (FactoryPresetArchive, LinksInTheArchiveOrOnTheWayAreNotFollowed)
     // A link stored in the archive, pointing out of the settings folder.
     const auto link = temp / "link";
     ASSERT_TRUE (outside.createSymbolicLink (link, true));
-    // A preset folder that is a link to somewhere else.
-    ASSERT_TRUE (outside.createSymbolicLink (settings.getChildFile ("Timbres"), true));
+    // A folder inside a preset folder that is a link to somewhere else.
+    ASSERT_TRUE (settings.getChildFile ("Timbres").createDirectory().wasOk());
+    ASSERT_TRUE (outside.createSymbolicLink (settings.getChildFile ("Timbres/Bank"), true));
+    // A preset folder that is a link is the user's choice, and is written through.
+    const auto reverbs = temp / "reverbs";
+    ASSERT_TRUE (reverbs.createDirectory().wasOk());
+    ASSERT_TRUE (reverbs.createSymbolicLink (settings.getChildFile ("Reverb"), true));
 
-    FactoryPresetArchive archive (
-        makeZip (temp / "a.zip", { "Timbres/Through.vktmbr", "Presets/Fine.vkprst" }, { { link, "Presets/Link.vkprst" } }),
-        kinds());
-    ASSERT_EQ (archive.getNumEntries(), 3);
+    FactoryPresetArchive archive (makeZip (temp / "a.zip",
+                                           { "Timbres/Bank/Through.vktmbr", "Presets/Fine.vkprst", "Reverb/Hall.vkfx1" },
+                                           { { link, "Presets/Link.vkprst" } }),
+                                  kinds());
+    ASSERT_EQ (archive.getNumEntries(), 4);
     EXPECT_EQ (archive.unpackEntry (0, settings), Outcome::refused);
     EXPECT_EQ (archive.unpackEntry (1, settings), Outcome::installed);
-    EXPECT_EQ (archive.unpackEntry (2, settings), Outcome::refused);
+    EXPECT_EQ (archive.unpackEntry (2, settings), Outcome::installed);
+    EXPECT_EQ (archive.unpackEntry (3, settings), Outcome::refused);
     EXPECT_TRUE (filesBelow (outside).isEmpty());
+    EXPECT_EQ (filesBelow (reverbs), juce::StringArray ({ "Hall.vkfx1" }));
     EXPECT_FALSE (settings.getChildFile ("Presets/Link.vkprst").isSymbolicLink());
 }
 
@@ -437,4 +445,31 @@ TEST (FactoryPresetArchive, StagedFilesMoveInAtTheEndAndADiscardedStagingLeavesT
                juce::StringArray ({ "Presets/Bass/Fat.vkprst", "Presets/Mine.vkprst", "Timbres/Pad.vktmbr" }));
     EXPECT_EQ (settings.getChildFile ("Presets/Mine.vkprst").loadFileAsString(), "user's own");
     EXPECT_EQ (settings.getChildFile ("Timbres/Pad.vktmbr").loadFileAsString(), "Timbres/Pad.vktmbr");
+}
+
+TEST (FactoryPresetArchive, ALinkedSettingsFolderAndLinkedPresetFoldersAreWrittenThrough)
+{
+    // As a dotfile manager leaves them: the settings folder and one preset
+    // folder are links, each to a folder of its own.
+    testsupport::TempFolder temp;
+    const auto realSettings = temp / "dotfiles/morvanta";
+    const auto realTimbres = temp / "sounds/timbres";
+    ASSERT_TRUE (realSettings.createDirectory().wasOk());
+    ASSERT_TRUE (realTimbres.createDirectory().wasOk());
+    const auto settings = temp / "config/Morvanta";
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (realSettings.createSymbolicLink (settings, false));
+    ASSERT_TRUE (realTimbres.createSymbolicLink (realSettings.getChildFile ("Timbres"), false));
+
+    FactoryPresetArchive archive (makeZip (temp / "a.zip", { "Presets/Bass/Fat.vkprst", "Timbres/Pad.vktmbr" }), kinds());
+    const auto staging = FactoryPresetArchive::beginStaging (settings);
+    ASSERT_NE (staging, juce::File());
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+        EXPECT_EQ (archive.unpackEntry (i, staging), Outcome::installed) << i;
+    EXPECT_EQ (archive.finishStaging (settings), 0);
+
+    EXPECT_TRUE (settings.isSymbolicLink());
+    EXPECT_FALSE (staging.exists());
+    EXPECT_EQ (filesBelow (realSettings.getChildFile ("Presets")), juce::StringArray ({ "Bass/Fat.vkprst" }));
+    EXPECT_EQ (filesBelow (realTimbres), juce::StringArray ({ "Pad.vktmbr" }));
 }

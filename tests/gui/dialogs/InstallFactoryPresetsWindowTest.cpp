@@ -133,6 +133,41 @@ TEST (InstallFactoryPresets, CompletedRunFillsThePresetListsWithoutAManualRescan
     EXPECT_FALSE (rig.home.temp.get().getChildFile ("Trelvik/Outside.vkprst").exists());
 }
 
+TEST (InstallFactoryPresets, ALinkedSettingsFolderIsFilledThroughItsLink)
+{
+    // The settings folder a link, as dotfile managers make it, and one preset
+    // folder in it a link to another disk's folder.
+    testsupport::ScopedConfigHome home;
+    const auto real = home.temp / "dotfiles/Morvanta";
+    const auto sounds = home.temp / "sounds";
+    ASSERT_TRUE (real.createDirectory().wasOk());
+    ASSERT_TRUE (sounds.createDirectory().wasOk());
+    ASSERT_TRUE ((home.temp / "Trelvik").createDirectory().wasOk());
+    ASSERT_TRUE (real.createSymbolicLink (home.temp / "Trelvik/Morvanta", false));
+    ASSERT_TRUE (sounds.createSymbolicLink (real.getChildFile ("Timbres"), false));
+
+    TestProcessor processor;
+    processor.archive = home.temp / "factory.zip";
+    writeZip (processor.archive, { "Presets/Bass/Fat.vkprst", "Presets/Lead.vkprst", "Timbres/Pad.vktmbr" });
+    ASSERT_FALSE (processor.hasPresetFiles());
+    dialogtest::StyledDesktop desktop;
+    InstallFactoryPresetsWindow window { processor };
+    desktop.addAndMakeVisible (window);
+    window.show();
+    window.buttonClicked (&window.getStartButton());
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }, 60000));
+
+    EXPECT_EQ (window.getStatusLabel().getText(), "Operation completed.");
+    EXPECT_EQ (processor.getPresetCollection ("Presets")->getNumPresets(), 2);
+    EXPECT_EQ (processor.getPresetCollection ("Timbres")->getNumPresets(), 1);
+    EXPECT_TRUE (real.getChildFile ("Presets/Bass/Fat.vkprst").existsAsFile());
+    EXPECT_TRUE (sounds.getChildFile ("Pad.vktmbr").existsAsFile());
+    // So the window is not offered again at the next start.
+    EXPECT_TRUE (processor.hasPresetFiles());
+    EXPECT_TRUE ((home.temp / "Trelvik/Morvanta").isSymbolicLink());
+    EXPECT_FALSE (real.getChildFile (".factory-presets-unpacking").exists());
+}
+
 namespace
 {
 // A window whose worker waits after each entry until the test lets it go on

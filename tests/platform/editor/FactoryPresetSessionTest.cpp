@@ -140,6 +140,36 @@ TEST (FactoryPresetSession, HostileAndDamagedEntriesStayOutWhileTheRestIsInstall
     EXPECT_EQ (filesBelow (scratch.settings().getChildFile ("Presets")), juce::StringArray ({ "Good.vkprst" }));
 }
 
+TEST (FactoryPresetSession, ALinkedSettingsFolderGetsTheFactoryPresetsFromTheUsersDataFolder)
+{
+    if (! canRun())
+        GTEST_SKIP() << "needs xdotool and a private mount namespace (unshare -rm)";
+    Scratch scratch;
+    // The settings folder a link, as dotfile managers make it; the archive in
+    // the user's own data folder, none in the common one.
+    const auto dotfiles = scratch.temp.get().getChildFile ("dotfiles/Morvanta");
+    ASSERT_TRUE (dotfiles.createDirectory().wasOk());
+    ASSERT_TRUE (scratch.settings().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (dotfiles.createSymbolicLink (scratch.settings(), false));
+    const auto archive = scratch.home().getChildFile (".local/share/Trelvik/Morvanta").getChildFile (archiveName);
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+    const juce::String preset ("<Preset/>");
+    writeArchive (archive, { { "Presets/Bass/Fat.vkprst", preset }, { "Timbres/Pad.vktmbr", preset } });
+
+    HostSession host;
+    ASSERT_TRUE (host.start (scratch.command()));
+    const auto last = dotfiles.getChildFile ("Timbres/Pad.vktmbr");
+    ASSERT_TRUE (clickStart (host, [&] { return last.existsAsFile(); }));
+    host.send ("wait 200");
+    ASSERT_EQ (host.send ("close"), "ok");
+    EXPECT_EQ (host.finish(), 0);
+
+    EXPECT_TRUE (scratch.settings().isSymbolicLink());
+    EXPECT_EQ (filesBelow (dotfiles.getChildFile ("Presets")), juce::StringArray ({ "Bass/Fat.vkprst" }));
+    EXPECT_EQ (filesBelow (dotfiles.getChildFile ("Timbres")), juce::StringArray ({ "Pad.vktmbr" }));
+    EXPECT_FALSE (dotfiles.getChildFile (".factory-presets-unpacking").exists());
+}
+
 TEST (FactoryPresetSession, ClosingTheEditorDuringAnUnpackLeavesAllOrNothingAndTheHostRunning)
 {
     if (! canRun())
