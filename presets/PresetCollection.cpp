@@ -407,19 +407,21 @@ juce::String PresetCollection::renameFolder (const juce::File& folder, const juc
 }
 
 //==============================================================================
-void PresetCollection::moveItems (const juce::StringArray& paths, const juce::File& targetFolder)
+bool PresetCollection::moveItems (const juce::StringArray& paths, const juce::File& targetFolder)
 {
     if (paths.isEmpty())
-        return;
+        return true;
+    bool all = true;
     for (auto& path : paths)
     {
         const auto item = asFile (path);
-        if (item.isDirectory())
-            moveFolder (item, targetFolder);
-        else
-            moveFile (item, targetFolder);
+        const bool moved = item.isDirectory() ? moveFolder (item, targetFolder) : moveFile (item, targetFolder);
+        // An item already in the target folder stays where it was asked to go.
+        if (! moved && (item.exists() || item.isSymbolicLink()) && item.getParentDirectory() != targetFolder)
+            all = false;
     }
     rescan();
+    return all;
 }
 
 bool PresetCollection::deleteItems (const juce::StringArray& paths)
@@ -445,7 +447,8 @@ bool PresetCollection::moveFile (const juce::File& file, const juce::File& targe
         || ! isInsideRoot (targetFolder.getFullPathName()) || file.getParentDirectory() == targetFolder)
         return false;
 
-    const auto target = PresetFileName::childOf (targetFolder, file.getFileName());
+    // The file keeps its name, whatever the naming rule says of it now.
+    const auto target = SafePath::child (targetFolder, file.getFileName());
     if (target == juce::File() || ! liesBelow (target.getFullPathName(), root.getPath()) || target.isDirectory())
         return false;
 
@@ -470,8 +473,8 @@ bool PresetCollection::moveFolder (const juce::File& folder, const juce::File& t
         return false;
 
     // Anything already of that name stays; a plain move would delete a file there.
-    const auto target = PresetFileName::childOf (targetFolder, folder.getFileName());
-    if (target == juce::File() || target.exists())
+    const auto target = SafePath::child (targetFolder, folder.getFileName());
+    if (target == juce::File() || target.exists() || target.isSymbolicLink())
         return false;
 
     return folder.moveFileTo (target);

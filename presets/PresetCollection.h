@@ -85,11 +85,13 @@ public:
     juce::String renameFolder (const juce::File& folder, const juce::String& newName);
 
     // Moves or trashes each item (folders and files), skipping the ones that
-    // are refused, then rescans. Nothing for an empty list. deleteItems
-    // answers false when some item stayed where it was.
-    void moveItems (const juce::StringArray& paths, const juce::File& targetFolder);
+    // are refused, then rescans. Nothing for an empty list. Both answer false
+    // when some item stayed where it was (not counting, for a move, those
+    // already in the target folder), so the user can be told.
+    bool moveItems (const juce::StringArray& paths, const juce::File& targetFolder);
     bool deleteItems (const juce::StringArray& paths);
 
+    // Items keep their names, also those the naming rule refuses today.
     // A file of the same name in the target folder is replaced in one step.
     bool moveFile (const juce::File& file, const juce::File& targetFolder);
     // Refused when anything of the folder's name exists in the target, or the

@@ -4,6 +4,7 @@
 #include "gui/browsers/PresetInfoColumn.h"
 #include "presets/PresetCollection.h"
 #include "presets/PresetFileName.h"
+#include "platform/SafePath.h"
 #include "presets/PresetPaths.h"
 #include "processor/BasePlugin.h"
 
@@ -152,7 +153,8 @@ void PresetBrowser::copySelected()
     const auto paths = getSelectedItemPaths();
     if (paths.size() != 1)
         return;
-    collection->duplicatePreset (juce::File (paths[0]));
+    if (collection->duplicatePreset (juce::File (paths[0])).isEmpty())
+        showError (notCopiedError);
     refreshColumns();
 }
 
@@ -182,7 +184,7 @@ void PresetBrowser::performDelete()
 {
     const auto parent = pendingPaths.isEmpty() ? juce::String() : parentOf (pendingPaths[0]);
     if (! collection->deleteItems (pendingPaths))
-        showAlert (errorAlert, Trelvik::AlertWindow::createOkAlert (collection->getName(), notTrashedError, this));
+        showError (notTrashedError);
     if (! pathToReveal.equalsIgnoreCase (parent))
     {
         pathToReveal = parent;
@@ -223,10 +225,10 @@ void PresetBrowser::confirmMove()
         {
             if (moveTarget.equalsIgnoreCase (path) || PresetPaths::liesBelow (moveTarget, path))
                 intoItself = true;
-            else if (PresetFileName::childOf (target, item.getFileName()).exists())
+            else if (SafePath::child (target, item.getFileName()).exists())
                 sameName = true;
         }
-        else if (path.isNotEmpty() && PresetFileName::childOf (target, item.getFileName()).existsAsFile())
+        else if (path.isNotEmpty() && SafePath::child (target, item.getFileName()).existsAsFile())
         {
             existingPresets = true;
         }
@@ -279,22 +281,21 @@ void PresetBrowser::performMove()
     {
         if (juce::File (path).isDirectory() && PresetPaths::liesBelow (current, path))
         {
-            const juce::File folder (path);
-            // Joined as text: the names are on disk already, and no part of
-            // them may be read as a home folder or a parent.
-            current = juce::File::addTrailingSeparator (target.getFullPathName()) + folder.getFileName()
-                      + current.substring (path.length());
+            // The names are on disk already: each part keeps its name.
+            const auto moved = SafePath::child (target, juce::File (path).getFileName());
+            current = SafePath::below (moved, current.substring (path.length()).trimCharactersAtStart ("/")).getFullPathName();
             break;
         }
         if (current.equalsIgnoreCase (path))
         {
-            current = PresetFileName::childOf (target, juce::File (current).getFileName()).getFullPathName();
+            current = SafePath::child (target, juce::File (current).getFileName()).getFullPathName();
             movedCurrent = true;
             break;
         }
     }
 
-    collection->moveItems (pendingPaths, target);
+    if (! collection->moveItems (pendingPaths, target))
+        showError (notMovedError);
     processor->selectPresetFile (collection, current);
 
     if (! movedCurrent && ! pathToReveal.equalsIgnoreCase (moveTarget))

@@ -60,6 +60,9 @@ public:
     static inline const juce::String notTrashedError {
         "Some of the selected items could not be moved to the trash; they were kept."
     };
+    static inline const juce::String notMovedError { "Some of the selected items could not be moved; they were kept." };
+    static inline const juce::String notCopiedError { "The preset could not be copied." };
+    static inline const juce::String noNewFolderError { "A new folder could not be made here." };
     static inline const juce::String sameNameError { "Destination directory already contains subdirectory with the same name" };
     static inline const juce::String replaceQuestion { "Destination directory already contains some of moved presets.\n"
                                                        "Do you want to replace them?" };

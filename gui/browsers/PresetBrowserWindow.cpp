@@ -82,6 +82,8 @@ void PresetBrowserWindow::buttonClicked (juce::Button* button)
     {
         if (collection->createFolder (juce::File (browser.getCurrentFolder())).isNotEmpty())
             revealCurrentFolder();
+        else
+            browser.showError (PresetBrowser::noNewFolderError);
     }
     else if (button == &copyButton)
     {

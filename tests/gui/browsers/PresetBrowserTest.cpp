@@ -147,6 +147,37 @@ TEST (PresetBrowser, MovingOntoExistingPresetsAsksToReplace)
     }
 }
 
+TEST (PresetBrowser, AMoveOrCopyThatCannotBeMadeIsToldAndKeepsTheFiles)
+{
+    TreeRig rig;
+    // A folder in the target takes the preset's name: the preset cannot go there.
+    rig.folder ("B/r1" + rig.collection->getExtension());
+    rig.scan();
+    rig.reveal (rig.root.getFullPathName());
+    auto* rootColumn = rig.folderColumn (0);
+    ASSERT_EQ (rootColumn->getItemText (2), "r1");
+    rig.dragRows (*rootColumn, { 2 });
+    rig.browser().dropItems (rootColumn, rig.path ("B"));
+    rig.browser().alertWindowResult (rig.browser().getMoveAlert(), Trelvik::AlertWindow::yes);
+    auto* error = rig.browser().getErrorAlert();
+    ASSERT_NE (error, nullptr);
+    EXPECT_EQ (error->getMessageLabel().getText(), PresetBrowser::notMovedError);
+    EXPECT_TRUE (juce::File (rig.presetPath ("r1")).existsAsFile());
+
+    // A copy that the disk cuts short is no copy, and the user hears of it.
+    rig.reveal (rig.presetPath ("r1"));
+    error->hide();
+    {
+        const testsupport::FileSizeLimit limit (8);
+        rig.browser().copySelected();
+    }
+    error = rig.browser().getErrorAlert();
+    ASSERT_NE (error, nullptr);
+    EXPECT_TRUE (error->isVisible());
+    EXPECT_EQ (error->getMessageLabel().getText(), PresetBrowser::notCopiedError);
+    EXPECT_FALSE (juce::File (rig.presetPath ("r1(2)")).exists());
+}
+
 TEST (PresetBrowser, DeletingAsksFirstAndMovesToTheTrash)
 {
     TreeRig rig;
