@@ -32,6 +32,9 @@ constexpr int firstSelectLayer = EventId::selectLayer1, lastSelectLayer = EventI
 } // namespace Event
 
 constexpr int keyboardRowsPerColumn = 20, noKeyboardRowsPerColumn = 12;
+// The six option pages and their tabs fit 800 pixels: a layout switch gives
+// the options window that width, as the base editor first made it.
+constexpr int optionsWindowWidth = 800, optionsWindowHeight = 600;
 
 } // namespace
 
@@ -320,7 +323,7 @@ void TessaronEditor::applyKeyboardLayout()
     const auto& shown = showKeyboard ? *bottomPanel : *bottomPanelNoKeyboard;
     setEditorSize (getWidth(), shown.getBottom());
 
-    getOptionsWindow().setSize (getOptionsWindow().getWidth(), showKeyboard ? 600 : noKeyboardWindowHeight);
+    getOptionsWindow().setSize (optionsWindowWidth, showKeyboard ? optionsWindowHeight : noKeyboardWindowHeight);
     presetController->fitWindows (showKeyboard);
     if (auto* page = getHostParametersPage())
         page->setRowsPerColumn (showKeyboard ? keyboardRowsPerColumn : noKeyboardRowsPerColumn);

@@ -398,9 +398,37 @@ TEST_F (TessaronEditorTest, VoiceCountsBlinkAboveThirtyTwo)
 
 TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
 {
+    // The window as wide as the layout switch makes it: every tab and every
+    // control of the six pages stays inside.
+    auto& options = editor->getOptionsWindow();
+    auto& tabs = options.getTabbedComponent();
+    const auto expectOptionsFit = [&] (const char* state) {
+        EXPECT_EQ (options.getWidth(), 800) << state;
+        auto& bar = tabs.getTabbedButtonBar();
+        ASSERT_EQ (tabs.getNumTabs(), 6);
+        for (int i = 0; i < tabs.getNumTabs(); ++i)
+            EXPECT_TRUE (bar.getLocalBounds().contains (bar.getTabButton (i)->getBounds())) << state << " " << i;
+        for (int i = 0; i < tabs.getNumTabs(); ++i)
+        {
+            tabs.setCurrentTabIndex (i);
+            auto* page = tabs.getCurrentContentComponent();
+            for (auto* child : page->getChildren())
+            {
+                if (child->isVisible())
+                {
+                    EXPECT_TRUE (page->getLocalBounds().contains (child->getBounds()))
+                        << state << " " << tabs.getTabNames()[i] << " " << child->getBounds().toString();
+                }
+            }
+        }
+    };
+
     processor->keyboardVisible = false;
     {
         AudioProcessorEditorWrapper window (*processor, *editor);
+        options.show();
+        expectOptionsFit ("without keyboard");
+        options.hide();
         EXPECT_FALSE (shown ("BottomPanel"));
         EXPECT_TRUE (shown ("BottomPanelNoKeyboard"));
         EXPECT_EQ (editor->getWidth(), 1087);
@@ -418,6 +446,10 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
     EXPECT_EQ (editor->getPresets().getBrowserWindow ("Presets")->getHeight(), 620);
     EXPECT_EQ (editor->getPresets().getBrowserWindow ("Timbres")->getHeight(), 550);
     EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 20);
+    EXPECT_EQ (options.getHeight(), 600);
+    options.show();
+    expectOptionsFit ("with keyboard");
+    options.hide();
 }
 
 TEST_F (TessaronEditorTest, ClipboardPastesIntoTheLayerEditedWhenTheUserAnswers)
