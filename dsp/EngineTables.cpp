@@ -183,10 +183,13 @@ void EngineTables::buildRateTables (RateTables& made, const SampleRateContext& c
 
     made.eqCosine.resize (curveSize);
     made.eqAlpha.resize (curveSize);
+    // The peaking band's centre stays below the Nyquist frequency: at low rates
+    // the top steps stop short of it, where the bandwidth's law divides by a vanishing sine.
+    const double highestCentre = 0.45 * sr;
     for (int i = 0; i < curveSize; ++i)
     {
         const double v = i * 3.051850947599719e-05;
-        const double w = twoPi * (9900.0 * v + 100.0) / sr;
+        const double w = twoPi * std::min (9900.0 * v + 100.0, highestCentre) / sr;
         made.eqCosine[(size_t) i] = -2.0f * (float) std::cos (w);
         made.eqAlpha[(size_t) i] = (float) (std::sin (w) * std::sinh (0.5198603854199589 * w / std::sin (w)));
     }

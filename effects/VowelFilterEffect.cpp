@@ -109,9 +109,12 @@ const VowelFilterEffect::RateTables& VowelFilterEffect::rateTables (double sampl
     return RateTableCache<RateTables>::get (sampleRate, 0, [sampleRate] (RateTables& made) {
         made.sine.resize ((size_t) tableSize);
         made.cosine.resize ((size_t) tableSize);
+        // A formant above the Nyquist frequency would turn its band-pass unstable:
+        // at low rates the steps stop short of it.
+        const double highest = 0.45 * sampleRate;
         for (int32_t j = 0; j < tableSize; ++j)
         {
-            const double w = twoPi * ((double) j * 5000.0 / 32768.0) / sampleRate;
+            const double w = twoPi * std::min ((double) j * 5000.0 / 32768.0, highest) / sampleRate;
             made.sine[(size_t) j] = (float) std::sin (w);
             made.cosine[(size_t) j] = (float) std::cos (w);
         }

@@ -546,6 +546,9 @@ struct VoiceControlLanes
         // moves. The DC corrections then rest once a step under a kept pitch leaves their bits.
         F frequency, inc, masterFrequency, masterInc, subInc, ratePitch, rateMasterPitch;
         bool ratesKnown = false, dcRests = false;
+        // Below 44.1 kHz the ceiling is the Nyquist frequency: a phase that moved more
+        // than a cycle a sample would outrun its one wrap a sample and run away.
+        const F maxHz = Filter::lesser (splat (VoiceStages::maxOscillatorHz), sampleRate * 0.5f);
         for (int i = 0; i < n; ++i)
         {
             sample = i;
@@ -658,7 +661,6 @@ struct VoiceControlLanes
             const bool ratesMoved = ! (pitchKept && masterKept);
             if (ratesMoved)
             {
-                const F maxHz = splat (VoiceStages::maxOscillatorHz);
                 if (! pitchKept)
                 {
                     frequency = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, pitch));

@@ -154,7 +154,8 @@ TEST_P (EffectRobustness, FullScaleNoiseStaysFinite)
 
 INSTANTIATE_TEST_SUITE_P (AllEffectsAllRates, EffectRobustness,
                           ::testing::Combine (::testing::Range<size_t> (0, allEffects().size()),
-                                              ::testing::Values (22050.0, 32000.0, 44100.0, 96000.0, 192000.0)),
+                                              ::testing::Values (4000.0, 8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 96000.0,
+                                                                 192000.0)),
                           [] (const ::testing::TestParamInfo<std::tuple<size_t, double>>& p) {
                               return allEffects()[std::get<0> (p.param)].name + "_"
                                      + std::to_string ((int) std::get<1> (p.param));

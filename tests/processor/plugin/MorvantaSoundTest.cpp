@@ -1,5 +1,6 @@
 // What a musician hears from the shipped Morvanta.so: insert shapes, mono
-// retriggering, arpeggios from the first sample, smooth fader automation.
+// retriggering, arpeggios from the first sample, smooth fader automation,
+// bounded output at every sample rate.
 #include "PluginRig.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -352,4 +353,67 @@ TEST (MorvantaSound, StripEqStepsAndFastAutomationStayWithinTheLoudestSettingHel
         std::printf ("%s EQ: held %.3f / %.3f, steps %.3f / %.3f, random automation %.3f (loudest held %.3f)\n", rig.prefix,
                      held[0], held[1], stepped[0], stepped[1], automatedPeak, loudest);
     }
+}
+
+TEST (MorvantaSound, TopKeysStayBoundedAtEveryRate)
+{
+    // The top keys at full velocity with the filter wide open at full
+    // resonance, through each filter type and quality and the richest
+    // oscillators: whatever rate the host runs at, the output stays well
+    // below full scale, and a middle C played afterwards finds nothing left ringing.
+    struct Patch
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const std::vector<Patch> patches = {
+        { "low-pass", { { "Filter Type", "LP" } } },
+        { "high-pass in High quality", { { "Filter Type", "HP" }, { "Sound Quality", "High" } } },
+        { "band-pass", { { "Filter Type", "BP" } } },
+        { "super saw, pulse and sub two octaves up",
+          { { "VCO Range", "2'" },
+            { "Super Saw", "on" },
+            { "Super Saw Detune", "1" },
+            { "Super Saw Amount", "1" },
+            { "Mixer SQR Volume", "1" },
+            { "Mixer SUB Volume", "1" },
+            { "Mixer SUB Wave", "Sqr 1 Oct" } } },
+        { "sync with key-tracked LFO",
+          { { "VCO Sync Mode", "on" },
+            { "VCO Sync Offset", "1" },
+            { "VCO Sync Mix", "0.5" },
+            { "LFO1 Keyboard Track", "on" },
+            { "LFO1 Rate", "1" },
+            { "VCF LFO1", "1" } } },
+    };
+    const int keys[] = { 127, 124, 120, 60 };
+    for (const double sr : { 8000.0, 11025.0, 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (const auto& patch : patches)
+        {
+            auto p = loadMorvanta();
+            ASSERT_NE (p, nullptr);
+            juce::StringPairArray sound;
+            sound.set ("Layer 1 VCF Frequency", "1");
+            sound.set ("Layer 1 VCF Resonance", "1");
+            for (const auto& [name, value] : patch.values)
+                sound.set (juce::String (name) == "Sound Quality" ? juce::String (name) : "Layer 1 " + juce::String (name),
+                           value);
+            restoreState (*p, sound, {});
+            p->prepare (sr, 512);
+
+            const int length = (int) (0.25 * sr);
+            juce::MidiBuffer midi;
+            for (int k = 0; k < 4; ++k)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, keys[k], (juce::uint8) 127), 2 * k * length);
+                midi.addEvent (juce::MidiMessage::noteOff (1, keys[k]), (2 * k + 1) * length);
+            }
+            const auto out = runBlocks (*p, 8 * length, 512, midi);
+            for (int k = 0; k < 4; ++k)
+            {
+                const float loudest = juce::jmax (peak (out, 0, 2 * k * length, 2 * (k + 1) * length),
+                                                  peak (out, 1, 2 * k * length, 2 * (k + 1) * length));
+                EXPECT_LT (loudest, 0.5f) << patch.name << ", key " << keys[k] << " at " << sr << " Hz";
+            }
+        }
 }
