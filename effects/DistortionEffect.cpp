@@ -44,6 +44,12 @@ void DistortionEffect::clear()
     dynamicsEnvelope = 0.0f;
 }
 
+void DistortionEffect::settle() noexcept
+{
+    std::copy (std::begin (target), std::end (target), std::begin (current));
+    makeupGain = makeupTarget;
+}
+
 void DistortionEffect::setPreamp (float x) { target[preampGain] = (float) std::pow (10.0, (double) x * 48.0 * 0.05); }
 
 void DistortionEffect::setThreshold (float x) { target[clipThreshold] = (float) std::pow (10.0, (double) x * -48.0 * 0.05); }

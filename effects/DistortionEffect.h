@@ -19,6 +19,9 @@ public:
     // Empties the filter histories and the compressor so a reselected insert
     // starts from silence.
     void clear();
+    // No sound has passed since the settings changed: they take their values
+    // at once, so the first note after a load is shaped as the next ones are.
+    void settle() noexcept;
     void process (float* left, float* right, int32_t count);
 
     // Parameter values 0..1: Preamp 0..+48 dB, Threshold 0..-48 dB, Shape

@@ -98,6 +98,12 @@ void ModulatedDelayEffect::clear()
     stripEq.clear();
 }
 
+void ModulatedDelayEffect::settle() noexcept
+{
+    std::copy (std::begin (target), std::end (target), std::begin (current));
+    stripEq.rest();
+}
+
 void ModulatedDelayEffect::updateTargets()
 {
     setFirstLfoRate ((float) firstRateSetting);
@@ -267,15 +273,22 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
 
     for (int32_t n = 0; n < count; ++n)
     {
-        // Each lane rounds as the value alone would.
-        for (int32_t i = 0; i < smoothedLanes; i += 4)
+        // The settings glide while sound passes; after silence they take
+        // their values at once. Each lane rounds as the value alone would.
+        if (! tail.isActive())
         {
-            Lanes value, goal;
-            std::memcpy (&value, current + i, sizeof (value));
-            std::memcpy (&goal, target + i, sizeof (goal));
-            value = Smoothing::glide (value, goal, smoothingF);
-            std::memcpy (current + i, &value, sizeof (value));
+            std::copy (std::begin (target), std::end (target), std::begin (current));
+            stripEq.rest();
         }
+        else
+            for (int32_t i = 0; i < smoothedLanes; i += 4)
+            {
+                Lanes value, goal;
+                std::memcpy (&value, current + i, sizeof (value));
+                std::memcpy (&goal, target + i, sizeof (goal));
+                value = Smoothing::glide (value, goal, smoothingF);
+                std::memcpy (current + i, &value, sizeof (value));
+            }
 
         const float xL = left[n];
         const float xR = right[n];

@@ -24,6 +24,10 @@ public:
     // Empties the lines, the input filters, the EQ and the feedback taps; a mode selected again
     // then starts from silence instead of replaying old audio.
     void clear();
+    // No sound has passed since the settings changed (an insert whose layer
+    // was silent): they take their values at once. A send does this itself
+    // while its tail is silent.
+    void settle() noexcept;
     void process (float* left, float* right, int32_t count);
     // Faults the lines' pages in on the calling thread (mapped only at high
     // rates); any thread but one resizing them.

@@ -144,6 +144,32 @@ void PhaserEffect::setStereo (double x)
     target[stereoValue] = (float) (x * pi);
 }
 
+double PhaserEffect::sweepTargetOf (const double lfo[2]) const noexcept
+{
+    return std::clamp ((double) current[depthValue] * lfo[0] + (double) current[secondDepthValue] * lfo[1]
+                           + (double) current[offsetValue],
+                       0.0, 1.0);
+}
+
+void PhaserEffect::settle() noexcept
+{
+    std::copy (std::begin (target), std::end (target), std::begin (current));
+    for (int32_t c = 0; c < 2; ++c)
+    {
+        // The right channel reads its LFOs at the stereo offset.
+        auto& ch = channels[c];
+        double lfo[2];
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            double p = ch.phase[i] + (c == 1 ? (double) current[stereoValue] : 0.0);
+            if (p > twoPi)
+                p -= twoPi;
+            lfo[i] = triangle (p);
+        }
+        ch.sweep = sweepTargetOf (lfo);
+    }
+}
+
 void PhaserEffect::processChannel (Channel& ch, float& sample, bool isRight) noexcept
 {
     double lfo[2];
@@ -174,10 +200,7 @@ void PhaserEffect::processChannel (Channel& ch, float& sample, bool isRight) noe
     const double h = onePoleHighPass (ch.lowHighPass, (double) sample, lowGain, lowPole);
     const double b = onePoleHighPass (ch.highHighPass, h, highGain, highPole);
 
-    const double sweepTarget = std::clamp ((double) current[depthValue] * lfo[0] + (double) current[secondDepthValue] * lfo[1]
-                                               + (double) current[offsetValue],
-                                           0.0, 1.0);
-    ch.sweep = Smoothing::approach (ch.sweep, sweepTarget, sweepSmoothing);
+    ch.sweep = Smoothing::approach (ch.sweep, sweepTargetOf (lfo), sweepSmoothing);
     const double s = ch.sweep;
     const double f = (sweepTable[(int32_t) (std::clamp (s, 0.0, 1.0) * (sweepSize - 1))] * 615.7 + 44.3) * rateFactor;
 

@@ -16,6 +16,9 @@ public:
     void setSampleRate (float sampleRate);
     // Empties the filter histories so a reselected insert starts clean.
     void clear();
+    // No sound has passed since the settings changed: they, and each channel's
+    // sweep, take their values at once.
+    void settle() noexcept;
     void process (float* left, float* right, int32_t count);
 
     // Settings as the configurer writes them (rates 0..1 through the shared rate map).
@@ -50,6 +53,8 @@ private:
     };
 
     void processChannel (Channel& ch, float& sample, bool isRight) noexcept;
+    // Where the sweep heads for the two LFOs' values.
+    double sweepTargetOf (const double lfo[2]) const noexcept;
 
     const double* sweepTable = nullptr;
     double rateSetting = 0.288;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 class EngineTables;
 
@@ -32,6 +34,16 @@ public:
     // Empties the filters; the settings jump to their targets, and keep
     // jumping until the next sample is processed (a sound being set up).
     void clear();
+
+    // The owner passes no sound for now: the settings take their targets, and
+    // jump to new ones, until the next sample is processed.
+    void rest() noexcept
+    {
+        playing = false;
+        // Settled, the settings stand at their targets already.
+        if (! settled)
+            std::copy (std::begin (target), std::end (target), std::begin (current));
+    }
 
     // Switching on clears the filters. Without tables the EQ stays off.
     void setEnabled (bool on);

@@ -36,6 +36,12 @@ public:
     // Length jumps, depth and coefficient stay.
     void resetLength (float length);
     void setModulationDepth (float depth) noexcept { modulationDepth = depth; }
+    // Length and modulation depth take their targets at once (nothing passes).
+    void settle() noexcept
+    {
+        currentLength = targetLength;
+        currentDepth = modulationDepth;
+    }
     void setDiffusion (float coefficient) noexcept { diffusion = coefficient; }
 
     void processAllPass (float* block);

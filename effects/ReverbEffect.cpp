@@ -239,6 +239,17 @@ void ReverbEffect::processBlock (int32_t start)
     float* const inL = ringLeft + start;
     float* const inR = ringRight + start;
 
+    // The settings glide while sound passes; after silence they take their
+    // values at once: the first note after a load meets its sizes, pre-delay
+    // and strip EQ as set.
+    if (! activeLeft || ! activeRight)
+    {
+        crossfader = crossfadeTarget;
+        for (auto& e : elements)
+            e->settle();
+        stripEq.rest();
+    }
+
     for (int32_t n = 0; n < blockSize; ++n)
     {
         if (std::abs (inL[n]) > wakeThreshold || std::abs (inR[n]) > wakeThreshold)
@@ -253,7 +264,6 @@ void ReverbEffect::processBlock (int32_t start)
     {
         for (int32_t n = 0; n < blockSize; ++n)
         {
-            crossfader = Smoothing::approach (crossfader, crossfadeTarget, crossfadeSmoothing);
             envelopeLeft *= envelopeDecay + guard;
             envelopeRight *= envelopeDecay + guard;
             inL[n] = inR[n] = 0.0f;

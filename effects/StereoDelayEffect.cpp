@@ -266,10 +266,23 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
 
     for (int32_t n = 0; n < count; ++n)
     {
-        spread = Smoothing::glide (spread, targetSpread, glide);
-        leftDelay = Smoothing::glide (leftDelay, targetLeftDelay, glide);
-        rightDelay = Smoothing::glide (rightDelay, targetRightDelay, glide);
-        feedback = Smoothing::glide (feedback, targetFeedback, glide);
+        // The settings glide while sound passes; after silence they take their
+        // values at once, so the first echo after a load is not bent by a glide.
+        if (! tail.isActive())
+        {
+            spread = targetSpread;
+            leftDelay = targetLeftDelay;
+            rightDelay = targetRightDelay;
+            feedback = targetFeedback;
+            stripEq.rest();
+        }
+        else
+        {
+            spread = Smoothing::glide (spread, targetSpread, glide);
+            leftDelay = Smoothing::glide (leftDelay, targetLeftDelay, glide);
+            rightDelay = Smoothing::glide (rightDelay, targetRightDelay, glide);
+            feedback = Smoothing::glide (feedback, targetFeedback, glide);
+        }
 
         const float xL = left[n];
         const float xR = right[n];

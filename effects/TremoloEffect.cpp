@@ -35,6 +35,17 @@ void TremoloEffect::setSampleRate (float sampleRate)
     peakDecay = 1.0 - context.rateScale * 0.0001;
 }
 
+void TremoloEffect::settle() noexcept
+{
+    increment = targetIncrement;
+    stereoOffset = targetOffset;
+    float right = leftPhase + stereoOffset;
+    if (right > twoPiF)
+        right -= twoPiF;
+    smoothLeft1 = smoothLeft2 = std::max (shape (leftPhase), 0.0f);
+    smoothRight1 = smoothRight2 = std::max (shape (right), 0.0f);
+}
+
 void TremoloEffect::setRate (float x)
 {
     rate = ((double) x + 1.0) * 0.5;

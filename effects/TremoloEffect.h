@@ -14,6 +14,9 @@ public:
 
     // Restarts the LFO; call it on selection and whenever the rate changes.
     void setSampleRate (float sampleRate);
+    // No sound has passed since the settings changed: the rate and spread take
+    // their values at once, and the shape's smoothing stands where the LFO is.
+    void settle() noexcept;
     void process (float* left, float* right, int32_t count);
 
     // "Tremolo Rate" 0..1 covers 0.5..20 Hz; the running rate glides there.

@@ -181,9 +181,28 @@ void VowelFilterEffect::morph (float p, float out[rowCount][formantCount]) const
             out[r][i] = vowelSlots[r][a][i] - (vowelSlots[r][a][i] - vowelSlots[r][b][i]) * t;
 }
 
-void VowelFilterEffect::process (float* left, float* right, int32_t count)
+float VowelFilterEffect::lfoValue() const noexcept
 {
     using EngineUnits::pi;
+    const double tri =
+        lfoPhase < pi ? (lfoPhase - pi * 0.5) * (2.0 / pi) + guardDouble : (1.5 * pi - lfoPhase) * (2.0 / pi) + guardDouble;
+    return (float) ((tri + 1.0) * 0.5);
+}
+
+void VowelFilterEffect::settle() noexcept
+{
+    float rows[rowCount][formantCount];
+    morph (lfoValue() * lfoDepth + position, rows);
+    for (int32_t i = 0; i < formantCount; ++i)
+    {
+        formantFrequency[i] = rows[frequencyRow][i];
+        formantQ[i] = rows[resonanceRow][i] * resonanceFactor;
+        formantGain[i] = rows[gainRow][i];
+    }
+}
+
+void VowelFilterEffect::process (float* left, float* right, int32_t count)
+{
     const float k = context.smoothingF;
     BiquadFilter* lowPass[2] = { &lowPassLeft, &lowPassRight };
     float* io[2] = { left, right };
@@ -193,12 +212,9 @@ void VowelFilterEffect::process (float* left, float* right, int32_t count)
         lfoPhase += lfoIncrement;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        const double tri =
-            lfoPhase < pi ? (lfoPhase - pi * 0.5) * (2.0 / pi) + guardDouble : (1.5 * pi - lfoPhase) * (2.0 / pi) + guardDouble;
-        const auto l = (float) ((tri + 1.0) * 0.5);
 
         float rows[rowCount][formantCount];
-        morph (l * lfoDepth + position, rows);
+        morph (lfoValue() * lfoDepth + position, rows);
 
         float b0[formantCount], b2[formantCount], a1[formantCount], a2[formantCount];
         for (int32_t i = 0; i < formantCount; ++i)

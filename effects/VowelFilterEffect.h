@@ -23,6 +23,9 @@ public:
     void setSampleRate (float sampleRate);
     // Empties the band and low-pass states so a reselected insert starts clean.
     void clear();
+    // No sound has passed since the settings changed: the formants stand at
+    // once where the position, the LFO and the resonance put them.
+    void settle() noexcept;
     void process (float* left, float* right, int32_t count);
 
     // Puts the five vowels of the type into the slots; other values are ignored.
@@ -57,6 +60,8 @@ private:
     };
 
     void morph (float p, float out[rowCount][formantCount]) const noexcept;
+    // The LFO's value 0..1 at its phase.
+    float lfoValue() const noexcept;
 
     // The sine and cosine of the formant frequency steps at one rate: the
     // same for every filter at that rate, so they are computed once per

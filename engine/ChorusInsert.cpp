@@ -71,6 +71,12 @@ void ChorusInsert::setStereo (float x)
 
 void ChorusInsert::clear() { delay.clear(); }
 
+void ChorusInsert::settle()
+{
+    delay.settle();
+    mix.settle();
+}
+
 void ChorusInsert::process (const InsertBuffers& b)
 {
     delay.process (b.wetLeft, b.wetRight, b.n);

@@ -14,6 +14,7 @@ public:
 
     bool setParameter (int32_t id, float y, bool immediate) override;
     void clear() override;
+    void settle() override;
     void process (const InsertBuffers& buffers) override;
 
     // Slow 0, Mid 1, Fast 2; another index is stored and pushes nothing.

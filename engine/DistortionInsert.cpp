@@ -55,4 +55,6 @@ void DistortionInsert::setShape (float x)
 
 void DistortionInsert::clear() { distortion.clear(); }
 
+void DistortionInsert::settle() { distortion.settle(); }
+
 void DistortionInsert::process (const InsertBuffers& b) { distortion.process (b.left, b.right, b.n); }

@@ -12,6 +12,7 @@ public:
 
     bool setParameter (int32_t id, float y, bool immediate) override;
     void clear() override;
+    void settle() override;
     void process (const InsertBuffers& buffers) override;
 
     void setDynamics (float x);

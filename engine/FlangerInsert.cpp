@@ -64,6 +64,12 @@ void FlangerInsert::setInvert (bool on)
 
 void FlangerInsert::clear() { delay.clear(); }
 
+void FlangerInsert::settle()
+{
+    delay.settle();
+    mix.settle();
+}
+
 void FlangerInsert::process (const InsertBuffers& b)
 {
     delay.process (b.wetLeft, b.wetRight, b.n);

@@ -41,6 +41,10 @@ public:
     virtual void prepare() {}
     // Newly selected: start from silence, not from what the lines last held.
     virtual void clear() {}
+    // No sound has passed since the settings last changed (newly selected, or
+    // its layer was silent): they take their values at once rather than
+    // gliding over the first note from where they stood.
+    virtual void settle() {}
     virtual void process (const InsertBuffers& buffers) = 0;
 
 protected:

@@ -11,6 +11,8 @@ struct InsertWetMix
     float target = 0.0f;
     float smoothed = 0.0f;
 
+    void settle() noexcept { smoothed = target; }
+
     void apply (const InsertBuffers& b, float k) noexcept
     {
         using EngineUnits::guard;

@@ -82,6 +82,14 @@ public:
         return true;
     }
 
+    // The layer is quiet and passes nothing through the high-pass and the
+    // equaliser: their settings take their values at once until it sounds.
+    void rest() noexcept
+    {
+        hpfCoefficient = hpfTarget;
+        equaliser.rest();
+    }
+
     // The gain and balance glides have settled, with no compressor or test tone.
     bool gainsSettled (float target) const;
 

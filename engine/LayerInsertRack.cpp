@@ -75,9 +75,12 @@ void LayerInsertRack::select (int32_t choice)
     currentInsert->setActive (true);
 
     // A newly selected insert starts from silence rather than replaying
-    // whatever its lines held when it was last used.
+    // whatever its lines held when it was last used, and from its settings.
     if (choice != previous)
+    {
         currentInsert->clear();
+        sounding = false;
+    }
 }
 
 int32_t LayerInsertRack::currentChoice() const noexcept

@@ -60,9 +60,19 @@ public:
     // copy of the dry sum (InsertBuffers), and are left untouched with no insert.
     void process (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n)
     {
-        if (currentInsert != nullptr)
-            currentInsert->process ({ left, right, wetLeft.data(), wetRight.data(), n });
+        if (currentInsert == nullptr)
+            return;
+        // The first sound since the insert rested meets its settings as set.
+        if (! sounding)
+        {
+            currentInsert->settle();
+            sounding = true;
+        }
+        currentInsert->process ({ left, right, wetLeft.data(), wetRight.data(), n });
     }
+    // The layer is silent and skips the insert: changes until it sounds again
+    // take their values at once.
+    void rest() noexcept { sounding = false; }
 
     // The delay stage of the chorus, flanger and string ensemble inserts;
     // loading a timbre clears it so the old sound does not ring on.
@@ -90,6 +100,8 @@ public:
     static constexpr size_t numInsertIds = (size_t) ParameterGroups::layerInserts.size();
 
 private:
+    // Sound has passed through the selected insert since it last rested.
+    bool sounding = false;
     // The Insert Effect choice taking each id of the inserts' run.
     static const std::array<uint8_t, numInsertIds> ownerChoice;
 };

@@ -68,4 +68,6 @@ void PhaserInsert::prepare()
 
 void PhaserInsert::clear() { phaser.clear(); }
 
+void PhaserInsert::settle() { phaser.settle(); }
+
 void PhaserInsert::process (const InsertBuffers& b) { phaser.process (b.left, b.right, b.n); }

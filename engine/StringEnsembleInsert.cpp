@@ -102,6 +102,12 @@ void StringEnsembleInsert::clear()
     phaser.clear();
 }
 
+void StringEnsembleInsert::settle()
+{
+    delay.settle();
+    phaser.settle();
+}
+
 void StringEnsembleInsert::process (const InsertBuffers& b)
 {
     using EngineUnits::guard;

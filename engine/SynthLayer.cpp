@@ -670,10 +670,14 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
             channelsAlike = false;
         }
     }
-    else if (strip.passSettledSilence (left, right, n, quietOutputWanted))
-        return;
     else
     {
+        // Nothing passes the insert, the high-pass or the equaliser while the
+        // layer is quiet: changes to them take their values at once.
+        inserts.rest();
+        strip.rest();
+        if (strip.passSettledSilence (left, right, n, quietOutputWanted))
+            return;
         // The strip runs on silence while the layer is quiet, so its delay line
         // and compressor never pick up what the engine left in these buffers.
         std::fill (left, left + n, 0.0f);

@@ -54,4 +54,6 @@ void TremoloInsert::setStereoSpread (float x)
 
 void TremoloInsert::prepare() { setRate (rate); }
 
+void TremoloInsert::settle() { tremolo.settle(); }
+
 void TremoloInsert::process (const InsertBuffers& b) { tremolo.process (b.left, b.right, b.n); }

@@ -14,6 +14,7 @@ public:
 
     bool setParameter (int32_t id, float y, bool immediate) override;
     void prepare() override;
+    void settle() override;
     void process (const InsertBuffers& buffers) override;
 
     void setRate (float x);

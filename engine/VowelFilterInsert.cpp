@@ -78,4 +78,6 @@ void VowelFilterInsert::prepare() { setLfoRate (lfoRate); }
 
 void VowelFilterInsert::clear() { filter.clear(); }
 
+void VowelFilterInsert::settle() { filter.settle(); }
+
 void VowelFilterInsert::process (const InsertBuffers& b) { filter.process (b.left, b.right, b.n); }

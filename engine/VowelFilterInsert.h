@@ -16,6 +16,7 @@ public:
     bool setParameter (int32_t id, float y, bool immediate) override;
     void prepare() override;
     void clear() override;
+    void settle() override;
     void process (const InsertBuffers& buffers) override;
 
     void setResonance (float x);

@@ -17,6 +17,7 @@ protected:
     EffectUnderTest make (double rate = 44100.0)
     {
         auto e = kind().make (ReturnStripEqTables::from (tablesAt (rate)));
+        e.load();
         e.setSampleRate ((float) rate);
         return e;
     }
@@ -98,6 +99,56 @@ TEST_P (EffectSweep, ClearLeavesNothingOfEarlierSound)
     }
 }
 
+TEST_P (EffectSweep, FirstNoteAfterALoadSoundsLikeTheSecond)
+{
+    // By a second note the settings have long reached their values; the first
+    // one, played the moment they were set, must meet them there too rather
+    // than a glide from the effect's old values. The second note is played on
+    // a twin that heard a second of silence after the same load (its lines,
+    // LFOs and random draws start where the first note's do): half a second
+    // of noise and the echoes after it, compared in 5 ms windows.
+    auto note = noise (22050, 9, 0.5f);
+    note.resize (3 * 44100, 0.0f);
+    auto silence = [] (EffectUnderTest& effect) {
+        std::vector<float> silentLeft (44100, 0.0f), silentRight (44100, 0.0f);
+        render (effect, silentLeft, silentRight, 512);
+    };
+    auto play = [&] (bool afterSilence) {
+        // Running at its own settings, then loaded with the extreme ones.
+        auto effect = kind().make (ReturnStripEqTables::from (tablesAt (44100.0)));
+        effect.setSampleRate (44100.0f);
+        silence (effect);
+        effect.load();
+        if (afterSilence)
+            silence (effect);
+        // As the layer does before the first sound through an insert.
+        effect.settle();
+        auto left = note, right = note;
+        render (effect, left, right, 512);
+        return std::pair { left, right };
+    };
+    const auto first = play (false), second = play (true);
+
+    const int window = 220;
+    auto levelAt = [window] (const std::pair<std::vector<float>, std::vector<float>>& out, int start) {
+        double sum = 0.0;
+        for (int i = start; i < start + window; ++i)
+            sum +=
+                (double) out.first[(size_t) i] * out.first[(size_t) i] + (double) out.second[(size_t) i] * out.second[(size_t) i];
+        return 10.0 * std::log10 (sum / (2.0 * window) + 1e-30);
+    };
+    int heard = 0;
+    for (int start = 0; start + window <= (int) note.size(); start += window)
+    {
+        const double a = levelAt (first, start), b = levelAt (second, start);
+        if (std::max (a, b) < -80.0)
+            continue;
+        ++heard;
+        ASSERT_NEAR (a, b, 0.5) << "at " << start / 44.1 << " ms";
+    }
+    EXPECT_GT (heard, 10);
+}
+
 TEST_P (EffectSweep, OutputDependsOnInputWhileActive)
 {
     // Guards the sweep itself: an effect that output nothing would pass the rest.
@@ -121,6 +172,7 @@ TEST_P (EffectRobustness, FullScaleNoiseStaysFinite)
 {
     const auto [index, rate] = GetParam();
     auto effect = allEffects()[index].make (ReturnStripEqTables::from (tablesAt (rate)));
+    effect.load();
     effect.setSampleRate ((float) rate);
 
     // A minute of audio in optimised builds; unoptimised (sanitiser) builds

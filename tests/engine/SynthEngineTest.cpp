@@ -927,7 +927,7 @@ TEST (SynthEngineRender, ReturnsReachTheirOutputsBitForBitWhileTheMasterAndAFade
                 hash = (hash ^ std::bit_cast<uint32_t> (x)) * 1099511628211ull;
     }
     ASSERT_GT (EngineHarness::peak (h.pairLeft (1)), 1e-3f);
-    EXPECT_EQ (hash, 13419253284346204610ull);
+    EXPECT_EQ (hash, 5156046970022299821ull);
 }
 
 // A reset (what loading a preset asks of the engine) empties only what the

@@ -417,3 +417,80 @@ TEST (MorvantaSound, TopKeysStayBoundedAtEveryRate)
             }
         }
 }
+
+TEST (MorvantaSound, TheFirstNoteAfterALoadSoundsLikeTheSecond)
+{
+    // A state loaded into a running instance, then a note after a silence and
+    // the same note again once everything has died away: an insert, the
+    // strip's high-pass and EQ, or a send whose settings started from their
+    // old values and glided only while sound passed would make the first
+    // note differ (a distortion passing its preamp's gain unclipped). Levels
+    // in 20 ms windows while the note is held, and while the reverb answers.
+    struct Patch
+    {
+        const char* name;
+        double seconds;
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const std::vector<Patch> patches = {
+        { "distortion", 0.3, { { "Layer 1 Insert Effect", "Distortion" } } },
+        { "vowel filter",
+          0.3,
+          { { "Layer 1 Insert Effect", "Vowel Filter" },
+            { "Layer 1 Vowel Position", "0.5" },
+            { "Layer 1 Vowel Resonance", "1" } } },
+        { "strip high-pass and EQ",
+          0.3,
+          { { "Layer 1 HPF Frequency", "1" }, { "Layer 1 EQ", "on" }, { "Layer 1 EQ Low", "1" }, { "Layer 1 EQ Hi", "0" } } },
+        { "reverb return alone",
+          0.6,
+          { { "FX 1 State", "on" },
+            { "Layer 1 FX1 Send", "1" },
+            { "Layer 1 Pre Fader", "on" },
+            { "Layer 1 Fader", "0" },
+            { "FX 1 Pre Delay", "0.9" },
+            { "FX 1 Early Size", "1" },
+            { "FX 1 Late Size", "1" },
+            { "FX 1 Late Feedback", "0" },
+            { "FX 1 XFader", "1" } } },
+    };
+    const int silence = (int) (3.0 * rate), length = (int) (0.3 * rate), apart = (int) (4.0 * rate);
+    const int window = (int) (0.02 * rate);
+    for (const auto& patch : patches)
+    {
+        auto p = loadMorvanta();
+        ASSERT_NE (p, nullptr);
+        p->prepare (rate, 512);
+        run (*p, 512);
+        juce::StringPairArray sound;
+        for (const auto& [name, value] : patch.values)
+            sound.set (name, value);
+        restoreState (*p, sound, {});
+
+        juce::MidiBuffer midi;
+        for (const int start : { silence, silence + apart })
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), start);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), start + length);
+        }
+        const int heard = (int) (patch.seconds * rate);
+        const auto out = runBlocks (*p, silence + apart + heard, 512, midi);
+        auto levelAt = [&] (int start) {
+            double sum = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = start; i < start + window; ++i)
+                    sum += (double) out.getSample (c, i) * out.getSample (c, i);
+            return 10.0 * std::log10 (sum / (2.0 * window) + 1e-30);
+        };
+        int compared = 0;
+        for (int t = 0; t + window <= heard; t += window)
+        {
+            const double first = levelAt (silence + t), second = levelAt (silence + apart + t);
+            if (std::max (first, second) < -70.0)
+                continue;
+            ++compared;
+            EXPECT_NEAR (first, second, 1.0) << patch.name << ", " << t * 1000 / (int) rate << " ms into the note";
+        }
+        EXPECT_GT (compared, 10) << patch.name;
+    }
+}
