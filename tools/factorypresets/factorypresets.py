@@ -217,7 +217,7 @@ TIMBRES = [
                                 amp(0, 0.35, 0.0, 0.15), {"Volume": 0.53}), []),
     ("Keys", "Wurly Drive", merge(poly(8), osc(sqr=0.7, saw=0.4, pw=0.0), vcf(0.38, 0.35, 0.15, key=0.7),
                                   fenv(0, 0.35, 0.20, 0.25), amp(0, 0.55, 0.30, 0.25),
-                                  insert("Distortion", Preamp=0.35, Threshold=0.6, Shape=0.9), {"Volume": 0.79}), []),
+                                  insert("Distortion", Preamp=0.35, Threshold=0.6, Shape=0.9), {"Volume": 0.92}), []),
 
     # Pluck
     ("Pluck", "Glass Pluck", merge(poly(6), osc(saw=0.5, sqr=0.6, pw=0.4, rng="8'"), vcf(0.35, 0.50, 0.35),
