@@ -24,7 +24,7 @@ Run runHost (const juce::StringArray& arguments)
     if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
     run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
+    child.waitForProcessToFinish (testsupport::waitLimitMilliseconds);
     run.exitCode = (int) child.getExitCode();
     return run;
 }
@@ -149,7 +149,7 @@ TEST (HostTool, DemoMidiIsReproducible)
     const auto fresh = temp / "demo.mid";
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (juce::StringArray { MORVANTA_MAKE_DEMO_MIDI, fresh.getFullPathName() }));
-    child.waitForProcessToFinish (30000);
+    child.waitForProcessToFinish (testsupport::waitLimitMilliseconds);
     ASSERT_EQ (child.getExitCode(), 0u);
     EXPECT_TRUE (fresh.hasIdenticalContentTo (demoMidi()));
 }

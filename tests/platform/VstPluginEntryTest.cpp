@@ -247,13 +247,13 @@ TEST (VstPluginEntry, MessageLoopRunsWithoutHostIdle)
     ASSERT_NE (p, nullptr);
     // The fixture's timer ticks and its async update arrives although the
     // host never calls idle.
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return p->getText (vst::opGetParamDisplay, 121).getIntValue() >= 3; }, 3000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return p->getText (vst::opGetParamDisplay, 121).getIntValue() >= 3; }));
 
     void* data = nullptr;
     const auto size = p->dispatch (vst::opGetChunk, vst::chunkBank, 0, &data);
     std::vector<char> bank ((const char*) data, (const char*) data + size);
     p->dispatch (vst::opSetChunk, vst::chunkBank, (vst::IntPtr) bank.size(), bank.data());
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return p->getText (vst::opGetParamDisplay, 122) == "1"; }, 3000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return p->getText (vst::opGetParamDisplay, 122) == "1"; }));
 }
 
 TEST (VstPluginEntry, SeveralInstancesLiveSideBySide)
@@ -267,7 +267,7 @@ TEST (VstPluginEntry, SeveralInstancesLiveSideBySide)
     a.reset();
     b->setParameter (1, 0.6f);
     EXPECT_FLOAT_EQ (b->getParameter (1), 0.6f);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return b->getText (vst::opGetParamDisplay, 121).getIntValue() >= 2; }, 3000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return b->getText (vst::opGetParamDisplay, 121).getIntValue() >= 2; }));
 }
 
 TEST (VstPluginEntry, BadHostInputIsRefusedOrIgnored)

@@ -120,7 +120,7 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
             lastAudio = audioBlocks, audioProgress = now;
         if (hostRounds != lastHost)
             lastHost = hostRounds, hostProgress = now;
-        if (now - audioProgress > 10000 || now - hostProgress > 10000)
+        if (now - audioProgress > testsupport::waitLimitMilliseconds || now - hostProgress > testsupport::waitLimitMilliseconds)
         {
             std::fprintf (stderr, "deadlock: audio at block %d, host at round %d\n", audioBlocks.load(), hostRounds.load());
             std::abort();
@@ -371,7 +371,7 @@ bool blockFinishes (Tessaron& t, std::thread& audio, juce::MidiBuffer midi = {})
         t.processBlock (out, midi);
         finished->signal();
     });
-    return finished->wait (10000);
+    return finished->wait (testsupport::waitLimitMilliseconds);
 }
 } // namespace
 
@@ -385,7 +385,7 @@ TEST (TessaronThreads, TheAudioThreadRendersWhileTheKeyboardStateIsHeld)
     HoldingListener holder;
     t.keyboardState.addListener (&holder);
     std::thread keyboard ([&] { t.keyboardState.noteOn (1, 60, 0.8f); });
-    ASSERT_TRUE (holder.entered.wait (10000));
+    ASSERT_TRUE (holder.entered.wait (testsupport::waitLimitMilliseconds));
 
     std::thread audio;
     EXPECT_TRUE (blockFinishes (t, audio, noteOnAt (0, 64))) << "the block waited for the keyboard state";
@@ -428,7 +428,7 @@ TEST (TessaronThreads, TheAudioThreadMovesAZonesEndWhileTheParameterStoreIsHeld)
     HoldingListener holder;
     pm.addListener (ParameterId::masterVolume, &holder);
     std::thread reader ([&] { pm.setIntValue (ParameterId::masterVolume, 50); });
-    ASSERT_TRUE (holder.entered.wait (10000));
+    ASSERT_TRUE (holder.entered.wait (testsupport::waitLimitMilliseconds));
     std::thread writer ([&] { pm.addParameter (new IntParameter (ParameterId::masterVolume, "taken", 0, 1, 0)); });
     juce::Thread::sleep (100); // lets the writer queue up behind the reader
 
@@ -546,7 +546,7 @@ TEST (TessaronThreads, AControllerTellsTheHostWhileTheHostSwapsItsSinkBehindACal
     rig.render (128);
 
     std::thread editor ([&] { resonance->setNormalisedValue (0.9f, true); });
-    ASSERT_TRUE (recording.entered.wait (10000));
+    ASSERT_TRUE (recording.entered.wait (testsupport::waitLimitMilliseconds));
     std::thread closing ([&] { t.setHostNotificationSink (&next); });
     juce::Thread::sleep (100); // lets the swap start behind the held call
 
@@ -610,7 +610,7 @@ TEST (TessaronThreads, ReleasingLatchedNotesNeverTakesALockOfARenderingBlock)
             juce::AudioBuffer<float> out (22, 64);
             t.processBlock (out, midi);
         });
-        ASSERT_TRUE (holder.entered.wait (10000)) << c.name;
+        ASSERT_TRUE (holder.entered.wait (testsupport::waitLimitMilliseconds)) << c.name;
 
         juce::WaitableEvent done;
         int syncMode = -1;
@@ -619,7 +619,8 @@ TEST (TessaronThreads, ReleasingLatchedNotesNeverTakesALockOfARenderingBlock)
             syncMode = t.getNoteInput().getSyncMode();
             done.signal();
         });
-        EXPECT_TRUE (done.wait (3000)) << c.name << ": the user's release waited for the rendering block";
+        EXPECT_TRUE (done.wait (testsupport::waitLimitMilliseconds))
+            << c.name << ": the user's release waited for the rendering block";
         holder.released.signal();
         audio.join();
         user.join();

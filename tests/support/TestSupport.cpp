@@ -58,16 +58,24 @@ void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
     pthread_attr_destroy (&attributes);
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+bool repeatUntil (const std::function<bool()>& step, int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
-    {
+    while (! step())
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pumpMessages (5);
-    }
     return true;
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    return condition()
+           || repeatUntil (
+               [&] {
+                   pumpMessages (5);
+                   return condition();
+               },
+               timeoutMilliseconds);
 }
 
 ScopedConfigHome::ScopedConfigHome()

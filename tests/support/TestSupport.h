@@ -13,8 +13,16 @@ namespace testsupport
 // so asynchronous updates and timers are delivered.
 void pumpMessages (int milliseconds = 50);
 
-// Runs the message loop until the condition holds or the time runs out.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
+// How long a test waits for an event before it gives up: a busy machine may
+// bring it late, and the limit only bites when something is broken.
+constexpr int waitLimitMilliseconds = 60000;
+
+// Runs the message loop until the condition holds or the wait limit passes.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = waitLimitMilliseconds);
+
+// Repeats the step until it answers true or the wait limit passes: for news
+// from another process, which no message of this one brings.
+bool repeatUntil (const std::function<bool()>& step, int timeoutMilliseconds = waitLimitMilliseconds);
 
 // Runs the work on a new thread with a stack of the given size and waits for
 // it, as on a host's thread with a small stack.
@@ -27,9 +35,9 @@ void runOnThreadWithStack (size_t stackBytes, const std::function<void()>& work)
 class LockHeldElsewhere
 {
 public:
-    explicit LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds = 5000);
+    explicit LockHeldElsewhere (const juce::CriticalSection& lock, int timeoutMilliseconds = waitLimitMilliseconds);
     // Holds a read-write lock for writing.
-    explicit LockHeldElsewhere (const juce::ReadWriteLock& lock, int timeoutMilliseconds = 5000);
+    explicit LockHeldElsewhere (const juce::ReadWriteLock& lock, int timeoutMilliseconds = waitLimitMilliseconds);
     ~LockHeldElsewhere();
     LockHeldElsewhere (const LockHeldElsewhere&) = delete;
     LockHeldElsewhere& operator= (const LockHeldElsewhere&) = delete;

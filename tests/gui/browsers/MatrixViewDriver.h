@@ -43,7 +43,10 @@ inline bool choose (juce::Component& desktop, ComboBoxEx& box, int itemId)
         auto* window = popup->getWindow ((int) level);
         dialogtest::pressAt (desktop, desktop.getLocalPoint (window, juce::Point<int> (10, 14 + 16 * path[level])));
     }
-    const bool chosen = testsupport::pumpUntil ([&] { return menu.getPopupComponent() == nullptr; }, 300);
+    // A chosen entry closes the menu by a message posted with the press, so
+    // one pass of the loop decides it; a disabled one leaves it open.
+    testsupport::pumpMessages (0);
+    const bool chosen = menu.getPopupComponent() == nullptr;
     if (! chosen)
     {
         // A press beside the menu's windows dismisses it.

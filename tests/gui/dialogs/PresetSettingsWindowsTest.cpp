@@ -92,7 +92,7 @@ TEST (PresetsSettingsPage, AuthorFieldDirectoryAndUpdateOfTheUsersOwnPresets)
     page.buttonClicked (&page.getUpdateButton());
     auto& window = page.getUpdateWindow();
     EXPECT_TRUE (window.isVisible());
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isEnabled(); }, 5000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isEnabled(); }));
     EXPECT_EQ (window.getMessageLine().getText(), "Operation completed.");
     EXPECT_FALSE (window.getCancelButton().isEnabled());
     EXPECT_FALSE (window.getProgressLine().isVisible());
@@ -119,7 +119,7 @@ TEST (PresetsSettingsPage, CancelAndClosingStopTheWalk)
     EXPECT_TRUE (window.getCancelButton().isEnabled());
     EXPECT_FALSE (window.getOkButton().isEnabled());
     window.buttonClicked (&window.getCancelButton());
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isEnabled(); }, 5000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isEnabled(); }));
     EXPECT_EQ (window.getMessageLine().getText(), "Operation has been cancelled.");
     window.buttonClicked (&window.getOkButton());
 

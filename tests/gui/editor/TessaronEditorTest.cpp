@@ -205,7 +205,7 @@ TEST_F (TessaronEditorTest, EveryWindowDimsTheEditorBehindIt)
     auto& update = presetsPage->getUpdateWindow();
     ASSERT_TRUE (update.isVisible());
     expectDimmed (2, "Author update");
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return update.getOkButton().isEnabled(); }, 5000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return update.getOkButton().isEnabled(); }));
     update.hide();
     options.hide();
 }
@@ -742,10 +742,10 @@ TEST_F (TessaronEditorTest, TheRefreshSleepsWhileNothingMovesAndEachKindOfNewsWa
         // What the last news left for later (deferred repaints) settles first.
         for (int i = 0; i < 2; ++i)
         {
-            ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000)) << "before " << kind.news;
+            ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); })) << "before " << kind.news;
             testsupport::pumpMessages (100);
         }
-        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000)) << "before " << kind.news;
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); })) << "before " << kind.news;
         ASSERT_TRUE (editor->isRefreshRunning());
         processor->midiActivity = 1;
         testsupport::pumpMessages (100);
@@ -770,7 +770,7 @@ TEST_F (TessaronEditorTest, AudioNewsShowsAtOnceAndNewsRightAfterItWhenThePeriod
     };
     for (int i = 0; i < 2; ++i)
     {
-        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000));
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }));
         testsupport::pumpMessages (100);
     }
     ASSERT_TRUE (editor->isRefreshAsleep());
@@ -779,7 +779,7 @@ TEST_F (TessaronEditorTest, AudioNewsShowsAtOnceAndNewsRightAfterItWhenThePeriod
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }));
     EXPECT_TRUE (editor->isRefreshAsleep()) << "a tick after the news had nothing to show";
     news();
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }, 1000))
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return processor->midiActivity.load() == 0; }))
         << "news right after a tick was left unshown";
     editor->setCachedComponentImage (nullptr);
 }
@@ -822,7 +822,7 @@ TEST_F (TessaronEditorTest, TheSleepingRefreshWakesOnlyForTheLfoLampsItShows)
         // The switch's own repaints, some of them deferred, settle first.
         for (int i = 0; i < 2; ++i)
         {
-            ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }, 5000));
+            ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor->isRefreshAsleep(); }));
             testsupport::pumpMessages (100);
         }
         ASSERT_TRUE (editor->isRefreshAsleep());

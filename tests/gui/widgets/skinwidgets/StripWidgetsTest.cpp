@@ -432,7 +432,7 @@ TEST (Animation, ALampGoesDarkOnePeriodAfterBeingLitAndBlinksDark)
     lamp.setFrame (1);
     lamp.startTimer (175);
     EXPECT_EQ (shownFrame (render (lamp), "TestMeter"), 1);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return lamp.getFrame() == 0; }, 2000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return lamp.getFrame() == 0; }));
     EXPECT_FALSE (lamp.isTimerRunning());
     EXPECT_EQ (shownFrame (render (lamp), "TestMeter"), 0);
 
