@@ -92,12 +92,10 @@ protected:
 
     bool waitForChild (bool wanted)
     {
-        return testsupport::pumpUntil (
-            [&] {
-                auto c = childrenOf (display, parent);
-                return wanted ? (! c.empty() && c[0].mapped) : c.empty();
-            },
-            5000);
+        return testsupport::pumpUntil ([&] {
+            auto c = childrenOf (display, parent);
+            return wanted ? (! c.empty() && c[0].mapped) : c.empty();
+        });
     }
 
     // The synthesizer in place of the fixture, its editor open in a host
@@ -209,12 +207,10 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers
 
     // Part of the synthesis view, as the host's window shows it.
     const auto area = [&] { return pixelsOf (display, parent, 200, 100, 80, 80); };
-    ASSERT_TRUE (testsupport::pumpUntil (
-        [&] {
-            const auto a = area();
-            return std::any_of (a.begin(), a.end(), [] (char c) { return c != 0; });
-        },
-        8000));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] {
+        const auto a = area();
+        return std::any_of (a.begin(), a.end(), [] (char c) { return c != 0; });
+    }));
     // Longer than the editor stays awake after its last news or input.
     testsupport::pumpMessages (1500);
     const auto painted = area();
@@ -222,15 +218,12 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers
     const auto cover =
         XCreateSimpleWindow (display, parent, 150, 50, 200, 200, 0, 0, WhitePixel (display, DefaultScreen (display)));
     XMapRaised (display, cover);
-    ASSERT_TRUE (testsupport::pumpUntil (
-        [&] {
-            const auto a = area();
-            return std::all_of (a.begin(), a.end(), [] (char c) { return c == 0 || c == (char) 0xff; }) && a != painted;
-        },
-        5000))
-        << "the covering window never showed";
+    ASSERT_TRUE (testsupport::pumpUntil ([&] {
+        const auto a = area();
+        return std::all_of (a.begin(), a.end(), [] (char c) { return c == 0 || c == (char) 0xff; }) && a != painted;
+    })) << "the covering window never showed";
     XUnmapWindow (display, cover);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return area() == painted; }, 3000)) << "the uncovered area stayed unpainted";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return area() == painted; })) << "the uncovered area stayed unpainted";
     XDestroyWindow (display, cover);
 
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
@@ -254,18 +247,16 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
     const auto knob = [&] { return pixelsOf (display, editorWindow, 1056, 384, 22, 22); };
     const auto view = [&] { return pixelsOf (display, editorWindow, 200, 100, 80, 80); };
     // The keyboard painted (the window is black before its first paint).
-    ASSERT_TRUE (testsupport::pumpUntil (
-        [&] {
-            const auto k = key();
-            return std::any_of (k.begin(), k.end(), [] (char c) { return c != 0; });
-        },
-        8000));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] {
+        const auto k = key();
+        return std::any_of (k.begin(), k.end(), [] (char c) { return c != 0; });
+    }));
     leaveAlone();
     const auto keyUp = key();
     juce::MidiBuffer noteOn;
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 100), 0);
     plugin->processBlock (noteOn, out, 256);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return key() != keyUp; }, 5000)) << "the played key never lit";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return key() != keyUp; })) << "the played key never lit";
 
     // A state with the master volume moved and put into the host's first slot.
     void* data = nullptr;
@@ -285,20 +276,20 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
     leaveAlone();
     const auto knobBefore = knob();
     plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobBefore; }, 5000)) << "the loaded volume never showed";
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin->getText (vst::opGetParamName, 0) == "Master Volume"; }, 5000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobBefore; })) << "the loaded volume never showed";
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin->getText (vst::opGetParamName, 0) == "Master Volume"; }));
 
     leaveAlone();
     const auto knobLoaded = knob();
     plugin->setParameter (0, 0.0f);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobLoaded; }, 5000)) << "the knob never moved";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobLoaded; })) << "the knob never moved";
 
     if (hasXdotool())
     {
         leaveAlone();
         const auto synthesisView = view();
         ASSERT_TRUE (xdotool ("mousemove --window WIN 758 396 click 1"));
-        EXPECT_TRUE (testsupport::pumpUntil ([&] { return view() != synthesisView; }, 5000)) << "the mixer view never showed";
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return view() != synthesisView; })) << "the mixer view never showed";
     }
 
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
@@ -327,7 +318,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
     testsupport::pumpMessages (2500);
     const auto typed = field();
     ASSERT_TRUE (xdotool ("key Left Left Left"));
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return field() != typed; }, 3000)) << "the moved caret never showed";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return field() != typed; })) << "the moved caret never showed";
 
     ASSERT_TRUE (xdotool ("key Escape"));
     testsupport::pumpMessages (300);
@@ -350,12 +341,12 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
     const auto fileName = [&] { return pixelsOf (display, DefaultRootWindow (display), 360, 688, 560, 22); };
     const auto closed = fileName();
     ASSERT_TRUE (xdotool ("mousemove --window WIN 914 26 click 1"));
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return fileName() != closed; }, 5000)) << "no file chooser showed";
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return fileName() != closed; })) << "no file chooser showed";
     // Longer than the editor stays awake after its last news or input.
     testsupport::pumpMessages (2500);
     const auto before = fileName();
     ASSERT_TRUE (xdotool ("mousemove 640 699 click 1 sleep 0.2 key End type xyz"));
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; }, 3000)) << "the typed name never showed";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; })) << "the typed name never showed";
 
     ASSERT_TRUE (xdotool ("key Escape"));
     testsupport::pumpMessages (300);

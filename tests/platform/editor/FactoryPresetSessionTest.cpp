@@ -86,16 +86,18 @@ bool clickStart (HostSession& host, Shows&& shows)
     // The window is centred in the editor; Start sits in its bottom strip.
     const int x = rect[1].getIntValue() / 2, y = rect[2].getIntValue() / 2 + 77;
     const auto click = "xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y) + " click 1";
-    for (int tries = 0; tries < 10; ++tries)
-    {
-        host.send ("wait 300");
-        if (std::system (click.toRawUTF8()) != 0)
-            return false;
-        for (int i = 0; i < 100; ++i)
-            if (host.send ("wait 10") == "ok" && shows())
-                return true;
-    }
-    return false;
+    bool clicked = true;
+    int polls = 0;
+    const bool shown = testsupport::repeatUntil ([&] {
+        // Clicked again after each second in which the unpack did not show.
+        if (polls++ % 100 == 0)
+        {
+            host.send ("wait 300");
+            clicked = clicked && std::system (click.toRawUTF8()) == 0;
+        }
+        return ! clicked || (host.send ("wait 10") == "ok" && shows());
+    });
+    return clicked && shown;
 }
 
 juce::StringArray filesBelow (const juce::File& root)

@@ -128,11 +128,13 @@ TEST (SynthEditorSession, ViewsAndLayersClickedInARealWindowWithoutXErrors)
     // what the step waits for (the checks below then judge the whole of it).
     const auto shootWhen = [&] (const char* name, auto&& shows) {
         auto picture = shoot (name);
-        for (int tries = 0; tries < 40 && ! shows (picture); ++tries)
-        {
+        testsupport::repeatUntil ([&] {
+            if (shows (picture))
+                return true;
             host.send ("wait 250");
             picture = shoot (name);
-        }
+            return false;
+        });
         return picture;
     };
     const auto viewLit = [] (int v) {
@@ -231,11 +233,13 @@ template <typename Ask>
 juce::String awaitAnswer (HostSession& host, Ask&& ask, const juce::String& expected)
 {
     auto answer = ask();
-    for (int tries = 0; tries < 40 && answer != expected; ++tries)
-    {
+    testsupport::repeatUntil ([&] {
+        if (answer == expected)
+            return true;
         host.send ("wait 100");
         answer = ask();
-    }
+        return false;
+    });
     return answer;
 }
 
@@ -402,11 +406,11 @@ TEST (SynthEditorSession, APointerRestingOnAButtonShowsItsTipWithoutTheFocus)
     // Onto the OPTIONS button, then still.
     ASSERT_TRUE (xdotool (window, "mousemove --window WIN 20 392 ; mousemove --window WIN 27 396"));
     int shown = 0;
-    for (int tries = 0; tries < 16 && shown == 0; ++tries)
-    {
+    testsupport::repeatUntil ([&] {
         host.send ("wait 250");
         shown = tipPixels (shoot());
-    }
+        return shown != 0;
+    });
     EXPECT_GT (shown, 100) << "no tip appeared over the OPTIONS button";
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
