@@ -90,6 +90,7 @@ void InstallFactoryPresetsWindow::run()
 {
     done = 0;
     percent = 0;
+    unpackedBytes = 0;
     archiveMissing = archiveEmpty = archiveDamaged = false;
     failedEntries = 0;
 
@@ -121,6 +122,7 @@ void InstallFactoryPresetsWindow::run()
             currentEntry = FactoryPresetArchive::getDisplayName (zip.getEntryName (i));
         }
         const auto outcome = zip.unpackEntry (i, staging);
+        unpackedBytes = zip.getUnpackedBytes();
         if (outcome == FactoryPresetArchive::Outcome::failed)
             ++failedEntries;
         // A damaged entry is left out and the archive reported damaged; an

@@ -28,6 +28,9 @@ public:
     const juce::Label& getProgressLabel() const noexcept { return progressLabel; }
     const juce::Label& getStatusLabel() const noexcept { return statusLabel; }
     bool isInstalling() const { return isThreadRunning(); }
+    // The bytes the last run has unpacked so far, damaged entries included:
+    // its work, which the archive's unpack bound holds whatever the entries claim.
+    juce::int64 getUnpackedBytes() const noexcept { return unpackedBytes.load(); }
     // The progress after `unpacked` of `total` entries, 0..100, truncated.
     static int getPercent (int unpacked, int total);
 
@@ -61,6 +64,7 @@ private:
     juce::String currentEntry; // under lock
     std::atomic<int> percent { 0 };
     std::atomic<int> done { 0 };
+    std::atomic<juce::int64> unpackedBytes { 0 };
     // Written by the worker before it ends, read once it has ended.
     bool archiveMissing = false;
     bool archiveEmpty = false;

@@ -3,6 +3,7 @@
 // the preset lists show the new files once it is done.
 #include "DialogTestSupport.h"
 #include "gui/dialogs/InstallFactoryPresetsWindow.h"
+#include "presets/FactoryPresetArchive.h"
 #include "processor/Tessaron.h"
 #include "platform/RegularFile.h"
 #include "support/TestSupport.h"
@@ -45,7 +46,7 @@ struct Rig
         EXPECT_FALSE (window.getOkButton().isVisible());
         window.buttonClicked (&window.getStartButton());
         EXPECT_FALSE (window.getStartButton().isEnabled());
-        EXPECT_TRUE (testsupport::pumpUntil ([this] { return window.getOkButton().isVisible(); }, 5000));
+        EXPECT_TRUE (testsupport::pumpUntil ([this] { return window.getOkButton().isVisible(); }));
         EXPECT_FALSE (window.getStartButton().isVisible());
         EXPECT_FALSE (window.getProgressLabel().isVisible());
         return window.getStatusLabel().getText();
@@ -229,7 +230,7 @@ TEST (InstallFactoryPresets, ProgressReadsAThirdPerEntryOfThree)
                                         { "Progress: 100%", "Timbres/C" } };
     for (auto& [progress, entry] : expected)
     {
-        ASSERT_TRUE (rig.steps.reached.wait (5000));
+        ASSERT_TRUE (rig.steps.reached.wait (testsupport::waitLimitMilliseconds));
         window.timerCallback();
         EXPECT_EQ (window.getProgressLabel().getText(), progress);
         EXPECT_EQ (window.getStatusLabel().getText(), entry);
@@ -237,7 +238,7 @@ TEST (InstallFactoryPresets, ProgressReadsAThirdPerEntryOfThree)
         EXPECT_FALSE (rig.processor.hasPresetFiles());
         rig.steps.proceed.signal();
     }
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }, 5000));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }));
     EXPECT_EQ (window.getStatusLabel().getText(), "Operation completed.");
     EXPECT_EQ (rig.processor.getPresetCollection ("Presets")->getNumPresets(), 2);
     EXPECT_FALSE (stagingOf (rig.processor).exists());
@@ -246,7 +247,7 @@ TEST (InstallFactoryPresets, ProgressReadsAThirdPerEntryOfThree)
 TEST (InstallFactoryPresets, ClosedDuringTheUnpackLeavesTheFirstStartAsItWas)
 {
     SteppedRig rig;
-    ASSERT_TRUE (rig.steps.reached.wait (5000));
+    ASSERT_TRUE (rig.steps.reached.wait (testsupport::waitLimitMilliseconds));
     ASSERT_TRUE (stagingOf (rig.processor).getChildFile ("Presets/A.vkprst").existsAsFile());
     // Destroyed with the editor while the worker is busy: it ends by itself.
     rig.window.reset();
@@ -258,7 +259,7 @@ TEST (InstallFactoryPresets, ClosedDuringTheUnpackLeavesTheFirstStartAsItWas)
     rig.desktop.addAndMakeVisible (again);
     again.show();
     again.buttonClicked (&again.getStartButton());
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return again.getOkButton().isVisible(); }, 5000));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return again.getOkButton().isVisible(); }));
     EXPECT_EQ (again.getStatusLabel().getText(), "Operation completed.");
     EXPECT_EQ (rig.processor.getPresetCollection ("Presets")->getNumPresets(), 2);
 }
@@ -274,6 +275,7 @@ TEST (InstallFactoryPresets, HostileArchivesEndPromptlyAsDamagedWithoutInstallin
     rig.processor.archive = rig.home.temp.get().getChildFile ("fifo.zip");
     ASSERT_EQ (::mkfifo (rig.processor.archive.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (rig.install(), damaged());
+    EXPECT_EQ (rig.window.getUnpackedBytes(), 0);
 
     // Entries that share one record of 16 MiB of zeros: more than one unpack may
     // produce, so nothing of it is kept.
@@ -287,6 +289,9 @@ TEST (InstallFactoryPresets, HostileArchivesEndPromptlyAsDamagedWithoutInstallin
         builder.writeToStream (out, nullptr);
     }
     EXPECT_EQ (rig.install(), damaged());
+    // Promptly: the unpack stopped at its bound, short of the 80 MiB the entries claim.
+    EXPECT_GT (rig.window.getUnpackedBytes(), 0);
+    EXPECT_LE (rig.window.getUnpackedBytes(), FactoryPresetArchive::maxUnpackedBytes);
     EXPECT_FALSE (rig.processor.hasPresetFiles());
     EXPECT_FALSE (stagingOf (rig.processor).exists());
 }
