@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 #include <memory>
 
 // A row of columns, one per level of a hierarchy, scrolling sideways. Opening
@@ -114,6 +115,12 @@ public:
     Column* getKeptColumn() const noexcept { return keptColumn.get(); }
     void deleteKeptColumn();
 
+    // Milliseconds from some fixed start, by which a list column times the
+    // rest of a drag over a folder; tests hand in their own clock.
+    using Clock = std::function<juce::uint32()>;
+    void setClock (Clock newClock) { clock = std::move (newClock); }
+    juce::uint32 getTime() const { return clock(); }
+
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -137,6 +144,7 @@ private:
     Column* dragSourceColumn = nullptr;
     std::unique_ptr<Column> keptColumn;
     Reaper reaper;
+    Clock clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColumnBrowser)
 };

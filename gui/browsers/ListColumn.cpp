@@ -342,6 +342,7 @@ void ColumnBrowser::ListColumn::itemDropped (const SourceDetails& details)
 void ColumnBrowser::ListColumn::clearDropTarget()
 {
     stopTimer();
+    hoverRow = -1;
     dropRow = -1;
     dropMode = dropNone;
     repaint();
@@ -391,11 +392,13 @@ void ColumnBrowser::ListColumn::updateDropTarget (const SourceDetails& details)
             if (mode == dropOnItem)
             {
                 hoverRow = row;
+                hoverStart = getOwner().getTime();
                 startTimer (hoverDelayMs);
             }
             else
             {
                 stopTimer();
+                hoverRow = -1;
             }
             repaint();
             list.repaint();
@@ -409,10 +412,23 @@ void ColumnBrowser::ListColumn::updateDropTarget (const SourceDetails& details)
 
 void ColumnBrowser::ListColumn::timerCallback()
 {
+    if (hoverRow < 0)
+    {
+        stopTimer();
+        return;
+    }
+    // The timer may fire early or late; the clock has the last word.
+    const auto rested = (int) (getOwner().getTime() - hoverStart);
+    if (rested < hoverDelayMs)
+    {
+        startTimer (hoverDelayMs - rested);
+        return;
+    }
     const BusyScope guard (*this);
     stopTimer();
-    selectItem (hoverRow);
-    openItem (hoverRow);
+    const int row = std::exchange (hoverRow, -1);
+    selectItem (row);
+    openItem (row);
     getOwner().scrollToColumn (this);
     getOwner().setActiveColumn (this);
 }

@@ -122,8 +122,11 @@ public:
     // The column a drag came from, when it came from a list column.
     static ListColumn* getSourceColumn (const SourceDetails& details);
 
-private:
+    // What the hover timer does: opens the folder row the drag rests on once
+    // it has rested there hoverDelayMs by the browser's clock.
     void timerCallback() override;
+
+private:
     void updateDropTarget (const SourceDetails& details);
     void clearDropTarget();
 
@@ -131,7 +134,8 @@ private:
     juce::SparseSet<int> draggedRows;
     int dropRow = -1;
     int dropMode = dropNone;
-    int hoverRow = -1;
+    int hoverRow = -1; // the folder row the drag rests on, -1 when none
+    juce::uint32 hoverStart = 0;
     bool mirroring = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ListColumn)

@@ -203,46 +203,40 @@ TEST (ListColumn, OnlyListDragsOfTheSameBrowserAreTakenAndLeavingClearsTheTarget
     target.itemDragExit (ModelBrowser::drag (target, ModelBrowser::rowPoint (1, 10)));
     EXPECT_EQ (target.getDropMode(), 0);
     EXPECT_EQ (target.getDropRow(), -1);
-    testsupport::pumpMessages (700);
+    target.timerCallback(); // as a timer still running would
     EXPECT_EQ (browser.getNumColumns(), 1) << "the hover ended with the drag";
 }
 
 TEST (ListColumn, AFolderUnderTheDragOpensAfterHalfASecondOfRest)
 {
     ModelBrowser browser (false);
+    // A hand-wound clock: the hover timer is driven by calling its callback,
+    // as the message loop would once the interval has passed.
+    juce::uint32 now = 1000;
+    browser.setClock ([&now] { return now; });
     auto& target = browser.column (0);
     auto& source = target; // dragging rows of the same column
+    const auto rest = [&] (juce::uint32 ms) {
+        now += ms;
+        target.timerCallback();
+    };
     browser.takeLog();
 
-    const auto counter = [] { return juce::Time::getMillisecondCounter(); };
-    // The framework counts a timer down only when its timer thread wakes;
-    // a steady tick, as the editor's own timers give, keeps the count exact.
-    struct Tick : juce::Timer
-    {
-        void timerCallback() override {}
-    } tick;
-    tick.startTimer (10);
-    auto started = counter();
     target.itemDragEnter (ModelBrowser::drag (source, ModelBrowser::rowPoint (1, 10)));
-    testsupport::pumpMessages (200);
-    // Moving within the same folder row keeps the timer running.
+    rest (200);
+    // Moving within the same folder row keeps the count going.
     target.itemDragMove (ModelBrowser::drag (source, ModelBrowser::rowPoint (1, 12)));
-    testsupport::pumpMessages (100);
-    if (counter() - started < 450)
-    {
-        EXPECT_EQ (browser.getNumColumns(), 1);
-    }
+    rest (299);
+    EXPECT_EQ (browser.getNumColumns(), 1) << "opened before the half second";
+    rest (1);
+    EXPECT_EQ (browser.paths(), juce::StringArray ({ "r", "r/1" }));
+    EXPECT_TRUE (browser.takeLog().contains ("r: open 1"));
 
     // Another folder row starts the half second again.
     target.itemDragMove (ModelBrowser::drag (source, ModelBrowser::rowPoint (3, 10)));
-    started = counter();
-    testsupport::pumpMessages (250);
-    if (counter() - started < 450)
-    {
-        EXPECT_EQ (browser.getNumColumns(), 1) << "opened before the half second";
-    }
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return browser.getNumColumns() == 2; }));
-    EXPECT_GE (counter() - started, (juce::uint32) ColumnBrowser::ListColumn::hoverDelayMs - 40);
+    rest (499);
+    EXPECT_EQ (browser.paths(), juce::StringArray ({ "r", "r/1" })) << "opened before the half second";
+    rest (1);
     EXPECT_EQ (browser.paths(), juce::StringArray ({ "r", "r/3" }));
     EXPECT_EQ (target.getSelectedItems().size(), 1);
     EXPECT_EQ (target.getSelectedItems()[0], 3);
@@ -250,10 +244,16 @@ TEST (ListColumn, AFolderUnderTheDragOpensAfterHalfASecondOfRest)
     EXPECT_TRUE (browser.takeLog().contains ("r: open 3"));
 
     // It opens once, and a leaf row starts no timer.
+    rest (600);
     target.itemDragMove (ModelBrowser::drag (source, ModelBrowser::rowPoint (2, 10)));
-    testsupport::pumpMessages (650);
+    rest (600);
     EXPECT_EQ (browser.takeLog(), "");
     EXPECT_EQ (browser.paths(), juce::StringArray ({ "r", "r/3" }));
+
+    // The real timer, on the browser's own clock, opens it too.
+    browser.setClock ([] { return juce::Time::getMillisecondCounter(); });
+    target.itemDragMove (ModelBrowser::drag (source, ModelBrowser::rowPoint (1, 10)));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return browser.paths() == juce::StringArray ({ "r", "r/1" }); }));
 }
 
 TEST (ListColumn, ABackgroundClickClosesTheColumnsRightOfItAndClearsItsSelection)
