@@ -7,8 +7,11 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-RefreshClock::RefreshClock (std::function<void()> tick) : onTick (std::move (tick))
+RefreshClock::RefreshClock (std::function<void()> tick, TimeSource timeSource)
+    : onTick (std::move (tick)), now (std::move (timeSource))
 {
+    if (! now)
+        now = [] { return juce::Time::getMillisecondCounterHiRes(); };
     descriptor = timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
@@ -117,7 +120,7 @@ void RefreshClock::wokenByDescriptor()
     asleep = false;
     // A wake soon after a tick waits for the period to end: news that comes
     // block after block is shown once a period, not once a block.
-    const double sinceLastTick = juce::Time::getMillisecondCounterHiRes() - lastTickMs;
+    const double sinceLastTick = now() - lastTickMs;
     if (sinceLastTick < interval)
     {
         arm (interval, (int) std::ceil (interval - sinceLastTick));
@@ -134,7 +137,7 @@ void RefreshClock::wokenByDescriptor()
 
 void RefreshClock::tick()
 {
-    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    lastTickMs = now();
     if (onTick)
         onTick();
 }

@@ -12,7 +12,11 @@
 class RefreshClock
 {
 public:
-    explicit RefreshClock (std::function<void()> onTick);
+    // Milliseconds of a monotonic clock, by which a wake is timed against the
+    // last tick; the real one when none is given (tests hand in their own).
+    using TimeSource = std::function<double()>;
+
+    explicit RefreshClock (std::function<void()> onTick, TimeSource now = {});
     ~RefreshClock();
     RefreshClock (const RefreshClock&) = delete;
     RefreshClock& operator= (const RefreshClock&) = delete;
@@ -48,13 +52,14 @@ private:
     void disarm();
 
     std::function<void()> onTick;
+    TimeSource now;
     int descriptor = -1;
     bool registered = false;
     int interval = 0;
     bool asleep = false;
     bool armed = false;
     bool tickOnWake = false;
-    // When the last tick ran, in milliseconds of the monotonic clock; none yet
+    // When the last tick ran, in milliseconds of the time source; none yet
     // lies far enough back for any wake to tick at once.
     double lastTickMs = -1.0e9;
     int wakeDescriptor = -1;

@@ -29,7 +29,7 @@ TEST (RefreshClock, ADescriptorWakeTicksAtOnceAndASleepingClockStaysStill)
 
         const std::uint64_t one = 1;
         ASSERT_EQ (write (wakeFd, &one, sizeof (one)), (ssize_t) sizeof (one));
-        EXPECT_TRUE (testsupport::pumpUntil ([&] { return ticks == 1; }, 2000)) << "the wake did not tick";
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return ticks == 1; })) << "the wake did not tick";
         EXPECT_FALSE (clock.isAsleep());
         testsupport::pumpMessages (50);
         EXPECT_EQ (ticks, 1) << "the descriptor was left readable";
@@ -40,7 +40,8 @@ TEST (RefreshClock, ADescriptorWakeTicksAtOnceAndASleepingClockStaysStill)
 
 // A clock that sleeps after every tick, as the editor's does when a wake
 // brought one change: a second wake within the period ticks when the period
-// ends, and one after it ticks at once.
+// ends, and one after it ticks at once. A hand-wound clock says how long ago
+// the last tick was; the timer that ends a period is the kernel's.
 TEST (RefreshClock, AWakeWithinAPeriodOfTheLastTickTicksWhenThePeriodEnds)
 {
     const int wakeFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -50,15 +51,18 @@ TEST (RefreshClock, AWakeWithinAPeriodOfTheLastTickTicksWhenThePeriodEnds)
         ASSERT_EQ (write (wakeFd, &one, sizeof (one)), (ssize_t) sizeof (one));
     };
     constexpr int periodMs = 400;
-    std::vector<double> tickTimes;
+    double now = 1000.0;
+    std::vector<double> tickTimes; // on the real clock
     std::vector<bool> onWake;
     {
         RefreshClock* self = nullptr;
-        RefreshClock clock ([&] {
-            tickTimes.push_back (juce::Time::getMillisecondCounterHiRes());
-            onWake.push_back (self->isTickOnWake());
-            self->sleep();
-        });
+        RefreshClock clock (
+            [&] {
+                tickTimes.push_back (juce::Time::getMillisecondCounterHiRes());
+                onWake.push_back (self->isTickOnWake());
+                self->sleep();
+            },
+            [&now] { return now; });
         self = &clock;
         clock.setWakeDescriptor (wakeFd, [&] {
             std::uint64_t count = 0;
@@ -68,20 +72,21 @@ TEST (RefreshClock, AWakeWithinAPeriodOfTheLastTickTicksWhenThePeriodEnds)
         clock.sleep();
 
         wakeUp();
-        ASSERT_TRUE (testsupport::pumpUntil ([&] { return tickTimes.size() == 1; }, 2000));
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return tickTimes.size() == 1; }));
         EXPECT_TRUE (clock.isAsleep());
-        wakeUp();
-        testsupport::pumpMessages (50);
-        EXPECT_EQ (tickTimes.size(), 1u) << "ticked again within the period";
-        ASSERT_TRUE (testsupport::pumpUntil ([&] { return tickTimes.size() == 2; }, 2000)) << "the second wake never ticked";
-        EXPECT_GE (tickTimes[1] - tickTimes[0], periodMs - 2.0);
 
-        testsupport::pumpMessages (periodMs + 50);
-        const auto before = juce::Time::getMillisecondCounterHiRes();
+        now += 50;
+        const auto secondWake = juce::Time::getMillisecondCounterHiRes();
         wakeUp();
-        ASSERT_TRUE (testsupport::pumpUntil ([&] { return tickTimes.size() == 3; }, 2000));
-        EXPECT_LT (tickTimes[2] - before, periodMs / 2.0) << "a wake a period after the last tick waited";
-        EXPECT_EQ (onWake, (std::vector<bool> { true, false, true }));
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return tickTimes.size() == 2; })) << "the second wake never ticked";
+        // Not at once: a tick the kernel's timer brought no sooner than the rest of the period.
+        EXPECT_FALSE (onWake[1]) << "ticked again within the period";
+        EXPECT_GE (tickTimes[1] - secondWake, periodMs - 50 - 2.0);
+
+        now += periodMs;
+        wakeUp();
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return tickTimes.size() == 3; }));
+        EXPECT_EQ (onWake, (std::vector<bool> { true, false, true })) << "a wake a period after the last tick waited";
         clock.stop();
     }
     close (wakeFd);
