@@ -13,11 +13,20 @@ endfunction()
 # every test, and every plug-in or host process it starts, fails on that line.
 set(MORVANTA_ASSERTION_FAILS FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 
+# A test that hangs fails at this limit rather than holding the run for ever.
+# Far beyond what a test takes on a busy machine, also a failing one whose
+# waits each give up after a minute; a test that needs more says so itself.
+set(MORVANTA_TEST_TIMEOUT 600)
+
 function(_morvanta_fail_folder_tests_on_assertions)
     get_property(tests DIRECTORY PROPERTY TESTS)
-    if(tests)
-        set_tests_properties(${tests} PROPERTIES ${MORVANTA_ASSERTION_FAILS})
-    endif()
+    foreach(test ${tests})
+        set_tests_properties(${test} PROPERTIES ${MORVANTA_ASSERTION_FAILS})
+        get_test_property(${test} TIMEOUT timeout)
+        if(NOT timeout)
+            set_tests_properties(${test} PROPERTIES TIMEOUT ${MORVANTA_TEST_TIMEOUT})
+        endif()
+    endforeach()
 endfunction()
 
 # The folder's own add_test entries get the same property once its file has
@@ -34,7 +43,8 @@ endfunction()
 # The GoogleTest cases of a test executable, each a CTest test.
 function(morvanta_discover_tests target)
     cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ${MORVANTA_ASSERTION_FAILS} ${ARG_PROPERTIES})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
+                         PROPERTIES ${MORVANTA_ASSERTION_FAILS} TIMEOUT ${MORVANTA_TEST_TIMEOUT} ${ARG_PROPERTIES})
     _morvanta_fail_tests_on_assertions_later()
 endfunction()
 

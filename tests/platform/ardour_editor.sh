@@ -157,7 +157,7 @@ xdotool mousemove --window "$editor" 25 44 mousedown 1 mousemove --window "$edit
 
 # Saved until the session has the knob's new value: the drag is then done.
 frequency_after=$frequency_before
-for _ in $(seq 30); do
+for _ in $(seq 60); do
     xdotool key --window "$main_window" ctrl+s
     sleep 1
     frequency_after=$(saved_value "Layer 1 VCO Frequency")

@@ -81,10 +81,12 @@ local function send(bytes)
   end
 end
 
+-- Steps of 20 ms: a minute, as every wait of the tests allows a busy machine.
+local waitSteps = 3000
 capture:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 Session:maybe_enable_record(false)
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-for _ = 1, 250 do
+for _ = 1, waitSteps do
   if Session:actively_recording() then break end
   ARDOUR.LuaAPI.usleep(20000)
 end
@@ -98,7 +100,7 @@ for _, note in ipairs{60, 64, 67} do
 end
 ARDOUR.LuaAPI.usleep(400000)
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-for _ = 1, 250 do
+for _ = 1, waitSteps do
   if not Session:transport_rolling() then break end
   ARDOUR.LuaAPI.usleep(20000)
 end
