@@ -41,8 +41,10 @@ target_compile_definitions(morvanta_juce
         JUCE_USE_OGGVORBIS=0
     INTERFACE
         $<TARGET_PROPERTY:morvanta_juce,COMPILE_DEFINITIONS>)
-target_include_directories(morvanta_juce
-    INTERFACE $<TARGET_PROPERTY:morvanta_juce,INCLUDE_DIRECTORIES>)
+# As system headers: their warnings are the framework's, not ours to fix. Our
+# own folders (the generated headers) stay ordinary ones for the code they belong to.
+target_include_directories(morvanta_juce SYSTEM
+    INTERFACE "$<FILTER:$<TARGET_PROPERTY:morvanta_juce,INCLUDE_DIRECTORIES>,EXCLUDE,^(${PROJECT_SOURCE_DIR}|${PROJECT_BINARY_DIR})>")
 # The framework's own warnings are not ours to fix.
 target_compile_options(morvanta_juce PRIVATE -w)
 # Each framework module is written as a translation unit of its own.
