@@ -123,6 +123,21 @@ protected:
         return std::system (("xdotool " + steps.replace ("WIN", editorWindow)).toRawUTF8()) == 0;
     }
 
+    // The steps, then a wait until what the area shows has changed: the next
+    // step aims at what this one brings up, which a loaded machine shows late.
+    template <typename Area>
+    bool xdotoolUntilChanged (const juce::String& steps, Area&& area)
+    {
+        const auto before = area();
+        return xdotool (steps) && testsupport::pumpUntil ([&] { return area() != before; });
+    }
+
+    // An area of the screen, as the X server shows it.
+    auto screenArea (int x, int y, int width, int height)
+    {
+        return [this, x, y, width, height] { return pixelsOf (display, DefaultRootWindow (display), x, y, width, height); };
+    }
+
     ::Display* display = nullptr;
     ::Window parent = 0;
     std::unique_ptr<HostedVstPlugin> plugin;
@@ -306,14 +321,14 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
 
     // Options, its presets page, and the author field opened with a double
     // click; the field's window lies over it, where the screen shows it.
-    ASSERT_TRUE (xdotool ("mousemove --window WIN 28 396 click 1"));
-    testsupport::pumpMessages (500);
-    ASSERT_TRUE (xdotool ("mousemove --window WIN 320 90 click 1"));
-    testsupport::pumpMessages (500);
-    ASSERT_TRUE (xdotool ("mousemove --window WIN 400 141 click --repeat 2 1"));
-    testsupport::pumpMessages (500);
-    ASSERT_TRUE (xdotool ("type abcdef"));
-    const auto field = [&] { return pixelsOf (display, DefaultRootWindow (display), 118, 132, 720, 18); };
+    const auto field = screenArea (118, 132, 720, 18);
+    const auto windows = [&] { return childrenOf (display, DefaultRootWindow (display)).size(); };
+    ASSERT_TRUE (xdotoolUntilChanged ("mousemove --window WIN 28 396 click 1", screenArea (300, 80, 40, 20)))
+        << "no options showed";
+    ASSERT_TRUE (xdotoolUntilChanged ("mousemove --window WIN 320 90 click 1", field)) << "no presets page showed";
+    ASSERT_TRUE (xdotoolUntilChanged ("mousemove --window WIN 400 141 click --repeat 2 1", windows))
+        << "the field opened no window of its own";
+    ASSERT_TRUE (xdotoolUntilChanged ("type abcdef", field)) << "the typed text never showed";
     // Longer than the editor stays awake after its last news or input.
     testsupport::pumpMessages (2500);
     const auto typed = field();
@@ -338,14 +353,15 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
 
     // Saving the unsaved timbre asks for a file; the chooser's file name
     // field, where the screen shows it.
-    const auto fileName = [&] { return pixelsOf (display, DefaultRootWindow (display), 360, 688, 560, 22); };
+    const auto fileName = screenArea (360, 688, 560, 22);
     const auto closed = fileName();
     ASSERT_TRUE (xdotool ("mousemove --window WIN 914 26 click 1"));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return fileName() != closed; })) << "no file chooser showed";
     // Longer than the editor stays awake after its last news or input.
     testsupport::pumpMessages (2500);
+    ASSERT_TRUE (xdotoolUntilChanged ("mousemove 640 699 click 1", fileName)) << "the name field took no click";
     const auto before = fileName();
-    ASSERT_TRUE (xdotool ("mousemove 640 699 click 1 sleep 0.2 key End type xyz"));
+    ASSERT_TRUE (xdotool ("key End type xyz"));
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; })) << "the typed name never showed";
 
     ASSERT_TRUE (xdotool ("key Escape"));
