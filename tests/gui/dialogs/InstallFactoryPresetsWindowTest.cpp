@@ -156,7 +156,7 @@ TEST (InstallFactoryPresets, ALinkedSettingsFolderIsFilledThroughItsLink)
     desktop.addAndMakeVisible (window);
     window.show();
     window.buttonClicked (&window.getStartButton());
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }, 60000));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }));
 
     EXPECT_EQ (window.getStatusLabel().getText(), "Operation completed.");
     EXPECT_EQ (processor.getPresetCollection ("Presets")->getNumPresets(), 2);

@@ -318,7 +318,7 @@ void perform (NamesRig& rig, Op op, const juce::String& name)
             auto& install = *rig.editor.getInstallFactoryPresetsWindow();
             install.show();
             install.buttonClicked (&install.getStartButton());
-            ASSERT_TRUE (testsupport::pumpUntil ([&] { return install.getOkButton().isVisible(); }, 60000));
+            ASSERT_TRUE (testsupport::pumpUntil ([&] { return install.getOkButton().isVisible(); }));
             EXPECT_EQ (install.getStatusLabel().getText(), "Operation completed.") << name;
             install.hide();
             break;

@@ -2,6 +2,7 @@
 // module, must end: a host's exit, and a scanner's answer to the host that
 // waits on it, hang otherwise. Each run is given 60 s; the time it took
 // after the step under test is reported, not judged.
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <chrono>
@@ -61,7 +62,7 @@ Run runHost (const char* scenario)
         _exit (127);
     }
     close (pipeEnds[1]);
-    const auto deadline = Clock::now() + std::chrono::seconds (60);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (testsupport::waitLimitMilliseconds);
     Clock::time_point announced;
     readOutput (pipeEnds[0], deadline, run, announced);
     close (pipeEnds[0]);
