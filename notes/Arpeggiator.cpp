@@ -945,6 +945,7 @@ bool Arpeggiator::processSample()
         }
         const bool starting = activeMode == off;
         activeMode = mode;
+        publishStep();
         if (starting)
             latchHeldKeys();
     }
@@ -1058,7 +1059,11 @@ void Arpeggiator::clearSampleFlags() { stepStarted = firstStep = stopped = wrapp
 
 int Arpeggiator::getCurrentStep() const noexcept { return currentStep.load (std::memory_order_relaxed); }
 
-void Arpeggiator::publishStep() noexcept { currentStep.store (running ? step : -1, std::memory_order_relaxed); }
+void Arpeggiator::publishStep() noexcept
+{
+    // In mode Off the clock runs while keys are held, yet no step plays.
+    currentStep.store (running && activeMode != off ? step : -1, std::memory_order_relaxed);
+}
 
 bool Arpeggiator::isStepStarted() const
 {

@@ -141,7 +141,8 @@ public:
     void start (bool useGivenOrigin, double givenOrigin);
     void stop();
 
-    // The step in progress while running, else -1 (the editor's step lamps).
+    // The step in progress while stepping (running in a mode other than Off),
+    // else -1 (the editor's step lamps).
     // Read without the lock, so the editor never holds up the audio callback.
     int getCurrentStep() const noexcept;
 
@@ -219,7 +220,7 @@ private:
 
     void handleGateOn();
     void handleGateOff();
-    // Copies the step shown by getCurrentStep(), after every change of step or running.
+    // Copies the step shown by getCurrentStep(), after every change of step, running or mode.
     void publishStep() noexcept;
 
     static double nearestGridPoint (double position, double stepLength);

@@ -221,6 +221,25 @@ TEST_F (ArpeggiatorTest, StopReleasesAndReportsOnce)
     EXPECT_EQ (arp.getCurrentStep(), -1);
 }
 
+// The clock runs in mode Off while a key is held, but no step plays: the
+// editor's step lamps, which follow the current step, stay dark.
+TEST_F (ArpeggiatorTest, OnlyASteppingArpeggiatorShowsACurrentStep)
+{
+    settle();
+    press (0, { 60 });
+    rig.runUntil (stepStart (2) + 1);
+    ASSERT_TRUE (arp.isRunning());
+    EXPECT_EQ (arp.getCurrentStep(), -1) << "mode Off";
+
+    arp.setMode (Arpeggiator::up);
+    rig.runUntil (stepStart (4) + 1);
+    EXPECT_GE (arp.getCurrentStep(), 0) << "mode Up";
+
+    arp.setMode (Arpeggiator::off);
+    rig.runUntil (stepStart (4) + 2);
+    EXPECT_EQ (arp.getCurrentStep(), -1) << "back to Off, the key still held";
+}
+
 TEST_F (ArpeggiatorTest, HoldModes)
 {
     // Normal: the arpeggio outlives the keys until the hold is cleared.
