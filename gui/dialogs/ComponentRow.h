@@ -37,6 +37,7 @@ public:
     void setSpacing (int spacing);
 
     bool isVertical() const noexcept { return vertical; }
+    int getSpacing() const noexcept { return spacing; }
 
     void layout();
     void fitToChildren();

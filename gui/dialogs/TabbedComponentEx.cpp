@@ -1,7 +1,11 @@
 #include "gui/dialogs/TabbedComponentEx.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 
-TabbedComponentEx::TabbedComponentEx() : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop) { lookAndFeelChanged(); }
+TabbedComponentEx::TabbedComponentEx() : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+{
+    setOutline (outlineThickness);
+    lookAndFeelChanged();
+}
 
 TabbedComponentEx::~TabbedComponentEx() = default;
 
@@ -15,10 +19,24 @@ void TabbedComponentEx::lookAndFeelChanged()
     if (auto* laf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))
     {
         setTabBarDepth (laf->getTabBarDepth());
-        setIndent (laf->getTabEdgeIndent());
+        edgeIndent = laf->getTabEdgeIndent();
+        setIndent (edgeIndent);
         resized();
         repaint();
     }
+}
+
+juce::Rectangle<int> TabbedComponentEx::getPageArea() const
+{
+    // By the look in effect: a parent laying out hears of a new look before
+    // this component takes its depth and indent.
+    auto* laf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel());
+    return getLocalBounds()
+        .withTrimmedTop (laf != nullptr ? laf->getTabBarDepth() : getTabBarDepth())
+        .withTrimmedLeft (outlineThickness)
+        .withTrimmedRight (outlineThickness)
+        .withTrimmedBottom (outlineThickness)
+        .reduced (laf != nullptr ? laf->getTabEdgeIndent() : edgeIndent);
 }
 
 void TabbedComponentEx::resized()

@@ -58,7 +58,8 @@ void TimbrePresetSettingsComponent::resized()
     juce::Rectangle<int> content;
     getContentBounds (content);
     tabs.setBounds (content);
-    const int third = (content.getWidth() - 32) / 3;
+    // Three groups and their two gaps fill the page, the last group's frame included.
+    const int third = (tabs.getPageArea().getWidth() - 2 * row.getSpacing()) / 3;
     for (auto* group : { static_cast<RadioButtons*> (&velocity), &sustain, &polyphony })
         group->setSize (third, group->getHeight());
 }

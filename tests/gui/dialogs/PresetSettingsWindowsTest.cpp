@@ -196,6 +196,29 @@ TEST (TimbrePresetSettingsWindow, FollowsTheSelectedLayerAndEditsItsTimbre)
     EXPECT_EQ (rig.parameters.getTextValue (indexOfCopy (0, ParameterId::velocityDynamicsCurve)), "Linear");
 }
 
+// The three groups of the "Miscellaneous" page fit the page, frames whole,
+// at the window's size and with the look the editor gives it after that.
+TEST (TimbrePresetSettingsWindow, MiscellaneousGroupsShowTheirWholeFrames)
+{
+    Rig rig;
+    TimbrePresetSettingsComponent window (rig.processor);
+    window.setSize (931, 345);
+    rig.desktop.addAndMakeVisible (window);
+    window.sendLookAndFeelChange();
+    window.getTabs().setCurrentTabIndex (1);
+    const auto picture = dialogtest::render (window);
+    for (auto* group : { &window.getVelocityGroup(), &window.getSustainGroup(), &window.getPolyphonyGroup() })
+    {
+        const auto area = window.getLocalArea (group, group->getLocalBounds());
+        for (const int x : { area.getX(), area.getRight() - 1 })
+        {
+            const auto pixel = picture.getPixelAt (x, area.getCentreY());
+            EXPECT_NEAR (pixel.getBrightness(), juce::Colour (0xFF7C7C7C).getBrightness(), 0.01f)
+                << group->getTitle() << ": no frame edge at x " << x << " but " << pixel.toDisplayString (true);
+        }
+    }
+}
+
 // The key row names its C keys as every note display names notes, and each
 // name stands whole inside its key: "C-0", never a cut "C-".
 TEST (PitchTrackingView, KeyLabelsAreNoteNamesThatFitTheirKeys)
