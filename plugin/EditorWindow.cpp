@@ -109,6 +109,7 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     setVisible (true);
     attached = true;
     hostWindow = (unsigned long) (juce::pointer_sized_uint) hostWindowHandle;
+    selectKeyEvents (false);
     rememberHostFocus();
 }
 
@@ -139,9 +140,58 @@ void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasRe
 
 void EditorWindow::mouseEnter (const juce::MouseEvent&) { rememberHostFocus(); }
 
-void EditorWindow::mouseUp (const juce::MouseEvent&) { returnKeyboardToHost(); }
+void EditorWindow::mouseUp (const juce::MouseEvent&) { followKeyboardHolder(); }
 
-void EditorWindow::globalFocusChanged (juce::Component*) { returnKeyboardToHost(); }
+// Called as the focus enters or leaves the editor, before the next event is
+// read: a text field starting its edit gets the keys typed right after the click.
+void EditorWindow::focusOfChildComponentChanged (FocusChangeType) { followKeyboardHolder(); }
+
+void EditorWindow::globalFocusChanged (juce::Component*) { followKeyboardHolder(); }
+
+namespace
+{
+// A text field being edited: the framework's text editors and the name
+// displays present themselves as editable text, and hold the focus only while edited.
+bool isEditingText (juce::Component& c)
+{
+    auto* handler = c.getAccessibilityHandler();
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::editableText;
+}
+} // namespace
+
+void EditorWindow::followKeyboardHolder()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && isParentOf (focused) && ! isEditingText (*focused))
+    {
+        // A click on a control (or on an empty spot, for which the framework
+        // looks for a taker) must leave no key to it: Space or Return would press it.
+        focused->giveAwayKeyboardFocus();
+        return; // the focus loss comes back here
+    }
+    const bool editing = focused != nullptr && isParentOf (focused);
+    selectKeyEvents (editing);
+    if (! editing)
+        returnKeyboardToHost();
+}
+
+void EditorWindow::selectKeyEvents (bool wanted)
+{
+    auto* peer = getPeer();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (peer == nullptr || display == nullptr || wanted == keysSelected)
+        return;
+    auto* symbols = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = (::Window) peer->getNativeHandle();
+    XWindowAttributes attributes {};
+    if (symbols->xGetWindowAttributes (display, window, &attributes) == 0)
+        return;
+    constexpr long keys = KeyPressMask | KeyReleaseMask;
+    symbols->xSelectInput (display, window, wanted ? attributes.your_event_mask | keys : attributes.your_event_mask & ~keys);
+    symbols->xFlush (display);
+    keysSelected = wanted;
+}
 
 namespace
 {

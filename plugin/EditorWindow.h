@@ -10,9 +10,12 @@
 // survive keeps that state in its own component and hands out a thin
 // juce::AudioProcessorEditor around it.
 //
-// A click in the window makes the framework take the X keyboard focus; the
-// window gives it back to whoever had it before the pointer came in once a
-// gesture ends, unless a component inside (a text being edited) holds it.
+// The host keeps its keys: the window selects key events only while a text
+// field inside is being edited, so X hands every other key pressed over the
+// editor to the host's windows. A click makes the framework take the X
+// keyboard focus; once the gesture ends the window gives it back to whoever
+// had it before the pointer came in, and no control but a text field being
+// edited keeps the framework's focus.
 class EditorWindow : public juce::Component, private juce::ComponentListener, private juce::FocusChangeListener
 {
 public:
@@ -33,12 +36,15 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void globalFocusChanged (juce::Component* focused) override;
     void watchWindowSystem();
     void rememberHostFocus();
+    void followKeyboardHolder();
+    void selectKeyEvents (bool wanted);
     void returnKeyboardToHost();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -47,5 +53,6 @@ private:
     unsigned long hostFocus = 0; // the X focus before the pointer came in
     int hostFocusRevert = 0;
     bool hostFocusKnown = false;
+    bool keysSelected = true; // the framework creates its windows selecting them
     int displayWatch = -1; // a copy of the X connection, watched while attached
 };

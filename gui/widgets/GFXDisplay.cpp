@@ -236,6 +236,11 @@ void GFXDisplay::mouseDown (const juce::MouseEvent& e)
         beginEdit();
 }
 
+std::unique_ptr<juce::AccessibilityHandler> GFXDisplay::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::editableText);
+}
+
 void GFXDisplay::beginEdit()
 {
     firstVisible = 0;

@@ -44,6 +44,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void enablementChanged() override { repaint(); }
     void timerCallback() override;
+    // Editable text: inside a host the editor's window takes keys only while
+    // such a field holds the focus, which the display does only while edited.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     bool isEditing() const noexcept { return editing; }
     int getCaretPosition() const noexcept { return caret; }

@@ -4,6 +4,9 @@
 # of the host would notice: every mapped top-level window is still one of the
 # host's, the X keyboard focus is not inside the plug-in's editor, and the
 # knob's new value reached the host (it is in the session the host saves).
+# Then the host keeps its keys: Space starts the host's transport with the
+# pointer over the editor, and again after a click on a modulation matrix row
+# with the pointer over the host's main window.
 # The session, with the module on a MIDI track and its window marked open, is
 # made first by Ardour's headless Lua session; the host's preferences start
 # the dummy audio backend without asking.
@@ -173,9 +176,59 @@ if [ "$after" != "$before" ]; then
     echo "$after" >&2
     fail "the knob drag changed the top-level windows"
 fi
-focused=$(focus)
-echo "X focus after the drag: $focused (editor $editor, plug-in window $plugin_window)"
-for id in $editor_tree; do
-    [ "$focused" = "$id" ] && fail "the X focus is on the plug-in's editor ($focused)"
-done
+# expect_focus_outside_editor <after what>
+expect_focus_outside_editor() {
+    focused=$(focus)
+    echo "X focus $1: $focused (editor $editor, plug-in window $plugin_window)"
+    for id in $editor_tree; do
+        [ "$focused" = "$id" ] && fail "$1, the X focus is on the plug-in's editor ($focused)"
+    done
+    return 0
+}
+expect_focus_outside_editor "after the drag"
 echo "the knob drag in Ardour left no window of the plug-in's and the keyboard with the host"
+
+# The host's transport as its editor saves it: the playhead's sample.
+saved_playhead() {
+    xdotool key --window "$main_window" ctrl+s
+    sleep 1
+    python3 - "$work/session/instant.xml" <<'EOF'
+import sys, xml.etree.ElementTree as ET
+print(next(ET.parse(sys.argv[1]).getroot().iter("Editor")).get("playhead"))
+EOF
+}
+# space_rolls_transport <where the pointer is>: Space, pressed as a user
+# presses it, starts the transport (the playhead leaves where it stood), and
+# pressed again stops it (two saves find the playhead in one place).
+space_rolls_transport() {
+    start=$(saved_playhead)
+    xdotool key space
+    now=$start
+    deadline=$(($(date +%s) + 60))
+    while [ "$now" = "$start" ] && [ "$(date +%s)" -lt "$deadline" ]; do
+        now=$(saved_playhead)
+    done
+    [ "$now" != "$start" ] || fail "Space $1 did not reach the host: its playhead stayed at $start"
+    echo "Space $1 started the host's transport: its playhead left $start for $now"
+    xdotool key space
+    last=
+    deadline=$(($(date +%s) + 60))
+    while [ "$now" != "$last" ] && [ "$(date +%s)" -lt "$deadline" ]; do
+        last=$now
+        now=$(saved_playhead)
+    done
+    [ "$now" = "$last" ] || fail "Space $1 did not stop the host's transport again"
+}
+
+# The plug-in's window holds the keyboard, the pointer rests over the editor.
+xdotool windowfocus --sync "$plugin_window"
+xdotool mousemove --window "$editor" 560 200
+space_rolls_transport "with the pointer over the editor"
+
+# The matrix view, a new row ("+") and a click on an empty spot of that row;
+# then the pointer over the host's main window.
+xdotool mousemove --window "$editor" 694 396 click 1 sleep 0.3 mousemove --window "$editor" 29 27 click 1 sleep 0.3 \
+        mousemove --window "$editor" 100 97 click 1 sleep 0.3 mousemove --window "$main_window" 400 300
+expect_focus_outside_editor "after a click on a matrix row"
+space_rolls_transport "over the host's main window after a click on a matrix row"
+echo "Space reached the host over the editor and after a click on a matrix row"

@@ -50,6 +50,9 @@ public:
             return false;
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) w, (unsigned) h, 0, 0, 0);
         XStoreName (display, window, "morvanta-host editor");
+        // A host hears the keys pressed in its window, those over the editor too
+        // unless the editor takes them.
+        XSelectInput (display, window, KeyPressMask);
         XMapWindow (display, window);
         XSync (display, False);
         // A host's window holds the keyboard while the user works in it.
@@ -124,6 +127,8 @@ public:
             return takeEdits();
         if (word == "focus")
             return describeFocus();
+        if (word == "keys")
+            return takeKeys();
         if (word == "toplevels")
             return listTopLevels();
         if (word == "state")
@@ -166,6 +171,16 @@ private:
         idle (0);
         const auto answer = "ok " + edits.joinIntoString (", ");
         edits.clear();
+        return answer.trimEnd();
+    }
+
+    // The keys our window heard since the last call, by their X names:
+    // "ok space Return" ("ok" alone for none).
+    juce::String takeKeys()
+    {
+        idle (0);
+        const auto answer = "ok " + keys.joinIntoString (" ");
+        keys.clear();
         return answer.trimEnd();
     }
 
@@ -310,6 +325,11 @@ private:
         {
             XEvent e;
             XNextEvent (display, &e);
+            if (e.type == KeyPress)
+            {
+                const auto* name = XKeysymToString (XLookupKeysym (&e.xkey, 0));
+                keys.add (name != nullptr ? juce::String (name) : "?");
+            }
         }
     }
 
@@ -348,6 +368,7 @@ private:
     int width = 0, height = 0;
     bool open = false;
     juce::StringArray edits;
+    juce::StringArray keys;
     std::thread audioThread;
     std::atomic<bool> audioRunning { false };
 };

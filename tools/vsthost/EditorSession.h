@@ -12,6 +12,7 @@
 //   shot FILE            our window's pixels into a PNG file
 //   edits                begin/end edit and automation calls since the last asking
 //   focus                who holds the X keyboard focus (host, editor, pointer, ...)
+//   keys                 the keys our window heard since the last asking ("ok space Return")
 //   toplevels            mapped top-level windows other than ours
 //   state FILE | load FILE   the state chunk's XML out of or into the plug-in
 //   audio on [RATE [BLOCK]] | audio off   silence rendered in real time on an

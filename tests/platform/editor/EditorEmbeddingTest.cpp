@@ -116,6 +116,58 @@ protected:
 
     static bool hasXdotool() { return std::system ("command -v xdotool >/dev/null") == 0; }
 
+    // The keys the host's window heard since the last call, by their X names.
+    juce::StringArray keysHeard()
+    {
+        XSync (display, False);
+        juce::StringArray keys;
+        XEvent e;
+        while (XCheckWindowEvent (display, parent, KeyPressMask, &e))
+            if (const auto* name = XKeysymToString (XLookupKeysym (&e.xkey, 0)))
+                keys.add (name);
+        return keys;
+    }
+
+    // Presses Space until the host's window hears it, for at most a minute (a
+    // loaded machine may still be handling the gesture before), and gives
+    // every key the window heard meanwhile.
+    juce::StringArray keysHeardUpToSpace()
+    {
+        juce::StringArray keys;
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        while (! keys.contains ("space") && juce::Time::getMillisecondCounter() < end && xdotool ("key space"))
+            testsupport::pumpUntil (
+                [&] {
+                    keys.addArray (keysHeard());
+                    return keys.contains ("space");
+                },
+                1000);
+        return keys;
+    }
+
+    // Whether the X keyboard focus is in the editor's window or one inside it.
+    bool focusInEditor()
+    {
+        XSync (display, False);
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        for (const auto& child : childrenOf (display, parent))
+            for (auto w = focused; w != 0 && w != PointerRoot && w != DefaultRootWindow (display);)
+            {
+                if (w == child.window)
+                    return true;
+                ::Window root = 0, up = 0, *children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree (display, w, &root, &up, &children, &count) == 0)
+                    break;
+                if (children != nullptr)
+                    XFree (children);
+                w = up;
+            }
+        return false;
+    }
+
     // xdotool's steps, WIN standing for the open editor's window.
     bool xdotool (const juce::String& steps)
     {
@@ -306,6 +358,54 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
         ASSERT_TRUE (xdotool ("mousemove --window WIN 758 396 click 1"));
         EXPECT_TRUE (testsupport::pumpUntil ([&] { return view() != synthesisView; })) << "the mixer view never showed";
     }
+
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+}
+
+// The host keeps its keys: pressed with the pointer over the editor they
+// reach the host's window, after any gesture on a control too, and only a name
+// being edited takes them (until Return or Escape ends the edit).
+TEST_F (EditorEmbedding, KeysOverTheSynthEditorReachTheHostUnlessANameIsBeingEdited)
+{
+    if (! hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
+    XSelectInput (display, parent, KeyPressMask);
+    XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+    keysHeard();
+
+    struct Gesture
+    {
+        const char* what;
+        const char* steps; // xdotool's, pointer left over the editor
+    };
+    const Gesture gestures[] = {
+        { "with the pointer resting over the editor", "mousemove --window WIN 560 200" },
+        { "after a knob drag", "mousemove --window WIN 25 44 mousedown 1 mousemove --window WIN 25 34 mouseup 1" },
+        { "after a click on a new matrix row",
+          "mousemove --window WIN 694 396 click 1 mousemove --window WIN 29 27 click 1 mousemove --window WIN 100 97 click 1" },
+        { "after a drag of the row's amount",
+          "mousemove --window WIN 600 85 mousedown 1 mousemove --window WIN 640 85 mouseup 1" },
+        { "after a choice from the row's source box",
+          "mousemove --window WIN 100 83 click 1 sleep 0.3 mousemove --window WIN 100 120 click 1" },
+        { "after a click on an options tab and on an empty spot of its page",
+          "mousemove --window WIN 758 396 click 1 mousemove --window WIN 27 396 click 1 mousemove --window WIN 320 90 click 1 "
+          "mousemove --window WIN 540 400 click 1" },
+        { "after closing the options window", "mousemove --window WIN 968 58 click 1 mousemove --window WIN 560 200" },
+    };
+    for (const auto& gesture : gestures)
+    {
+        ASSERT_TRUE (xdotool (gesture.steps)) << gesture.what;
+        EXPECT_TRUE (keysHeardUpToSpace().contains ("space")) << "Space " << gesture.what << " did not reach the host";
+        EXPECT_FALSE (focusInEditor()) << gesture.what;
+    }
+
+    // A name being edited takes the keys, Escape among them; then the host has them again.
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 630 396 click 1 mousemove --window WIN 760 25 click 1"));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return focusInEditor(); }, 60000)) << "the name's edit did not take the keyboard";
+    ASSERT_TRUE (xdotool ("key q Escape"));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! focusInEditor(); }, 60000)) << "the edit kept the keyboard";
+    EXPECT_EQ (keysHeardUpToSpace().joinIntoString (" "), "space") << "the host heard keys typed into the name";
 
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }

@@ -251,6 +251,57 @@ const juce::Point<int> layer1Fader { 19, 330 };
 const juce::Point<int> fx1Name { 860, 25 };
 } // namespace
 
+namespace
+{
+// Asks the host tool to idle until the condition holds, for at most a minute
+// (a loaded machine handles input and paints late); whether it came to hold.
+template <typename Condition>
+bool withinAMinute (HostSession& host, Condition&& holds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! holds())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        host.send ("wait 100");
+    }
+    return true;
+}
+
+// Presses the key until the host's window hears it, for at most a minute (a
+// loaded machine may still be handling the click before); every key heard.
+juce::StringArray hostHears (HostSession& host, const juce::String& window, const juce::String& key)
+{
+    juce::StringArray heard;
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! heard.contains (key) && juce::Time::getMillisecondCounter() < end && xdotool (window, "key " + key))
+        for (const auto again = juce::Time::getMillisecondCounter() + 1000;
+             ! heard.contains (key) && juce::Time::getMillisecondCounter() < again;)
+        {
+            host.send ("wait 100");
+            heard.addTokens (host.send ("keys").fromFirstOccurrenceOf ("ok", false, false), " ", {});
+            heard.removeEmptyStrings();
+        }
+    return heard;
+}
+
+juce::Image shotOf (HostSession& host, const char* name)
+{
+    const auto file = testsupport::testHome().getChildFile (name);
+    return host.send ("shot " + file.getFullPathName()).startsWith ("ok") ? loadPng (file) : juce::Image();
+}
+
+// The editor painted: its synthesis view's button shows lit.
+bool painted (HostSession& host)
+{
+    return withinAMinute (host, [&] {
+        return match (shotOf (host, "painted.png"), frameOf ("ViewSynth.png", 2, 4), { 600, 388 }) > 0.95;
+    });
+}
+
+const juce::Point<int> optionsButton { 6, 388 };
+} // namespace
+
 // The editor open in the host tool, with a file for the plug-in's state.
 class SynthEditorInHost : public ::testing::Test
 {
@@ -283,23 +334,32 @@ TEST_F (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBa
     {
         const char* what;
         juce::String input;
+        juce::String typed; // once a name's edit has the keyboard
         const char* nameAfter;
     };
     const Step steps[] = {
-        { "a knob drag", drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20)), "Default" },
-        { "a click on an empty spot", clickAt (emptySpot), "Default" },
-        { "typing into the name, then Escape", clickAt (timbreName) + " ; type --delay 20 xy ; key Escape", "Default" },
-        { "typing into the name, then Return",
-          clickAt (timbreName) + " key --repeat 7 BackSpace ; type --delay 20 Round ; key Return", "Round" },
-        { "typing into the name, then a click elsewhere",
-          clickAt (timbreName) + " ; type --delay 20 ed ; sleep 0.2 " + clickAt (emptySpot), "Rounded" },
+        { "a knob drag", drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20)), {}, "Default" },
+        { "a click on an empty spot", clickAt (emptySpot), {}, "Default" },
+        { "typing into the name, then Escape", clickAt (timbreName), "type --delay 20 xy ; key Escape", "Default" },
+        { "typing into the name, then Return", clickAt (timbreName),
+          "key --repeat 7 BackSpace ; type --delay 20 Round ; key Return", "Round" },
+        { "typing into the name, then a click elsewhere", clickAt (timbreName),
+          "type --delay 20 ed ; sleep 0.2 " + clickAt (emptySpot), "Rounded" },
         { "a fader drag on the mixer",
-          clickAt (mixerViewButton) + " sleep 0.3 " + drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)), "Rounded" },
-        { "a click into an effect's name, then Escape", clickAt (fx1Name) + " key Escape", "Rounded" },
+          clickAt (mixerViewButton) + " sleep 0.3 " + drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)),
+          {},
+          "Rounded" },
+        { "a click into an effect's name, then Escape", clickAt (fx1Name), "key Escape", "Rounded" },
     };
     for (const auto& step : steps)
     {
         ASSERT_TRUE (xdotool (window, step.input)) << step.what;
+        // Keys the editor does not take go to the host: typing waits for the edit.
+        if (step.typed.isNotEmpty())
+        {
+            ASSERT_TRUE (withinAMinute (host, [&] { return host.send ("focus") == "ok editor"; })) << step.what;
+            ASSERT_TRUE (xdotool (window, step.typed)) << step.what;
+        }
         host.send ("wait 200");
         EXPECT_EQ (awaitAnswer (
                        host, [&] { return host.send ("focus"); }, "ok host"),
@@ -412,5 +472,42 @@ TEST (SynthEditorSession, APointerRestingOnAButtonShowsItsTipWithoutTheFocus)
         return shown != 0;
     });
     EXPECT_GT (shown, 100) << "no tip appeared over the OPTIONS button";
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}
+
+// In the options window Return and what is typed go to the host, and leave the
+// window open, after a click on an empty spot of a page or a single click on
+// the author field (a double click edits it); typing into the field being
+// edited reaches the field alone.
+TEST_F (SynthEditorInHost, KeysInTheOptionsWindowReachTheHostUnlessItsFieldIsEdited)
+{
+    // The window dims the editor around it, the OPTIONS button too.
+    const auto optionsOpen = [&] {
+        return match (shotOf (host, "options.png"), frameOf ("BtnOptions.png", 0, 2), optionsButton) < 0.5;
+    };
+    ASSERT_TRUE (painted (host));
+    ASSERT_FALSE (optionsOpen());
+    host.send ("keys");
+    ASSERT_TRUE (xdotool (window, clickAt (optionsButton + juce::Point<int> (20, 8))));
+    ASSERT_TRUE (withinAMinute (host, optionsOpen)) << "the options window did not open";
+
+    ASSERT_TRUE (xdotool (window, clickAt ({ 962, 400 })));
+    EXPECT_TRUE (hostHears (host, window, "Return").contains ("Return")) << "after a click on an empty spot";
+    EXPECT_TRUE (optionsOpen()) << "Return closed the window";
+
+    const juce::Point<int> authorField { 480, 141 };
+    ASSERT_TRUE (xdotool (window, clickAt ({ 320, 90 }) + " " + clickAt (authorField)));
+    for (const char* key : { "a", "b", "Return" })
+        EXPECT_TRUE (hostHears (host, window, key).contains (key)) << key << " after a single click on the author field";
+    EXPECT_TRUE (optionsOpen()) << "Return closed the window";
+
+    ASSERT_TRUE (xdotool (window, "mousemove --window WIN 480 141 click --repeat 2 1"));
+    ASSERT_TRUE (withinAMinute (host, [&] { return host.send ("focus").startsWith ("ok other"); }))
+        << "the double click did not edit the field";
+    ASSERT_TRUE (xdotool (window, "type Zed ; key Return"));
+    EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("focus") == "ok host"; })) << "the edit kept the keyboard";
+    EXPECT_EQ (hostHears (host, window, "space").joinIntoString (" "), "space") << "the host heard what the field was given";
+    EXPECT_TRUE (optionsOpen());
+
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
