@@ -1,5 +1,6 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/EditorWindow.h"
+#include "plugin/HostTransientWindows.h"
 #include "plugin/PluginMessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@ EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> ed) : ed
 
 EditorWindow::~EditorWindow()
 {
+    HostTransientWindows::forget (*this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
     if (displayWatch >= 0)
@@ -111,6 +113,7 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     hostWindow = (unsigned long) (juce::pointer_sized_uint) hostWindowHandle;
     selectKeyEvents (false);
     rememberHostFocus();
+    claimNewWindows();
 }
 
 void EditorWindow::watchWindowSystem()
@@ -139,6 +142,14 @@ void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasRe
 }
 
 void EditorWindow::mouseEnter (const juce::MouseEvent&) { rememberHostFocus(); }
+
+void EditorWindow::mouseDown (const juce::MouseEvent&) { claimNewWindows(); }
+
+void EditorWindow::claimNewWindows()
+{
+    if (attached && editor != nullptr)
+        HostTransientWindows::setOwner (*this, editor->processor.getName());
+}
 
 void EditorWindow::mouseUp (const juce::MouseEvent&) { followKeyboardHolder(); }
 

@@ -35,6 +35,7 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void mouseEnter (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
 
@@ -44,6 +45,7 @@ private:
     void watchWindowSystem();
     void rememberHostFocus();
     void followKeyboardHolder();
+    void claimNewWindows();
     void selectKeyEvents (bool wanted);
     void returnKeyboardToHost();
 

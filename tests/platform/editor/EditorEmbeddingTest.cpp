@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <algorithm>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,6 +64,33 @@ std::vector<char> pixelsOf (::Display* display, ::Window window, int x, int y, i
         XDestroyImage (image);
     }
     return pixels;
+}
+
+// A mapped window of the screen's (the root's child) with that title, or 0.
+::Window topLevelNamed (::Display* display, const char* title)
+{
+    for (const auto& child : childrenOf (display, DefaultRootWindow (display)))
+    {
+        XTextProperty name {};
+        if (! child.mapped || XGetWMName (display, child.window, &name) == 0 || name.value == nullptr)
+            continue;
+        const bool same = juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) == title;
+        XFree (name.value);
+        if (same)
+            return child.window;
+    }
+    return 0;
+}
+
+// A window's place on the screen.
+juce::Rectangle<int> screenArea (::Display* display, ::Window window)
+{
+    XWindowAttributes a {};
+    XGetWindowAttributes (display, window, &a);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return { x, y, a.width, a.height };
 }
 
 class EditorEmbedding : public ::testing::Test
@@ -410,6 +438,59 @@ TEST_F (EditorEmbedding, KeysOverTheSynthEditorReachTheHostUnlessANameIsBeingEdi
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 
+// Every window the editor opens outside the host's belongs to the host's
+// window that holds the editor, as a window manager reads it (transient for
+// that window, with the plug-in's class) and opens over the editor: the "save
+// as" file chooser (Ctrl and a click on Save) and a field lifted out while edited.
+TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpenOverTheEditor)
+{
+    if (! hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
+    const auto editor = screenArea (display, childrenOf (display, parent)[0].window);
+    const auto expectOwnedByHost = [&] (::Window window, const char* what) {
+        ::Window owner = 0;
+        EXPECT_TRUE (XGetTransientForHint (display, window, &owner) != 0 && owner == parent)
+            << what << ": transient for " << owner;
+        XClassHint hint {};
+        ASSERT_NE (XGetClassHint (display, window, &hint), 0) << what << " has no WM_CLASS";
+        EXPECT_STREQ (hint.res_name, "morvanta") << what;
+        EXPECT_STREQ (hint.res_class, "Morvanta") << what;
+        XFree (hint.res_name);
+        XFree (hint.res_class);
+        EXPECT_TRUE (editor.contains (screenArea (display, window))) << what << " lies outside the editor";
+    };
+
+    ::Window chooser = 0;
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 395 396 keydown ctrl click 1 keyup ctrl"));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current presets")) != 0; }, 60000))
+        << "no file chooser showed";
+    expectOwnedByHost (chooser, "the file chooser");
+    const auto area = screenArea (display, chooser);
+    EXPECT_LE (std::abs (area.getCentreX() - editor.getCentreX()), 1);
+    EXPECT_LE (std::abs (area.getCentreY() - editor.getCentreY()), 1);
+    ASSERT_TRUE (xdotool ("key Escape"));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return topLevelNamed (display, "Save current presets") == 0; }, 60000));
+
+    // The author field of the options' presets page, opened with a double click.
+    const auto before = childrenOf (display, DefaultRootWindow (display));
+    const auto liftedField = [&] {
+        for (const auto& child : childrenOf (display, DefaultRootWindow (display)))
+            if (child.mapped
+                && std::none_of (before.begin(), before.end(), [&] (const Child& c) { return c.window == child.window; }))
+                return child.window;
+        return ::Window (0);
+    };
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 27 396 click 1 mousemove --window WIN 320 90 click 1 "
+                          "mousemove --window WIN 400 141 click --repeat 2 1"));
+    ::Window field = 0;
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return (field = liftedField()) != 0; }, 60000)) << "the field did not lift";
+    expectOwnedByHost (field, "the field being edited");
+    ASSERT_TRUE (xdotool ("key Escape"));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return liftedField() == 0; }, 60000));
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+}
+
 // A field being edited lifts itself into a window of its own, outside the
 // editor's: once the editor's refresh sleeps, a caret moved there still shows.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEdited)
@@ -451,15 +532,16 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
     testsupport::pumpMessages (1000);
 
-    // Saving the unsaved timbre asks for a file; the chooser's file name
-    // field, where the screen shows it.
-    const auto fileName = screenArea (360, 688, 560, 22);
-    const auto closed = fileName();
+    // Saving the unsaved timbre asks for a file; the chooser's file name field.
+    ::Window chooser = 0;
     ASSERT_TRUE (xdotool ("mousemove --window WIN 914 26 click 1"));
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return fileName() != closed; })) << "no file chooser showed";
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current timbres")) != 0; }))
+        << "no file chooser showed";
+    const auto fileName = [&] { return pixelsOf (display, chooser, 20, 426, 560, 22); };
     // Longer than the editor stays awake after its last news or input.
     testsupport::pumpMessages (2500);
-    ASSERT_TRUE (xdotoolUntilChanged ("mousemove 640 699 click 1", fileName)) << "the name field took no click";
+    const auto inChooser = "mousemove --window " + juce::String ((juce::int64) chooser);
+    ASSERT_TRUE (xdotoolUntilChanged (inChooser + " 300 437 click 1", fileName)) << "the name field took no click";
     const auto before = fileName();
     ASSERT_TRUE (xdotool ("key End type xyz"));
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; })) << "the typed name never showed";

@@ -1,0 +1,156 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "plugin/HostTransientWindows.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+struct Owner
+{
+    juce::Component* window;
+    juce::String windowClass;
+};
+
+// The editors' windows, the one worked in last at the back.
+std::vector<Owner> owners;
+
+juce::X11Symbols::XMapWindow frameworkMapWindow = nullptr;
+
+bool hasProperty (::Display* display, ::Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    auto* x = juce::X11Symbols::getInstance();
+    const bool read =
+        x->xGetWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data)
+        == Success;
+    if (data != nullptr)
+        x->xFree (data);
+    return read && type != None;
+}
+
+// The parent of a window, or 0 when the window is gone.
+::Window parentOf (::Display* display, ::Window window, ::Window& root)
+{
+    ::Window parent = 0, *children = nullptr;
+    unsigned count = 0;
+    auto* x = juce::X11Symbols::getInstance();
+    if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        x->xFree (children);
+    return parent;
+}
+
+// The host's top-level window that holds the editor's: the first one above it
+// that a window manager manages (it carries WM_STATE), else the root's child.
+::Window hostWindowAbove (::Display* display, ::Window editor)
+{
+    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
+    ::Window root = 0;
+    for (auto window = parentOf (display, editor, root); window != 0;)
+    {
+        if (window == root)
+            return 0;
+        if (wmState != None && hasProperty (display, window, wmState))
+            return window;
+        const auto parent = parentOf (display, window, root);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+juce::ComponentPeer* peerOf (::Window window)
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); (::Window) peer->getNativeHandle() == window)
+            return peer;
+    return nullptr;
+}
+
+void setWindowClass (::Display* display, ::Window window, const juce::String& windowClass)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* hint = x->xAllocClassHint();
+    if (hint == nullptr)
+        return;
+    auto name = windowClass.toLowerCase();
+    hint->res_name = const_cast<char*> (name.toRawUTF8());
+    hint->res_class = const_cast<char*> (windowClass.toRawUTF8());
+    x->xSetClassHint (display, window, hint);
+    x->xFree (hint);
+}
+
+// The window centred over the editor's area on the screen, kept on the display.
+void centreOver (juce::Component& window, ::Display* display, ::Window editor, const juce::Component& editorWindow, double scale)
+{
+    int x = 0, y = 0;
+    ::Window child = 0;
+    auto* symbols = juce::X11Symbols::getInstance();
+    const auto root = symbols->xRootWindow (display, symbols->xDefaultScreen (display));
+    if (symbols->xTranslateCoordinates (display, editor, root, 0, 0, &x, &y, &child) == 0)
+        return;
+    const auto editorArea = juce::Rectangle<int> (juce::roundToInt (x / scale), juce::roundToInt (y / scale),
+                                                  editorWindow.getWidth(), editorWindow.getHeight());
+    auto area = window.getBounds().withCentre (editorArea.getCentre());
+    if (auto* screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editorArea))
+        area = area.constrainedWithin (screen->userArea);
+    window.setTopLeftPosition (area.getTopLeft());
+}
+
+void markAsHosts (::Display* display, ::Window window)
+{
+    if (owners.empty())
+        return;
+    const auto& owner = owners.back();
+    auto* editorPeer = owner.window->getPeer();
+    auto* peer = peerOf (window);
+    ::Window root = 0;
+    if (editorPeer == nullptr || peer == nullptr || peer == editorPeer || parentOf (display, window, root) != root)
+        return;
+    const auto editor = (::Window) editorPeer->getNativeHandle();
+    if (const auto host = hostWindowAbove (display, editor); host != 0)
+        juce::X11Symbols::getInstance()->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                                                          (const unsigned char*) &host, 1);
+    setWindowClass (display, window, owner.windowClass);
+    // Menus and a text field being edited are placed by their owners.
+    if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+        centreOver (peer->getComponent(), display, editor, *owner.window, editorPeer->getPlatformScaleFactor());
+}
+
+// The framework maps every window of its own through its table of X functions.
+void mapWindow (::Display* display, ::Window window)
+{
+    markAsHosts (display, window);
+    if (frameworkMapWindow != nullptr)
+        frameworkMapWindow (display, window);
+}
+
+void watchMappedWindows()
+{
+    // The table is made anew when the framework loads the X library again.
+    auto* x = juce::X11Symbols::getInstance();
+    if (x->xMapWindow == &mapWindow)
+        return;
+    frameworkMapWindow = x->xMapWindow;
+    x->xMapWindow = &mapWindow;
+}
+} // namespace
+
+void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::String& windowClass)
+{
+    forget (editorWindow);
+    owners.push_back ({ &editorWindow, windowClass });
+    watchMappedWindows();
+}
+
+void HostTransientWindows::forget (juce::Component& editorWindow)
+{
+    owners.erase (std::remove_if (owners.begin(), owners.end(), [&] (const Owner& o) { return o.window == &editorWindow; }),
+                  owners.end());
+}
