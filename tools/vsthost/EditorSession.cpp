@@ -279,8 +279,10 @@ private:
             stopAudio();
             return "ok";
         }
+        if (words[0] == "blocks")
+            return "ok " + juce::String ((juce::int64) blocksRendered.load());
         if (words[0] != "on" || audioThread.joinable())
-            return "error audio on [RATE [BLOCK]] | audio off";
+            return "error audio on [RATE [BLOCK]] | audio off | audio blocks";
         const double rate = words.size() > 1 ? words[1].getDoubleValue() : 48000.0;
         const int block = words.size() > 2 ? words[2].getIntValue() : 256;
         if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 8192)
@@ -303,6 +305,7 @@ private:
         while (audioRunning.load())
         {
             plugin.processBlock (noMidi, outputs, block);
+            ++blocksRendered;
             auto ns = (long long) next.tv_nsec + period;
             next.tv_sec += (time_t) (ns / 1000000000LL);
             next.tv_nsec = (long) (ns % 1000000000LL);
@@ -371,6 +374,7 @@ private:
     juce::StringArray keys;
     std::thread audioThread;
     std::atomic<bool> audioRunning { false };
+    std::atomic<long long> blocksRendered { 0 };
 };
 
 // One line from stdin, idling the editor while none has come.

@@ -17,6 +17,7 @@
 //   state FILE | load FILE   the state chunk's XML out of or into the plug-in
 //   audio on [RATE [BLOCK]] | audio off   silence rendered in real time on an
 //                        audio thread of ours ("host audio"), default 48000 256
+//   audio blocks         how many blocks that thread has rendered: "ok N"
 //   quit (or the end of input)
 // The first line out is "window ID" (decimal X window id). Every X protocol
 // error is counted and written to stderr; the exit status is 3 when any

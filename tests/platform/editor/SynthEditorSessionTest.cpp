@@ -511,3 +511,80 @@ TEST_F (SynthEditorInHost, KeysInTheOptionsWindowReachTheHostUnlessItsFieldIsEdi
 
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
+
+// The gate and tie step buttons light as lamps for the step an arpeggiator
+// plays: not while a key is held with the arpeggiator Off, one step while it
+// steps in mode Up.
+TEST_F (SynthEditorInHost, StepLampsLightOnlyWhileTheArpeggiatorSteps)
+{
+    const auto framesShown = [] (const juce::Image& shot) {
+        juce::String frames;
+        for (int step = 0; step < 16; ++step)
+            for (auto [strip, y] : { std::pair { "StepGate.png", 308 }, std::pair { "StepTie.png", 330 } })
+                frames << (match (shot, frameOf (strip, 1, 2), { 744 + 20 * step, y }) > 0.95 ? "1" : "0");
+        return frames;
+    };
+    ASSERT_TRUE (painted (host));
+    const auto dark = framesShown (shotOf (host, "lamps.png"));
+    const auto lit = [&] {
+        const auto frames = framesShown (shotOf (host, "lamps.png"));
+        int changed = 0;
+        for (int i = 0; i < frames.length(); ++i)
+            changed += frames[i] != dark[i] ? 1 : 0;
+        return changed;
+    };
+    const auto blocks = [&] { return host.send ("audio blocks").substring (3).getLargeIntValue(); };
+    const juce::String key ("mousemove --window WIN 150 650 ");
+    ASSERT_EQ (host.send ("audio on"), "ok");
+
+    // Off: a second of sound with the key held, then the lamps as the editor shows them.
+    ASSERT_TRUE (xdotool (window, key + "mousedown 1"));
+    const auto start = blocks();
+    ASSERT_TRUE (withinAMinute (host, [&] { return blocks() > start + 200; }));
+    host.send ("wait 300");
+    EXPECT_EQ (lit(), 0) << "a lamp lit with the arpeggiator Off";
+    ASSERT_TRUE (xdotool (window, key + "mouseup 1"));
+
+    ASSERT_EQ (host.send ("state " + stateFile.getFullPathName()), "ok");
+    auto state = juce::XmlDocument::parse (stateFile);
+    ASSERT_NE (state, nullptr);
+    auto* mode = state->getChildByName ("Preset")->getChildByAttribute ("name", "Layer 1 Arpe Mode");
+    ASSERT_NE (mode, nullptr);
+    mode->setAttribute ("value", "Up");
+    ASSERT_TRUE (state->writeTo (stateFile));
+    ASSERT_EQ (host.send ("load " + stateFile.getFullPathName()), "ok");
+    ASSERT_TRUE (withinAMinute (host, [&] { return stateValue (host, stateFile, "Layer 1 Arpe Mode") == "Up"; }));
+
+    ASSERT_TRUE (xdotool (window, key + "mousedown 1"));
+    EXPECT_TRUE (withinAMinute (host, [&] { return lit() == 2; })) << "no step lit its gate and tie lamps in mode Up";
+    ASSERT_TRUE (xdotool (window, key + "mouseup 1"));
+    EXPECT_TRUE (withinAMinute (host, [&] { return lit() == 0; })) << "a lamp stayed lit after the key went up";
+
+    EXPECT_EQ (host.send ("audio off"), "ok");
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}
+
+// The timbre preset settings window's "Miscellaneous" page holds three groups
+// side by side, each frame whole: six upright frame edges across the page.
+TEST_F (SynthEditorInHost, TimbreSettingsGroupsShowTheirWholeFrames)
+{
+    const juce::Point<int> settingsButton { 967, 25 }, miscellaneousTab { 258, 218 };
+    ASSERT_TRUE (xdotool (window, clickAt (settingsButton) + " sleep 0.3 " + clickAt (miscellaneousTab)));
+    const auto frameEdges = [&] {
+        const auto shot = shotOf (host, "timbre-settings.png");
+        const auto isFrame = [] (juce::Colour c) {
+            return std::abs (c.getRed() - 0x7C) <= 2 && std::abs (c.getGreen() - 0x7C) <= 2 && std::abs (c.getBlue() - 0x7C) <= 2;
+        };
+        int edges = 0;
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            bool upright = shot.isValid();
+            for (int y = 250; y < 286 && upright; ++y)
+                upright = isFrame (shot.getPixelAt (x, y));
+            edges += upright ? 1 : 0;
+        }
+        return edges;
+    };
+    EXPECT_TRUE (withinAMinute (host, [&] { return frameEdges() == 6; })) << frameEdges() << " frame edges";
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}
