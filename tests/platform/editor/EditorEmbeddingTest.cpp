@@ -83,7 +83,7 @@ std::vector<char> pixelsOf (::Display* display, ::Window window, int x, int y, i
 }
 
 // A window's place on the screen.
-juce::Rectangle<int> screenArea (::Display* display, ::Window window)
+juce::Rectangle<int> placeOnScreen (::Display* display, ::Window window)
 {
     XWindowAttributes a {};
     XGetWindowAttributes (display, window, &a);
@@ -447,7 +447,7 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
     if (! hasXdotool())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
-    const auto editor = screenArea (display, childrenOf (display, parent)[0].window);
+    const auto editor = placeOnScreen (display, childrenOf (display, parent)[0].window);
     const auto expectOwnedByHost = [&] (::Window window, const char* what) {
         ::Window owner = 0;
         EXPECT_TRUE (XGetTransientForHint (display, window, &owner) != 0 && owner == parent)
@@ -458,7 +458,7 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
         EXPECT_STREQ (hint.res_class, "Morvanta") << what;
         XFree (hint.res_name);
         XFree (hint.res_class);
-        EXPECT_TRUE (editor.contains (screenArea (display, window))) << what << " lies outside the editor";
+        EXPECT_TRUE (editor.contains (placeOnScreen (display, window))) << what << " lies outside the editor";
     };
 
     ::Window chooser = 0;
@@ -466,7 +466,7 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current presets")) != 0; }, 60000))
         << "no file chooser showed";
     expectOwnedByHost (chooser, "the file chooser");
-    const auto area = screenArea (display, chooser);
+    const auto area = placeOnScreen (display, chooser);
     EXPECT_LE (std::abs (area.getCentreX() - editor.getCentreX()), 1);
     EXPECT_LE (std::abs (area.getCentreY() - editor.getCentreY()), 1);
     ASSERT_TRUE (xdotool ("key Escape"));
