@@ -1,0 +1,58 @@
+#pragma once
+
+// Measures of rendered sound as a listener judges it: loudness through the
+// ear's weighting, the colour of the spectrum and the pitch of its strongest line.
+#include <vector>
+
+namespace soundmeasures
+{
+// What loudness reads when no block passes the absolute gate.
+constexpr double silentLufs = -120.0;
+
+// Integrated loudness in LUFS of a stereo signal (ITU-R BS.1770): K-weighted,
+// mean square of 400 ms blocks every 100 ms, the blocks gated at -70 LUFS and
+// again at 10 LU below the mean of those left. A full-scale 997 Hz sine in one
+// channel reads -3.01 LUFS, in both 0 LUFS.
+double loudness (const float* left, const float* right, int size, double rate);
+
+// The bands of thirdOctaveLevels(): nominal centres 10^(k/10) kHz from 25 Hz to 16 kHz.
+std::vector<double> thirdOctaveCentres();
+
+// Power spectrum of a stereo signal, the mean of both channels' powers over
+// Hann-windowed frames overlapping by half (one frame as long as the signal
+// when it is shorter), each padded to twice its length.
+class Spectrum
+{
+public:
+    Spectrum (const float* left, const float* right, int size, double rate, int frameSize = 8192);
+
+    double binHz() const { return binWidth; }
+    double total() const;
+    // Power-weighted mean frequency, in Hz.
+    double centroidHz() const;
+    // The share of the power at and above the frequency, 0..1.
+    double fractionAbove (double hz) const;
+    // Frequency of the strongest bin above 20 Hz, refined between its
+    // neighbours on a log scale (a Hann frame's peak is nearly a parabola there).
+    double strongestLineHz() const;
+    // Level in dB of each band, relative to the power of all bands together.
+    std::vector<double> thirdOctaveLevels() const;
+
+private:
+    double bandPower (double low, double high) const;
+
+    std::vector<double> power;
+    double binWidth = 0.0;
+};
+
+// Root mean square of the differences in dB of two band level curves, each
+// band floored at -60 dB: how far apart two sounds lie in colour alone.
+double colourDistance (const std::vector<double>& a, const std::vector<double>& b);
+
+// Distance in cents from the frequency to the nearest of the harmonics 1..16 of
+// the fundamental or of one or two octaves below it.
+double centsFromHarmonic (double hz, double fundamentalHz);
+
+// Equal-tempered frequency of a MIDI key (69 = 440 Hz).
+double keyHz (int key);
+} // namespace soundmeasures
