@@ -648,7 +648,10 @@ def build():
             for k, send in enumerate(part["sends"], start=1):
                 if send:
                     values[prefix + "FX%d Send" % k] = send
-            assigns = list(mods) + list(part["mods"] or [])
+            # A layer's own assign replaces the timbre's of the same source and
+            # target: amounts on one target add up, and the volume's would clip.
+            own = [(c, t) for c, t, _ in part["mods"] or []]
+            assigns = [m for m in mods if (m[0], m[1]) not in own] + list(part["mods"] or [])
             if assigns:
                 matrices += matrix_xml(assigns, "      ", n - 1)
         if effects["reverb"]:
