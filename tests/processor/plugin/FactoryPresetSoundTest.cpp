@@ -1,17 +1,21 @@
 // Every factory preset of the repository, handed to the shipped Morvanta.so
-// as host state and played with a phrase that suits its kind and folder: it
-// must sound at a sane level, stay finite, carry no DC, and fall silent after
-// the last note-off. No two timbres may sound alike.
+// as host state and played as a musician tries it: half a second after the
+// load, a phrase that suits its kind and folder, held notes across its range
+// and chords at rising velocities. Judged by K-weighted loudness, the pitch of
+// held notes, touch and colour, each preset alone and the library as a whole.
 #include "PluginRig.h"
-#include "dsp/MinimumPhase.h"
+#include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
 namespace
 {
 using namespace pluginrig;
+namespace sm = soundmeasures;
 
 std::vector<juce::File> factoryPresets (const juce::String& folder)
 {
@@ -21,6 +25,8 @@ std::vector<juce::File> factoryPresets (const juce::String& folder)
 }
 
 juce::String categoryOf (const juce::File& file) { return file.getParentDirectory().getFileName(); }
+juce::String nameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }
+bool isGlobal (const juce::File& file) { return file.getFileExtension() == ".vkprst"; }
 
 void addValue (juce::XmlElement& state, const juce::String& name, const juce::String& value)
 {
@@ -107,7 +113,7 @@ struct Note
     double on, off;
 };
 
-// What a player would try first, and how long the sound may ring on.
+// What a player would try, and how long the sound may ring on after it.
 struct Phrase
 {
     std::vector<Note> notes;
@@ -119,6 +125,14 @@ struct Phrase
         for (auto& n : notes)
             last = juce::jmax (last, n.off);
         return last;
+    }
+
+    Phrase at (int velocity) const
+    {
+        auto p = *this;
+        for (auto& n : p.notes)
+            n.velocity = velocity;
+        return p;
     }
 };
 
@@ -135,61 +149,91 @@ Phrase line (std::initializer_list<int> keys, double step, double length, double
     return p;
 }
 
-Phrase chord (std::initializer_list<int> keys, double held, double ring)
+Phrase chord (const std::vector<int>& keys, double held, double ring, int velocity = 100)
 {
     Phrase p;
     for (int k : keys)
-        p.notes.push_back ({ k, 100, 0.0, held });
+        p.notes.push_back ({ k, velocity, 0.0, held });
     p.ringSeconds = ring;
     return p;
 }
 
-// A global preset: a soft then a hard pass over bass, chord and melody
-// range, so splits, stacks and velocity layers all sound.
+// A global preset: a bass note and a chord held under a short melody, so
+// splits, stacks, arpeggios and velocity layers all sound.
 Phrase globalPhrase()
 {
     Phrase p;
-    for (const auto& [velocity, start] : { std::pair { 40, 0.0 }, std::pair { 120, 1.3 } })
-    {
-        for (int k : { 36, 55, 60, 64 })
-            p.notes.push_back ({ k, velocity, start, start + 1.0 });
-        p.notes.push_back ({ 76, velocity, start + 0.5, start + 1.0 });
-    }
+    for (int k : { 36, 55, 60, 64 })
+        p.notes.push_back ({ k, 100, 0.0, 2.0 });
+    for (const auto& [k, on] : { std::pair { 72, 0.5 }, std::pair { 76, 1.0 }, std::pair { 79, 1.5 } })
+        p.notes.push_back ({ k, 100, on, on + 0.45 });
     p.ringSeconds = 8.0;
     return p;
 }
 
-Phrase phraseFor (const juce::File& file)
+// What each folder is played with: its phrase, the chord its touch is judged
+// by, and the range of keys it is made for.
+struct Category
 {
-    const auto ext = file.getFileExtension();
-    if (ext == ".vkprst")
-        return globalPhrase();
-    if (ext == ".vkarpe")
-        return chord ({ 60, 64, 67 }, 2.0, 2.0);
-    if (ext == ".vkfx1" || ext == ".vkfx2")
-        return chord ({ 48, 55, 60, 64 }, 0.2, 8.0);
+    Phrase phrase;
+    std::vector<int> chord;
+    int lowKey, highKey;
+};
 
-    static const std::map<juce::String, Phrase> byCategory {
-        { "Bass", line ({ 36, 43, 41, 31 }, 0.4, 0.35, 2.5) },  { "Lead", line ({ 60, 67, 64, 72 }, 0.4, 0.35, 2.5) },
-        { "Pad", chord ({ 48, 55, 60, 64 }, 2.0, 5.0) },        { "Strings", chord ({ 48, 55, 60, 64 }, 2.0, 5.0) },
-        { "Keys", chord ({ 48, 55, 60, 64 }, 1.0, 2.5) },       { "Organ", chord ({ 48, 55, 60, 64 }, 1.0, 2.5) },
-        { "Brass", chord ({ 48, 55, 60, 64 }, 1.0, 2.5) },      { "Effects", chord ({ 48, 55, 60 }, 1.5, 5.0) },
-        { "Pluck", line ({ 60, 64, 67, 72 }, 0.25, 0.2, 2.5) }, { "Bells", line ({ 60, 67, 72, 76 }, 0.3, 0.25, 5.0) },
+const Category& categoryFor (const juce::File& file)
+{
+    static const Phrase chordPhrase = chord ({ 48, 55, 60, 64 }, 1.0, 2.5);
+    static const std::map<juce::String, Category> timbres {
+        { "Bass", { line ({ 36, 43, 41, 31 }, 0.4, 0.35, 2.5), { 36, 43 }, 28, 55 } },
+        { "Lead", { line ({ 60, 67, 64, 72 }, 0.4, 0.35, 2.5), { 60, 67 }, 55, 84 } },
+        { "Pad", { chord ({ 48, 55, 60, 64 }, 2.0, 5.0), { 48, 55, 60, 64 }, 43, 79 } },
+        { "Strings", { chord ({ 48, 55, 60, 64 }, 2.0, 5.0), { 48, 55, 60, 64 }, 43, 79 } },
+        { "Keys", { chordPhrase, { 48, 55, 60, 64 }, 43, 79 } },
+        { "Organ", { chordPhrase, { 48, 55, 60, 64 }, 43, 79 } },
+        { "Brass", { chordPhrase, { 48, 55, 60, 64 }, 43, 79 } },
+        { "Effects", { chord ({ 48, 55, 60 }, 1.5, 5.0), { 48, 55, 60 }, 48, 72 } },
+        { "Pluck", { line ({ 60, 64, 67, 72 }, 0.25, 0.2, 2.5), { 60, 64, 67 }, 55, 84 } },
+        { "Bells", { line ({ 60, 67, 72, 76 }, 0.3, 0.25, 5.0), { 60, 67, 72 }, 60, 96 } },
     };
-    const auto found = byCategory.find (categoryOf (file));
-    return found != byCategory.end() ? found->second : Phrase {};
+    // Global presets share one phrase; the folder gives the range.
+    static const std::vector<int> globalChord { 36, 55, 60, 64 };
+    static const std::map<juce::String, Category> globals {
+        { "Bass", { globalPhrase(), globalChord, 28, 55 } },    { "Lead", { globalPhrase(), globalChord, 55, 84 } },
+        { "Pad", { globalPhrase(), globalChord, 43, 79 } },     { "Keys", { globalPhrase(), globalChord, 43, 79 } },
+        { "Pluck", { globalPhrase(), globalChord, 55, 84 } },   { "Split", { globalPhrase(), globalChord, 36, 84 } },
+        { "Stack", { globalPhrase(), globalChord, 43, 79 } },   { "Arpeggio", { globalPhrase(), globalChord, 48, 72 } },
+        { "Effects", { globalPhrase(), globalChord, 48, 72 } },
+    };
+    static const Category none {};
+    const auto& table = isGlobal (file) ? globals : timbres;
+    const auto found = table.find (categoryOf (file));
+    return found != table.end() ? found->second : none;
 }
 
-constexpr double tempo = 120.0;
+// Noise and a falling zap have no pitch to check.
+bool isPitched (const juce::File& file)
+{
+    return ! juce::StringArray { "Noise Sweep", "Wind Gust", "Laser Zap" }.contains (nameOf (file));
+}
 
+// Basses meant to carry only their fundamental; every other keeps enough
+// upper harmonics to be heard on small speakers.
+bool isSubBass (const juce::File& file) { return juce::StringArray { "Round Sub", "Deep Sine" }.contains (nameOf (file)); }
+
+constexpr double tempo = 120.0;
 constexpr int blockSize = 512;
+// The silence after the load, before the first note.
+constexpr double lead = 0.5;
 constexpr float silence = 0.001f; // -60 dBFS
 // Longer than the gap between two echoes of any delay, so a render never
 // ends between them.
 const int silenceWindow = (int) (1.0 * rate);
 
-// Renders the phrase for the given seconds; with stopWhenSilent, it ends
-// early once a whole second after the last note-off stays below
+int samplesOf (double seconds) { return (int) (seconds * rate); }
+
+// Renders the phrase for the given seconds after half a second of silence
+// (not returned: the audio starts at the first note); with stopWhenSilent,
+// it ends early once a whole second after the last note-off stays below
 // silence, so most presets need not run to their ring limit.
 juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& phrase, double seconds, bool stopWhenSilent = false)
 {
@@ -201,13 +245,14 @@ juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& ph
     p->setPlaying (true);
     p->prepare (rate, blockSize);
 
+    const int start = samplesOf (lead);
     juce::MidiBuffer midi;
     for (const auto& n : phrase.notes)
     {
-        midi.addEvent (juce::MidiMessage::noteOn (1, n.key, (juce::uint8) n.velocity), (int) (n.on * rate));
-        midi.addEvent (juce::MidiMessage::noteOff (1, n.key), (int) (n.off * rate));
+        midi.addEvent (juce::MidiMessage::noteOn (1, n.key, (juce::uint8) n.velocity), start + samplesOf (n.on));
+        midi.addEvent (juce::MidiMessage::noteOff (1, n.key), start + samplesOf (n.off));
     }
-    const int total = (int) (seconds * rate), lastOff = (int) (phrase.lastOff() * rate);
+    const int total = start + samplesOf (seconds), lastOff = start + samplesOf (phrase.lastOff());
     juce::AudioBuffer<float> all (2, total);
     all.clear();
     int done = 0, quietSince = -1;
@@ -225,8 +270,10 @@ juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& ph
         if (stopWhenSilent && quietSince >= 0 && done - quietSince >= silenceWindow)
             break;
     }
-    all.setSize (2, done, true);
-    return all;
+    juce::AudioBuffer<float> played (2, juce::jmax (0, done - start));
+    for (int ch = 0; ch < 2; ++ch)
+        played.copyFrom (ch, 0, all, ch, start, played.getNumSamples());
+    return played;
 }
 
 double decibels (double x) { return 20.0 * std::log10 (juce::jmax (x, 1.0e-12)); }
@@ -245,173 +292,400 @@ double rms (const juce::AudioBuffer<float>& b, int start, int end)
     return std::sqrt (sum / (2.0 * juce::jmax (1, end - start)));
 }
 
-} // namespace
-
-namespace
+double loudnessOf (const juce::AudioBuffer<float>& b)
 {
-void checkPreset (const juce::File& file)
-{
-    const auto phrase = phraseFor (file);
-    ASSERT_FALSE (phrase.notes.empty()) << "no phrase for the category " << categoryOf (file);
+    return sm::loudness (b.getReadPointer (0), b.getReadPointer (1), b.getNumSamples(), rate);
+}
 
-    // Silent from at most the ring limit after the last note-off on, which
-    // the silent second that ends the render shows.
+sm::Spectrum spectrumOf (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    end = juce::jmin (end, b.getNumSamples());
+    return sm::Spectrum (b.getReadPointer (0, start), b.getReadPointer (1, start), end - start, rate);
+}
+
+// How much quieter the sound is summed to mono, (L + R) / 2 on both sides.
+double monoLossDb (const juce::AudioBuffer<float>& b)
+{
+    juce::AudioBuffer<float> mono (2, b.getNumSamples());
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        const float m = 0.5f * (b.getSample (0, i) + b.getSample (1, i));
+        mono.setSample (0, i, m);
+        mono.setSample (1, i, m);
+    }
+    return loudnessOf (b) - loudnessOf (mono);
+}
+
+// One key held for two seconds and let go: its loudness, and while it is held
+// the pitch of its strongest line and its colour; the RMS contour (20 ms
+// frames, relative to the loudest) from the key down until it has died away.
+struct HeldNote
+{
+    double lufs = sm::silentLufs, strongestHz = 0.0, centroidHz = 0.0, shareAbove8k = 0.0;
+    std::vector<double> bands, contourDb;
+};
+
+constexpr double heldSeconds = 2.0, heldTail = 0.8;
+
+HeldNote playHeld (const juce::File& file, int key)
+{
+    const auto audio = render (stateFor (file), chord ({ key }, heldSeconds, 0.0), heldSeconds + heldTail);
+    HeldNote h;
+    if (audio.getNumSamples() == 0)
+        return h;
+    h.lufs = loudnessOf (audio);
+    const auto spectrum = spectrumOf (audio, 0, samplesOf (heldSeconds));
+    h.strongestHz = spectrum.strongestLineHz();
+    h.centroidHz = spectrum.centroidHz();
+    h.shareAbove8k = spectrum.fractionAbove (8000.0);
+    h.bands = spectrum.thirdOctaveLevels();
+
+    const int frame = samplesOf (0.02);
+    for (int start = 0; start + frame <= audio.getNumSamples(); start += frame)
+        h.contourDb.push_back (decibels (rms (audio, start, start + frame)));
+    const double top = *std::max_element (h.contourDb.begin(), h.contourDb.end());
+    for (auto& x : h.contourDb)
+        x = juce::jmax (x - top, -60.0);
+    return h;
+}
+
+// The category's chord held at rising velocities: a harder chord is never
+// quieter, and a firm one (110) against a soft one (55) sounds louder or
+// brighter.
+constexpr int touchVelocities[] { 30, 55, 110, 127 };
+constexpr size_t soft = 1, firm = 2;
+constexpr double touchHeld = 1.0, touchTail = 0.5;
+// A drop no one hears, as a saturating insert may give between two velocities.
+constexpr double quieterAtMost = 0.1;
+
+struct Touch
+{
+    std::vector<double> lufs, centroidHz;
+
+    double stepDb() const { return lufs.size() > firm ? lufs[firm] - lufs[soft] : 0.0; }
+    double brightening() const
+    {
+        return centroidHz.size() > firm && centroidHz[soft] > 0.0 ? centroidHz[firm] / centroidHz[soft] : 0.0;
+    }
+    // Brighter clearly: the spectral centroid a third of an octave or more higher.
+    bool responds() const { return stepDb() >= 3.0 || brightening() >= std::pow (2.0, 1.0 / 3.0); }
+
+    // The most loudness lost from one velocity to the next harder one.
+    double worstDropDb() const
+    {
+        double worst = 0.0;
+        for (size_t i = 1; i < lufs.size(); ++i)
+            worst = juce::jmax (worst, lufs[i - 1] - lufs[i]);
+        return worst;
+    }
+};
+
+Touch playTouch (const juce::File& file)
+{
+    Touch t;
+    for (int velocity : touchVelocities)
+    {
+        const auto audio =
+            render (stateFor (file), chord (categoryFor (file).chord, touchHeld, 0.0, velocity), touchHeld + touchTail);
+        if (audio.getNumSamples() == 0)
+            return t;
+        t.lufs.push_back (loudnessOf (audio));
+        t.centroidHz.push_back (spectrumOf (audio, 0, samplesOf (touchHeld)).centroidHz());
+    }
+    return t;
+}
+
+// A global preset's level: its phrase at a moderate velocity, with what of
+// its echoes and reverb the gates keep.
+constexpr double globalTail = 3.0;
+
+juce::AudioBuffer<float> playGlobalPhrase (const juce::File& file)
+{
+    const auto phrase = globalPhrase();
+    return render (stateFor (file), phrase, phrase.lastOff() + globalTail);
+}
+
+// The phrase of the preset's kind and folder at full velocity, rung out.
+juce::AudioBuffer<float> playHard (const juce::File& file, const Phrase& phrase)
+{
     const double seconds = phrase.lastOff() + phrase.ringSeconds + (double) silenceWindow / rate;
-    const auto audio = render (stateFor (file), phrase, seconds, true);
-    ASSERT_GT (audio.getNumSamples(), silenceWindow);
-    const int n = audio.getNumSamples();
+    return render (stateFor (file), phrase.at (127), seconds, true);
+}
 
+Phrase phraseFor (const juce::File& file)
+{
+    const auto ext = file.getFileExtension();
+    if (ext == ".vkarpe")
+        return chord ({ 60, 64, 67 }, 2.0, 2.0);
+    if (ext == ".vkfx1" || ext == ".vkfx2")
+        return chord ({ 48, 55, 60, 64 }, 0.2, 8.0);
+    return categoryFor (file).phrase;
+}
+
+// Five keys from the bottom to the top of the range.
+std::vector<int> keysAcross (const Category& c)
+{
+    std::vector<int> keys;
+    for (int i = 0; i < 5; ++i)
+        keys.push_back (c.lowKey + (int) std::lround ((c.highKey - c.lowKey) * i / 4.0));
+    return keys;
+}
+
+// Finite, not over -1 dBFS at full velocity, no DC (the mean over at least
+// the first second, as a note's start may leave a short swing to one side),
+// silent from at most the ring limit after the last note-off on (which the
+// silent second that ends the render shows) and no weaker in mono.
+void checkPlayedHard (const juce::File& file, const juce::AudioBuffer<float>& audio, const Phrase& phrase)
+{
+    const int n = audio.getNumSamples();
+    ASSERT_GT (n, silenceWindow);
     bool finite = true;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < n; ++i)
             finite = finite && std::isfinite (audio.getSample (ch, i));
     ASSERT_TRUE (finite);
 
-    const double peakDb = decibels (peakOf (audio, 0, n));
-    EXPECT_LE (peakDb, -1.0) << "too loud";
-    EXPECT_GE (peakDb, -18.0) << "too quiet";
-
-    // The mean while keys are down, where the silence after cannot hide it.
-    const int held = juce::jmin (n, (int) (phrase.lastOff() * rate));
-    double dc = 0.0;
+    EXPECT_LE (decibels (peakOf (audio, 0, n)), -1.0) << "over -1 dBFS at velocity 127";
+    EXPECT_GT (loudnessOf (audio), -40.0) << "hardly heard";
+    const int held = juce::jmin (n, samplesOf (juce::jmax (1.0, phrase.lastOff())));
     for (int ch = 0; ch < 2; ++ch)
     {
         double sum = 0.0;
         for (int i = 0; i < held; ++i)
             sum += audio.getSample (ch, i);
         EXPECT_LT (std::abs (sum / held), 0.002) << "DC offset on channel " << ch;
-        dc = juce::jmax (dc, std::abs (sum / held));
     }
-
-    const double lastDb = decibels (peakOf (audio, n - silenceWindow, n));
-    EXPECT_LT (lastDb, decibels (silence)) << "still sounds " << phrase.ringSeconds << " s after the last note-off";
-
-    if (file.getFileExtension().startsWith (".vkfx"))
+    EXPECT_LT (decibels (peakOf (audio, n - silenceWindow, n)), decibels (silence))
+        << "still sounds " << phrase.ringSeconds << " s after the last note-off";
+    if (isGlobal (file) || file.getFileExtension() == ".vktmbr")
     {
-        // From 0.4 s on the pluck itself has gone: what sounds is the effect,
-        // no more than 26 dB below the pluck.
-        const auto dry = render (stateFor (file, false), phrase, 1.2);
-        const int from = (int) (0.4 * rate), to = (int) (1.0 * rate);
-        ASSERT_GE (juce::jmin (n, dry.getNumSamples()), to);
-        EXPECT_LT (rms (dry, from, to), 1.0e-4);
-        EXPECT_GT (rms (audio, from, to), 0.05 * rms (audio, 0, (int) (0.2 * rate))) << "the effect is not heard";
+        EXPECT_LE (monoLossDb (audio), 3.0) << "loses in mono";
     }
-    std::printf ("%-28s peak %6.1f dB  DC %.5f  silent after %4.1f s\n", file.getFileName().toRawUTF8(), peakDb, dc, n / rate);
 }
 
-// Each preset in a new instance; holding the module loaded meanwhile spares
-// loading it again for every one.
-void checkEveryPreset (const juce::String& folder, size_t atLeast)
+// Held keys across the range: each sounds its own pitch (the strongest line
+// on a harmonic of the key or of an octave or two below it), and none is
+// more than 20 dB below another.
+void checkKeys (const juce::File& file)
 {
-    const auto keepLoaded = loadMorvanta();
-    const auto files = factoryPresets (folder);
-    EXPECT_GE (files.size(), atLeast);
-    for (const auto& file : files)
+    double loudest = sm::silentLufs, softest = 0.0;
+    for (int key : keysAcross (categoryFor (file)))
     {
-        SCOPED_TRACE (file.getFileName().toStdString());
-        checkPreset (file);
+        const auto h = playHeld (file, key);
+        std::printf ("key %3d: %6.1f LUFS, strongest line %8.1f Hz, %4.0f cents from a harmonic\n", key, h.lufs, h.strongestHz,
+                     sm::centsFromHarmonic (h.strongestHz, sm::keyHz (key)));
+        loudest = juce::jmax (loudest, h.lufs);
+        softest = juce::jmin (softest, h.lufs);
+        if (isPitched (file))
+        {
+            EXPECT_LE (sm::centsFromHarmonic (h.strongestHz, sm::keyHz (key)), 80.0)
+                << "key " << key << " (" << sm::keyHz (key) << " Hz) sounds strongest at " << h.strongestHz << " Hz";
+        }
     }
+    EXPECT_LE (loudest - softest, 20.0) << "uneven across the keys: " << softest << " to " << loudest << " LUFS";
+}
+
+// A C2-G2 line keeps a twentieth of its energy above 250 Hz, where small
+// speakers still play it.
+void checkBassLine (const juce::File& file)
+{
+    const auto audio = render (stateFor (file), line ({ 36, 38, 40, 41, 43 }, 0.4, 0.35, 0.0), 2.0);
+    ASSERT_GT (audio.getNumSamples(), 0);
+    EXPECT_GE (spectrumOf (audio, 0, audio.getNumSamples()).fractionAbove (250.0), 0.05) << "inaudible on small speakers";
+}
+
+// An arpeggiator pattern or an effect preset plays the test pluck; an effect
+// must be heard after the pluck has gone, no more than 26 dB below it.
+void checkEffectHeard (const juce::File& file, const juce::AudioBuffer<float>& audio, const Phrase& phrase)
+{
+    const auto dry = render (stateFor (file, false), phrase, 1.2);
+    const int from = samplesOf (0.4), to = samplesOf (1.0);
+    ASSERT_GE (juce::jmin (audio.getNumSamples(), dry.getNumSamples()), to);
+    EXPECT_LT (rms (dry, from, to), 1.0e-4);
+    EXPECT_GT (rms (audio, from, to), 0.05 * rms (audio, 0, samplesOf (0.2))) << "the effect is not heard";
+}
+
+// Each preset file by its path, which the test's name shortens to the preset's name.
+struct FactoryPreset : testing::TestWithParam<std::string>
+{};
+
+std::vector<std::string> pathsOf (const juce::String& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& file : factoryPresets (folder))
+        paths.push_back (file.getFullPathName().toStdString());
+    return paths;
+}
+
+std::string testName (const testing::TestParamInfo<std::string>& info)
+{
+    return nameOf (juce::File (info.param))
+        .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+        .toStdString();
 }
 } // namespace
 
-TEST (FactoryPresetSound, GlobalPresets) { checkEveryPreset ("Presets", 24); }
-TEST (FactoryPresetSound, Timbres) { checkEveryPreset ("Timbres", 64); }
-TEST (FactoryPresetSound, ArpeggiatorPatterns) { checkEveryPreset ("Arpe", 16); }
-TEST (FactoryPresetSound, Reverbs) { checkEveryPreset ("Reverb", 8); }
-TEST (FactoryPresetSound, Delays) { checkEveryPreset ("Delay", 8); }
+TEST_P (FactoryPreset, PlaysAsMeant)
+{
+    const juce::File file (GetParam());
+    const auto keepLoaded = loadMorvanta();
+    const auto phrase = phraseFor (file);
+    ASSERT_FALSE (phrase.notes.empty()) << "no phrase for the category " << categoryOf (file);
+    const auto audio = playHard (file, phrase);
+    checkPlayedHard (file, audio, phrase);
+
+    const auto ext = file.getFileExtension();
+    if (ext == ".vkfx1" || ext == ".vkfx2")
+        checkEffectHeard (file, audio, phrase);
+    if (isGlobal (file) || ext == ".vktmbr")
+        checkKeys (file);
+    if (ext == ".vktmbr" && categoryOf (file) == "Bass" && ! isSubBass (file))
+        checkBassLine (file);
+}
+
+INSTANTIATE_TEST_SUITE_P (Globals, FactoryPreset, testing::ValuesIn (pathsOf ("Presets")), testName);
+INSTANTIATE_TEST_SUITE_P (Timbres, FactoryPreset, testing::ValuesIn (pathsOf ("Timbres")), testName);
+INSTANTIATE_TEST_SUITE_P (Patterns, FactoryPreset, testing::ValuesIn (pathsOf ("Arpe")), testName);
+INSTANTIATE_TEST_SUITE_P (Reverbs, FactoryPreset, testing::ValuesIn (pathsOf ("Reverb")), testName);
+INSTANTIATE_TEST_SUITE_P (Delays, FactoryPreset, testing::ValuesIn (pathsOf ("Delay")), testName);
+
+TEST (FactoryLibrary, HoldsEveryKind)
+{
+    EXPECT_GE (factoryPresets ("Presets").size(), 24u);
+    EXPECT_GE (factoryPresets ("Timbres").size(), 64u);
+    EXPECT_GE (factoryPresets ("Arpe").size(), 16u);
+    EXPECT_GE (factoryPresets ("Reverb").size(), 8u);
+    EXPECT_GE (factoryPresets ("Delay").size(), 8u);
+}
+
+// Stepping through the global presets needs no hand on the volume: all
+// within 6 dB on one phrase.
+TEST (FactoryLibrary, GlobalPresetsEvenInLevel)
+{
+    const auto keepLoaded = loadMorvanta();
+    const auto files = factoryPresets ("Presets");
+    std::vector<double> levels;
+    for (const auto& file : files)
+        levels.push_back (loudnessOf (playGlobalPhrase (file)));
+    ASSERT_FALSE (levels.empty());
+    const auto [softest, loudest] = std::minmax_element (levels.begin(), levels.end());
+    EXPECT_LE (*loudest - *softest, 6.0) << nameOf (files[(size_t) (softest - levels.begin())]) << " at " << *softest << " LUFS, "
+                                         << nameOf (files[(size_t) (loudest - levels.begin())]) << " at " << *loudest;
+}
+
+// Every global preset is never quieter when played harder, and louder or
+// clearly brighter from velocity 55 to 110.
+TEST (FactoryLibrary, GlobalPresetsAliveToTouch)
+{
+    const auto keepLoaded = loadMorvanta();
+    for (const auto& file : factoryPresets ("Presets"))
+    {
+        SCOPED_TRACE (nameOf (file).toStdString());
+        const auto t = playTouch (file);
+        EXPECT_LE (t.worstDropDb(), quieterAtMost) << "quieter when played harder";
+        EXPECT_TRUE (t.responds()) << "velocity " << touchVelocities[soft] << " to " << touchVelocities[firm] << ": "
+                                   << t.stepDb() << " dB, centroid x" << t.brightening();
+    }
+}
 
 namespace
 {
-// One note held for a second: the tone colour while it is held and the
-// loudness contour from the key down until it has died away.
-struct Fingerprint
+double contourDistance (const std::vector<double>& a, const std::vector<double>& b)
 {
-    std::vector<double> bandsDb, contourDb;
-};
-
-constexpr double probeHeld = 1.0, probeSeconds = 1.8;
-
-Fingerprint fingerprint (const juce::File& timbre)
-{
-    const auto audio = render (stateFor (timbre), chord ({ 57 }, probeHeld, 0.0), probeSeconds);
-    Fingerprint f;
-    if (audio.getNumSamples() == 0)
-        return f;
-
-    // Power spectrum averaged over the held part, in third-octave bands
-    // from 40 Hz to 16 kHz, relative to the strongest band.
-    constexpr size_t size = 4096;
-    std::vector<double> power (size / 2, 0.0);
-    for (int start = (int) (0.1 * rate); start + (int) size <= (int) (probeHeld * rate); start += (int) size / 2)
-    {
-        std::vector<std::complex<double>> frame (size);
-        for (size_t i = 0; i < size; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) size);
-            frame[i] = w * 0.5 * (audio.getSample (0, start + (int) i) + audio.getSample (1, start + (int) i));
-        }
-        MinimumPhase::fft (frame, false);
-        for (size_t k = 0; k < size / 2; ++k)
-            power[k] += std::norm (frame[k]);
-    }
-    const double binHz = rate / (double) size;
-    for (double low = 40.0; low < 16000.0; low *= std::pow (2.0, 1.0 / 3.0))
-    {
-        double sum = 1.0e-20;
-        for (size_t k = (size_t) (low / binHz); k < (size_t) (low * std::pow (2.0, 1.0 / 3.0) / binHz) && k < power.size(); ++k)
-            sum += power[k];
-        f.bandsDb.push_back (10.0 * std::log10 (sum));
-    }
-
-    // RMS of 20 ms frames over the whole probe, relative to the loudest.
-    const int frame = (int) (0.02 * rate);
-    for (int start = 0; start + frame <= audio.getNumSamples(); start += frame)
-        f.contourDb.push_back (decibels (rms (audio, start, start + frame)));
-
-    for (auto* curve : { &f.bandsDb, &f.contourDb })
-    {
-        const double top = *std::max_element (curve->begin(), curve->end());
-        for (auto& x : *curve)
-            x = juce::jmax (x - top, -60.0);
-    }
-    return f;
-}
-
-double meanAbsoluteDifference (const std::vector<double>& a, const std::vector<double>& b)
-{
+    const size_t n = juce::jmin (a.size(), b.size());
     double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         sum += std::abs (a[i] - b[i]);
-    return sum / (double) a.size();
+    return n > 0 ? sum / (double) n : 0.0;
 }
 } // namespace
 
-TEST (FactoryTimbres, NoTwoSoundAlike)
+// On a held A4 the timbres lie within 12 dB of each other and none is harsh
+// (a fifth of its energy above 8 kHz at most). No two sound alike: their
+// colours (the third-octave bands of a held A3 and A4 side by side) lie at
+// least 2 dB apart, and colour and the A4's contour together 3 dB.
+TEST (FactoryLibrary, TimbresEvenAndDistinct)
 {
-    const auto timbres = factoryPresets ("Timbres");
-    ASSERT_GE (timbres.size(), 64u);
-    // Holds the module loaded, so each render only makes a new instance.
     const auto keepLoaded = loadMorvanta();
-    std::vector<Fingerprint> prints;
-    for (const auto& t : timbres)
-        prints.push_back (fingerprint (t));
-
-    // Mean differences in dB of the colour and of the contour; a level
-    // change alone moves neither.
-    constexpr double threshold = 3.0;
-    double closest = 1.0e9;
-    for (size_t i = 0; i < timbres.size(); ++i)
-        for (size_t j = i + 1; j < timbres.size(); ++j)
+    const auto files = factoryPresets ("Timbres");
+    std::vector<HeldNote> held;
+    std::vector<std::vector<double>> colours;
+    for (const auto& file : files)
+    {
+        held.push_back (playHeld (file, 69));
+        EXPECT_LE (held.back().shareAbove8k, 0.2) << nameOf (file) << " is harsh";
+        colours.push_back (playHeld (file, 57).bands);
+        colours.back().insert (colours.back().end(), held.back().bands.begin(), held.back().bands.end());
+    }
+    ASSERT_FALSE (held.empty());
+    const auto byLevel = [] (const HeldNote& a, const HeldNote& b) { return a.lufs < b.lufs; };
+    const auto [softest, loudest] = std::minmax_element (held.begin(), held.end(), byLevel);
+    EXPECT_LE (loudest->lufs - softest->lufs, 12.0)
+        << nameOf (files[(size_t) (softest - held.begin())]) << " at " << softest->lufs << " LUFS, "
+        << nameOf (files[(size_t) (loudest - held.begin())]) << " at " << loudest->lufs;
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = i + 1; j < files.size(); ++j)
         {
-            const double colour = meanAbsoluteDifference (prints[i].bandsDb, prints[j].bandsDb);
-            const double contour = meanAbsoluteDifference (prints[i].contourDb, prints[j].contourDb);
-            const double distance = colour + contour;
-            closest = juce::jmin (closest, distance);
-            EXPECT_GT (distance, threshold) << timbres[i].getFileName() << " and " << timbres[j].getFileName()
-                                            << " sound alike: colour " << colour << " dB, contour " << contour << " dB";
-            if (distance < 2.0 * threshold)
-                std::printf ("close: %-24s %-24s colour %5.2f contour %5.2f\n", timbres[i].getFileName().toRawUTF8(),
-                             timbres[j].getFileName().toRawUTF8(), colour, contour);
+            const double colour = sm::colourDistance (colours[i], colours[j]);
+            const double contour = contourDistance (held[i].contourDb, held[j].contourDb);
+            EXPECT_GE (colour, 2.0) << nameOf (files[i]) << " and " << nameOf (files[j]) << " alike in colour";
+            EXPECT_GT (colour + contour, 3.0) << nameOf (files[i]) << " and " << nameOf (files[j]) << " sound alike: colour "
+                                              << colour << " dB, contour " << contour << " dB";
         }
-    std::printf ("closest pair: %.2f dB\n", closest);
+}
+
+// A harder chord is never quieter, and at least half the timbres answer
+// touch: 3 dB louder or clearly brighter from velocity 55 to 110.
+TEST (FactoryLibrary, TimbresAliveToTouch)
+{
+    const auto keepLoaded = loadMorvanta();
+    const auto files = factoryPresets ("Timbres");
+    size_t responding = 0;
+    for (const auto& file : files)
+    {
+        const auto t = playTouch (file);
+        EXPECT_LE (t.worstDropDb(), quieterAtMost) << nameOf (file) << " is quieter when played harder";
+        if (t.responds())
+            ++responding;
+    }
+    EXPECT_GE (2 * responding, files.size()) << responding << " of " << files.size() << " timbres answer touch";
+}
+
+// MORVANTA_FACTORY_TABLE=1 prints the library's table: per global preset
+// (its phrase) and timbre (a held A4) the loudness and centroid, the peak of
+// its phrase at velocity 127, and from velocity 55 to 110 the step in
+// loudness and the centroid's ratio. Any other value prints only the presets
+// whose names hold it.
+TEST (FactoryLibrary, Table)
+{
+    const char* wanted = std::getenv ("MORVANTA_FACTORY_TABLE");
+    if (wanted == nullptr)
+        GTEST_SKIP() << "set MORVANTA_FACTORY_TABLE=1 to print the table";
+    const auto keepLoaded = loadMorvanta();
+    std::printf ("| preset | kind | LUFS | peak dBFS | velocity step dB | centroid Hz | centroid x from 55 to 110 |\n"
+                 "|---|---|---|---|---|---|---|\n");
+    for (const auto* folder : { "Presets", "Timbres" })
+        for (const auto& file : factoryPresets (folder))
+        {
+            if (juce::String (wanted) != "1" && ! nameOf (file).containsIgnoreCase (wanted))
+                continue;
+            double lufs, centroid;
+            if (isGlobal (file))
+            {
+                const auto audio = playGlobalPhrase (file);
+                lufs = loudnessOf (audio);
+                centroid = spectrumOf (audio, 0, audio.getNumSamples()).centroidHz();
+            }
+            else
+            {
+                const auto h = playHeld (file, 69);
+                lufs = h.lufs;
+                centroid = h.centroidHz;
+            }
+            const auto hard = playHard (file, phraseFor (file));
+            const auto touch = playTouch (file);
+            std::printf ("| %s | %s | %.1f | %.1f | %.1f | %.0f | %.2f |\n", nameOf (file).toRawUTF8(),
+                         isGlobal (file) ? "global" : "timbre", lufs, decibels (peakOf (hard, 0, hard.getNumSamples())),
+                         touch.stepDb(), centroid, touch.brightening());
+        }
 }
