@@ -1,10 +1,11 @@
 #include "processor/DeferredChanges.h"
 
-bool DeferredChanges::mark (Kind kind, int index) noexcept
+bool DeferredChanges::mark (const Change& change) noexcept
 {
-    if (index < 0 || index >= numIndices)
+    const int key = keyOf (change);
+    if (key < 0)
         return false;
-    bits[(size_t) kind][(size_t) (index / 64)].fetch_or (std::uint64_t { 1 } << (index % 64), std::memory_order_release);
+    bits[(size_t) change.kind][(size_t) (key / 64)].fetch_or (std::uint64_t { 1 } << (key % 64), std::memory_order_release);
     // After the bit: a taker that clears the note first sees the bit then or later.
     pending.store (true, std::memory_order_release);
     return true;

@@ -6,11 +6,11 @@
 
 // Changes of the sound made on other threads while the audio thread renders,
 // kept for the audio thread to carry out at the start of a block, so that it
-// never waits for a lock such a change holds. Three sets of parameter indices
-// (route a parameter's value again, push a layer value to the engine, refresh
-// a value in the voices) and a word of clears that presets ask for. Marking
-// and taking are lock-free and allocate nothing; an index marked twice before
-// it is taken is carried out once, with the value its parameter has then.
+// never waits for a lock such a change holds. Three sets of changes (route a
+// parameter's value again, push a layer value to the engine, refresh a value
+// in the voices) and a word of clears that presets ask for. Marking and
+// taking are lock-free and allocate nothing; a change marked twice before it
+// is taken is carried out once, with the value its parameter has then.
 class DeferredChanges
 {
 public:
@@ -32,8 +32,16 @@ public:
         firstLayerReset = 8u
     };
 
-    // False for an index outside 0..numIndices - 1, which is not kept.
-    bool mark (Kind kind, int index) noexcept;
+    // One change: a parameter's new value (route, index the parameter's), or
+    // a push or refresh of a layer's value (layer 0..7, index its local one).
+    struct Change
+    {
+        Kind kind = route;
+        int layer = 0, index = 0;
+    };
+
+    // False for a change that has no key here (below), which is not kept.
+    bool mark (const Change& change) noexcept;
     void markClear (std::uint32_t clear) noexcept;
 
     // What one taker took out at once: the clears and the marked indices.
@@ -43,8 +51,8 @@ public:
         std::uint32_t clears = 0;
 
         bool isEmpty() const noexcept;
-        // Calls f (kind, index) for at most limit marked indices, kind by
-        // kind and lowest index first, unmarking each; the count of calls.
+        // Calls f (change) for at most limit marked changes, kind by kind
+        // and lowest key first, unmarking each; the count of calls.
         template <typename Function>
         int forEach (int limit, Function&& f)
         {
@@ -58,7 +66,7 @@ public:
                         const int bit = __builtin_ctzll (word);
                         word &= word - 1;
                         ++done;
-                        f ((Kind) k, 64 * w + bit);
+                        f (changeOfKey ((Kind) k, 64 * w + bit));
                     }
             return done;
         }
@@ -79,6 +87,23 @@ public:
     void putBack (Batch& batch) noexcept;
 
 private:
+    // A route is kept under its parameter's index; a layer value under its
+    // layer and local index, locals 0..1023, since the matrix moves locals
+    // past the template too (Voice Volume). -1 for a change without a key.
+    static constexpr int localsPerLayer = 1024;
+    static constexpr int keyOf (const Change& change) noexcept
+    {
+        if (change.kind == route)
+            return change.index >= 0 && change.index < numIndices ? change.index : -1;
+        const bool kept =
+            change.layer >= 0 && change.layer < numIndices / localsPerLayer && change.index >= 0 && change.index < localsPerLayer;
+        return kept ? change.layer * localsPerLayer + change.index : -1;
+    }
+    static constexpr Change changeOfKey (Kind kind, int key) noexcept
+    {
+        return kind == route ? Change { kind, 0, key } : Change { kind, key / localsPerLayer, key % localsPerLayer };
+    }
+
     static constexpr int numWords = Batch::numWords;
     std::array<std::array<std::atomic<std::uint64_t>, numWords>, numKinds> bits {};
     std::atomic<std::uint32_t> clears { 0 };

@@ -132,16 +132,6 @@ void Tessaron::createPresetCollections()
     }
 }
 
-int Tessaron::getLayerOfParameter (int index) noexcept
-{
-    using namespace LayerParameterLayout;
-    if (index > allCopies.last)
-        return -1;
-    if (index <= indexOfCopy (0, templateIndices.last))
-        return 0;
-    return (index - templateIndices.end()) / copyStride;
-}
-
 void Tessaron::addListener (Listener* listener) { listeners.add (listener); }
 
 void Tessaron::removeListener (Listener* listener) { listeners.remove (listener); }

@@ -7,6 +7,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
+#include "processor/ParameterRouter.h"
 #include "processor/TessaronLayerSelection.h"
 #include "processor/TessaronNoteInput.h"
 #include "processor/TessaronOutputRouting.h"
@@ -50,9 +51,6 @@ public:
     void removeListener (Listener* listener);
     using BasePlugin::addListener;
     using juce::AudioProcessor::removeListener;
-
-    // Layer 0..7 of a per-layer copy (asked about 1003..8191), -1 above.
-    static int getLayerOfParameter (int index) noexcept;
 
     //==============================================================================
     // BasePlugin
@@ -211,9 +209,8 @@ public:
 
 private:
     friend class TessaronNoteInput;
-
-    // The routing table of the layer parameters (TessaronRouting.cpp).
-    struct LayerRoute;
+    // Where each change goes: the processor's rows reach its parts.
+    friend class ParameterRouter;
 
     void createLayerParameters();
     // The parameter whose host slot hears a gesture on p: for a template
@@ -230,21 +227,7 @@ private:
     void markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart);
     void createPresetCollections();
 
-    void layerParameterChanged (Parameter* parameter, int layer, int local);
     void globalParameterChanged (Parameter* parameter, int index);
-    // What a global parameter's value does to the sound, the arpeggiators and the routing.
-    void routeGlobalParameter (Parameter* parameter, int index);
-    // Carries a parameter's current value to the sound, as a change of it does.
-    void routeParameter (int index);
-    // The global parameters whose whole route is a value set in the engine.
-    static bool goesOnlyToEngine (int index) noexcept;
-    // A kept change that comes to one engine call (a value set or a voice
-    // refresh), worked out without the engine lock.
-    struct EngineWrite;
-    // On the rendering thread, with the matrices pinned: true when the kept
-    // change comes to at most one engine call, then described by write (none
-    // for no call); false when it takes a path through other locks.
-    bool engineWriteOf (DeferredChanges::Kind kind, int index, EngineWrite& write);
 
     // Changes of the sound from threads other than the rendering one wait in
     // `deferredChanges` until the audio thread applies them at the start of
@@ -253,7 +236,9 @@ private:
     // thread itself, so hosts and tests that stay on one thread hear every
     // change where they made it. True when the change was kept for later;
     // otherwise the caller makes it now.
-    bool deferSoundChange (DeferredChanges::Kind kind, int index);
+    bool deferSoundChange (const DeferredChanges::Change& change);
+    // Keeps the change for the rendering thread, or makes it now (router).
+    void changeSound (const DeferredChanges::Change& change);
     // True when this thread must leave its change to the rendering thread.
     bool leavesSoundToAudioThread();
     bool deferSoundClear (std::uint32_t clear);
@@ -270,6 +255,9 @@ private:
     Parameter* parameterAt (int index) const;
     int getIntValueAt (int index) const;
     void updateVoiceCount (int layer);
+    // A layer's plain normalised value of a local: its copy's, 0 for a local
+    // the layers have no copy of (Voice Volume, which the matrix moves too).
+    float layerBaseValue (int layer, int local) const;
     float getModulatedValue (int layer, int local) const;
     int getEditedLayerChannel() const;
 
@@ -328,6 +316,7 @@ private:
     std::unique_ptr<SynthEngine> engine;
     juce::CriticalSection engineLock;
     DeferredChanges deferredChanges;
+    ParameterRouter router { *this };
     // A whole preset's changes (some 3000) land within a dozen blocks, and
     // none of those blocks spends more than a fraction of its time on them.
     static constexpr int maxDeferredChangesPerBlock = 256;

@@ -34,9 +34,11 @@ TEST (LayerParameterLayout, EveryCopyLeadsBackToItsLayerAndTemplate)
 
 TEST (LayerParameterLayout, IndicesAroundTheCopiesBelongToNoLayer)
 {
-    for (int index : { -1, 0, 3, 191, 999, 1000, 1002, 1192, 1999, 2002, 8192, 9003 })
+    // 1192 and 7192 hold no parameter: locals end at 191, and 192 is a global.
+    for (int index : { -1, 0, 3, 191, 999, 1000, 1002, 1192, 1999, 2002, 2192, 7192, 8192, 9003 })
         EXPECT_EQ (LayerParameterLayout::layerOfCopy (index), -1) << index;
-    const std::pair<int, int> copies[] = { { 1003, 0 }, { 1191, 0 }, { 2003, 1 }, { 5100, 4 }, { 8191, 7 } };
+    const std::pair<int, int> copies[] = { { 1003, 0 }, { 1191, 0 }, { 2003, 1 }, { 2191, 1 },
+                                           { 5100, 4 }, { 7191, 6 }, { 8191, 7 } };
     for (auto [index, layer] : copies)
         EXPECT_EQ (LayerParameterLayout::layerOfCopy (index), layer) << index;
 }

@@ -91,15 +91,6 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     EXPECT_EQ (t.getHostSlotDisplayText (127), "0.00000000");
 }
 
-TEST (Tessaron, LayerOfParameterFollowsTheCopyRanges)
-{
-    // The stored numbering is the point: each layer's first and last copy.
-    const std::pair<int, int> cases[] = { { 1003, 0 }, { 1191, 0 }, { 1192, 1 }, { 2191, 1 }, { 2192, 2 },
-                                          { 7191, 6 }, { 7192, 7 }, { 8191, 7 }, { 8192, -1 } };
-    for (auto [index, layer] : cases)
-        EXPECT_EQ (Tessaron::getLayerOfParameter (index), layer) << index;
-}
-
 TEST (TessaronRouting, TemplateAndEditedLayerCopyStayEqual)
 {
     Rig rig;

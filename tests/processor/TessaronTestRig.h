@@ -1,13 +1,16 @@
 #pragma once
 
 // A processor driven directly: blocks of MIDI in, the 22 outputs back.
+#include "engine/LayerVoiceParams.h"
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 #include "parameters/EventIds.h"
 #include "processor/Tessaron.h"
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace tessarontest
 {
@@ -53,6 +56,52 @@ struct Rig
 
     std::unique_ptr<Tessaron> processor;
 };
+
+// Everything the engine keeps of the parameters (each layer's voice settings
+// and switches, the mixer's gains, the returns) and what the processor's own
+// parts keep (note filters, curves, output pairs): the first difference
+// between two processors, named; empty when there is none.
+inline std::string firstSettingDifference (Tessaron& a, Tessaron& b)
+{
+    auto& x = *a.getEngine();
+    auto& y = *b.getEngine();
+    const auto layerText = [] (const char* what, int L) { return std::string (what) + " of layer " + std::to_string (L + 1); };
+    for (int L = 0; L < SynthEngine::numLayers; ++L)
+    {
+        if (std::memcmp (&x.getVoiceParams (L), &y.getVoiceParams (L), sizeof (LayerVoiceParams)) != 0)
+            return layerText ("voice settings", L);
+        const auto& p = x.getLayer (L);
+        const auto& q = y.getLayer (L);
+        if (p.filterMode != q.filterMode || p.allocator.voiceCount != q.allocator.voiceCount
+            || p.allocator.polyphonyMode != q.allocator.polyphonyMode || p.allocator.monoMode != q.allocator.monoMode
+            || p.allocator.unisonCount != q.allocator.unisonCount)
+            return layerText ("voice allocation", L);
+        if (x.getFaderGain (L) != y.getFaderGain (L))
+            return layerText ("fader", L);
+        for (int e = 0; e < SynthEngine::numSendEffects; ++e)
+            if (x.getSendGain (L, e) != y.getSendGain (L, e))
+                return layerText (("send " + std::to_string (e + 1)).c_str(), L);
+        const auto& f = a.getNoteInput().getNoteFilter (L);
+        const auto& g = b.getNoteInput().getNoteFilter (L);
+        if (f.getMidiChannel() != g.getMidiChannel() || f.getTranspose() != g.getTranspose() || f.getZoneLow() != g.getZoneLow()
+            || f.getZoneHigh() != g.getZoneHigh())
+            return layerText ("note filter", L);
+        if (a.getVelocityCurves (L).getCurve() != b.getVelocityCurves (L).getCurve())
+            return layerText ("velocity curve", L);
+        if (a.getNoteInput().getArpeggiator (L).getActiveMode() != b.getNoteInput().getArpeggiator (L).getActiveMode())
+            return layerText ("arpeggiator mode", L);
+    }
+    for (int e = 0; e < SynthEngine::numSendEffects; ++e)
+        if (x.getReturnFader (e) != y.getReturnFader (e) || x.getReturnPan (e) != y.getReturnPan (e)
+            || x.isEffectOn (e) != y.isEffectOn (e))
+            return "return " + std::to_string (e + 1);
+    if (x.getMasterGain() != y.getMasterGain() || x.getSelectedLayer() != y.getSelectedLayer())
+        return "master gain or selected layer";
+    for (int source = 0; source < Tessaron::numSources; ++source)
+        if (a.getOutputPair (source) != b.getOutputPair (source))
+            return "output pair of source " + std::to_string (source + 1);
+    return {};
+}
 
 inline juce::MidiBuffer noteOnAt (int sample, int key = 69, int channel = 1, int velocity = 100)
 {

@@ -136,38 +136,12 @@ TEST (TessaronThreads, AutomatingNoteInputWhileNotesPlayNeverDeadlocks)
 
 namespace
 {
-// Everything the engine keeps of the parameters: each layer's voice settings
-// and the mixer's gains. False at the first difference, which it names.
 bool engineSettingsEqual (Tessaron& a, Tessaron& b)
 {
-    auto& x = *a.getEngine();
-    auto& y = *b.getEngine();
-    for (int L = 0; L < SynthEngine::numLayers; ++L)
-    {
-        if (std::memcmp (&x.getVoiceParams (L), &y.getVoiceParams (L), sizeof (LayerVoiceParams)) != 0)
-        {
-            ADD_FAILURE() << "voice settings of layer " << L + 1 << " differ";
-            return false;
-        }
-        if (x.getFaderGain (L) != y.getFaderGain (L))
-        {
-            ADD_FAILURE() << "fader of layer " << L + 1 << " differs";
-            return false;
-        }
-        for (int e = 0; e < SynthEngine::numSendEffects; ++e)
-            if (x.getSendGain (L, e) != y.getSendGain (L, e))
-            {
-                ADD_FAILURE() << "send " << e + 1 << " of layer " << L + 1 << " differs";
-                return false;
-            }
-    }
-    for (int e = 0; e < SynthEngine::numSendEffects; ++e)
-        if (x.getReturnFader (e) != y.getReturnFader (e) || x.getReturnPan (e) != y.getReturnPan (e))
-        {
-            ADD_FAILURE() << "return " << e + 1 << " differs";
-            return false;
-        }
-    return true;
+    const auto difference = firstSettingDifference (a, b);
+    if (! difference.empty())
+        ADD_FAILURE() << difference << " differs";
+    return difference.empty();
 }
 
 // Two global presets that differ in every layer's continuous values and in

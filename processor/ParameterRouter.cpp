@@ -1,0 +1,302 @@
+#include "processor/ParameterRouter.h"
+#include "processor/Tessaron.h"
+#include "parameters/ParameterIds.h"
+
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+
+#include <array>
+
+using LayerParameterLayout::indexOfCopy;
+
+namespace
+{
+constexpr ParameterGroup only (int32_t id) { return { id, id }; }
+
+// Every global below the layers' copies: the template, the effects, the settings.
+constexpr int numGlobals = ParameterGroups::settings.end();
+constexpr int numLocals = LayerParameterLayout::templateIndices.end();
+
+// One row for a run of indices.
+struct Run
+{
+    ParameterGroup indices;
+    ParameterRouter::Row row;
+};
+
+template <size_t size, size_t numRuns>
+constexpr std::array<const ParameterRouter::Row*, size> rowsOf (const Run (&runs)[numRuns])
+{
+    std::array<const ParameterRouter::Row*, size> rows {};
+    for (const auto& run : runs)
+        for (int i = run.indices.first; i <= run.indices.last; ++i)
+        {
+            // Runs that overlap, or leave the indices, fail the build here.
+            if (i < 0 || i >= (int) size || rows[(size_t) i] != nullptr)
+                throw "a run overlaps another or leaves the indices";
+            rows[(size_t) i] = &run.row;
+        }
+    return rows;
+}
+
+void callEngine (SynthEngine& e, const ParameterRouter::Route& r)
+{
+    using Target = ParameterRouter::Target;
+    if (r.target == Target::engineGlobal)
+        e.setGlobalParameter (r.index, r.value);
+    else if (r.target == Target::engineLayer)
+        e.setLayerParameter (r.layer, r.index, r.value, false);
+    else if (r.target == Target::voiceRefresh)
+        e.refreshVoiceParameter (r.layer, r.index);
+}
+} // namespace
+
+// The rows and the one decision. A layer's local without a row is an engine
+// value through the layer's matrix; a global without a row does nothing, and
+// a global row without a function is an engine value.
+struct ParameterRouter::Decider
+{
+    static void voiceCountChanged (Tessaron& t, const Parameter& p, int L, int j)
+    {
+        const float value = p.getNormalisedValue();
+        t.withEngine ([&] (SynthEngine& e) { e.setLayerParameter (L, j, value, false); });
+        t.updateVoiceCount (L);
+    }
+
+    static constexpr Row toEngine {};
+
+    // Arpeggiator rows call one setter, which holds that arpeggiator's lock itself.
+    static constexpr Run layerRuns[] = {
+        { only (ParameterId::audioOutputNumber),
+          { .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.outputRouting.setPair (L, p.getIntValue() - 1); } } },
+        { only (ParameterId::midiChannel),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    t.noteInput.setMidiChannel (L, p.getIntValue());
+                    t.noteInput.joinSyncGroupOfChannel (L, p.getIntValue());
+                } } },
+        { only (ParameterId::enabled),
+          { .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.noteInput.setEnabled (L, p.getBoolValue()); } } },
+        { only (ParameterId::transpose),
+          { .apply = [] (Tessaron& t, const Parameter& p, int L,
+                         int) { t.noteInput.getNoteFilter (L).setTranspose (p.getIntValue()); } } },
+        { only (ParameterId::zoneBeginning),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    auto& filter = t.noteInput.getNoteFilter (L);
+                    const int key = p.getIntValue();
+                    filter.setZoneLow (key);
+                    // Often on the audio thread: the partner through the table, not the store's lock.
+                    if (filter.getZoneHigh() < key)
+                        if (auto* end = t.parameterAt (indexOfCopy (L, ParameterId::zoneEnd)))
+                            end->setIntValue (key, true);
+                } } },
+        { only (ParameterId::zoneEnd),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    auto& filter = t.noteInput.getNoteFilter (L);
+                    const int key = p.getIntValue();
+                    filter.setZoneHigh (key);
+                    if (key < filter.getZoneLow())
+                        if (auto* beginning = t.parameterAt (indexOfCopy (L, ParameterId::zoneBeginning)))
+                            beginning->setIntValue (key, true);
+                } } },
+        { only (ParameterId::polyphonyVoices), { .apply = voiceCountChanged } },
+        { only (ParameterId::unisonoVoices), { .apply = voiceCountChanged } },
+        { ParameterGroups::vowels,
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int j) {
+                    const int vowel = p.getIntValue();
+                    t.withEngine ([&] (SynthEngine& e) {
+                        e.getLayer (L).inserts.vowelFilterInsert.setVowel (j - ParameterGroups::vowels.first, vowel);
+                    });
+                } } },
+        { only (ParameterId::vowelVocalType),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    const int type = p.getIntValue();
+                    t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).inserts.vowelFilterInsert.setVocalType (type); });
+                } } },
+        { only (ParameterId::filterMode),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    const int mode = p.getIntValue();
+                    t.withEngine ([&] (SynthEngine& e) {
+                        auto& layer = e.getLayer (L);
+                        if (layer.filterMode != mode)
+                            layer.setFilterMode (mode);
+                    });
+                } } },
+        { only (ParameterId::velocityDynamicsCurve),
+          { .apply = [] (Tessaron& t, const Parameter& p, int L,
+                         int) { t.velocityCurves[(size_t) L].setCurve (p.getIntValue()); } } },
+        { only (ParameterId::sustainPedalEnabled),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    if (p.getBoolValue())
+                        return;
+                    t.noteInput.getArpeggiator (L).setSustain (false);
+                    t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (false); });
+                } } },
+        { only (ParameterId::polyphonyMode),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int L, int) {
+                    const int mode = p.getIntValue();
+                    t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setPolyphonyMode (mode); });
+                } } },
+        { only (ParameterId::arpeGate),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setGateLength (p.getNormalisedValue()); } } },
+        { only (ParameterId::arpeMode),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setMode (juce::jlimit (0, 6, p.getIntValue())); } } },
+        { only (ParameterId::arpeRange),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRange (p.getIntValue()); } } },
+        { only (ParameterId::arpeRepeat),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRepeat (p.getIntValue()); } } },
+        { only (ParameterId::arpeShuffle),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setShuffle (p.getFloatValue()); } } },
+        { only (ParameterId::arpeRateRhythmicValue),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRate (p.getIntValue()); } } },
+        { only (ParameterId::arpeRateRhythmicScale),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRateScale (p.getIntValue()); } } },
+        { only (ParameterId::arpeChordMode),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setChordMode (p.getBoolValue()); } } },
+        { only (ParameterId::arpeHoldMode),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setHoldMode (p.getIntValue()); } } },
+        { only (ParameterId::arpeLength),
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setLength (p.getIntValue()); } } },
+        { ParameterGroups::arpeGateSteps,
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p,
+                              int j) { a.setStepGate (j - ParameterGroups::arpeGateSteps.first, p.getBoolValue()); } } },
+        { ParameterGroups::arpeTieSteps,
+          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p,
+                              int j) { a.setStepTie (j - ParameterGroups::arpeTieSteps.first, p.getBoolValue()); } } },
+    };
+
+    static constexpr Run globalRuns[] = {
+        { only (ParameterId::masterVolume), toEngine },
+        { only (ParameterId::presetName), toEngine },
+        // The return strips, the effects' names, states and settings.
+        { ParameterGroups::sendEffects, toEngine },
+        { only (ParameterId::selectedLayer), toEngine },
+        { only (ParameterId::testSound), toEngine },
+        { only (ParameterId::arpeggioSyncMode),
+          { .apply = [] (Tessaron& t, const Parameter& p, int, int) { t.noteInput.setSyncMode (p.getIntValue()); } } },
+        { ParameterGroups::effectOutputs,
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int, int i) {
+                    t.outputRouting.setPair (Tessaron::numLayers + i - ParameterGroups::effectOutputs.first, p.getIntValue() - 1);
+                } } },
+        { only (ParameterId::soundQuality),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int, int) {
+                    const int value = p.getIntValue();
+                    t.withEngine ([&] (SynthEngine& e) { e.setSoundQuality (value); });
+                } } },
+        { only (ParameterId::retriggerMode),
+          { .apply =
+                [] (Tessaron& t, const Parameter& p, int, int) {
+                    const int value = p.getIntValue();
+                    t.withEngine ([&] (SynthEngine& e) { e.setRetriggerMode (value); });
+                } } },
+        { only (ParameterId::pitchBend),
+          { .apply = [] (Tessaron& t, const Parameter& p, int,
+                         int) { t.handlePitchBend (t.getEditedLayerChannel(), p.getFloatValue()); } } },
+        { only (ParameterId::modWheel),
+          { .apply = [] (Tessaron& t, const Parameter& p, int,
+                         int) { t.handleModulationWheel (t.getEditedLayerChannel(), p.getNormalisedValue()); } } },
+    };
+
+    // The row of each index, worked out when the code is built, so a burst
+    // of changes finds its rows without a walk through the runs.
+    static constexpr auto layerRowOf = rowsOf<numLocals> (layerRuns);
+    static constexpr auto globalRowOf = rowsOf<numGlobals> (globalRuns);
+
+    // The matrix's value of a layer's local: through the routing the batch
+    // pinned, or as the thread reads it otherwise.
+    static float modulated (const Tessaron& t, int L, int j, float base, bool pinned)
+    {
+        if (pinned)
+            return t.matrices[(size_t) L].getPinnedRouting().getModulatedValue (j, base);
+        return t.readMatrix (L, [=] (const auto& routing) { return routing.getModulatedValue (j, base); });
+    }
+
+    // Always inline: a burst's take-up makes hundreds of these in one block.
+    __attribute__ ((always_inline)) static Route decide (const Tessaron& t, const Change& c, bool pinned)
+    {
+        if (c.kind == DeferredChanges::refresh)
+            return { Target::voiceRefresh, c.layer, c.index };
+        if (c.kind == DeferredChanges::push)
+            return { Target::engineLayer, c.layer, c.index,
+                     modulated (t, c.layer, c.index, t.layerBaseValue (c.layer, c.index), pinned) };
+        const int i = c.index;
+        const auto* p = t.parameterAt (i);
+        if (p == nullptr)
+            return {};
+        if (const int L = LayerParameterLayout::layerOfCopy (i); L >= 0)
+        {
+            const int j = LayerParameterLayout::localIndexOf (i);
+            if (const auto* row = layerRowOf[(size_t) j])
+                return { row->arpeggiate != nullptr ? Target::arpeggiator : Target::processor, L, j, 0.0f, p, row };
+            return { Target::engineLayer, L, j, modulated (t, L, j, p->getNormalisedValue(), pinned) };
+        }
+        const auto* row = i >= 0 && i < numGlobals ? globalRowOf[(size_t) i] : nullptr;
+        if (row == nullptr)
+            return {};
+        if (row->apply == nullptr)
+            return { Target::engineGlobal, 0, i, p->getNormalisedValue() };
+        return { Target::processor, 0, i, 0.0f, p, row };
+    }
+};
+
+void ParameterRouter::apply (const Route& r)
+{
+    if (r.target == Target::processor)
+        r.row->apply (owner, *r.parameter, r.layer, r.index);
+    else if (r.target == Target::arpeggiator)
+        r.row->arpeggiate (owner.noteInput.getArpeggiator (r.layer), *r.parameter, r.index);
+    else if (r.isEngineCall())
+        owner.withEngine ([&] (SynthEngine& e) { callEngine (e, r); });
+}
+
+void ParameterRouter::routeNow (const Change& change) { apply (Decider::decide (owner, change, false)); }
+
+void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
+{
+    // The rendering block, which no other thread's engine call can come
+    // between, pins each matrix once for the batch, after it was taken: a
+    // matrix change that kept a push in it had published its routing before.
+    const bool pinned = owner.isRendering();
+    if (pinned)
+        for (const auto& matrix : owner.matrices)
+            matrix.pinRouting();
+
+    // A burst is mostly plain engine values: a run of them is made under one
+    // hold of the engine lock, before any change that takes another lock, so
+    // the changes still land in the batch's order.
+    std::array<Route, 64> calls;
+    size_t numCalls = 0;
+    const auto flush = [&] {
+        if (numCalls == 0)
+            return;
+        owner.withEngine ([&] (SynthEngine& e) {
+            for (size_t n = 0; n < numCalls; ++n)
+                callEngine (e, calls[n]);
+        });
+        numCalls = 0;
+    };
+    batch.forEach (limit, [&] (const Change& change) {
+        const Route route = Decider::decide (owner, change, pinned);
+        if (route.target == Target::none)
+            return;
+        if (route.isEngineCall())
+        {
+            calls[numCalls++] = route;
+            if (numCalls == calls.size())
+                flush();
+            return;
+        }
+        flush();
+        apply (route);
+    });
+    flush();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "processor/DeferredChanges.h"
+
+#include <cstdint>
+
+class Arpeggiator;
+class Parameter;
+class SynthEngine;
+class Tessaron;
+
+// Where a change of the sound goes, decided in one place: a parameter's new
+// value, a layer value the modulation matrix moved, a refresh of the voices'
+// note offsets. A change made at once and one another thread left for the
+// rendering thread take the same decision, so the two cannot sound apart.
+class ParameterRouter
+{
+public:
+    using Change = DeferredChanges::Change;
+
+    enum class Target : std::uint8_t
+    {
+        none, // nothing beyond telling the host
+        processor, // a row of the processor's own (note input, routing, curves, layer switches)
+        arpeggiator, // a row that calls one setter of the layer's arpeggiator
+        engineGlobal, // SynthEngine::setGlobalParameter with the normalised value
+        engineLayer, // SynthEngine::setLayerParameter with the matrix's modulated value
+        voiceRefresh // SynthEngine::refreshVoiceParameter
+    };
+
+    // What a parameter does beyond the engine value of its index: one row
+    // per index or run of them, for the layers' locals and for the globals.
+    struct Row
+    {
+        void (*apply) (Tessaron& t, const Parameter& p, int layer, int index) = nullptr;
+        void (*arpeggiate) (Arpeggiator& a, const Parameter& p, int local) = nullptr;
+    };
+
+    // What one change comes to: its target, the layer and index it is for
+    // (the global index for the globals), the engine's value, and the row
+    // with its parameter.
+    struct Route
+    {
+        Target target = Target::none;
+        int layer = 0, index = 0;
+        float value = 0.0f;
+        const Parameter* parameter = nullptr;
+        const Row* row = nullptr;
+
+        // The engine's targets are one call each, which a take-up gathers.
+        bool isEngineCall() const noexcept { return target >= Target::engineGlobal; }
+    };
+
+    explicit ParameterRouter (Tessaron& processor) noexcept : owner (processor) {}
+
+    // Makes a change at once: its route, carried out.
+    void routeNow (const Change& change);
+    // Carries out at most limit kept changes, in the batch's order, each by
+    // the same route. On the rendering thread the matrices are pinned once
+    // for the batch, and each run of engine calls is made under one hold of
+    // the engine lock.
+    void takeUp (DeferredChanges::Batch& batch, int limit);
+
+private:
+    // The rows and the one decision, Decider::decide (ParameterRouter.cpp).
+    struct Decider;
+
+    void apply (const Route& route);
+
+    Tessaron& owner;
+};
