@@ -61,7 +61,7 @@ int BasePlugin::getNumHostParameters() const { return HostParameterSlots::numSlo
 juce::String BasePlugin::getParameterDisplayText (int parameterIndex) { return parameterManager.getTextValue (parameterIndex); }
 void BasePlugin::handleEvent (int) {}
 
-PresetCollection* BasePlugin::getPresetCollection (const juce::String&) { return presetCollection.get(); }
+PresetCollection* BasePlugin::getPresetCollection (PresetKind) { return presetCollection.get(); }
 std::unique_ptr<Preset> BasePlugin::createPreset (PresetCollection*) { return nullptr; }
 void BasePlugin::applyPreset (PresetCollection*, const Preset&) {}
 Preset* BasePlugin::getDefaultPreset (PresetCollection*) { return nullptr; }

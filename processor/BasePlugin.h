@@ -10,6 +10,7 @@
 #include "processor/HostParameterSlots.h"
 #include "processor/KeyboardNoteExchange.h"
 #include "processor/MidiControl.h"
+#include "processor/PresetKind.h"
 #include "processor/SoftwareDesignation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -73,7 +74,7 @@ public:
     virtual void handleEvent (int id);
 
     // Preset hooks: the base knows one collection, presetCollection.
-    virtual PresetCollection* getPresetCollection (const juce::String& kindName);
+    virtual PresetCollection* getPresetCollection (PresetKind kind);
     virtual std::unique_ptr<Preset> createPreset (PresetCollection* collection);
     virtual void applyPreset (PresetCollection* collection, const Preset& preset);
     virtual Preset* getDefaultPreset (PresetCollection* collection);

@@ -76,10 +76,10 @@ Tessaron::Tessaron()
     for (int L = 0; L < numLayers; ++L)
         parameterManager.setBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled), L == 0);
 
-    for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
+    for (auto kind : allPresetKinds)
     {
-        parameterManager.captureValues (&presetKinds.defaultPresets[(size_t) k], presetKinds.indicesOfKind (k));
-        presetKinds.defaultPresets[(size_t) k].setName ("Default");
+        parameterManager.captureValues (&presetKinds.defaultPresets[(size_t) kind], presetKinds.indicesOfKind (kind));
+        presetKinds.defaultPresets[(size_t) kind].setName ("Default");
     }
 
     createPresetCollections();
@@ -101,8 +101,8 @@ Tessaron::~Tessaron()
         const juce::ScopedLock sl (matrix.getLock());
         matrix.removeListener (this);
     }
-    for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
-        if (auto& collection = presetKinds.collectionOfKind (k))
+    for (auto kind : allPresetKinds)
+        if (auto& collection = presetKinds.collectionOfKind (kind))
             collection->removeListener (this);
 }
 
@@ -122,13 +122,13 @@ void Tessaron::createPresetCollections()
     for (const auto& kind : TessaronPresetKinds::kinds)
         registerDirectory (kind.folderKey, SafePath::child (settings, kind.folderName));
 
-    for (int k = 0; k < TessaronPresetKinds::numKinds; ++k)
+    for (auto kind : allPresetKinds)
     {
-        const auto& kind = TessaronPresetKinds::kinds[k];
-        auto& collection = presetKinds.collectionOfKind (k);
-        collection = std::make_unique<PresetCollection> (kind.collectionName, kind.extension);
+        const auto& info = TessaronPresetKinds::infoOf (kind);
+        auto& collection = presetKinds.collectionOfKind (kind);
+        collection = std::make_unique<PresetCollection> (info.collectionName, info.extension);
         collection->addListener (this);
-        collection->setRootDirectory (juce::File (getDirectory (kind.folderKey)));
+        collection->setRootDirectory (juce::File (getDirectory (info.folderKey)));
     }
 }
 

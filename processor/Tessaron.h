@@ -172,13 +172,11 @@ public:
     virtual juce::File getFactoryPresetArchive();
     // Preset folder name -> its files' extension, for each of the five kinds.
     static juce::StringPairArray getPresetKindExtensions();
-    // "Presets", "Timbres", "Arpe", "Reverb", "Delay": the collections in kind order.
-    static juce::StringArray getPresetKindNames();
 
     std::unique_ptr<juce::XmlElement> createStateXml() override;
     juce::String getParameterDisplayText (int index) override;
 
-    PresetCollection* getPresetCollection (const juce::String& kindName) override;
+    PresetCollection* getPresetCollection (PresetKind kind) override;
     std::unique_ptr<Preset> createPreset (PresetCollection* collection) override;
     void applyPreset (PresetCollection* collection, const Preset& preset) override;
     Preset* getDefaultPreset (PresetCollection* collection) override;
@@ -226,6 +224,8 @@ private:
     // global preset, unless a locked padlock keeps that part out of it.
     void markGlobalPresetChangedByLayer (int layer, bool arpeggiatorPart);
     void createPresetCollections();
+    // The name parameter of a collection's kind (by its name), -1 for none.
+    int presetNameIndex (PresetCollection* collection) const;
 
     void globalParameterChanged (Parameter* parameter, int index);
 

@@ -41,98 +41,96 @@ TessaronPresetKinds::TessaronPresetKinds()
     otherParameterIndices.addRange (indexRange ({ effectOutputs.first, ParameterId::retriggerMode }));
 }
 
-int TessaronPresetKinds::kindOfCollection (const PresetCollection* collection) const noexcept
+std::optional<PresetKind> TessaronPresetKinds::kindOfCollection (const PresetCollection* collection) const noexcept
 {
-    if (collection == nullptr)
-        return -1;
     const PresetCollection* collections[numKinds] = { globalPresets.get(), timbrePresets.get(), arpePresets.get(),
                                                       reverbPresets.get(), delayPresets.get() };
-    for (int k = 0; k < numKinds; ++k)
-        if (collections[k] == collection)
-            return k;
-    return -1;
+    for (auto kind : allPresetKinds)
+        if (collection != nullptr && collections[(size_t) kind] == collection)
+            return kind;
+    return std::nullopt;
 }
 
-int TessaronPresetKinds::kindOfName (const juce::String& kindName) noexcept
+std::optional<PresetKind> TessaronPresetKinds::kindOfName (const juce::String& kindName) noexcept
 {
-    for (int k = 0; k < numKinds; ++k)
-        if (kindName == kinds[k].collectionName)
-            return k;
-    return -1;
+    for (auto kind : allPresetKinds)
+        if (kindName == infoOf (kind).collectionName)
+            return kind;
+    return std::nullopt;
 }
 
-std::unique_ptr<PresetCollection>& TessaronPresetKinds::collectionOfKind (int kind)
+std::unique_ptr<PresetCollection>& TessaronPresetKinds::collectionOfKind (PresetKind kind)
 {
     switch (kind)
     {
-        case globalKind: return globalPresets;
-        case timbreKind: return timbrePresets;
-        case arpeKind: return arpePresets;
-        case reverbKind: return reverbPresets;
-        default: return delayPresets;
+        case PresetKind::global: return globalPresets;
+        case PresetKind::timbre: return timbrePresets;
+        case PresetKind::arpeggiator: return arpePresets;
+        case PresetKind::reverb: return reverbPresets;
+        case PresetKind::delay: break;
+    }
+    return delayPresets;
+}
+
+const juce::SparseSet<int>& TessaronPresetKinds::indicesOfKind (PresetKind kind) const
+{
+    switch (kind)
+    {
+        case PresetKind::global: return globalPresetIndices;
+        case PresetKind::timbre: return timbrePresetIndices;
+        case PresetKind::arpeggiator: return arpePresetIndices;
+        case PresetKind::reverb: return reverbPresetIndices;
+        case PresetKind::delay: break;
+    }
+    return delayPresetIndices;
+}
+
+bool TessaronPresetKinds::isDefaultCurrent (PresetKind kind, int layer) const
+{
+    switch (kind)
+    {
+        case PresetKind::global: return globalDefaultCurrent;
+        case PresetKind::timbre: return timbreDefaultCurrent[(size_t) layer];
+        case PresetKind::arpeggiator: return arpeDefaultCurrent[(size_t) layer];
+        case PresetKind::reverb: return reverbDefaultCurrent;
+        case PresetKind::delay: break;
+    }
+    return delayDefaultCurrent;
+}
+
+void TessaronPresetKinds::setDefaultCurrent (PresetKind kind, int layer, bool isCurrent)
+{
+    switch (kind)
+    {
+        case PresetKind::global: globalDefaultCurrent = isCurrent; break;
+        case PresetKind::timbre: timbreDefaultCurrent[(size_t) layer] = isCurrent; break;
+        case PresetKind::arpeggiator: arpeDefaultCurrent[(size_t) layer] = isCurrent; break;
+        case PresetKind::reverb: reverbDefaultCurrent = isCurrent; break;
+        case PresetKind::delay: delayDefaultCurrent = isCurrent; break;
     }
 }
 
-const juce::SparseSet<int>& TessaronPresetKinds::indicesOfKind (int kind) const
+juce::String TessaronPresetKinds::getFile (PresetKind kind, int layer) const
 {
     switch (kind)
     {
-        case globalKind: return globalPresetIndices;
-        case timbreKind: return timbrePresetIndices;
-        case arpeKind: return arpePresetIndices;
-        case reverbKind: return reverbPresetIndices;
-        default: return delayPresetIndices;
+        case PresetKind::global: return globalPresetFile;
+        case PresetKind::timbre: return timbrePresetFiles[(size_t) layer];
+        case PresetKind::arpeggiator: return arpePresetFiles[(size_t) layer];
+        case PresetKind::reverb: return reverbPresetFile;
+        case PresetKind::delay: break;
     }
+    return delayPresetFile;
 }
 
-bool TessaronPresetKinds::isDefaultCurrent (int kind, int layer) const
+void TessaronPresetKinds::setFile (PresetKind kind, int layer, const juce::String& path)
 {
     switch (kind)
     {
-        case globalKind: return globalDefaultCurrent;
-        case timbreKind: return timbreDefaultCurrent[(size_t) layer];
-        case arpeKind: return arpeDefaultCurrent[(size_t) layer];
-        case reverbKind: return reverbDefaultCurrent;
-        case delayKind: return delayDefaultCurrent;
-        default: return false;
-    }
-}
-
-void TessaronPresetKinds::setDefaultCurrent (int kind, int layer, bool isCurrent)
-{
-    switch (kind)
-    {
-        case globalKind: globalDefaultCurrent = isCurrent; break;
-        case timbreKind: timbreDefaultCurrent[(size_t) layer] = isCurrent; break;
-        case arpeKind: arpeDefaultCurrent[(size_t) layer] = isCurrent; break;
-        case reverbKind: reverbDefaultCurrent = isCurrent; break;
-        case delayKind: delayDefaultCurrent = isCurrent; break;
-        default: break;
-    }
-}
-
-juce::String TessaronPresetKinds::getFile (int kind, int layer) const
-{
-    switch (kind)
-    {
-        case globalKind: return globalPresetFile;
-        case timbreKind: return timbrePresetFiles[(size_t) layer];
-        case arpeKind: return arpePresetFiles[(size_t) layer];
-        case reverbKind: return reverbPresetFile;
-        case delayKind: return delayPresetFile;
-        default: return {};
-    }
-}
-
-void TessaronPresetKinds::setFile (int kind, int layer, const juce::String& path)
-{
-    switch (kind)
-    {
-        case globalKind: globalPresetFile = path; break;
-        case timbreKind: timbrePresetFiles[(size_t) layer] = path; break;
-        case arpeKind: arpePresetFiles[(size_t) layer] = path; break;
-        case reverbKind: reverbPresetFile = path; break;
-        case delayKind: delayPresetFile = path; break;
-        default: break;
+        case PresetKind::global: globalPresetFile = path; break;
+        case PresetKind::timbre: timbrePresetFiles[(size_t) layer] = path; break;
+        case PresetKind::arpeggiator: arpePresetFiles[(size_t) layer] = path; break;
+        case PresetKind::reverb: reverbPresetFile = path; break;
+        case PresetKind::delay: delayPresetFile = path; break;
     }
 }

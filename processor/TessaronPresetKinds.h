@@ -3,10 +3,12 @@
 #include "parameters/LayerParameterLayout.h"
 #include "parameters/Preset.h"
 #include "presets/PresetCollection.h"
+#include "processor/PresetKind.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The state of the processor's five preset kinds (global, timbre,
 // arpeggiator, reverb, delay): which indices each stores, its collection,
@@ -18,15 +20,7 @@ class TessaronPresetKinds
 {
 public:
     static constexpr int numLayers = LayerParameterLayout::numLayers;
-    static constexpr int numKinds = 5;
-    enum Kind
-    {
-        globalKind = 0,
-        timbreKind,
-        arpeKind,
-        reverbKind,
-        delayKind
-    };
+    static constexpr int numKinds = (int) allPresetKinds.size();
 
     struct KindInfo
     {
@@ -36,22 +30,23 @@ public:
         const char* folderName;
     };
     static const KindInfo kinds[numKinds];
+    static const KindInfo& infoOf (PresetKind kind) noexcept { return kinds[(size_t) kind]; }
 
     // Fills the index sets; every flag starts clear and every default current.
     TessaronPresetKinds();
 
-    // The kind of a collection by identity, or of a kind name (exact); -1 for none.
-    int kindOfCollection (const PresetCollection* collection) const noexcept;
-    static int kindOfName (const juce::String& kindName) noexcept;
-    std::unique_ptr<PresetCollection>& collectionOfKind (int kind);
-    const juce::SparseSet<int>& indicesOfKind (int kind) const;
+    // The kind of a collection by identity, or of a kind name (exact); none for none.
+    std::optional<PresetKind> kindOfCollection (const PresetCollection* collection) const noexcept;
+    static std::optional<PresetKind> kindOfName (const juce::String& kindName) noexcept;
+    std::unique_ptr<PresetCollection>& collectionOfKind (PresetKind kind);
+    const juce::SparseSet<int>& indicesOfKind (PresetKind kind) const;
 
     // Whether a kind's default preset is current, and its file, for the layer
     // where the kind is per layer.
-    bool isDefaultCurrent (int kind, int layer) const;
-    void setDefaultCurrent (int kind, int layer, bool isCurrent);
-    juce::String getFile (int kind, int layer) const;
-    void setFile (int kind, int layer, const juce::String& path);
+    bool isDefaultCurrent (PresetKind kind, int layer) const;
+    void setDefaultCurrent (PresetKind kind, int layer, bool isCurrent);
+    juce::String getFile (PresetKind kind, int layer) const;
+    void setFile (PresetKind kind, int layer, const juce::String& path);
 
     juce::SparseSet<int> globalPresetIndices, timbrePresetIndices, arpePresetIndices, reverbPresetIndices, delayPresetIndices;
     // What the host state keeps beside the global preset: the names, each

@@ -333,14 +333,6 @@ juce::StringPairArray Tessaron::getPresetKindExtensions()
     return extensions;
 }
 
-juce::StringArray Tessaron::getPresetKindNames()
-{
-    juce::StringArray names;
-    for (const auto& kind : TessaronPresetKinds::kinds)
-        names.add (kind.collectionName);
-    return names;
-}
-
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Tessaron::createStateXml()
 {
@@ -397,132 +389,142 @@ juce::String Tessaron::getParameterDisplayText (int index)
 }
 
 //==============================================================================
-PresetCollection* Tessaron::getPresetCollection (const juce::String& kindName)
-{
-    const int kind = TessaronPresetKinds::kindOfName (kindName);
-    return kind >= 0 ? presetKinds.collectionOfKind (kind).get() : nullptr;
-}
+PresetCollection* Tessaron::getPresetCollection (PresetKind kind) { return presetKinds.collectionOfKind (kind).get(); }
 
+// The kind of the operations that go by the collection's name.
 std::unique_ptr<Preset> Tessaron::createPreset (PresetCollection* collection)
 {
-    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
+    const auto kind = collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : std::nullopt;
+    if (! kind)
+        return nullptr;
+    switch (*kind)
     {
-        case TessaronPresetKinds::globalKind: return createGlobalPreset();
-        case TessaronPresetKinds::timbreKind: return createTimbrePreset (getEditedLayer());
-        case TessaronPresetKinds::arpeKind: return createArpePreset (getEditedLayer());
-        case TessaronPresetKinds::reverbKind: return createReverbPreset();
-        case TessaronPresetKinds::delayKind: return createDelayPreset();
-        default: return nullptr;
+        case PresetKind::global: return createGlobalPreset();
+        case PresetKind::timbre: return createTimbrePreset (getEditedLayer());
+        case PresetKind::arpeggiator: return createArpePreset (getEditedLayer());
+        case PresetKind::reverb: return createReverbPreset();
+        case PresetKind::delay: break;
     }
+    return createDelayPreset();
 }
 
 void Tessaron::applyPreset (PresetCollection* collection, const Preset& preset)
 {
-    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
+    const auto kind = collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : std::nullopt;
+    if (! kind)
+        return;
+    switch (*kind)
     {
-        case TessaronPresetKinds::globalKind: applyGlobalPreset (preset); break;
-        case TessaronPresetKinds::timbreKind: applyTimbrePreset (getEditedLayer(), preset); break;
-        case TessaronPresetKinds::arpeKind: applyArpePreset (getEditedLayer(), preset); break;
-        case TessaronPresetKinds::reverbKind: applyReverbPreset (preset); break;
-        case TessaronPresetKinds::delayKind: applyDelayPreset (preset); break;
-        default: break;
+        case PresetKind::global: applyGlobalPreset (preset); break;
+        case PresetKind::timbre: applyTimbrePreset (getEditedLayer(), preset); break;
+        case PresetKind::arpeggiator: applyArpePreset (getEditedLayer(), preset); break;
+        case PresetKind::reverb: applyReverbPreset (preset); break;
+        case PresetKind::delay: applyDelayPreset (preset); break;
     }
 }
 
 Preset* Tessaron::getDefaultPreset (PresetCollection* collection)
 {
-    const int kind = presetKinds.kindOfCollection (collection);
-    return kind >= 0 ? &presetKinds.defaultPresets[(size_t) kind] : nullptr;
+    const auto kind = presetKinds.kindOfCollection (collection);
+    return kind ? &presetKinds.defaultPresets[(size_t) *kind] : nullptr;
+}
+
+// The name parameter of a kind's preset: the edited layer's for the layer kinds.
+int Tessaron::presetNameIndex (PresetCollection* collection) const
+{
+    const auto kind = collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : std::nullopt;
+    if (! kind)
+        return -1;
+    switch (*kind)
+    {
+        case PresetKind::global: return globalNameIndex;
+        case PresetKind::timbre: return indexOfCopy (getEditedLayer(), timbreNameLocal);
+        case PresetKind::arpeggiator: return indexOfCopy (getEditedLayer(), arpeNameLocal);
+        case PresetKind::reverb: return reverbNameIndex;
+        case PresetKind::delay: break;
+    }
+    return delayNameIndex;
 }
 
 juce::String Tessaron::getPresetName (PresetCollection* collection)
 {
-    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
-    {
-        case TessaronPresetKinds::globalKind: return parameterManager.getTextValue (globalNameIndex);
-        case TessaronPresetKinds::timbreKind:
-            return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal));
-        case TessaronPresetKinds::arpeKind: return parameterManager.getTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal));
-        case TessaronPresetKinds::reverbKind: return parameterManager.getTextValue (reverbNameIndex);
-        case TessaronPresetKinds::delayKind: return parameterManager.getTextValue (delayNameIndex);
-        default: return {};
-    }
+    const int index = presetNameIndex (collection);
+    return index >= 0 ? parameterManager.getTextValue (index) : juce::String();
 }
 
 void Tessaron::setPresetName (PresetCollection* collection, const juce::String& name)
 {
-    switch (collection != nullptr ? TessaronPresetKinds::kindOfName (collection->getName()) : -1)
-    {
-        case TessaronPresetKinds::globalKind: parameterManager.setTextValue (globalNameIndex, name); break;
-        case TessaronPresetKinds::timbreKind:
-            parameterManager.setTextValue (indexOfCopy (getEditedLayer(), timbreNameLocal), name);
-            break;
-        case TessaronPresetKinds::arpeKind:
-            parameterManager.setTextValue (indexOfCopy (getEditedLayer(), arpeNameLocal), name);
-            break;
-        case TessaronPresetKinds::reverbKind: parameterManager.setTextValue (reverbNameIndex, name); break;
-        case TessaronPresetKinds::delayKind: parameterManager.setTextValue (delayNameIndex, name); break;
-        default: break;
-    }
+    if (const int index = presetNameIndex (collection); index >= 0)
+        parameterManager.setTextValue (index, name);
 }
 
 bool Tessaron::isDefaultPresetCurrent (PresetCollection* collection)
 {
-    return presetKinds.isDefaultCurrent (presetKinds.kindOfCollection (collection), getEditedLayer());
+    const auto kind = presetKinds.kindOfCollection (collection);
+    return kind && presetKinds.isDefaultCurrent (*kind, getEditedLayer());
 }
 
 void Tessaron::setDefaultPresetCurrent (PresetCollection* collection, bool isCurrent)
 {
-    presetKinds.setDefaultCurrent (presetKinds.kindOfCollection (collection), getEditedLayer(), isCurrent);
+    if (const auto kind = presetKinds.kindOfCollection (collection))
+        presetKinds.setDefaultCurrent (*kind, getEditedLayer(), isCurrent);
 }
 
 void Tessaron::setPresetModified (PresetCollection* collection, bool modified)
 {
-    const auto L = (size_t) getEditedLayer();
-    switch (presetKinds.kindOfCollection (collection))
+    const auto kind = presetKinds.kindOfCollection (collection);
+    if (! kind)
     {
-        case TessaronPresetKinds::globalKind:
+        BasePlugin::setPresetModified (collection, modified);
+        return;
+    }
+    const auto L = (size_t) getEditedLayer();
+    switch (*kind)
+    {
+        case PresetKind::global:
             presetKinds.globalPresetModified = modified;
             if (! modified)
                 clearPresetModifiedFlags();
             break;
-        case TessaronPresetKinds::timbreKind:
+        case PresetKind::timbre:
             presetKinds.timbreModified[L] = modified;
             if (! modified && ! arpePadlocks[L].isLocked())
                 presetKinds.arpeModified[L].exchange (0);
             break;
-        case TessaronPresetKinds::arpeKind: presetKinds.arpeModified[L].exchange (modified ? 1 : 0); break;
-        case TessaronPresetKinds::reverbKind: presetKinds.reverbModified = modified; break;
-        case TessaronPresetKinds::delayKind: presetKinds.delayModified = modified; break;
-        default: BasePlugin::setPresetModified (collection, modified); break;
+        case PresetKind::arpeggiator: presetKinds.arpeModified[L].exchange (modified ? 1 : 0); break;
+        case PresetKind::reverb: presetKinds.reverbModified = modified; break;
+        case PresetKind::delay: presetKinds.delayModified = modified; break;
     }
 }
 
 bool Tessaron::isPresetModified (PresetCollection* collection)
 {
+    const auto kind = presetKinds.kindOfCollection (collection);
+    if (! kind)
+        return false;
     const auto L = (size_t) getEditedLayer();
-    switch (presetKinds.kindOfCollection (collection))
+    switch (*kind)
     {
-        case TessaronPresetKinds::globalKind: return isGlobalPresetModified();
-        case TessaronPresetKinds::timbreKind:
+        case PresetKind::global: return isGlobalPresetModified();
+        case PresetKind::timbre:
             return presetKinds.timbreModified[L] || (presetKinds.arpeModified[L].load() != 0 && ! arpePadlocks[L].isLocked());
-        case TessaronPresetKinds::arpeKind: return presetKinds.arpeModified[L].load() != 0;
-        case TessaronPresetKinds::reverbKind: return presetKinds.reverbModified;
-        case TessaronPresetKinds::delayKind: return presetKinds.delayModified;
-        default: return false;
+        case PresetKind::arpeggiator: return presetKinds.arpeModified[L].load() != 0;
+        case PresetKind::reverb: return presetKinds.reverbModified;
+        case PresetKind::delay: break;
     }
+    return presetKinds.delayModified;
 }
 
 juce::String Tessaron::getPresetFile (PresetCollection* collection)
 {
-    const int kind = presetKinds.kindOfCollection (collection);
-    return kind >= 0 ? presetKinds.getFile (kind, getEditedLayer()) : BasePlugin::getPresetFile (collection);
+    const auto kind = presetKinds.kindOfCollection (collection);
+    return kind ? presetKinds.getFile (*kind, getEditedLayer()) : BasePlugin::getPresetFile (collection);
 }
 
 void Tessaron::setPresetFile (PresetCollection* collection, const juce::String& path)
 {
-    if (const int kind = presetKinds.kindOfCollection (collection); kind >= 0)
-        presetKinds.setFile (kind, getEditedLayer(), path);
+    if (const auto kind = presetKinds.kindOfCollection (collection))
+        presetKinds.setFile (*kind, getEditedLayer(), path);
     else
         BasePlugin::setPresetFile (collection, path);
 }

@@ -17,7 +17,7 @@ struct Collection
     Collection()
     {
         processor = std::make_unique<Tessaron>();
-        collection = processor->getPresetCollection ("Timbres");
+        collection = processor->getPresetCollection (PresetKind::timbre);
         root = home.folder.getChildFile ("Timbres");
 
         juce::MemoryOutputStream text;

@@ -182,8 +182,8 @@ void InstallFactoryPresetsWindow::timerCallback()
     // The collections have no lock: they are rescanned here, on the message
     // thread, once the worker has let go of the folders.
     if (done.load() != 0)
-        for (const auto& name : Tessaron::getPresetKindNames())
-            if (auto* collection = processor.getPresetCollection (name))
+        for (auto kind : allPresetKinds)
+            if (auto* collection = processor.getPresetCollection (kind))
                 collection->rescan();
 
     startButton.setVisible (false);

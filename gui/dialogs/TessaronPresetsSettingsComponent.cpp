@@ -126,16 +126,16 @@ void TessaronPresetsSettingsComponent::UpdateAuthorWindow::run()
     }
 
     int total = 0;
-    for (const auto& name : Tessaron::getPresetKindNames())
-        if (auto* collection = processor.getPresetCollection (name))
+    for (auto kind : allPresetKinds)
+        if (auto* collection = processor.getPresetCollection (kind))
             total += collection->getNumPresets();
     if (threadShouldExit())
         return;
 
     int processed = 0;
-    for (const auto& name : Tessaron::getPresetKindNames())
+    for (auto kind : allPresetKinds)
     {
-        auto* collection = processor.getPresetCollection (name);
+        auto* collection = processor.getPresetCollection (kind);
         const int count = collection != nullptr ? collection->getNumPresets() : 0;
         for (int i = 0; i < count; ++i)
         {

@@ -666,15 +666,15 @@ void BasePluginEditor::eventFired (GUIController* c, int uid)
             if (aboutWindow != nullptr)
                 aboutWindow->show();
             break;
-        case EventsMap::selectNextPresetCommand: selectNextPreset ("Presets"); break;
-        case EventsMap::selectPreviousPresetCommand: selectPreviousPreset ("Presets"); break;
+        case EventsMap::selectNextPresetCommand: selectNextPreset (PresetKind::global); break;
+        case EventsMap::selectPreviousPresetCommand: selectPreviousPreset (PresetKind::global); break;
         case EventsMap::browsePresetsCommand:
             // Only a subclass has preset browsers to show.
             if (browsePresetsWindow != nullptr)
                 browsePresetsWindow->show();
             break;
-        case EventsMap::savePresetCommand: savePreset ("Presets"); break;
-        case EventsMap::savePresetAsCommand: savePresetAs ("Presets"); break;
+        case EventsMap::savePresetCommand: savePreset (PresetKind::global); break;
+        case EventsMap::savePresetAsCommand: savePresetAs (PresetKind::global); break;
         case EventsMap::toggleMidiLearnCommand:
             if (processor != nullptr)
             {

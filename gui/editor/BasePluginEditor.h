@@ -9,6 +9,7 @@
 #include "gui/widgets/GUIController.h"
 #include "parameters/Parameter.h"
 #include "processor/MidiControl.h"
+#include "processor/PresetKind.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 #include <unordered_map>
@@ -136,15 +137,15 @@ public:
     void insertOptionsPage (const juce::String& tabName, juce::Component* page, int index);
 
     //==============================================================================
-    // Preset stepping and saving for a kind of preset ("Presets", "Timbres",
-    // "Arpe", "Reverb", "Delay"); an unknown kind does nothing.
+    // Preset stepping and saving for a kind of preset; a kind the processor
+    // has no collection of does nothing.
     juce::File getPresetSavePath (PresetCollection* collection);
-    void selectPreviousPreset (const juce::String& kind);
-    void selectNextPreset (const juce::String& kind);
-    void askToSaveChanges (const juce::String& kind, int direction);
-    void savePreset (const juce::String& kind);
-    void confirmOverwritePreset (const juce::String& kind, const juce::File& file);
-    void savePresetAs (const juce::String& kind);
+    void selectPreviousPreset (PresetKind kind);
+    void selectNextPreset (PresetKind kind);
+    void askToSaveChanges (PresetKind kind, int direction);
+    void savePreset (PresetKind kind);
+    void confirmOverwritePreset (PresetKind kind, const juce::File& file);
+    void savePresetAs (PresetKind kind);
     Trelvik::AlertWindow* getSaveChangesAlert() const noexcept { return saveChangesAlert.get(); }
     Trelvik::AlertWindow* getOverwriteAlert() const noexcept { return overwriteAlert.get(); }
     Trelvik::AlertWindow* getSaveFailedAlert() const noexcept { return saveFailedAlert.get(); }

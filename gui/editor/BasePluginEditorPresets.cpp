@@ -44,7 +44,7 @@ juce::File BasePluginEditor::getExistingSaveTarget (PresetCollection* c)
     return {};
 }
 
-void BasePluginEditor::selectPreviousPreset (const juce::String& kind)
+void BasePluginEditor::selectPreviousPreset (PresetKind kind)
 {
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
@@ -55,7 +55,7 @@ void BasePluginEditor::selectPreviousPreset (const juce::String& kind)
         processor->selectPreviousPreset (c);
 }
 
-void BasePluginEditor::selectNextPreset (const juce::String& kind)
+void BasePluginEditor::selectNextPreset (PresetKind kind)
 {
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
@@ -66,18 +66,18 @@ void BasePluginEditor::selectNextPreset (const juce::String& kind)
         processor->selectNextPreset (c);
 }
 
-void BasePluginEditor::askToSaveChanges (const juce::String& kind, int direction)
+void BasePluginEditor::askToSaveChanges (PresetKind kind, int direction)
 {
     if (processor == nullptr || processor->getPresetCollection (kind) == nullptr)
         return;
     auto alert = Trelvik::AlertWindow::createSaveOverwriteDiscardAlert (
         processor->getPluginName(), "Changes have been made to current preset. Do you want to save them or discard?", this);
-    alert->addValue (kind);
+    alert->addValue ((int) kind);
     alert->addValue (direction);
     showAlert (saveChangesAlert, std::move (alert));
 }
 
-void BasePluginEditor::savePreset (const juce::String& kind)
+void BasePluginEditor::savePreset (PresetKind kind)
 {
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
@@ -98,26 +98,26 @@ void BasePluginEditor::savePreset (const juce::String& kind)
         savePresetAs (kind);
 }
 
-void BasePluginEditor::confirmOverwritePreset (const juce::String& kind, const juce::File& file)
+void BasePluginEditor::confirmOverwritePreset (PresetKind kind, const juce::File& file)
 {
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
         return;
     auto alert = Trelvik::AlertWindow::createYesCancelAlert (
         c->getName(), "Do you want to overwrite preset '" + file.getFileNameWithoutExtension() + "' ?", this);
-    alert->addValue (kind);
+    alert->addValue ((int) kind);
     alert->addValue (file.getFullPathName());
     showAlert (overwriteAlert, std::move (alert));
 }
 
-void BasePluginEditor::savePresetAs (const juce::String& kind)
+void BasePluginEditor::savePresetAs (PresetKind kind)
 {
     auto* c = processor != nullptr ? processor->getPresetCollection (kind) : nullptr;
     if (c == nullptr)
         return;
 
     FileChooserLauncher::Request request;
-    request.title = "Save current " + kind.toLowerCase();
+    request.title = "Save current " + c->getName().toLowerCase();
     request.initialFile = getPresetSavePath (c);
     request.pattern = "*" + c->getExtension();
     request.save = true;
@@ -175,7 +175,7 @@ void BasePluginEditor::alertWindowResult (Trelvik::AlertWindow* alert, int resul
 {
     if (alert == nullptr || processor == nullptr)
         return;
-    const auto kind = alert->getValue (kindValue).toString();
+    const auto kind = (PresetKind) (int) alert->getValue (kindValue);
     auto* c = processor->getPresetCollection (kind);
 
     if (alert == overwriteAlert.get())

@@ -11,39 +11,75 @@
 #include "parameters/EventsMap.h"
 #include "parameters/ParameterIds.h"
 #include "presets/PresetCollection.h"
+#include <algorithm>
 
 namespace
 {
-// The preset kinds in the order of the browser windows, with each window's
-// size with the on-screen keyboard.
-struct BrowserKind
+// Each preset kind's browser window size with the on-screen keyboard, in
+// the kinds' order.
+struct BrowserSize
 {
-    const char* name;
     int width, height;
 };
-const BrowserKind browserKinds[] = {
-    { "Presets", 1024, 620 }, { "Timbres", 900, 550 }, { "Arpe", 800, 500 }, { "Reverb", 800, 500 }, { "Delay", 800, 500 }
-};
-enum
+constexpr BrowserSize browserSizes[] = { { 1024, 620 }, { 900, 550 }, { 800, 500 }, { 800, 500 }, { 800, 500 } };
+static_assert (std::size (browserSizes) == allPresetKinds.size());
+
+// What a preset button asks of its kind, in the order of each kind's run of events.
+enum class PresetStep
 {
-    presetsWindow = 0,
-    timbresWindow,
-    arpeWindow,
-    reverbWindow,
-    delayWindow
+    previous,
+    next,
+    browse,
+    save,
+    saveAs
 };
 
 // GUI event ids of the preset buttons of the views.
 namespace PresetEvent
 {
-constexpr int previousTimbre = EventId::selectPreviousTimbre, saveTimbreAs = EventId::saveTimbreAs;
 constexpr int copyTimbre = EventId::copyTimbre, pasteTimbre = EventId::pasteTimbre;
-constexpr int previousArpe = EventId::goToPrevArpePreset, saveArpeAs = EventId::saveArpePresetAs;
 constexpr int copyArpe = EventId::copyArpePreset, pasteArpe = EventId::pasteArpePreset;
-constexpr int firstFx1Preset = EventId::goToPrevFx1Preset, firstFx2Preset = EventId::goToPrevFx2Preset,
-              lastFx2Preset = EventId::saveFx2PresetAs;
 constexpr int globalPresetSettings = EventId::globalPresetSettings, timbrePresetSettings = EventId::timbrePresetSettings;
 } // namespace PresetEvent
+
+// Each layer kind's and effect kind's buttons run previous, next, browse, save, save as.
+struct StepRun
+{
+    int first, last;
+    PresetKind kind;
+};
+constexpr StepRun stepRuns[] = { { EventId::selectPreviousTimbre, EventId::saveTimbreAs, PresetKind::timbre },
+                                 { EventId::goToPrevArpePreset, EventId::saveArpePresetAs, PresetKind::arpeggiator },
+                                 { EventId::goToPrevFx1Preset, EventId::saveFx1PresetAs, PresetKind::reverb },
+                                 { EventId::goToPrevFx2Preset, EventId::saveFx2PresetAs, PresetKind::delay } };
+static_assert (std::ranges::all_of (stepRuns,
+                                    [] (const StepRun& run) { return run.last - run.first == (int) PresetStep::saveAs; }));
+
+// The kind and step of a preset button or command; false for other ids.
+bool presetStepOf (int uid, PresetKind& kind, PresetStep& step)
+{
+    for (const auto& run : stepRuns)
+        if (uid >= run.first && uid <= run.last)
+        {
+            kind = run.kind;
+            step = (PresetStep) (uid - run.first);
+            return true;
+        }
+    // The editor's own commands for the global presets.
+    const std::pair<int, PresetStep> commands[] = { { EventsMap::selectPreviousPresetCommand, PresetStep::previous },
+                                                    { EventsMap::selectNextPresetCommand, PresetStep::next },
+                                                    { EventsMap::browsePresetsCommand, PresetStep::browse },
+                                                    { EventsMap::savePresetCommand, PresetStep::save },
+                                                    { EventsMap::savePresetAsCommand, PresetStep::saveAs } };
+    for (const auto& [command, commandStep] : commands)
+        if (uid == command)
+        {
+            kind = PresetKind::global;
+            step = commandStep;
+            return true;
+        }
+    return false;
+}
 
 constexpr int clipboardTimeoutMs = 3000;
 constexpr int alertYes = 2;
@@ -86,24 +122,26 @@ PresetController::~PresetController()
 
 void PresetController::createBrowserWindows()
 {
-    for (size_t k = 0; k < browserWindows.size(); ++k)
+    for (auto kind : allPresetKinds)
     {
-        auto* collection = processor->getPresetCollection (browserKinds[k].name);
+        auto* collection = processor->getPresetCollection (kind);
         if (collection == nullptr)
             continue;
         std::unique_ptr<PresetBrowserWindow> window;
-        switch (k)
+        switch (kind)
         {
-            case presetsWindow: window = std::make_unique<GlobalPresetBrowserComponent> (processor, collection); break;
-            case timbresWindow: window = std::make_unique<TimbrePresetBrowserComponent> (processor, collection); break;
-            case arpeWindow: window = std::make_unique<ArpePresetBrowserComponent> (processor, collection); break;
-            default: window = std::make_unique<PresetBrowserWindow> (processor, collection); break;
+            case PresetKind::global: window = std::make_unique<GlobalPresetBrowserComponent> (processor, collection); break;
+            case PresetKind::timbre: window = std::make_unique<TimbrePresetBrowserComponent> (processor, collection); break;
+            case PresetKind::arpeggiator: window = std::make_unique<ArpePresetBrowserComponent> (processor, collection); break;
+            case PresetKind::reverb:
+            case PresetKind::delay: window = std::make_unique<PresetBrowserWindow> (processor, collection); break;
         }
         editor.addChildComponent (*window);
         window->setTitle (collection->getName());
-        window->setSize (browserKinds[k].width, browserKinds[k].height);
+        const auto size = browserSizes[(size_t) kind];
+        window->setSize (size.width, size.height);
         window->resetBrowser();
-        browserWindows[k] = std::move (window);
+        browserWindows[(size_t) kind] = std::move (window);
     }
 }
 
@@ -124,17 +162,11 @@ void PresetController::fitWindows (bool showKeyboard)
 {
     for (size_t k = 0; k < browserWindows.size(); ++k)
         if (auto* window = browserWindows[k].get())
-            window->setSize (browserKinds[k].width,
-                             showKeyboard ? browserKinds[k].height : TessaronEditor::noKeyboardWindowHeight);
+            window->setSize (browserSizes[k].width,
+                             showKeyboard ? browserSizes[k].height : TessaronEditor::noKeyboardWindowHeight);
 }
 
-PresetBrowserWindow* PresetController::getBrowserWindow (const juce::String& kind) const
-{
-    for (size_t k = 0; k < browserWindows.size(); ++k)
-        if (kind == browserKinds[k].name)
-            return browserWindows[k].get();
-    return nullptr;
-}
+PresetBrowserWindow* PresetController::getBrowserWindow (PresetKind kind) const { return browserWindows[(size_t) kind].get(); }
 
 //==============================================================================
 bool PresetController::eventFired (GUIController*, int uid)
@@ -165,63 +197,15 @@ bool PresetController::eventFired (GUIController*, int uid)
 // Preset stepping, saving and browsing of the five kinds; false for other ids.
 bool PresetController::presetEvent (int uid)
 {
-    using namespace PresetEvent;
-    juce::String kind;
-    int step = -1;
-    if (uid >= previousTimbre && uid <= saveTimbreAs)
-    {
-        kind = "Timbres";
-        step = uid - previousTimbre;
-    }
-    else if (uid >= previousArpe && uid <= saveArpeAs)
-    {
-        kind = "Arpe";
-        step = uid - previousArpe;
-    }
-    else if (uid >= firstFx1Preset && uid < firstFx2Preset)
-    {
-        kind = "Reverb";
-        step = uid - firstFx1Preset;
-    }
-    else if (uid >= firstFx2Preset && uid <= lastFx2Preset)
-    {
-        kind = "Delay";
-        step = uid - firstFx2Preset;
-    }
-    else if (uid == EventsMap::selectNextPresetCommand)
-    {
-        kind = "Presets";
-        step = 1;
-    }
-    else if (uid == EventsMap::selectPreviousPresetCommand)
-    {
-        kind = "Presets";
-        step = 0;
-    }
-    else if (uid == EventsMap::browsePresetsCommand)
-    {
-        kind = "Presets";
-        step = 2;
-    }
-    else if (uid == EventsMap::savePresetCommand)
-    {
-        kind = "Presets";
-        step = 3;
-    }
-    else if (uid == EventsMap::savePresetAsCommand)
-    {
-        kind = "Presets";
-        step = 4;
-    }
-    else
+    PresetKind kind {};
+    PresetStep step {};
+    if (! presetStepOf (uid, kind, step))
         return false;
-
-    // Steps: 0 previous, 1 next, 2 browse, 3 save, 4 save as.
     switch (step)
     {
-        case 0: editor.selectPreviousPreset (kind); break;
-        case 1: editor.selectNextPreset (kind); break;
-        case 2:
+        case PresetStep::previous: editor.selectPreviousPreset (kind); break;
+        case PresetStep::next: editor.selectNextPreset (kind); break;
+        case PresetStep::browse:
             if (auto* window = getBrowserWindow (kind))
             {
                 if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
@@ -229,9 +213,8 @@ bool PresetController::presetEvent (int uid)
                 showWindow (window);
             }
             break;
-        case 3: editor.savePreset (kind); break;
-        case 4: editor.savePresetAs (kind); break;
-        default: break;
+        case PresetStep::save: editor.savePreset (kind); break;
+        case PresetStep::saveAs: editor.savePresetAs (kind); break;
     }
     return true;
 }
@@ -251,8 +234,8 @@ void PresetController::parameterChanged (Parameter& p)
 {
     if (p.getIndex() != ParameterId::selectedLayer)
         return;
-    for (auto* window : { browserWindows[timbresWindow].get(), browserWindows[arpeWindow].get() })
-        if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (window))
+    for (auto kind : { PresetKind::timbre, PresetKind::arpeggiator })
+        if (auto* layered = dynamic_cast<ArpePresetBrowserComponent*> (browserWindows[(size_t) kind].get()))
         {
             layered->updateLayerButtons();
             showCurrentPresetInBrowser (layered);

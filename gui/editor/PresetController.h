@@ -37,9 +37,8 @@ public:
     void pasteArpePreset();
     void showCurrentPresetInBrowser (PresetBrowserWindow* window);
 
-    // The browser of a preset kind ("Presets", "Timbres", "Arpe", "Reverb",
-    // "Delay"), null when the processor has no collection of that kind.
-    PresetBrowserWindow* getBrowserWindow (const juce::String& kind) const;
+    // The browser of a preset kind, null when the processor has no collection of that kind.
+    PresetBrowserWindow* getBrowserWindow (PresetKind kind) const;
     GlobalPresetSettingsComponent* getGlobalPresetSettingsWindow() const noexcept { return globalSettingsWindow.get(); }
     TimbrePresetSettingsComponent* getTimbrePresetSettingsWindow() const noexcept { return timbreSettingsWindow.get(); }
     Trelvik::AlertWindow* getTimbrePasteAlert() const noexcept { return timbrePasteAlert.get(); }

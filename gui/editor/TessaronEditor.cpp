@@ -57,7 +57,7 @@ TessaronEditor::TessaronEditor (Tessaron* owner) : BasePluginEditor (owner), pro
         SkinWidgetIndex widgets (*this);
         // The preset windows come first among the editor's own windows.
         presetController = std::make_unique<PresetController> (*this, processor, widgets);
-        browsePresetsWindow = presetController->getBrowserWindow ("Presets");
+        browsePresetsWindow = presetController->getBrowserWindow (PresetKind::global);
         findWidgets (widgets);
         synthesisController = std::make_unique<SynthesisViewController> (*this, processor, widgets);
         arpeggiatorController = std::make_unique<ArpeggiatorController> (*this, processor, widgets);

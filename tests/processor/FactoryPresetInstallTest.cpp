@@ -29,12 +29,12 @@ TEST (FactoryPresets, EveryPresetOfTheArchiveLoadsThroughItsKindWithEveryValueTa
     EXPECT_TRUE (processor.hasPresetFiles());
 
     int loaded = 0;
-    for (const auto& kind : Tessaron::getPresetKindNames())
+    for (auto kind : allPresetKinds)
     {
         auto* collection = processor.getPresetCollection (kind);
         ASSERT_NE (collection, nullptr);
         collection->rescan();
-        EXPECT_GE (collection->getNumPresets(), kind == "Presets" ? 8 : 3) << kind;
+        EXPECT_GE (collection->getNumPresets(), kind == PresetKind::global ? 8 : 3) << collection->getName();
 
         for (int i = 0; i < collection->getNumPresets(); ++i)
         {

@@ -183,22 +183,24 @@ TEST_F (StoredSessions, EachPresetKindLoadsToTheStoredValuesAndTexts)
 {
     struct Kind
     {
-        const char* collection;
+        PresetKind kind;
+        const char* folder;
         const char* file;
     };
     for (const auto& kind :
-         { Kind { "Presets", "global.vkprst" }, Kind { "Timbres", "timbre.vktmbr" }, Kind { "Arpe", "arpeggiator.vkarpe" },
-           Kind { "Reverb", "reverb.vkfx1" }, Kind { "Delay", "delay.vkfx2" } })
+         { Kind { PresetKind::global, "Presets", "global.vkprst" }, Kind { PresetKind::timbre, "Timbres", "timbre.vktmbr" },
+           Kind { PresetKind::arpeggiator, "Arpe", "arpeggiator.vkarpe" }, Kind { PresetKind::reverb, "Reverb", "reverb.vkfx1" },
+           Kind { PresetKind::delay, "Delay", "delay.vkfx2" } })
     {
         SCOPED_TRACE (kind.file);
-        const auto copy = folder.get().getChildFile (kind.collection).getChildFile (kind.file);
+        const auto copy = folder.get().getChildFile (kind.folder).getChildFile (kind.file);
         ASSERT_TRUE (copy.getParentDirectory().createDirectory());
         ASSERT_TRUE (versionOne.getChildFile (kind.file).copyFileTo (copy));
 
         Tessaron plugin;
         // Timbres and arpeggiator patterns load into the edited layer: the third here.
         plugin.parameterManager.setIntValue (ParameterId::selectedLayer, 3);
-        auto* collection = plugin.getPresetCollection (kind.collection);
+        auto* collection = plugin.getPresetCollection (kind.kind);
         ASSERT_NE (collection, nullptr);
         collection->setRootDirectory (copy.getParentDirectory());
         plugin.selectPresetFile (collection, copy.getFullPathName());

@@ -88,17 +88,20 @@ TEST_F (PresetKinds, EachKindStoresItsIndicesInItsOrder)
 
 TEST_F (PresetKinds, KindNamesAreExactAndCollectionsKnowTheirDefaults)
 {
-    for (const char* name : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+    const char* names[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
+    for (auto kind : allPresetKinds)
     {
-        auto* collection = plugin.getPresetCollection (name);
+        const auto* name = names[(size_t) kind];
+        auto* collection = plugin.getPresetCollection (kind);
         ASSERT_NE (collection, nullptr) << name;
         EXPECT_EQ (collection->getName(), name);
+        EXPECT_EQ (TessaronPresetKinds::kindOfName (name), kind);
         ASSERT_NE (plugin.getDefaultPreset (collection), nullptr);
         EXPECT_EQ (plugin.getDefaultPreset (collection)->getName(), "Default");
         EXPECT_TRUE (plugin.isDefaultPresetCurrent (collection));
         EXPECT_FALSE (plugin.isPresetModified (collection)) << name;
     }
-    EXPECT_EQ (plugin.getPresetCollection ("presets"), nullptr);
+    EXPECT_EQ (TessaronPresetKinds::kindOfName ("presets"), std::nullopt);
     EXPECT_EQ (plugin.getDefaultPreset (nullptr), nullptr);
 }
 
@@ -139,9 +142,9 @@ TEST_F (PresetKinds, GlobalPresetRespectsPadlocksAndItsOwnSet)
     // The held layer's timbre now differs from the preset; the global preset ignores it.
     EXPECT_FALSE (plugin.isGlobalPresetModified());
     pm().setIntValue (ParameterId::selectedLayer, 2);
-    EXPECT_TRUE (plugin.isPresetModified (plugin.getPresetCollection ("Timbres")));
+    EXPECT_TRUE (plugin.isPresetModified (plugin.getPresetCollection (PresetKind::timbre)));
     pm().setIntValue (ParameterId::selectedLayer, 1);
-    EXPECT_FALSE (plugin.isPresetModified (plugin.getPresetCollection ("Timbres")));
+    EXPECT_FALSE (plugin.isPresetModified (plugin.getPresetCollection (PresetKind::timbre)));
 }
 
 TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
@@ -173,12 +176,12 @@ TEST_F (PresetKinds, TimbreKeepsTheArpeggiatorUnderItsPadlock)
 
 TEST_F (PresetKinds, ModifiedFlagsFollowTheKindOfTheChangedParameter)
 {
-    auto* reverb = plugin.getPresetCollection ("Reverb");
+    auto* reverb = plugin.getPresetCollection (PresetKind::reverb);
     set (ParameterId::fx1EarlySize, 0.9f);
     EXPECT_TRUE (plugin.isPresetModified (reverb));
     EXPECT_TRUE (plugin.isGlobalPresetModified());
 
-    plugin.setPresetModified (plugin.getPresetCollection ("Presets"), false);
+    plugin.setPresetModified (plugin.getPresetCollection (PresetKind::global), false);
     EXPECT_FALSE (plugin.isPresetModified (reverb));
     EXPECT_FALSE (plugin.isGlobalPresetModified());
 
@@ -218,8 +221,8 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
         { fx1AudioOutputNumber, false, false, false, false, false },
         { soundQuality, false, false, false, false, false },
     };
-    const char* kinds[] = { "Timbres", "Arpe", "Reverb", "Delay" };
-    auto* global = plugin.getPresetCollection ("Presets");
+    const PresetKind kinds[] = { PresetKind::timbre, PresetKind::arpeggiator, PresetKind::reverb, PresetKind::delay };
+    auto* global = plugin.getPresetCollection (PresetKind::global);
 
     for (const auto& c : cases)
     {
@@ -234,8 +237,7 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
         EXPECT_EQ (plugin.isPresetModified (global), c.global) << c.index;
         const bool expected[] = { c.timbre, c.arpe, c.reverb, c.delay };
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ (plugin.isPresetModified (plugin.getPresetCollection (kinds[k])), expected[k])
-                << c.index << " " << kinds[k];
+            EXPECT_EQ (plugin.isPresetModified (plugin.getPresetCollection (kinds[k])), expected[k]) << c.index << " " << k;
     }
 }
 
@@ -244,24 +246,26 @@ TEST_F (PresetKinds, EachParameterMarksOnlyItsOwnKinds)
 // a part that a locked padlock keeps out of the global preset is not.
 TEST_F (PresetKinds, LoadingAPartOfTheSoundChangesTheGlobalPreset)
 {
-    auto* global = plugin.getPresetCollection ("Presets");
+    auto* global = plugin.getPresetCollection (PresetKind::global);
     struct Case
     {
-        const char* kind;
+        PresetKind kind;
         bool lockLayer, lockArpe, globalChanged;
     };
+    constexpr auto timbre = PresetKind::timbre, arpe = PresetKind::arpeggiator, reverb = PresetKind::reverb,
+                   delay = PresetKind::delay;
     const Case cases[] = {
-        { "Timbres", false, false, true }, { "Arpe", false, false, true },    { "Reverb", false, false, true },
-        { "Delay", false, false, true },   { "Timbres", true, false, false }, { "Arpe", true, false, false },
-        { "Arpe", false, true, false },    { "Timbres", false, true, true },  { "Reverb", true, true, true },
+        { timbre, false, false, true }, { arpe, false, false, true },   { reverb, false, false, true },
+        { delay, false, false, true },  { timbre, true, false, false }, { arpe, true, false, false },
+        { arpe, false, true, false },   { timbre, false, true, true },  { reverb, true, true, true },
     };
     for (const auto& c : cases)
     {
-        const auto where = juce::String (c.kind) + (c.lockLayer ? " layer locked" : "") + (c.lockArpe ? " arpe locked" : "");
         auto* kind = plugin.getPresetCollection (c.kind);
-        (folder / c.kind).createDirectory();
-        kind->setRootDirectory (folder / c.kind);
-        const auto file = (folder / c.kind).getChildFile ("Part" + kind->getExtension());
+        const auto where = kind->getName() + (c.lockLayer ? " layer locked" : "") + (c.lockArpe ? " arpe locked" : "");
+        (folder / kind->getName()).createDirectory();
+        kind->setRootDirectory (folder / kind->getName());
+        const auto file = (folder / kind->getName()).getChildFile ("Part" + kind->getExtension());
         if (! file.existsAsFile())
         {
             ASSERT_TRUE (plugin.savePresetFile (kind, file.getFullPathName())) << where;
@@ -296,7 +300,7 @@ TEST_F (PresetKinds, LoadingAPartOfTheSoundChangesTheGlobalPreset)
 
 TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
 {
-    auto* reverb = plugin.getPresetCollection ("Reverb");
+    auto* reverb = plugin.getPresetCollection (PresetKind::reverb);
     reverb->setRootDirectory (folder.get());
     juce::StringArray paths;
     for (int i = 0; i < 3; ++i)
@@ -347,7 +351,7 @@ TEST_F (PresetKinds, SavingSelectingSteppingAndRestoringTheDefault)
 TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFiles)
 {
     plugin.addListener (&counter);
-    auto* delay = plugin.getPresetCollection ("Delay");
+    auto* delay = plugin.getPresetCollection (PresetKind::delay);
     auto write = [&] (const char* path, const char* feedback) {
         const auto file = folder / path;
         EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
@@ -396,7 +400,7 @@ TEST_F (PresetKinds, SteppingWithoutACurrentFileOrAfterItWentAwayAndOnlyListedFi
 
 TEST_F (PresetKinds, MissingValuesComeFromTheDefaultPreset)
 {
-    auto* delay = plugin.getPresetCollection ("Delay");
+    auto* delay = plugin.getPresetCollection (PresetKind::delay);
     delay->setRootDirectory (folder.get());
     const auto file = folder / "Short.vkfx2";
     ASSERT_TRUE (file.replaceWithText (R"(<Preset version="1.0"><param name="FX 2 Feedback" value="0.25"/></Preset>)"));
@@ -419,7 +423,7 @@ TEST_F (PresetKinds, MissingValuesComeFromTheDefaultPreset)
 
 TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
 {
-    auto* reverb = plugin.getPresetCollection ("Reverb");
+    auto* reverb = plugin.getPresetCollection (PresetKind::reverb);
     reverb->setRootDirectory (folder.get());
     set (ParameterId::fx1EarlyDiffusion, 0.3f);
     const auto nameBefore = plugin.getPresetName (reverb);
@@ -443,7 +447,7 @@ TEST_F (PresetKinds, AFailedSaveChangesNothingAndSaysSo)
 
 TEST_F (PresetKinds, OwnFilesKeepTheirAuthorAndTheUpdateClaimsOwnAndUnownedFiles)
 {
-    auto* reverb = plugin.getPresetCollection ("Reverb");
+    auto* reverb = plugin.getPresetCollection (PresetKind::reverb);
     reverb->setRootDirectory (folder.get());
     auto write = [&] (const char* name, const char* attributes) {
         const auto file = folder / name;

@@ -46,7 +46,7 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
 
     // Default presets: the global one with layer 1 on and the others off, the
     // timbre one over the template 9..175.
-    const auto& global = t.presetKinds.defaultPresets[TessaronPresetKinds::globalKind];
+    const auto& global = t.presetKinds.defaultPresets[(size_t) PresetKind::global];
     EXPECT_EQ (global.getName(), "Default");
     auto textOf = [] (const Preset& p, int index) {
         for (int i = 0; i < p.getNumValues(); ++i)
@@ -56,9 +56,9 @@ TEST (Tessaron, BuildsEveryLayerCopyAndClearsItsOwnModifiedFlags)
     };
     EXPECT_EQ (textOf (global, LayerParameterLayout::indexOfCopy (0, ParameterId::enabled)), "true");
     EXPECT_EQ (textOf (global, LayerParameterLayout::indexOfCopy (1, ParameterId::enabled)), "false");
-    EXPECT_EQ (t.presetKinds.defaultPresets[TessaronPresetKinds::timbreKind].getNumValues(),
+    EXPECT_EQ (t.presetKinds.defaultPresets[(size_t) PresetKind::timbre].getNumValues(),
                ParameterId::volume - ParameterId::timbrePresetName + 1);
-    EXPECT_EQ (t.presetKinds.defaultPresets[TessaronPresetKinds::arpeKind].getNumValues(),
+    EXPECT_EQ (t.presetKinds.defaultPresets[(size_t) PresetKind::arpeggiator].getNumValues(),
                ParameterId::arpeTieStep16 - ParameterId::arpePresetName + 1);
 
     // Padlocks: the layer lock covers Enabled .. FX3 Send, the arpeggiator

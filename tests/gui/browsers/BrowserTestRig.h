@@ -55,7 +55,7 @@ struct Rig
 {
     Rig()
     {
-        collection = processor->getPresetCollection ("Timbres");
+        collection = processor->getPresetCollection (PresetKind::timbre);
         root = temp / "Timbres";
         root.createDirectory();
     }

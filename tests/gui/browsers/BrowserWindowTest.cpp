@@ -81,7 +81,7 @@ struct PanelRig
 void checkGlobalPanel (PanelRig& rig)
 {
     auto& lookAndFeel = rig.lookAndFeel;
-    GlobalPresetBrowserComponent panel (rig.processor, rig.processor->getPresetCollection ("Presets"));
+    GlobalPresetBrowserComponent panel (rig.processor, rig.processor->getPresetCollection (PresetKind::global));
     panel.setLookAndFeel (&lookAndFeel);
     panel.setSize (900, 600);
     auto& keyboard = panel.getLayersKeyboard();
@@ -134,7 +134,7 @@ void checkGlobalPanel (PanelRig& rig)
 void checkTimbrePanel (PanelRig& rig)
 {
     auto& lookAndFeel = rig.lookAndFeel;
-    TimbrePresetBrowserComponent panel (rig.processor, rig.processor->getPresetCollection ("Timbres"));
+    TimbrePresetBrowserComponent panel (rig.processor, rig.processor->getPresetCollection (PresetKind::timbre));
     panel.setLookAndFeel (&lookAndFeel);
     panel.setSize (900, 500);
 

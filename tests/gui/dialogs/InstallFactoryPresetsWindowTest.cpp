@@ -123,8 +123,8 @@ TEST (InstallFactoryPresets, CompletedRunFillsThePresetListsWithoutAManualRescan
     rig.processor.archive = rig.home.temp.get().getChildFile ("factory.zip");
     writeZip (rig.processor.archive,
               { "Presets/Bass/Fat.vkprst", "Presets/Lead.vkprst", "Timbres/Pad.vktmbr", "../Outside.vkprst" });
-    auto* presets = rig.processor.getPresetCollection ("Presets");
-    auto* timbres = rig.processor.getPresetCollection ("Timbres");
+    auto* presets = rig.processor.getPresetCollection (PresetKind::global);
+    auto* timbres = rig.processor.getPresetCollection (PresetKind::timbre);
     ASSERT_EQ (presets->getNumPresets(), 0);
 
     EXPECT_EQ (rig.install(), "Operation completed.");
@@ -159,8 +159,8 @@ TEST (InstallFactoryPresets, ALinkedSettingsFolderIsFilledThroughItsLink)
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }));
 
     EXPECT_EQ (window.getStatusLabel().getText(), "Operation completed.");
-    EXPECT_EQ (processor.getPresetCollection ("Presets")->getNumPresets(), 2);
-    EXPECT_EQ (processor.getPresetCollection ("Timbres")->getNumPresets(), 1);
+    EXPECT_EQ (processor.getPresetCollection (PresetKind::global)->getNumPresets(), 2);
+    EXPECT_EQ (processor.getPresetCollection (PresetKind::timbre)->getNumPresets(), 1);
     EXPECT_TRUE (real.getChildFile ("Presets/Bass/Fat.vkprst").existsAsFile());
     EXPECT_TRUE (sounds.getChildFile ("Pad.vktmbr").existsAsFile());
     // So the window is not offered again at the next start.
@@ -240,7 +240,7 @@ TEST (InstallFactoryPresets, ProgressReadsAThirdPerEntryOfThree)
     }
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.getOkButton().isVisible(); }));
     EXPECT_EQ (window.getStatusLabel().getText(), "Operation completed.");
-    EXPECT_EQ (rig.processor.getPresetCollection ("Presets")->getNumPresets(), 2);
+    EXPECT_EQ (rig.processor.getPresetCollection (PresetKind::global)->getNumPresets(), 2);
     EXPECT_FALSE (stagingOf (rig.processor).exists());
 }
 
@@ -261,7 +261,7 @@ TEST (InstallFactoryPresets, ClosedDuringTheUnpackLeavesTheFirstStartAsItWas)
     again.buttonClicked (&again.getStartButton());
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return again.getOkButton().isVisible(); }));
     EXPECT_EQ (again.getStatusLabel().getText(), "Operation completed.");
-    EXPECT_EQ (rig.processor.getPresetCollection ("Presets")->getNumPresets(), 2);
+    EXPECT_EQ (rig.processor.getPresetCollection (PresetKind::global)->getNumPresets(), 2);
 }
 
 TEST (InstallFactoryPresets, HostileArchivesEndPromptlyAsDamagedWithoutInstallingAnything)

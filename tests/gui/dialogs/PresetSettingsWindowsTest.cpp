@@ -19,7 +19,7 @@ namespace
 class HeldProcessor : public Tessaron
 {
 public:
-    PresetCollection* getPresetCollection (const juce::String& kindName) override
+    PresetCollection* getPresetCollection (PresetKind kind) override
     {
         if (juce::Thread::getCurrentThread() != nullptr)
         {
@@ -27,7 +27,7 @@ public:
             while (holdWorker && ! juce::Thread::currentThreadShouldExit())
                 juce::Thread::sleep (1);
         }
-        return Tessaron::getPresetCollection (kindName);
+        return Tessaron::getPresetCollection (kind);
     }
 
     std::atomic<bool> holdWorker { false }, workerArrived { false };
@@ -72,7 +72,7 @@ TEST (PresetsSettingsPage, AuthorFieldDirectoryAndUpdateOfTheUsersOwnPresets)
     const auto own = writePreset (settings.getChildFile ("Presets/Mine/Own.vkprst"), "Old", rig.processor.getPresetOwnerId());
     const auto factory = writePreset (settings.getChildFile ("Timbres/Factory.vktmbr"), "Trelvik", "0");
     const auto foreign = writePreset (settings.getChildFile ("Delay/Foreign.vkfx2"), "Someone", "Elsewhere-7");
-    for (const auto* kind : { "Presets", "Timbres", "Delay" })
+    for (auto kind : { PresetKind::global, PresetKind::timbre, PresetKind::delay })
         rig.processor.getPresetCollection (kind)->rescan();
 
     TessaronPresetsSettingsComponent page (rig.processor);

@@ -97,9 +97,9 @@ struct NamesRig
 {
     NamesRig()
     {
-        timbres = processor.getPresetCollection ("Timbres");
+        timbres = processor.getPresetCollection (PresetKind::timbre);
         root = juce::File (timbres->getRootFolder().getPath());
-        window = editor.getPresets().getBrowserWindow ("Timbres");
+        window = editor.getPresets().getBrowserWindow (PresetKind::timbre);
         window->setSize (900, 500);
         processor.archive = scratch / "factory.zip";
         // What the framework's path parsing would have resolved against.
@@ -231,12 +231,12 @@ void perform (NamesRig& rig, Op op, const juce::String& name)
     {
         case Op::save:
             rig.processor.setPresetName (rig.timbres, name);
-            rig.editor.savePreset ("Timbres");
+            rig.editor.savePreset (PresetKind::timbre);
             break;
         case Op::saveAs:
             rig.processor.setPresetName (rig.timbres, "Typed");
             rig.chooser.answer = juce::File (rig.at (name));
-            rig.editor.savePresetAs ("Timbres");
+            rig.editor.savePresetAs (PresetKind::timbre);
             if (auto* question = rig.editor.getOverwriteAlert(); question != nullptr && question->isVisible())
             {
                 question->hide();

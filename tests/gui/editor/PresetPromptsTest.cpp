@@ -16,7 +16,7 @@ struct PromptRig : EditorRig
 {
     PromptRig()
     {
-        timbres = processor.getPresetCollection ("Timbres");
+        timbres = processor.getPresetCollection (PresetKind::timbre);
         root = juce::File (timbres->getRootFolder().getPath());
         // Each test starts from an empty folder of its own kind.
         root.deleteRecursively();
@@ -50,7 +50,7 @@ TEST (PresetPrompts, SaveAsPutsTheKindsExtensionInPlaceOfAnyOther)
     rig.setName ("Bright");
     rig.processor.setPresetModified (rig.timbres, true);
     rig.chooser.answer = rig.root.getChildFile ("Bright.txt");
-    rig.editor.savePresetAs ("Timbres");
+    rig.editor.savePresetAs (PresetKind::timbre);
 
     ASSERT_EQ (rig.chooser.requests.size(), 1u);
     const auto& request = rig.chooser.requests[0];
@@ -68,7 +68,7 @@ TEST (PresetPrompts, SaveAsPutsTheKindsExtensionInPlaceOfAnyOther)
     const auto before = rig.root.getChildFile ("Bright.vktmbr").loadFileAsString();
     rig.setName ("Changed");
     rig.chooser.answer = rig.root.getChildFile ("Bright");
-    rig.editor.savePresetAs ("Timbres");
+    rig.editor.savePresetAs (PresetKind::timbre);
     auto* alert = rig.editor.getOverwriteAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_TRUE (alert->isVisible());
@@ -77,7 +77,7 @@ TEST (PresetPrompts, SaveAsPutsTheKindsExtensionInPlaceOfAnyOther)
 
     // A cancelled dialog does nothing at all.
     rig.chooser.answer = juce::File();
-    rig.editor.savePresetAs ("Timbres");
+    rig.editor.savePresetAs (PresetKind::timbre);
     EXPECT_EQ (rig.editor.getOverwriteAlert(), alert);
     EXPECT_EQ (rig.root.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
@@ -91,7 +91,7 @@ TEST (PresetPrompts, NamesTheNamingRuleRefusesAreExplainedAndNeverSaved)
     {
         rig.chooser.requests.clear();
         rig.setName (name);
-        rig.editor.savePreset ("Timbres");
+        rig.editor.savePreset (PresetKind::timbre);
         EXPECT_TRUE (rig.chooser.requests.empty()) << name;
         EXPECT_EQ (rig.editor.getOverwriteAlert(), nullptr) << name;
         auto* alert = rig.editor.getSaveFailedAlert();
@@ -104,7 +104,7 @@ TEST (PresetPrompts, NamesTheNamingRuleRefusesAreExplainedAndNeverSaved)
 
     // The same rule judges a name typed into the dialog.
     rig.chooser.answer = rig.root.getChildFile ("Is it?.vktmbr");
-    rig.editor.savePresetAs ("Timbres");
+    rig.editor.savePresetAs (PresetKind::timbre);
     EXPECT_FALSE (rig.chooser.answer.exists());
 
     // An empty name asks for one in the dialog, inside the kind's folder; dots
@@ -112,7 +112,7 @@ TEST (PresetPrompts, NamesTheNamingRuleRefusesAreExplainedAndNeverSaved)
     rig.chooser.requests.clear();
     rig.setName ({});
     rig.chooser.answer = rig.root.getChildFile ("Pad..Warm.vktmbr");
-    rig.editor.savePreset ("Timbres");
+    rig.editor.savePreset (PresetKind::timbre);
     ASSERT_EQ (rig.chooser.requests.size(), 1u);
     EXPECT_EQ (rig.chooser.requests[0].initialFile, rig.root.getChildFile ("Untitled.vktmbr"));
     EXPECT_TRUE (rig.chooser.answer.existsAsFile());
@@ -127,7 +127,7 @@ TEST (PresetPrompts, SavingOverAFileAsksUnderTheKindsNameAndOnlyYesWrites)
     file.replaceWithText ("old");
 
     rig.processor.setPresetModified (rig.timbres, true);
-    rig.editor.savePreset ("Timbres");
+    rig.editor.savePreset (PresetKind::timbre);
     EXPECT_TRUE (rig.chooser.requests.empty());
     auto* alert = rig.editor.getOverwriteAlert();
     ASSERT_NE (alert, nullptr);
@@ -150,12 +150,12 @@ TEST (PresetPrompts, SteppingAsksOnlyWhenModifiedAndTheAnswersActAsTheyName)
     const auto b = rig.saved ("B", rig.root);
     rig.processor.selectPresetFile (rig.timbres, a.getFullPathName());
 
-    rig.editor.selectNextPreset ("Timbres");
+    rig.editor.selectNextPreset (PresetKind::timbre);
     EXPECT_EQ (rig.editor.getSaveChangesAlert(), nullptr);
     EXPECT_EQ (rig.processor.getPresetFile (rig.timbres), b.getFullPathName());
 
     rig.processor.setPresetModified (rig.timbres, true);
-    rig.editor.selectPreviousPreset ("Timbres");
+    rig.editor.selectPreviousPreset (PresetKind::timbre);
     juce::Component::SafePointer<Trelvik::AlertWindow> first (rig.editor.getSaveChangesAlert());
     ASSERT_NE (first.getComponent(), nullptr);
     EXPECT_EQ (first->getTitle(), "Morvanta");
@@ -167,7 +167,7 @@ TEST (PresetPrompts, SteppingAsksOnlyWhenModifiedAndTheAnswersActAsTheyName)
     EXPECT_EQ (first->getResultCode (2), 6);
 
     // A second question replaces the first, which is gone.
-    rig.editor.selectNextPreset ("Timbres");
+    rig.editor.selectNextPreset (PresetKind::timbre);
     auto* second = rig.editor.getSaveChangesAlert();
     EXPECT_EQ (first.getComponent(), nullptr);
 
@@ -189,17 +189,13 @@ TEST (PresetPrompts, SteppingAsksOnlyWhenModifiedAndTheAnswersActAsTheyName)
     EXPECT_NE (a.loadFileAsString(), "old");
     EXPECT_FALSE (rig.modified());
     EXPECT_EQ (rig.processor.getPresetFile (rig.timbres), a.getFullPathName());
-
-    // An unknown kind does nothing.
-    rig.editor.selectNextPreset ("Nothing");
-    rig.editor.savePreset ("Nothing");
     EXPECT_EQ (rig.chooser.requests.size(), 1u);
 }
 
 TEST (PresetPrompts, ATimbreLoadedIntoTheGlobalPresetIsAskedAboutBeforeStepping)
 {
     PromptRig rig;
-    auto* global = rig.processor.getPresetCollection ("Presets");
+    auto* global = rig.processor.getPresetCollection (PresetKind::global);
     const juce::File globals (global->getRootFolder().getPath());
     const auto warm = globals.getChildFile ("Warm Pad.vkprst"), cold = globals.getChildFile ("Zero Cold.vkprst");
     ASSERT_TRUE (rig.processor.savePresetFile (global, cold.getFullPathName()));
@@ -209,7 +205,7 @@ TEST (PresetPrompts, ATimbreLoadedIntoTheGlobalPresetIsAskedAboutBeforeStepping)
     ASSERT_FALSE (rig.processor.isPresetModified (global));
 
     rig.processor.selectPresetFile (rig.timbres, timbre.getFullPathName());
-    rig.editor.selectNextPreset ("Presets");
+    rig.editor.selectNextPreset (PresetKind::global);
     auto* question = rig.editor.getSaveChangesAlert();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (rig.processor.getPresetFile (global), warm.getFullPathName());
@@ -229,7 +225,7 @@ TEST (PresetPrompts, FailedSaveIsToldAndKeepsThePresetModified)
     rig.setName ("Lost");
     rig.processor.setPresetModified (rig.timbres, true);
     rig.chooser.answer = blocker.getChildFile ("Lost.vktmbr");
-    rig.editor.savePresetAs ("Timbres");
+    rig.editor.savePresetAs (PresetKind::timbre);
 
     EXPECT_TRUE (rig.modified());
     auto* alert = rig.editor.getSaveFailedAlert();

@@ -107,23 +107,27 @@ TEST_F (TessaronEditorTest, BrowseEventsShowTheirKindsBrowser)
     const struct
     {
         int uid;
-        const char* kind;
+        PresetKind kind;
+        const char* title;
         int width, height;
     } browsers[] = {
-        { EventsMap::browsePresetsCommand, "Presets", 1024, 620 }, { EventId::browseTimbres, "Timbres", 900, 550 },
-        { EventId::browseArpePresets, "Arpe", 800, 500 },          { EventId::browseFx1Presets, "Reverb", 800, 500 },
-        { EventId::browseFx2Presets, "Delay", 800, 500 },
+        { EventsMap::browsePresetsCommand, PresetKind::global, "Presets", 1024, 620 },
+        { EventId::browseTimbres, PresetKind::timbre, "Timbres", 900, 550 },
+        { EventId::browseArpePresets, PresetKind::arpeggiator, "Arpe", 800, 500 },
+        { EventId::browseFx1Presets, PresetKind::reverb, "Reverb", 800, 500 },
+        { EventId::browseFx2Presets, PresetKind::delay, "Delay", 800, 500 },
     };
     for (const auto& b : browsers)
     {
         auto* window = editor->getPresets().getBrowserWindow (b.kind);
-        ASSERT_NE (window, nullptr) << b.kind;
+        ASSERT_NE (window, nullptr) << b.title;
+        EXPECT_EQ (window->getTitle(), b.title);
         EXPECT_EQ (window->getParentComponent(), editor);
-        EXPECT_EQ (window->getWidth(), b.width) << b.kind;
-        EXPECT_EQ (window->getHeight(), b.height) << b.kind;
-        EXPECT_FALSE (window->isVisible()) << b.kind;
+        EXPECT_EQ (window->getWidth(), b.width) << b.title;
+        EXPECT_EQ (window->getHeight(), b.height) << b.title;
+        EXPECT_FALSE (window->isVisible()) << b.title;
         fire (b.uid);
-        EXPECT_TRUE (window->isVisible()) << b.kind;
+        EXPECT_TRUE (window->isVisible()) << b.title;
         window->hide();
     }
 }
@@ -187,8 +191,8 @@ TEST_F (TessaronEditorTest, EveryWindowDimsTheEditorBehindIt)
         { "Timbre settings", editor->getPresets().getTimbrePresetSettingsWindow() },
         { "Options", &options },
     };
-    for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
-        windows.emplace_back (kind, editor->getPresets().getBrowserWindow (kind));
+    for (auto kind : allPresetKinds)
+        windows.emplace_back ("Browser " + std::to_string ((int) kind), editor->getPresets().getBrowserWindow (kind));
     for (auto& [name, window] : windows)
     {
         ASSERT_NE (window, nullptr) << name;
@@ -436,15 +440,15 @@ TEST_F (TessaronEditorTest, HiddenKeyboardShrinksTheEditorWhenItIsShown)
         EXPECT_EQ (window.getHeight(), 474);
         EXPECT_EQ (editor->getOptionsWindow().getHeight(), 426);
         EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 12);
-        for (auto* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
-            EXPECT_EQ (editor->getPresets().getBrowserWindow (kind)->getHeight(), 426) << kind;
+        for (auto kind : allPresetKinds)
+            EXPECT_EQ (editor->getPresets().getBrowserWindow (kind)->getHeight(), 426) << (int) kind;
     }
     processor->keyboardVisible = true;
     AudioProcessorEditorWrapper again (*processor, *editor);
     EXPECT_TRUE (shown ("BottomPanel"));
     EXPECT_EQ (editor->getHeight(), 675 + 16);
-    EXPECT_EQ (editor->getPresets().getBrowserWindow ("Presets")->getHeight(), 620);
-    EXPECT_EQ (editor->getPresets().getBrowserWindow ("Timbres")->getHeight(), 550);
+    EXPECT_EQ (editor->getPresets().getBrowserWindow (PresetKind::global)->getHeight(), 620);
+    EXPECT_EQ (editor->getPresets().getBrowserWindow (PresetKind::timbre)->getHeight(), 550);
     EXPECT_EQ (editor->getHostParametersPage()->getList().getRowsPerColumn(), 20);
     EXPECT_EQ (options.getHeight(), 600);
     options.show();
