@@ -203,6 +203,24 @@ void Tessaron::handleEvent (int id)
         noteInput.releaseGroupLatchedNotes (layerSelection.getEditedLayer());
 }
 
+void Tessaron::getLayerLevels (float* out16) const
+{
+    if (engine != nullptr)
+        engine->getLayerLevels (out16);
+}
+
+void Tessaron::getLayerClipFlags (uint8_t* out16) const
+{
+    if (engine != nullptr)
+        engine->getLayerClipFlags (out16);
+}
+
+void Tessaron::getLfoLampFlags (uint8_t* out16) const
+{
+    if (engine != nullptr)
+        engine->getLfoLampFlags (out16);
+}
+
 void Tessaron::getEffectClipFlags (bool* out6) const
 {
     if (engine != nullptr)

@@ -118,7 +118,12 @@ public:
     void pitchScaleChanged (ParameterModulationMatrix* matrix, int key) override;
 
     //==============================================================================
-    // Editor queries.
+    // Editor queries. The meters, lamps and clip flags are read without a
+    // lock, as the render publishes them; without an engine out is untouched.
+    // Layers 1..8 left, then right; LFO lamps layer 1 LFO 1, layer 1 LFO 2, ...
+    void getLayerLevels (float* out16) const;
+    void getLayerClipFlags (uint8_t* out16) const;
+    void getLfoLampFlags (uint8_t* out16) const;
     void getEffectClipFlags (bool* out6) const;
     void toggleArpePadlock();
     void setArpePadlock (int layer, bool locked);

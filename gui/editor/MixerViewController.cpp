@@ -1,6 +1,5 @@
 #include "gui/editor/MixerViewController.h"
 #include "dsp/EngineUnits.h"
-#include "engine/SynthEngine.h"
 #include "gui/editor/SkinWidgetIndex.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXSwitch.h"
@@ -85,11 +84,10 @@ void MixerViewController::parameterChanged (Parameter& p)
 
 void MixerViewController::refresh()
 {
-    auto* engine = processor != nullptr ? processor->getEngine() : nullptr;
-    if (engine == nullptr)
+    if (processor == nullptr)
         return;
-    engine->getLayerLevels (layerLevels.data());
-    engine->getLayerClipFlags (layerClips.data());
+    processor->getLayerLevels (layerLevels.data());
+    processor->getLayerClipFlags (layerClips.data());
     processor->getEffectClipFlags (effectClipFlags.data());
     for (size_t i = 0; i < numLayers; ++i)
     {

@@ -1,5 +1,4 @@
 #include "gui/editor/SynthesisViewController.h"
-#include "engine/SynthEngine.h"
 #include "gui/editor/SkinWidgetIndex.h"
 #include "gui/editor/TessaronEditor.h"
 #include "gui/widgets/GFXKnob.h"
@@ -133,11 +132,10 @@ uint32_t SynthesisViewController::getShownLfoLamps() const
 
 void SynthesisViewController::refresh()
 {
-    auto* engine = processor != nullptr ? processor->getEngine() : nullptr;
-    if (engine == nullptr)
+    if (processor == nullptr)
         return;
     const int layer = processor->getEditedLayer();
-    engine->getLfoLampFlags (lfoLampFlags.data());
+    processor->getLfoLampFlags (lfoLampFlags.data());
     setLampFrame (lfoLamps[0], lfoLampFlags[(size_t) (2 * layer)] != 0 ? 1 : 0);
     setLampFrame (lfoLamps[1], lfoLampFlags[(size_t) (2 * layer + 1)] != 0 ? 1 : 0);
 }
