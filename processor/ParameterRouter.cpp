@@ -13,8 +13,9 @@ namespace
 {
 constexpr ParameterGroup only (int32_t id) { return { id, id }; }
 
-// Every global below the layers' copies: the template, the effects, the settings.
-constexpr int numGlobals = ParameterGroups::settings.end();
+// Every index below the layers' copies: the template, the effects, the settings,
+// and any global added after them.
+constexpr int numGlobals = LayerParameterLayout::allCopies.first;
 constexpr int numLocals = LayerParameterLayout::templateIndices.end();
 
 // One row for a run of indices.
