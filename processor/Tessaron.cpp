@@ -203,28 +203,28 @@ void Tessaron::handleEvent (int id)
         noteInput.releaseGroupLatchedNotes (layerSelection.getEditedLayer());
 }
 
+template <typename Read>
+void Tessaron::readDisplay (Read&& read) const
+{
+    if (engine != nullptr)
+        read (*engine);
+}
+
 void Tessaron::getLayerLevels (float* out16) const
 {
-    if (engine != nullptr)
-        engine->getLayerLevels (out16);
+    readDisplay ([=] (auto& e) { e.getLayerLevels (out16); });
 }
-
 void Tessaron::getLayerClipFlags (uint8_t* out16) const
 {
-    if (engine != nullptr)
-        engine->getLayerClipFlags (out16);
+    readDisplay ([=] (auto& e) { e.getLayerClipFlags (out16); });
 }
-
 void Tessaron::getLfoLampFlags (uint8_t* out16) const
 {
-    if (engine != nullptr)
-        engine->getLfoLampFlags (out16);
+    readDisplay ([=] (auto& e) { e.getLfoLampFlags (out16); });
 }
-
 void Tessaron::getEffectClipFlags (bool* out6) const
 {
-    if (engine != nullptr)
-        engine->getReturnClipFlags (out6);
+    readDisplay ([=] (auto& e) { e.getReturnClipFlags (out6); });
 }
 
 void Tessaron::toggleArpePadlock()

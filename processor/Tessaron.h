@@ -266,6 +266,10 @@ private:
     float getModulatedValue (int layer, int local) const;
     int getEditedLayerChannel() const;
 
+    // The engine's lock-free reads for the editor; nothing without an engine.
+    template <typename Read>
+    void readDisplay (Read&& read) const;
+
     template <typename Function>
     void withEngine (Function&& f)
     {

@@ -12,6 +12,27 @@ using LayerParameterLayout::copiesOf;
 
 // A group as the half-open range the index sets take.
 juce::Range<int> indexRange (ParameterGroup group) { return { group.first, group.end() }; }
+
+// A kind's default-current flag and current file, the layer's for the layer kinds.
+template <typename Kinds>
+auto stateOf (Kinds& kinds, PresetKind kind, int layer)
+{
+    struct State
+    {
+        decltype (&kinds.globalDefaultCurrent) defaultCurrent;
+        decltype (&kinds.globalPresetFile) file;
+    };
+    const auto L = (size_t) layer;
+    switch (kind)
+    {
+        case PresetKind::global: return State { &kinds.globalDefaultCurrent, &kinds.globalPresetFile };
+        case PresetKind::timbre: return State { &kinds.timbreDefaultCurrent[L], &kinds.timbrePresetFiles[L] };
+        case PresetKind::arpeggiator: return State { &kinds.arpeDefaultCurrent[L], &kinds.arpePresetFiles[L] };
+        case PresetKind::reverb: return State { &kinds.reverbDefaultCurrent, &kinds.reverbPresetFile };
+        case PresetKind::delay: break;
+    }
+    return State { &kinds.delayDefaultCurrent, &kinds.delayPresetFile };
+}
 } // namespace
 
 TessaronPresetKinds::TessaronPresetKinds()
@@ -87,50 +108,17 @@ const juce::SparseSet<int>& TessaronPresetKinds::indicesOfKind (PresetKind kind)
 
 bool TessaronPresetKinds::isDefaultCurrent (PresetKind kind, int layer) const
 {
-    switch (kind)
-    {
-        case PresetKind::global: return globalDefaultCurrent;
-        case PresetKind::timbre: return timbreDefaultCurrent[(size_t) layer];
-        case PresetKind::arpeggiator: return arpeDefaultCurrent[(size_t) layer];
-        case PresetKind::reverb: return reverbDefaultCurrent;
-        case PresetKind::delay: break;
-    }
-    return delayDefaultCurrent;
+    return *stateOf (*this, kind, layer).defaultCurrent;
 }
 
 void TessaronPresetKinds::setDefaultCurrent (PresetKind kind, int layer, bool isCurrent)
 {
-    switch (kind)
-    {
-        case PresetKind::global: globalDefaultCurrent = isCurrent; break;
-        case PresetKind::timbre: timbreDefaultCurrent[(size_t) layer] = isCurrent; break;
-        case PresetKind::arpeggiator: arpeDefaultCurrent[(size_t) layer] = isCurrent; break;
-        case PresetKind::reverb: reverbDefaultCurrent = isCurrent; break;
-        case PresetKind::delay: delayDefaultCurrent = isCurrent; break;
-    }
+    *stateOf (*this, kind, layer).defaultCurrent = isCurrent;
 }
 
-juce::String TessaronPresetKinds::getFile (PresetKind kind, int layer) const
-{
-    switch (kind)
-    {
-        case PresetKind::global: return globalPresetFile;
-        case PresetKind::timbre: return timbrePresetFiles[(size_t) layer];
-        case PresetKind::arpeggiator: return arpePresetFiles[(size_t) layer];
-        case PresetKind::reverb: return reverbPresetFile;
-        case PresetKind::delay: break;
-    }
-    return delayPresetFile;
-}
+juce::String TessaronPresetKinds::getFile (PresetKind kind, int layer) const { return *stateOf (*this, kind, layer).file; }
 
 void TessaronPresetKinds::setFile (PresetKind kind, int layer, const juce::String& path)
 {
-    switch (kind)
-    {
-        case PresetKind::global: globalPresetFile = path; break;
-        case PresetKind::timbre: timbrePresetFiles[(size_t) layer] = path; break;
-        case PresetKind::arpeggiator: arpePresetFiles[(size_t) layer] = path; break;
-        case PresetKind::reverb: reverbPresetFile = path; break;
-        case PresetKind::delay: delayPresetFile = path; break;
-    }
+    *stateOf (*this, kind, layer).file = path;
 }
