@@ -20,6 +20,8 @@ using namespace tessarontest;
 namespace
 {
 constexpr int samplesAfterChange = 512;
+// A value set back is heard in full after the next change, which it precedes.
+constexpr int samplesAfterSetBack = 64;
 
 // One change, made the same way on either processor.
 struct Step
@@ -28,6 +30,7 @@ struct Step
     std::function<void (Tessaron&)> make;
     // New notes in the block after the change, so that the note sources modulate them.
     bool strikesNotes = false;
+    bool setsBack = false;
 };
 
 // Each index is set to a value of its own, away from the ends (toggled where
@@ -40,7 +43,7 @@ void addSetAndBack (std::vector<Step>& steps, Parameter& p, const std::string& n
     {
         const auto text = p.getTextValue();
         steps.push_back ({ name, [i] (Tessaron& t) { t.parameterManager.setTextValue (i, "Name " + juce::String (i)); } });
-        steps.push_back ({ name + " back", [i, text] (Tessaron& t) { t.parameterManager.setTextValue (i, text); } });
+        steps.push_back ({ name + " back", [i, text] (Tessaron& t) { t.parameterManager.setTextValue (i, text); }, false, true });
         return;
     }
     const float before = p.getNormalisedValue();
@@ -52,7 +55,7 @@ void addSetAndBack (std::vector<Step>& steps, Parameter& p, const std::string& n
                           if (t.parameterManager.getNormalisedValue (i) == before)
                               setValue (t, before < 0.5f ? 1.0f : 0.0f);
                       } });
-    steps.push_back ({ name + " back", [=] (Tessaron& t) { setValue (t, before); } });
+    steps.push_back ({ name + " back", [=] (Tessaron& t) { setValue (t, before); }, false, true });
 }
 
 // Every global and every layer's copy, by index.
@@ -87,7 +90,7 @@ std::vector<Step> hostSlotSteps (Tessaron& atOnce, Tessaron& kept)
         const float before = atOnce.getParameter (slot);
         const auto name = "host slot " + std::to_string (slot);
         steps.push_back ({ name, [slot] (Tessaron& t) { t.setParameter (slot, (float) ((slot * 37) % 100) / 100.0f); } });
-        steps.push_back ({ name + " back", [slot, before] (Tessaron& t) { t.setParameter (slot, before); } });
+        steps.push_back ({ name + " back", [slot, before] (Tessaron& t) { t.setParameter (slot, before); }, false, true });
     }
     return steps;
 }
@@ -188,8 +191,9 @@ struct TwinRigs
             step.make (*atOnce.processor); // on the rendering thread, between blocks
             std::thread other ([&] { step.make (*kept.processor); }); // left to the next block
             other.join();
-            const auto heard = kept.render (samplesAfterChange, notesAfter (step));
-            const auto expected = atOnce.render (samplesAfterChange, notesAfter (step));
+            const int n = step.setsBack ? samplesAfterSetBack : samplesAfterChange;
+            const auto heard = kept.render (n, notesAfter (step));
+            const auto expected = atOnce.render (n, notesAfter (step));
             ++counter;
             if (const auto difference = firstSettingDifference (*kept.processor, *atOnce.processor); ! difference.empty())
             {
@@ -197,7 +201,7 @@ struct TwinRigs
                 return false;
             }
             for (int c = 0; c < heard.getNumChannels(); ++c)
-                if (std::memcmp (heard.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * samplesAfterChange) != 0)
+                if (std::memcmp (heard.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) n) != 0)
                 {
                     ADD_FAILURE() << "after " << step.name << ": output channel " << c << " differs";
                     return false;
