@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/EngineUnits.h"
+#include "dsp/MixLaws.h"
 #include "dsp/Smoothing.h"
 #include "engine/InsertEffect.h"
 
@@ -15,12 +15,24 @@ struct InsertWetMix
 
     void apply (const InsertBuffers& b, float k) noexcept
     {
-        using EngineUnits::guard;
         for (int32_t i = 0; i < b.n; ++i)
         {
             smoothed = Smoothing::approach (smoothed, target, k);
-            b.left[i] = b.left[i] + (b.wetLeft[i] - b.left[i]) * smoothed + guard;
-            b.right[i] = b.right[i] + (b.wetRight[i] - b.right[i]) * smoothed + guard;
+            mixSample (b, i, smoothed);
         }
+    }
+
+    // The block crossfaded by a share that does not move.
+    static void applyFixed (const InsertBuffers& b, float share) noexcept
+    {
+        for (int32_t i = 0; i < b.n; ++i)
+            mixSample (b, i, share);
+    }
+
+private:
+    static void mixSample (const InsertBuffers& b, int32_t i, float share) noexcept
+    {
+        b.left[i] = MixLaws::crossfade (b.left[i], b.wetLeft[i], share);
+        b.right[i] = MixLaws::crossfade (b.right[i], b.wetRight[i], share);
     }
 };

@@ -1,6 +1,7 @@
 #include "engine/LayerChannelStrip.h"
 
 #include "dsp/EngineUnits.h"
+#include "dsp/MixLaws.h"
 #include "dsp/Smoothing.h"
 #include "engine/LayerHighPassJob.h"
 #include "engine/MixKernels.h"
@@ -172,9 +173,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n, bool chan
         if (settled)
         {
             // Gains at rest: the same factors for every sample.
-            const float gL = std::min (2.0f - smoothedBalance, 1.0f);
-            const float gR = std::min (smoothedBalance, 1.0f);
-            const MixKernels::StripFactors f { gL, gR, 1.0f - gR, 1.0f - gL, smoothedGain };
+            const MixKernels::StripFactors f { MixLaws::balanceAt (smoothedBalance), smoothedGain };
             const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
             if (channelsAlike && same (dl, dr))
                 mixKernels().settledStripAlike (left, right, n, f, dl);
@@ -204,8 +203,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n, bool chan
     {
         smoothedGain = Smoothing::approach (smoothedGain, target, k);
         smoothedBalance = Smoothing::approach (smoothedBalance, balance, k);
-        const float gL = std::min (2.0f - smoothedBalance, 1.0f);
-        const float gR = std::min (smoothedBalance, 1.0f);
+        const MixLaws::Balance<float> balanced = MixLaws::balanceAt (smoothedBalance);
 
         const float xl = left[i], xr = right[i];
         delayLeft[delayIndex] = delayLeft[delayIndex + length] = xl;
@@ -216,8 +214,7 @@ void LayerChannelStrip::process (float* left, float* right, int32_t n, bool chan
 
         const float dl = delayLeft[delayIndex + length - 1];
         const float dr = delayRight[delayIndex + length - 1];
-        float outL = (gL * dl + (1.0f - gR) * dr) * g + guard;
-        float outR = ((1.0f - gL) * dl + gR * dr) * g + guard;
+        auto [outL, outR] = MixLaws::stripOutput (balanced, dl, dr, g);
 
         if (testToneOn)
         {

@@ -6,6 +6,7 @@
 // place of the other.
 
 #include "dsp/EngineUnits.h"
+#include "dsp/MixLaws.h"
 #include "dsp/Smoothing.h"
 #include "engine/LayerHighPassLanes.h"
 #include "engine/MixKernels.h"
@@ -32,8 +33,6 @@ struct MixVector<4>
     // The even and the odd lanes of {a, b}.
     static F evens (F a, F b) { return __builtin_shuffle (a, b, I { 0, 2, 4, 6 }); }
     static F odds (F a, F b) { return __builtin_shuffle (a, b, I { 1, 3, 5, 7 }); }
-    // std::min (x, 1.0f), which is (1 < x ? 1 : x): a NaN stays.
-    static F atMostOne (F x) { return _mm_min_ps (F {} + 1.0f, x); }
     // Whether any bit of x is set.
     static bool anyBits (I x) { return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) x, __m128i {})) != 0xffff; }
 };
@@ -59,8 +58,6 @@ struct MixVector<8>
     static F odds (F a, F b) { return __builtin_shuffle (lows (a, b), highs (a, b), I { 1, 3, 9, 11, 5, 7, 13, 15 }); }
     static F lows (F a, F b) { return __builtin_shuffle (a, b, I { 0, 1, 2, 3, 8, 9, 10, 11 }); }
     static F highs (F a, F b) { return __builtin_shuffle (a, b, I { 4, 5, 6, 7, 12, 13, 14, 15 }); }
-    // std::min (x, 1.0f), which is (1 < x ? 1 : x): a NaN stays.
-    static F atMostOne (F x) { return _mm256_min_ps (F {} + 1.0f, x); }
     // Whether any bit of x is set.
     static bool anyBits (I x) { return ! _mm256_testz_si256 ((__m256i) x, (__m256i) x); }
 };
@@ -190,7 +187,9 @@ struct MixLoops
     static void settledStrip (float* left, float* right, int32_t n, const MixKernels::StripFactors& f, float& dl,
                               float& dr) noexcept
     {
-        const float gL = f.gL, gR = f.gR, crossL = f.crossL, crossR = f.crossR, g = f.g;
+        // Copied out: the stores below could otherwise be the factors.
+        const MixLaws::Balance<float> balance = f.balance;
+        const float g = f.gain;
         // The delayed inputs are the block's shifted by one lane.
         F lastLeft {}, lastRight {};
         lastLeft[W - 1] = dl;
@@ -201,8 +200,9 @@ struct MixLoops
             const F xl = load (left + i), xr = load (right + i);
             const F delayedLeft = MixVector<W>::late (lastLeft, xl);
             const F delayedRight = MixVector<W>::late (lastRight, xr);
-            store (left + i, (gL * delayedLeft + crossL * delayedRight) * g + guard);
-            store (right + i, (crossR * delayedLeft + gR * delayedRight) * g + guard);
+            const auto out = MixLaws::stripOutput (balance, delayedLeft, delayedRight, g);
+            store (left + i, out.left);
+            store (right + i, out.right);
             lastLeft = xl;
             lastRight = xr;
         }
@@ -211,8 +211,9 @@ struct MixLoops
         for (; i < n; ++i)
         {
             const float xl = left[i], xr = right[i];
-            left[i] = (gL * dl + crossL * dr) * g + guard;
-            right[i] = (crossR * dl + gR * dr) * g + guard;
+            const auto out = MixLaws::stripOutput (balance, dl, dr, g);
+            left[i] = out.left;
+            right[i] = out.right;
             dl = xl;
             dr = xr;
         }
@@ -221,7 +222,8 @@ struct MixLoops
     static void settledStripAlike (float* left, float* right, int32_t n, const MixKernels::StripFactors& f,
                                    float& delayed) noexcept
     {
-        const float gL = f.gL, gR = f.gR, crossL = f.crossL, crossR = f.crossR, g = f.g;
+        const MixLaws::Balance<float> balance = f.balance;
+        const float g = f.gain;
         F last {};
         last[W - 1] = delayed;
         int32_t i = 0;
@@ -229,16 +231,18 @@ struct MixLoops
         {
             const F x = load (left + i);
             const F d = MixVector<W>::late (last, x);
-            store (left + i, (gL * d + crossL * d) * g + guard);
-            store (right + i, (crossR * d + gR * d) * g + guard);
+            const auto out = MixLaws::stripOutput (balance, d, d, g);
+            store (left + i, out.left);
+            store (right + i, out.right);
             last = x;
         }
         float d = last[W - 1];
         for (; i < n; ++i)
         {
             const float x = left[i];
-            left[i] = (gL * d + crossL * d) * g + guard;
-            right[i] = (crossR * d + gR * d) * g + guard;
+            const auto out = MixLaws::stripOutput (balance, d, d, g);
+            left[i] = out.left;
+            right[i] = out.right;
             d = x;
         }
         delayed = d;
@@ -246,7 +250,6 @@ struct MixLoops
 
     static void glidingStrip (float* left, float* right, int32_t n, const float* pairs, float& dl, float& dr) noexcept
     {
-        const F one = splat (1.0f), two = splat (2.0f);
         F lastLeft {}, lastRight {};
         lastLeft[W - 1] = dl;
         lastRight[W - 1] = dr;
@@ -255,12 +258,12 @@ struct MixLoops
         {
             const F p0 = load (pairs + 2 * i), p1 = load (pairs + 2 * i + W);
             const F g = MixVector<W>::evens (p0, p1), b = MixVector<W>::odds (p0, p1);
-            const F gL = MixVector<W>::atMostOne (two - b), gR = MixVector<W>::atMostOne (b);
             const F xl = load (left + i), xr = load (right + i);
             const F delayedLeft = MixVector<W>::late (lastLeft, xl);
             const F delayedRight = MixVector<W>::late (lastRight, xr);
-            store (left + i, (gL * delayedLeft + (one - gR) * delayedRight) * g + guard);
-            store (right + i, ((one - gL) * delayedLeft + gR * delayedRight) * g + guard);
+            const auto out = MixLaws::stripOutput (MixLaws::balanceAt (b), delayedLeft, delayedRight, g);
+            store (left + i, out.left);
+            store (right + i, out.right);
             lastLeft = xl;
             lastRight = xr;
         }
@@ -269,10 +272,10 @@ struct MixLoops
         for (; i < n; ++i)
         {
             const float g = pairs[2 * i], b = pairs[2 * i + 1];
-            const float gL = std::min (2.0f - b, 1.0f), gR = std::min (b, 1.0f);
             const float xl = left[i], xr = right[i];
-            left[i] = (gL * dl + (1.0f - gR) * dr) * g + guard;
-            right[i] = ((1.0f - gL) * dl + gR * dr) * g + guard;
+            const auto out = MixLaws::stripOutput (MixLaws::balanceAt (b), dl, dr, g);
+            left[i] = out.left;
+            right[i] = out.right;
             dl = xl;
             dr = xr;
         }
@@ -295,37 +298,34 @@ struct MixLoops
     static uint32_t restingReturnWith (float* bl, float* br, float* ol, float* orr, const float* master,
                                        const MixKernels::ReturnFactors& f, int32_t n) noexcept
     {
-        const float toLeft = f.toLeft, crossLeft = f.crossLeft, toRight = f.toRight, crossRight = f.crossRight, fader = f.fader;
+        const MixLaws::Balance<float> balance = f.balance;
+        const float fader = f.fader;
         const F ms = steady && n > 0 ? splat (master[0]) : F {};
         I litLeft {}, litRight {};
         int32_t s = 0;
         for (; s + W <= n; s += W)
         {
-            const F l = load (bl + s), r = load (br + s);
-            const F outL = (l * toLeft + r * crossLeft) * fader;
-            const F outR = (r * toRight + l * crossRight) * fader;
-            store (bl + s, outL);
-            store (br + s, outR);
+            const auto out = MixLaws::returnOutput (balance, load (bl + s), load (br + s), fader);
+            store (bl + s, out.left);
+            store (br + s, out.right);
             const F m = steady ? ms : load (master + s);
-            store (ol + s, load (ol + s) + outL * m);
-            store (orr + s, load (orr + s) + outR * m);
-            litLeft |= (I) (outL > 1.0f);
-            litRight |= (I) (outR > 1.0f);
+            store (ol + s, load (ol + s) + out.left * m);
+            store (orr + s, load (orr + s) + out.right * m);
+            litLeft |= (I) (out.left > 1.0f);
+            litRight |= (I) (out.right > 1.0f);
         }
         uint32_t lit = 0;
         for (int l = 0; l < W; ++l)
             lit |= (litLeft[l] != 0 ? 1u : 0u) | (litRight[l] != 0 ? 2u : 0u);
         for (; s < n; ++s)
         {
-            const float l = bl[s], r = br[s];
-            const float outL = (l * toLeft + r * crossLeft) * fader;
-            const float outR = (r * toRight + l * crossRight) * fader;
-            bl[s] = outL;
-            br[s] = outR;
+            const auto out = MixLaws::returnOutput (balance, bl[s], br[s], fader);
+            bl[s] = out.left;
+            br[s] = out.right;
             const float m = master[steady ? 0 : s];
-            ol[s] += outL * m;
-            orr[s] += outR * m;
-            lit |= (outL > 1.0f ? 1u : 0u) | (outR > 1.0f ? 2u : 0u);
+            ol[s] += out.left * m;
+            orr[s] += out.right * m;
+            lit |= (out.left > 1.0f ? 1u : 0u) | (out.right > 1.0f ? 2u : 0u);
         }
         return lit;
     }

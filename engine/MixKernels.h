@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MixLaws.h"
+
 #include <cstdint>
 
 struct LayerHighPassJob;
@@ -9,10 +11,11 @@ struct LayerHighPassJob;
 // same float operations as alone, so both give the same bits.
 struct MixKernels
 {
-    // A settled channel strip's factors: balance, its cross terms and the gain.
+    // A settled channel strip's factors: its balance and its gain.
     struct StripFactors
     {
-        float gL, gR, crossL, crossR, g;
+        MixLaws::Balance<float> balance;
+        float gain;
     };
 
     // out[s] += (x[s] * g + guard) * m, with m = master[0] throughout or
@@ -29,27 +32,27 @@ struct MixKernels
     // l[s] = (first ? 0 : l[s]) + (x[s] * p + guard), r likewise with q; a
     // first voice's sum is set, not added.
     void (*mixVoice) (float* l, float* r, const float* x, int32_t n, float p, float q, bool first) noexcept;
-    // The settled strip in place: each output from the inputs a sample
-    // earlier, the first from delayedLeft / delayedRight, which return the
-    // block's last inputs.
+    // The settled strip in place (MixLaws::stripOutput): each output from the
+    // inputs a sample earlier, the first from delayedLeft / delayedRight, which
+    // return the block's last inputs.
     void (*settledStrip) (float* left, float* right, int32_t n, const StripFactors& f, float& delayedLeft,
                           float& delayedRight) noexcept;
     // The same where both channels and their delayed inputs hold the same
     // bits: one channel's inputs, delayed once, feed both sums.
     void (*settledStripAlike) (float* left, float* right, int32_t n, const StripFactors& f, float& delayed) noexcept;
     // The strip in place with each sample's own gain and balance (both glided),
-    // given as pairs gain, balance: gL = min(2 - balance, 1), gR = min(balance,
-    // 1), and the sums of settledStrip; delayedLeft / delayedRight as there.
+    // given as pairs gain, balance (MixLaws::balanceAt); delayedLeft /
+    // delayedRight as in settledStrip.
     void (*glidingStrip) (float* left, float* right, int32_t n, const float* gainBalancePairs, float& delayedLeft,
                           float& delayedRight) noexcept;
-    // A send effect's return with its fader at rest: l' = (l * toLeft + r *
-    // crossLeft) * fader, r' = (r * toRight + l * crossRight) * fader, written
-    // back to the bus and added into the outputs times master[s] (master[0]
-    // throughout where the master is steady); bit 0 of the
-    // result is set when some l' is above 1, bit 1 likewise for r'.
+    // A send effect's return with its fader at rest (MixLaws::returnOutput),
+    // written back to the bus and added into the outputs times master[s]
+    // (master[0] throughout where the master is steady); bit 0 of the result is
+    // set when some left output is above 1, bit 1 likewise for the right.
     struct ReturnFactors
     {
-        float toLeft, crossLeft, toRight, crossRight, fader;
+        MixLaws::Balance<float> balance;
+        float fader;
     };
     uint32_t (*restingReturn) (float* busLeft, float* busRight, float* outLeft, float* outRight, const float* master,
                                bool masterSteady, const ReturnFactors& f, int32_t n) noexcept;

@@ -3,6 +3,7 @@
 #include "effects/ModulatedDelayEffect.h"
 #include "effects/PhaserEffect.h"
 #include "dsp/EngineUnits.h"
+#include "engine/InsertWetMix.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -110,13 +111,8 @@ void StringEnsembleInsert::settle()
 
 void StringEnsembleInsert::process (const InsertBuffers& b)
 {
-    using EngineUnits::guard;
     delay.process (b.wetLeft, b.wetRight, b.n);
-    for (int32_t i = 0; i < b.n; ++i)
-    {
-        b.left[i] = b.left[i] + (b.wetLeft[i] - b.left[i]) * ensembleWet + guard;
-        b.right[i] = b.right[i] + (b.wetRight[i] - b.right[i]) * ensembleWet + guard;
-    }
+    InsertWetMix::applyFixed (b, ensembleWet);
     if (phaserOn)
         phaser.process (b.left, b.right, b.n);
 }

@@ -5,6 +5,7 @@
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/MixLaws.h"
 #include "dsp/Smoothing.h"
 #include "engine/FourSamples.h"
 #include "engine/LayerVoiceParams.h"
@@ -197,16 +198,14 @@ std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float
     for (int32_t s = 0; s < n; ++s)
     {
         fader = Smoothing::approach (fader, target, glide);
-        const float l = bl[s], r = br[s];
-        const float outL = (l * f.toLeft + r * f.crossLeft) * fader;
-        const float outR = (r * f.toRight + l * f.crossRight) * fader;
-        bl[s] = outL;
-        br[s] = outR;
+        const auto out = MixLaws::returnOutput (f.balance, bl[s], br[s], fader);
+        bl[s] = out.left;
+        br[s] = out.right;
         const float m = master[masterSteady ? 0 : s];
-        ol[s] += outL * m;
-        orr[s] += outR * m;
-        lastLeft = outL > 1.0f ? s : lastLeft;
-        lastRight = outR > 1.0f ? s : lastRight;
+        ol[s] += out.left * m;
+        orr[s] += out.right * m;
+        lastLeft = out.left > 1.0f ? s : lastLeft;
+        lastRight = out.right > 1.0f ? s : lastRight;
     }
     return { lastLeft, lastRight };
 }
@@ -225,6 +224,7 @@ SynthEngine::SynthEngine()
     layerBuffers.allocate ((size_t) numLayers * 2 * maxBlockSize);
     busBuffers.allocate ((size_t) numSendEffects * 2 * maxBlockSize);
     masterRamp.allocate ((size_t) maxBlockSize);
+    returnBalance.fill (MixLaws::balanceAt (0.0f));
 
     // The tables exist before the layers: each layer and its voices read them
     // from construction on.
@@ -352,7 +352,10 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
         const int effect = (index - ParameterId::fx1Paning) / stripSize;
         switch (ParameterId::fx1Paning + (index - ParameterId::fx1Paning) % stripSize)
         {
-            case ParameterId::fx1Paning: returnPan[(size_t) effect] = 2.0f * y; break;
+            case ParameterId::fx1Paning:
+                returnPan[(size_t) effect] = 2.0f * y;
+                returnBalance[(size_t) effect] = MixLaws::balanceAt (returnPan[(size_t) effect]);
+                break;
             case ParameterId::fx1Fader:
                 returnFader[(size_t) effect] = EngineUnits::faderGain (y);
                 if (isSilent())
@@ -841,12 +844,6 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     }
 
     // Returns, meters and clip lamps.
-    float panRight[numSendEffects], panLeft[numSendEffects];
-    for (int k = 0; k < numSendEffects; ++k)
-    {
-        panRight[k] = std::min (returnPan[(size_t) k], 1.0f);
-        panLeft[k] = std::min (2.0f - returnPan[(size_t) k], 1.0f);
-    }
 
     bool anyLayerActive = false;
     for (const auto& layer : layers)
@@ -855,7 +852,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     const bool masterHeld = masterSteady && std::isfinite (smoothedMasterGain);
     if (busesSilent && ! masterHeld)
         fillMasterRamp();
-    const bool quiet = busesSilent && renderQuietReturns (outputs, n, panLeft, panRight, anyLayerActive, masterHeld);
+    const bool quiet = busesSilent && renderQuietReturns (outputs, n, anyLayerActive, masterHeld);
     if (! quiet)
     {
         clearBuses();
@@ -864,7 +861,7 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
         const float lampStep = clipDecayStep;
         for (int k = 0; k < numSendEffects; ++k)
         {
-            const MixKernels::ReturnFactors pan { panLeft[k], 1.0f - panRight[k], panRight[k], 1.0f - panLeft[k], 0.0f };
+            const MixKernels::ReturnFactors pan { returnBalance[(size_t) k], 0.0f };
             const auto lastLit =
                 renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], master, masterSteady, pan,
                               smoothedReturnFader[(size_t) k], returnFader[(size_t) k], glide, n);
@@ -1003,22 +1000,21 @@ void SynthEngine::stepMeters (int32_t n) noexcept
     metersUnpublished |= movingMeters;
 }
 
-bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight,
-                                      bool anyLayerActive, bool masterHeld) noexcept
+bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, bool anyLayerActive, bool masterHeld) noexcept
 {
     // Silent buses with settled return faders put out one value each (a zero
     // whose sign follows the fader's); every meter and lamp then follows its
     // own recurrence, stepped until it settles. The same values as sample by
     // sample, taken per block.
     const float glide = context.smoothingF;
-    float quietReturn[numSendEffects];
+    MixLaws::Stereo<float> quietReturn[numSendEffects];
     for (int k = 0; k < numSendEffects; ++k)
     {
         const float fader = smoothedReturnFader[(size_t) k];
         if (floatBits (Smoothing::approach (fader, returnFader[(size_t) k], glide)) != floatBits (fader))
             return false;
-        quietReturn[k] = (0.0f * panLeft[k] + 0.0f * (1.0f - panRight[k])) * fader;
-        if (! (quietReturn[k] == 0.0f) || ! ((0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * fader == 0.0f))
+        quietReturn[k] = MixLaws::returnOutput (returnBalance[(size_t) k], 0.0f, 0.0f, fader);
+        if (! (quietReturn[k].left == 0.0f) || ! (quietReturn[k].right == 0.0f))
             return false;
     }
 
@@ -1036,8 +1032,7 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, const fl
     size_t channelCount = 0;
     for (int k = 0; k < numSendEffects && ! outputsUntouched; ++k)
     {
-        const float outL = quietReturn[k];
-        const float outR = (0.0f * panRight[k] + 0.0f * (1.0f - panLeft[k])) * smoothedReturnFader[(size_t) k];
+        const auto [outL, outR] = quietReturn[k];
         float* returnLeft = outputs[16 + 2 * k];
         float* returnRight = outputs[17 + 2 * k];
         if (! masterHeld)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EngineTables.h"
+#include "dsp/MixLaws.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 
@@ -148,8 +149,7 @@ private:
     // The returns, meters and lamps of a block in which no bus carries sound;
     // false (nothing done) while a return fader still glides. masterHeld: the
     // master gain rests at a finite value, so the master ramp was not filled.
-    bool renderQuietReturns (float* const* outputs, int32_t n, const float* panLeft, const float* panRight, bool anyLayerActive,
-                             bool masterHeld) noexcept;
+    bool renderQuietReturns (float* const* outputs, int32_t n, bool anyLayerActive, bool masterHeld) noexcept;
     // The meters' and their clip lamps' decay over n samples.
     void stepMeters (int32_t n) noexcept;
 
@@ -180,6 +180,8 @@ private:
     ZeroPageBuffer masterRamp; // this block's Master Volume, one value per sample
     std::array<uint8_t, numSendEffects> effectOn {};
     std::array<float, numSendEffects> returnPan {};
+    // The balance each return's pan gives (MixLaws::balanceAt), worked out as the pan is set.
+    std::array<MixLaws::Balance<float>, numSendEffects> returnBalance;
     // Last values of the rate-dependent send settings; negative until set.
     float earlyAttenuation = -1.0f, lateAttenuation = -1.0f, chorusHighPass = -1.0f;
 

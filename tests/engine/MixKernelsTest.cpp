@@ -1,4 +1,5 @@
 #include "dsp/EngineUnits.h"
+#include "dsp/MixLaws.h"
 #include "engine/MixKernels.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,9 @@ void settledStripLaw (std::vector<float>& left, std::vector<float>& right, const
     for (size_t s = 0; s < left.size(); ++s)
     {
         const float xl = left[s], xr = right[s];
-        left[s] = (f.gL * dl + f.crossL * dr) * f.g + guard;
-        right[s] = (f.crossR * dl + f.gR * dr) * f.g + guard;
+        const auto out = MixLaws::stripOutput (f.balance, dl, dr, f.gain);
+        left[s] = out.left;
+        right[s] = out.right;
         dl = xl;
         dr = xr;
     }
@@ -127,7 +129,7 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
         // last), a steady or moving master.
         for (const auto& [shared, steady] : { std::pair { false, false }, std::pair { true, false }, std::pair { false, true } })
         {
-            const MixKernels::ReturnFactors f { 0.9f, 0.2f, 0.8f, 0.1f, 0.75f };
+            const MixKernels::ReturnFactors f { { 0.9f, 0.2f, 0.8f, 0.1f }, 0.75f };
             std::vector<float> busLeft = x, busRight = y, outLeft = out, outRight = shared ? out : master;
             if (n > 0)
                 busLeft[size - 1] = 3.0f;
@@ -138,9 +140,7 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             uint32_t expectedLit = 0;
             for (size_t s = 0; s < size; ++s)
             {
-                const float l = expectedBusLeft[s], r = expectedBusRight[s];
-                const float outL = (l * f.toLeft + r * f.crossLeft) * f.fader;
-                const float outR = (r * f.toRight + l * f.crossRight) * f.fader;
+                const auto [outL, outR] = MixLaws::returnOutput (f.balance, expectedBusLeft[s], expectedBusRight[s], f.fader);
                 expectedBusLeft[s] = outL;
                 expectedBusRight[s] = outR;
                 auto& right = shared ? expectedLeft : expectedRight;
@@ -177,7 +177,7 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
 
         // The settled strip: balance off centre, each output from the inputs a sample before.
         {
-            const MixKernels::StripFactors f { 1.0f, 0.4f, 0.6f, 0.0f, 0.8f };
+            const MixKernels::StripFactors f { MixLaws::balanceAt (0.4f), 0.8f };
             std::vector<float> expectedLeft = x, expectedRight = y, left = x, right = y;
             float dl = 0.125f, dr = -0.5f;
             settledStripLaw (expectedLeft, expectedRight, f, dl, dr);
@@ -190,7 +190,7 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
 
         // The same law for channels that hold the same bits, read once for both.
         {
-            const MixKernels::StripFactors f { 1.0f, 0.4f, 0.6f, 0.0f, 0.8f };
+            const MixKernels::StripFactors f { MixLaws::balanceAt (0.4f), 0.8f };
             std::vector<float> expectedLeft = x, expectedRight = x, left = x, right = y;
             float dl = 0.125f, dr = 0.125f;
             settledStripLaw (expectedLeft, expectedRight, f, dl, dr);
@@ -216,10 +216,10 @@ void expectKernelsFollowTheSamplewiseLaw (const MixKernels& k)
             float dl = 0.125f, dr = -0.5f;
             for (size_t s = 0; s < size; ++s)
             {
-                const float gL = std::min (2.0f - balances[s], 1.0f), gR = std::min (balances[s], 1.0f);
                 const float xl = expectedLeft[s], xr = expectedRight[s];
-                expectedLeft[s] = (gL * dl + (1.0f - gR) * dr) * gains[s] + guard;
-                expectedRight[s] = ((1.0f - gL) * dl + gR * dr) * gains[s] + guard;
+                const auto strip = MixLaws::stripOutput (MixLaws::balanceAt (balances[s]), dl, dr, gains[s]);
+                expectedLeft[s] = strip.left;
+                expectedRight[s] = strip.right;
                 dl = xl;
                 dr = xr;
             }

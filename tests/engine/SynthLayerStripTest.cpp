@@ -1,4 +1,5 @@
 #include "engine/EngineHarness.h"
+#include "dsp/MixLaws.h"
 #include "parameters/ParameterIds.h"
 #include "engine/LayerCompressor.h"
 
@@ -211,9 +212,9 @@ TEST_F (LayerStrip, GlidingGainsFollowTheLawSampleBySample)
         {
             gain = gain - ((gain - target) * k + 1e-20f);
             balance = balance - ((balance - strip.balance) * k + 1e-20f);
-            const float gL = std::min (2.0f - balance, 1.0f), gR = std::min (balance, 1.0f);
-            expectedLeft[i] = (gL * dl + (1.0f - gR) * dr) * gain + 1e-20f;
-            expectedRight[i] = ((1.0f - gL) * dl + gR * dr) * gain + 1e-20f;
+            const auto out = MixLaws::stripOutput (MixLaws::balanceAt (balance), dl, dr, gain);
+            expectedLeft[i] = out.left;
+            expectedRight[i] = out.right;
             dl = left[i];
             dr = right[i];
         }
