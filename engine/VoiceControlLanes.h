@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // The voice's fields that the control lanes copy, as (lane type, lane member,
 // voice field): values the lanes only read, running state they write back, and
@@ -228,7 +229,7 @@ struct VoiceControlLanes
     static constexpr bool sweptByBlock (int r) { return r < blockRingCount; }
     static constexpr size_t blockRings = blockRingCount > 0 ? (size_t) blockRingCount : 1, lanes = (size_t) W,
                             chunk = (size_t) maxChunk;
-    int sample = 0; // within the chunk
+    int sample = 0; // within the chunk, of the edges being collected
     int blockEdgeCounts[blockRings][lanes];
     StepCorrectionRing::Edge blockEdges[blockRings][lanes][chunk]; // one per ring and sample at most
     alignas (32) float blockCorrections[blockRings][lanes][chunk];
@@ -506,353 +507,445 @@ struct VoiceControlLanes
         }
     }
 
+    // What a chunk decides once, before its samples: which stages rest through it
+    // and the layer's choices they read.
+    struct ChunkPlan
+    {
+        bool settingsGlide, envelopesMove;
+        // The waveforms and sources rest through a chunk: read once, with the layer's
+        // usual choices (triangles, LFO1 on pitch and pulse width) taken by one test.
+        int32_t shape1, shape2, vcaSource, modulationSource, pulseModulationSource;
+        // A generator nothing reads only steps its state.
+        bool noiseRead;
+        // With the envelopes at rest the VCA's control keeps its value, unless an LFO
+        // moves it; once the level's glide leaves its bits, it rests too. So does the
+        // pitch's glide once at its fixed point, as its target and rate stay.
+        bool vcaControlRests, vcaLevelRests, pitchRests;
+        F restingVcaControl;
+        // Below 44.1 kHz the ceiling is the Nyquist frequency: a phase that moved more
+        // than a cycle a sample would outrun its one wrap a sample and run away.
+        F maxHz;
+    };
+
+    // What one sample hands the next within a chunk: the envelopes as the sources
+    // read them, the wheels' products (worked out again only while the settings
+    // glide), and the oscillators' rates. Those follow the pitch's bits (held notes
+    // without vibrato or glide keep them for long stretches): they are worked out
+    // again only where it moves. The DC corrections then rest once a step under a
+    // kept pitch leaves their bits.
+    struct ChunkCarry
+    {
+        F e1, e2;
+        F bendVco, bendVcf, wheelVco, wheelVcf;
+        F inc, masterInc, subInc, ratePitch, rateMasterPitch;
+        bool ratesKnown = false, dcRests = false;
+    };
+
+    // The oscillators' frequencies, carried like the rates but apart from them:
+    // the lanes' rare edge handlers take their address, which keeps them in
+    // memory, and would keep the whole carry there with them.
+    struct Frequencies
+    {
+        F slave, master;
+    };
+
+    // The chunk's plan, and the carry's envelopes and wheels as the chunk starts.
+    LANE_STEP ChunkPlan planChunk (ChunkCarry& c)
+    {
+        ChunkPlan plan;
+        plan.settingsGlide = ! settingsSettled();
+        plan.envelopesMove = ! envelopesAtRest();
+        c.e1 = p.env1Polarity ? env1 : 1.0f - env1;
+        c.e2 = p.env2Polarity ? env2 : 1.0f - env2;
+        wheelProducts (c);
+        plan.shape1 = p.lfo1Waveform;
+        plan.shape2 = p.lfo2Waveform;
+        plan.vcaSource = p.vcaSource;
+        plan.modulationSource = p.vcoModulationSource;
+        plan.pulseModulationSource = p.vcoPulseModulationSource;
+        plan.noiseRead = withSync || noiseHeard() || plan.shape1 == 5 || plan.shape2 == 5;
+        plan.vcaControlRests = ! plan.envelopesMove && plan.vcaSource != 3;
+        plan.restingVcaControl = vcaControlOf (plan.vcaSource);
+        if (plan.vcaControlRests)
+            vcaControlHeld = plan.restingVcaControl;
+        plan.vcaLevelRests =
+            plan.vcaControlRests
+            && Filter::sameBits (glide (vcaLevel, plan.restingVcaControl * voiceVolume, modulationRate), vcaLevel);
+        plan.pitchRests = Filter::sameBits (glide (glidePitch, targetPitch, portamento), glidePitch);
+        plan.maxHz = Filter::lesser (splat (VoiceStages::maxOscillatorHz), sampleRate * 0.5f);
+        return plan;
+    }
+
+    LANE_STEP void wheelProducts (ChunkCarry& c)
+    {
+        c.bendVco = bend * p.benderVco + guard;
+        c.bendVcf = bend * p.benderVcf + guard;
+        c.wheelVco = wheel * p.modulationVco + guard;
+        c.wheelVcf = wheel * p.modulationVcf + guard;
+    }
+
+    // Settings: their glides, the wheels' products and the LFO phases.
+    LANE_STEP void stepSettings (const ChunkPlan& plan, ChunkCarry& c)
+    {
+        if (plan.settingsGlide)
+        {
+            forEachSetting ([&] (F& value, F target) { value = glide (value, target, fastRate); });
+            wheelProducts (c);
+        }
+
+        LfoPhase::step (phase1, increment1, bits, [&] (unsigned wraps) {
+            forEachLane (wraps, [&] (int l) {
+                random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState);
+                startFromLfo (l, 2);
+            });
+        });
+        LfoPhase::step (phase2, increment2, bits, [&] (unsigned wraps) {
+            forEachLane (wraps, [&] (int l) {
+                random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState);
+                startFromLfo (l, 3);
+            });
+        });
+    }
+
+    // Envelopes: the gate and ENV1 and ENV2 with their stages.
+    LANE_STEP void stepEnvelopes (ChunkCarry& c)
+    {
+        const F one = splat (1.0f);
+        gate = glide (gate, gateTarget, gateRate);
+        env1 = glide (env1, env1Target, env1Rate);
+        env2 = glide (env2, env2Target, env2Rate);
+
+        // An attack turns to decay once, at its peak.
+        const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
+        if (bits (decay1) != 0)
+        {
+            env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
+            env1 = decay1 ? one : env1;
+            env1Target = decay1 ? env1Sustain : env1Target;
+            env1Rate = decay1 ? env1Decay : env1Rate;
+        }
+        const I decay2 = (env2Stage == SynthVoice::stageAttack) & (env2 >= 1.0f);
+        if (bits (decay2) != 0)
+        {
+            env2Stage = decay2 ? SynthVoice::stageDecay : env2Stage;
+            env2 = decay2 ? one : env2;
+            env2Target = decay2 ? env2Sustain : env2Target;
+            env2Rate = decay2 ? env2Decay : env2Rate;
+        }
+        c.e1 = p.env1Polarity ? env1 : 1.0f - env1;
+        c.e2 = p.env2Polarity ? env2 : 1.0f - env2;
+    }
+
+    // Noise, the LFO outputs, the VCA control and the glides of the LFO outputs, VCA
+    // level and pitch. Gives the noise and LFO1's triangle, which later stages read.
+    LANE_STEP std::pair<F, F> stepModulators (const ChunkPlan& plan)
+    {
+        F noiseValue {};
+        if (plan.noiseRead)
+            noiseValue = noiseStep();
+        else
+            noiseBits();
+
+        const F t1 = triangle (phase1);
+        output1 = plan.shape1 == 0 ? t1 : waveform (plan.shape1, phase1, random1, noiseValue, output1);
+        output2 = plan.shape2 == 0 ? triangle (phase2) : waveform (plan.shape2, phase2, random2, noiseValue, output2);
+
+        lfo1Smoothed = glide (lfo1Smoothed, output1, modulationRate);
+        if (! plan.vcaLevelRests)
+        {
+            const F vcaControl = plan.vcaControlRests ? plan.restingVcaControl : vcaControlOf (plan.vcaSource);
+            vcaControlHeld = vcaControl;
+            vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modulationRate);
+        }
+        lfo2Smoothed = glide (lfo2Smoothed, output2, modulationRate);
+        if (! plan.pitchRests)
+            glidePitch = glide (glidePitch, targetPitch, portamento);
+        return { noiseValue, t1 };
+    }
+
+    // Pitch: modulation, frequencies and DC corrections. Gives the pitch before
+    // vibrato, range and bend, which the filter's keyboard follow reads.
+    LANE_STEP F stepPitch (const ChunkPlan& plan, ChunkCarry& c, Frequencies& f, F t1)
+    {
+        const F modDepth = vco[0] + offVcoModulation;
+        F modAmount;
+        if (plan.modulationSource == 0)
+            modAmount = withSync ? (output1 + 1.0f) * modDepth * 24.0f : output1 * modDepth * 12.0f;
+        else
+            switch (plan.modulationSource)
+            {
+                case 1: modAmount = withSync ? (output2 + 1.0f) * modDepth * 24.0f : output2 * modDepth * 12.0f; break;
+                case 2: modAmount = c.e1 * modDepth * 48.0f; break;
+                default: modAmount = c.e2 * modDepth * 48.0f; break;
+            }
+        modAmount += guard;
+        const F vibrato = c.wheelVco * t1 + guard;
+
+        F base, pitch;
+        if (p.vcoTracking)
+        {
+            base = glidePitch + tuning[2] + randomDetune + unisonDetune + modAmount;
+            if constexpr (withSync)
+                base += syncOffset + offSyncOffset;
+            pitch = vibrato + vcoRange + c.bendVco + base + 36.0f;
+        }
+        else
+        {
+            base = tuning[3] + modAmount + unisonDetune;
+            pitch = vibrato + c.bendVco + base + 36.0f;
+        }
+
+        F masterPitch {};
+        if constexpr (withSync)
+            masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + c.bendVco + 36.0f;
+        stepRates (plan, c, f, pitch, masterPitch);
+        return base;
+    }
+
+    // The oscillators' rates (and the LFOs' that follow them) where the pitch
+    // moved, then the DC corrections until they rest.
+    LANE_STEP void stepRates (const ChunkPlan& plan, ChunkCarry& c, Frequencies& f, F pitch, F masterPitch)
+    {
+        const bool pitchKept = c.ratesKnown && Filter::sameBits (pitch, c.ratePitch);
+        const bool masterKept = ! withSync || (c.ratesKnown && Filter::sameBits (masterPitch, c.rateMasterPitch));
+        const bool ratesMoved = ! (pitchKept && masterKept);
+        if (ratesMoved)
+        {
+            const F maxHz = plan.maxHz;
+            if (! pitchKept)
+            {
+                f.slave = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, pitch));
+                c.inc = f.slave * samplePeriod;
+                omega = toDouble (c.inc) * twoPi;
+                c.ratePitch = pitch;
+                // LFOs that follow the keyboard take their rates from the oscillator's,
+                // so they too move only where its pitch does.
+                if (lfo1Tracks)
+                    increment1 = (f.slave * p.lfo1Frequency * samplePeriod + guard) * twoPiF;
+                if (lfo2Tracks)
+                    increment2 = (f.slave * p.lfo2Frequency * samplePeriod + guard) * twoPiF;
+            }
+            if constexpr (withSync)
+            {
+                if (! masterKept)
+                {
+                    f.master = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, masterPitch));
+                    c.masterInc = f.master * samplePeriod;
+                    masterOmega = toDouble (c.masterInc) * twoPi;
+                    c.rateMasterPitch = masterPitch;
+                }
+            }
+            else
+            {
+                f.master = f.slave;
+                c.masterInc = c.inc;
+            }
+            c.subInc = subRatio * c.masterInc;
+            subOmega = toDouble (subRatio) * (withSync ? masterOmega : omega);
+            c.ratesKnown = true;
+            c.dcRests = false;
+        }
+        if (! c.dcRests)
+        {
+            const F mainBefore = mainDc, subBefore = subDc, masterBefore = masterDc;
+            if constexpr (withSync)
+            {
+                mainDc = Smoothing::approach (mainDc, stepDcTerm * c.inc, dcRate);
+                masterDc = Smoothing::approach (masterDc, stepDcTerm * c.masterInc, dcRate);
+            }
+            else
+            {
+                mainDc = Smoothing::approach (mainDc, stepDcTerm * c.inc + 0.031961f, dcRate);
+            }
+            subDc = Smoothing::approach (subDc, stepDcTerm * c.subInc, dcRate);
+            c.dcRests = ! ratesMoved && Filter::sameBits (mainDc, mainBefore) && Filter::sameBits (subDc, subBefore)
+                        && (! withSync || Filter::sameBits (masterDc, masterBefore));
+        }
+    }
+
+    // The pulse's duty cycle from its modulation source, as a phase width.
+    LANE_STEP D pulseWidthPhase (const ChunkPlan& plan, const ChunkCarry& c)
+    {
+        F pulseSource;
+        if (plan.pulseModulationSource == 0)
+            pulseSource = (lfo1Smoothed + 1.0f) * 0.5f;
+        else
+            switch (plan.pulseModulationSource)
+            {
+                case 1: pulseSource = (lfo2Smoothed + 1.0f) * 0.5f; break;
+                case 2: pulseSource = c.e1; break;
+                default: pulseSource = c.e2; break;
+            }
+        F duty = 0.04f + 0.96f * (1.0f - (vco[2] + offPulseModulation) * pulseSource) - vco[1];
+        const F narrowest = splat (0.00001f), widest = splat (0.99999f);
+        duty = Filter::lesser (Filter::greater (duty, narrowest), widest); // NaN goes to the narrow end
+        return toDouble (duty) * pi;
+    }
+
+    // Oscillators: phases, edges and ramps, then the mix (which, without sync,
+    // waits for the chunk's step corrections: its terms are kept for mixChunk).
+    LANE_STEP F stepOscillators (const ChunkPlan& plan, const ChunkCarry& c, const Frequencies& f, F noiseValue, int i, int n)
+    {
+        const D w = pulseWidthPhase (plan, c);
+
+        // The super saw's sums come a few samples at a time (SuperSawLanes::block).
+        if constexpr (! withSync)
+            if (superSawOn)
+            {
+                superSaw.step (c.inc, mainDc);
+                if (superSaw.blockFull() || i == n - 1)
+                    superSaw.finish (superSawSums + i + 1 - superSaw.filled);
+            }
+
+        advancePhases (f, w, i);
+
+        sawRamp += c.inc;
+        squareRamp += c.inc;
+        subRamp += c.subInc;
+        subEdgeRamp += c.subInc;
+        subQuarterRamp += c.subInc;
+
+        F mix {};
+        if constexpr (! withSync)
+        {
+            mixParts[i] = partsOf (sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, c.e1, noiseValue);
+        }
+        else
+        {
+            const F cSaw = sweep (SynthVoice::sawRing);
+            const F cPulse = sweep (SynthVoice::pulseRing);
+            const F cSub = sweep (SynthVoice::subRing);
+            const F cEdge = sweep (SynthVoice::subEdgeRing);
+            const F cQuarter = sweep (SynthVoice::subQuarterRing);
+            masterRamp += c.masterInc;
+            masterSquareRamp += c.masterInc;
+            const F cMaster = sweep (SynthVoice::masterSawRing);
+            const F cMasterPulse = sweep (SynthVoice::masterPulseRing);
+            const F slaveSaw = sawRamp - 0.5f - mainDc + syncJump * cMaster + cSaw;
+            const F slavePulse = slaveSaw - (squareRamp - mainDc + cPulse) - syncSquareJump * cMaster;
+            const F masterSaw = masterRamp - 0.5f - masterDc + cMaster;
+            const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
+            const F sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
+            const F pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
+            mix = mixOf (sawChannel, pulseChannel, partsOf (F {}, F {}, c.e1, noiseValue), cSub, cEdge, cQuarter);
+        }
+        return mix;
+    }
+
+    // The phases step on, the master's first with sync, and each that passes a
+    // cycle wraps and writes its edge (sample i of the chunk).
+    LANE_STEP void advancePhases (const Frequencies& f, D w, int i)
+    {
+        const auto period = [&] (int l) { return sampleRate[l] / f.slave[l]; };
+        const auto masterPeriod = [&] (int l) { return sampleRate[l] / f.master[l]; };
+        const auto subPeriod = [&] (int l) { return masterPeriod (l) * subPeriodRatio[l]; };
+        const D s0 = sawPhase, p0 = squarePhase, m0 = masterPhase;
+        sawPhase += omega;
+        squarePhase += omega;
+        subPhase += subOmega;
+        subEdgePhase += subOmega;
+        subQuarterPhase += subOmega;
+        if constexpr (withSync)
+        {
+            masterPhase += masterOmega;
+            masterSquarePhase += masterOmega;
+            if (const unsigned edges = above (masterSquarePhase + w, twoPi))
+                forEachLane (edges, [&] (int l) {
+                    masterSquarePhase[l] -= twoPi;
+                    edge (l, SynthVoice::masterPulseRing, w[l] + masterSquarePhase[l], masterPeriod (l));
+                    masterSquareRamp[l] -= 1.0f;
+                });
+            if (const unsigned resets = above (masterPhase, twoPi))
+                forEachLane (resets, [&] (int l) { syncReset (l, s0[l], p0[l], m0[l], w[l], f.slave[l], f.master[l]); });
+        }
+
+        // No handler below changes a later test's phase (sync resets come first), so
+        // the five tests can be made at once, and most samples pass with one mask.
+        const unsigned pulseEdges = above (w + squarePhase, twoPi), subEdgeEdges = above (subEdgePhase + subEdgeOffset, twoPi),
+                       quarterEdges = above (subQuarterPhase + 1.5 * pi, twoPi), subEdges = above (subPhase, twoPi),
+                       sawEdges = above (sawPhase, twoPi);
+        if ((pulseEdges | subEdgeEdges | quarterEdges | subEdges | sawEdges) != 0)
+        {
+            // Only the edges the chunk collects read the sample they fell in.
+            if constexpr (blockRingCount > 0)
+                sample = i;
+            if (const unsigned edges = pulseEdges)
+                forEachLane (edges, [&] (int l) {
+                    squarePhase[l] = sawPhase[l] - twoPi;
+                    edge (l, SynthVoice::pulseRing, w[l] + squarePhase[l], period (l));
+                    squareRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = subEdgeEdges)
+                forEachLane (edges, [&] (int l) {
+                    subEdgePhase[l] -= twoPi;
+                    edge (l, SynthVoice::subEdgeRing, subEdgePhase[l] + subEdgeOffset[l], subPeriod (l));
+                    subEdgeRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = quarterEdges)
+                forEachLane (edges, [&] (int l) {
+                    subQuarterPhase[l] -= twoPi;
+                    edge (l, SynthVoice::subQuarterRing, subQuarterPhase[l] + 1.5 * pi, subPeriod (l));
+                    subQuarterRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = subEdges)
+                forEachLane (edges, [&] (int l) {
+                    subPhase[l] -= twoPi;
+                    subEdgePhase[l] = subQuarterPhase[l] = subPhase[l];
+                    edge (l, SynthVoice::subRing, subPhase[l], subPeriod (l));
+                    subRamp[l] -= 1.0f;
+                });
+            if (const unsigned edges = sawEdges)
+                forEachLane (edges, [&] (int l) {
+                    sawPhase[l] -= twoPi;
+                    edge (l, SynthVoice::sawRing, sawPhase[l], period (l));
+                    sawRamp[l] -= 1.0f;
+                });
+        }
+    }
+
+    // Filter inputs: cutoff pitch, resonance and output gain, written with the mix
+    // and the VCA level as sample i of the five fields.
+    LANE_STEP void writeFilterInputs (float* __restrict inputs, int n, int i, const ChunkCarry& c, F mix, F base, F t1)
+    {
+        const F vcfEnv1Depth = depths[0] + offVcfEnv1;
+        const F vcfLfo1Depth = depths[1] + offVcfLfo1;
+        const F vcfEnv2Depth = depths[2] + offVcfEnv2;
+        const F vcfLfo2Depth = depths[3] + offVcfLfo2;
+        const F keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
+        const F cutoffPitch = (vcfLfo2Depth * lfo2Smoothed + vcfLfo1Depth * lfo1Smoothed) * 90.0f + vcfEnv2Depth * c.e2
+                              + vcfEnv1Depth * c.e1 + t1 * c.wheelVcf + unisonCutoffOffset + offVcfFrequency + tuning[0]
+                              + c.bendVcf + guard + keyboardFollow;
+
+        const F resonanceLfo2Depth = resonanceLfo2 + offResonanceLfo2;
+        const F resonanceEnv2 = vco[3] + offResonanceEnv2;
+        F k =
+            (resonanceLfo2Depth * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * c.e2 + offResonance + tuning[1] + 2e-20f) * 4.0f;
+        k = Filter::lesser (Filter::greater (k, F {}), splat (4.0f)); // NaN goes to 0
+        const F outputGain = Filter::pick (
+            sh101, [&] { return 1.0f + k / (3.9338067f - 0.30918828f * k); }, [&] { return splat (1.0f); });
+
+        const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
+#pragma GCC unroll 5
+        for (int field = withSync ? 0 : 1; field < 5; ++field)
+            std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], W * sizeof (float));
+    }
+
     // Renders n samples of filter inputs into `inputs`: five fields (mix,
     // cutoff pitch, k, output gain, VCA level) of n samples of W floats.
     void run (float* __restrict inputs, int n)
     {
-        const F one = splat (1.0f);
-        const bool settingsGlide = ! settingsSettled();
-        const bool envelopesMove = ! envelopesAtRest();
-        F e1 = p.env1Polarity ? env1 : 1.0f - env1;
-        F e2 = p.env2Polarity ? env2 : 1.0f - env2;
-        // The wheels' products, worked out again only while the settings glide.
-        F bendVco, bendVcf, wheelVco, wheelVcf;
-        const auto wheelProducts = [&] {
-            bendVco = bend * p.benderVco + guard;
-            bendVcf = bend * p.benderVcf + guard;
-            wheelVco = wheel * p.modulationVco + guard;
-            wheelVcf = wheel * p.modulationVcf + guard;
-        };
-        wheelProducts();
-
-        // The waveforms and sources rest through a chunk: read once, with the layer's
-        // usual choices (triangles, LFO1 on pitch and pulse width) taken by one test.
-        const int32_t shape1 = p.lfo1Waveform, shape2 = p.lfo2Waveform, vcaSource = p.vcaSource,
-                      modulationSource = p.vcoModulationSource, pulseModulationSource = p.vcoPulseModulationSource;
-        // A generator nothing reads only steps its state.
-        const bool noiseRead = withSync || noiseHeard() || shape1 == 5 || shape2 == 5;
-        // With the envelopes at rest the VCA's control keeps its value, unless an LFO
-        // moves it; once the level's glide leaves its bits, it rests too. So does the
-        // pitch's glide once at its fixed point, as its target and rate stay.
-        const bool vcaControlRests = ! envelopesMove && vcaSource != 3;
-        const F restingVcaControl = vcaControlOf (vcaSource);
-        if (vcaControlRests)
-            vcaControlHeld = restingVcaControl;
-        const bool vcaLevelRests =
-            vcaControlRests && Filter::sameBits (glide (vcaLevel, restingVcaControl * voiceVolume, modulationRate), vcaLevel);
-        const bool pitchRests = Filter::sameBits (glide (glidePitch, targetPitch, portamento), glidePitch);
-        // The oscillators' rates follow the pitch's bits (held notes without vibrato or
-        // glide keep them for long stretches): they are worked out again only where it
-        // moves. The DC corrections then rest once a step under a kept pitch leaves their bits.
-        F frequency, inc, masterFrequency, masterInc, subInc, ratePitch, rateMasterPitch;
-        bool ratesKnown = false, dcRests = false;
-        // Below 44.1 kHz the ceiling is the Nyquist frequency: a phase that moved more
-        // than a cycle a sample would outrun its one wrap a sample and run away.
-        const F maxHz = Filter::lesser (splat (VoiceStages::maxOscillatorHz), sampleRate * 0.5f);
+        ChunkCarry carry;
+        const ChunkPlan plan = planChunk (carry);
+        Frequencies frequencies;
         for (int i = 0; i < n; ++i)
         {
-            sample = i;
-            // Settings: their glides, the wheels' products and the LFO phases.
-            if (settingsGlide)
-            {
-                forEachSetting ([&] (F& value, F target) { value = glide (value, target, fastRate); });
-                wheelProducts();
-            }
-
-            LfoPhase::step (phase1, increment1, bits, [&] (unsigned wraps) {
-                forEachLane (wraps, [&] (int l) {
-                    random1[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo1RandomState);
-                    startFromLfo (l, 2);
-                });
-            });
-            LfoPhase::step (phase2, increment2, bits, [&] (unsigned wraps) {
-                forEachLane (wraps, [&] (int l) {
-                    random2[l] = VoiceStages::Lfos::nextRandom (voices[l]->lfo2RandomState);
-                    startFromLfo (l, 3);
-                });
-            });
-
-            // Envelopes: the gate and ENV1 and ENV2 with their stages.
-            if (envelopesMove)
-            {
-                gate = glide (gate, gateTarget, gateRate);
-                env1 = glide (env1, env1Target, env1Rate);
-                env2 = glide (env2, env2Target, env2Rate);
-
-                // An attack turns to decay once, at its peak.
-                const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
-                if (bits (decay1) != 0)
-                {
-                    env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
-                    env1 = decay1 ? one : env1;
-                    env1Target = decay1 ? env1Sustain : env1Target;
-                    env1Rate = decay1 ? env1Decay : env1Rate;
-                }
-                const I decay2 = (env2Stage == SynthVoice::stageAttack) & (env2 >= 1.0f);
-                if (bits (decay2) != 0)
-                {
-                    env2Stage = decay2 ? SynthVoice::stageDecay : env2Stage;
-                    env2 = decay2 ? one : env2;
-                    env2Target = decay2 ? env2Sustain : env2Target;
-                    env2Rate = decay2 ? env2Decay : env2Rate;
-                }
-                e1 = p.env1Polarity ? env1 : 1.0f - env1;
-                e2 = p.env2Polarity ? env2 : 1.0f - env2;
-            }
-
-            // Noise.
-            F noiseValue {};
-            if (noiseRead)
-                noiseValue = noiseStep();
-            else
-                noiseBits();
-
-            // LFO outputs.
-            const F t1 = triangle (phase1);
-            output1 = shape1 == 0 ? t1 : waveform (shape1, phase1, random1, noiseValue, output1);
-            output2 = shape2 == 0 ? triangle (phase2) : waveform (shape2, phase2, random2, noiseValue, output2);
-
-            // VCA control and the glides of the LFO outputs, VCA level and pitch.
-            lfo1Smoothed = glide (lfo1Smoothed, output1, modulationRate);
-            if (! vcaLevelRests)
-            {
-                const F vcaControl = vcaControlRests ? restingVcaControl : vcaControlOf (vcaSource);
-                vcaControlHeld = vcaControl;
-                vcaLevel = glide (vcaLevel, vcaControl * voiceVolume, modulationRate);
-            }
-            lfo2Smoothed = glide (lfo2Smoothed, output2, modulationRate);
-            if (! pitchRests)
-                glidePitch = glide (glidePitch, targetPitch, portamento);
-
-            // Pitch: modulation, frequencies and DC corrections.
-            const F modDepth = vco[0] + offVcoModulation;
-            F modAmount;
-            if (modulationSource == 0)
-                modAmount = withSync ? (output1 + 1.0f) * modDepth * 24.0f : output1 * modDepth * 12.0f;
-            else
-                switch (modulationSource)
-                {
-                    case 1: modAmount = withSync ? (output2 + 1.0f) * modDepth * 24.0f : output2 * modDepth * 12.0f; break;
-                    case 2: modAmount = e1 * modDepth * 48.0f; break;
-                    default: modAmount = e2 * modDepth * 48.0f; break;
-                }
-            modAmount += guard;
-            const F vibrato = wheelVco * t1 + guard;
-
-            F base, pitch;
-            if (p.vcoTracking)
-            {
-                base = glidePitch + tuning[2] + randomDetune + unisonDetune + modAmount;
-                if constexpr (withSync)
-                    base += syncOffset + offSyncOffset;
-                pitch = vibrato + vcoRange + bendVco + base + 36.0f;
-            }
-            else
-            {
-                base = tuning[3] + modAmount + unisonDetune;
-                pitch = vibrato + bendVco + base + 36.0f;
-            }
-
-            F masterPitch {};
-            if constexpr (withSync)
-                masterPitch = glidePitch + tuning[2] + randomDetune + unisonDetune + vcoRange + vibrato + bendVco + 36.0f;
-            const bool pitchKept = ratesKnown && Filter::sameBits (pitch, ratePitch);
-            const bool masterKept = ! withSync || (ratesKnown && Filter::sameBits (masterPitch, rateMasterPitch));
-            const bool ratesMoved = ! (pitchKept && masterKept);
-            if (ratesMoved)
-            {
-                if (! pitchKept)
-                {
-                    frequency = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, pitch));
-                    inc = frequency * samplePeriod;
-                    omega = toDouble (inc) * twoPi;
-                    ratePitch = pitch;
-                }
-                if constexpr (withSync)
-                {
-                    if (! masterKept)
-                    {
-                        masterFrequency = Filter::lesser (maxHz, Filter::pitchToHz (coarsePitch, finePitch, masterPitch));
-                        masterInc = masterFrequency * samplePeriod;
-                        masterOmega = toDouble (masterInc) * twoPi;
-                        rateMasterPitch = masterPitch;
-                    }
-                }
-                else
-                {
-                    masterFrequency = frequency;
-                    masterInc = inc;
-                }
-                subInc = subRatio * masterInc;
-                subOmega = toDouble (subRatio) * (withSync ? masterOmega : omega);
-                ratesKnown = true;
-                dcRests = false;
-            }
-            if (! dcRests)
-            {
-                const F mainBefore = mainDc, subBefore = subDc, masterBefore = masterDc;
-                if constexpr (withSync)
-                {
-                    mainDc = Smoothing::approach (mainDc, stepDcTerm * inc, dcRate);
-                    masterDc = Smoothing::approach (masterDc, stepDcTerm * masterInc, dcRate);
-                }
-                else
-                {
-                    mainDc = Smoothing::approach (mainDc, stepDcTerm * inc + 0.031961f, dcRate);
-                }
-                subDc = Smoothing::approach (subDc, stepDcTerm * subInc, dcRate);
-                dcRests = ! ratesMoved && Filter::sameBits (mainDc, mainBefore) && Filter::sameBits (subDc, subBefore)
-                          && (! withSync || Filter::sameBits (masterDc, masterBefore));
-            }
-
-            if (lfo1Tracks)
-                increment1 = (frequency * p.lfo1Frequency * samplePeriod + guard) * twoPiF;
-            if (lfo2Tracks)
-                increment2 = (frequency * p.lfo2Frequency * samplePeriod + guard) * twoPiF;
-
-            // Oscillators: edges, ramps, step corrections and the mix.
-            F pulseSource;
-            if (pulseModulationSource == 0)
-                pulseSource = (lfo1Smoothed + 1.0f) * 0.5f;
-            else
-                switch (pulseModulationSource)
-                {
-                    case 1: pulseSource = (lfo2Smoothed + 1.0f) * 0.5f; break;
-                    case 2: pulseSource = e1; break;
-                    default: pulseSource = e2; break;
-                }
-            F duty = 0.04f + 0.96f * (1.0f - (vco[2] + offPulseModulation) * pulseSource) - vco[1];
-            const F narrowest = splat (0.00001f), widest = splat (0.99999f);
-            duty = Filter::lesser (Filter::greater (duty, narrowest), widest); // NaN goes to the narrow end
-            const D w = toDouble (duty) * pi;
-
-            // The super saw's sums come a few samples at a time (SuperSawLanes::block).
-            if constexpr (! withSync)
-                if (superSawOn)
-                {
-                    superSaw.step (inc, mainDc);
-                    if (superSaw.blockFull() || i == n - 1)
-                        superSaw.finish (superSawSums + i + 1 - superSaw.filled);
-                }
-
-            const auto period = [&] (int l) { return sampleRate[l] / frequency[l]; };
-            const auto masterPeriod = [&] (int l) { return sampleRate[l] / masterFrequency[l]; };
-            const auto subPeriod = [&] (int l) { return masterPeriod (l) * subPeriodRatio[l]; };
-            const D s0 = sawPhase, p0 = squarePhase, m0 = masterPhase;
-            sawPhase += omega;
-            squarePhase += omega;
-            subPhase += subOmega;
-            subEdgePhase += subOmega;
-            subQuarterPhase += subOmega;
-            if constexpr (withSync)
-            {
-                masterPhase += masterOmega;
-                masterSquarePhase += masterOmega;
-                if (const unsigned edges = above (masterSquarePhase + w, twoPi))
-                    forEachLane (edges, [&] (int l) {
-                        masterSquarePhase[l] -= twoPi;
-                        edge (l, SynthVoice::masterPulseRing, w[l] + masterSquarePhase[l], masterPeriod (l));
-                        masterSquareRamp[l] -= 1.0f;
-                    });
-                if (const unsigned resets = above (masterPhase, twoPi))
-                    forEachLane (resets,
-                                 [&] (int l) { syncReset (l, s0[l], p0[l], m0[l], w[l], frequency[l], masterFrequency[l]); });
-            }
-
-            // No handler below changes a later test's phase (sync resets come first), so
-            // the five tests can be made at once, and most samples pass with one mask.
-            const unsigned pulseEdges = above (w + squarePhase, twoPi),
-                           subEdgeEdges = above (subEdgePhase + subEdgeOffset, twoPi),
-                           quarterEdges = above (subQuarterPhase + 1.5 * pi, twoPi), subEdges = above (subPhase, twoPi),
-                           sawEdges = above (sawPhase, twoPi);
-            if ((pulseEdges | subEdgeEdges | quarterEdges | subEdges | sawEdges) != 0)
-            {
-                if (const unsigned edges = pulseEdges)
-                    forEachLane (edges, [&] (int l) {
-                        squarePhase[l] = sawPhase[l] - twoPi;
-                        edge (l, SynthVoice::pulseRing, w[l] + squarePhase[l], period (l));
-                        squareRamp[l] -= 1.0f;
-                    });
-                if (const unsigned edges = subEdgeEdges)
-                    forEachLane (edges, [&] (int l) {
-                        subEdgePhase[l] -= twoPi;
-                        edge (l, SynthVoice::subEdgeRing, subEdgePhase[l] + subEdgeOffset[l], subPeriod (l));
-                        subEdgeRamp[l] -= 1.0f;
-                    });
-                if (const unsigned edges = quarterEdges)
-                    forEachLane (edges, [&] (int l) {
-                        subQuarterPhase[l] -= twoPi;
-                        edge (l, SynthVoice::subQuarterRing, subQuarterPhase[l] + 1.5 * pi, subPeriod (l));
-                        subQuarterRamp[l] -= 1.0f;
-                    });
-                if (const unsigned edges = subEdges)
-                    forEachLane (edges, [&] (int l) {
-                        subPhase[l] -= twoPi;
-                        subEdgePhase[l] = subQuarterPhase[l] = subPhase[l];
-                        edge (l, SynthVoice::subRing, subPhase[l], subPeriod (l));
-                        subRamp[l] -= 1.0f;
-                    });
-                if (const unsigned edges = sawEdges)
-                    forEachLane (edges, [&] (int l) {
-                        sawPhase[l] -= twoPi;
-                        edge (l, SynthVoice::sawRing, sawPhase[l], period (l));
-                        sawRamp[l] -= 1.0f;
-                    });
-            }
-
-            sawRamp += inc;
-            squareRamp += inc;
-            subRamp += subInc;
-            subEdgeRamp += subInc;
-            subQuarterRamp += subInc;
-
-            F mix {};
-            if constexpr (! withSync)
-            {
-                mixParts[i] = partsOf (sawRamp - 0.5f - 0.9f * mainDc, squareRamp - 0.5f - mainDc, e1, noiseValue);
-            }
-            else
-            {
-                const F cSaw = sweep (SynthVoice::sawRing);
-                const F cPulse = sweep (SynthVoice::pulseRing);
-                const F cSub = sweep (SynthVoice::subRing);
-                const F cEdge = sweep (SynthVoice::subEdgeRing);
-                const F cQuarter = sweep (SynthVoice::subQuarterRing);
-                masterRamp += masterInc;
-                masterSquareRamp += masterInc;
-                const F cMaster = sweep (SynthVoice::masterSawRing);
-                const F cMasterPulse = sweep (SynthVoice::masterPulseRing);
-                const F slaveSaw = sawRamp - 0.5f - mainDc + syncJump * cMaster + cSaw;
-                const F slavePulse = slaveSaw - (squareRamp - mainDc + cPulse) - syncSquareJump * cMaster;
-                const F masterSaw = masterRamp - 0.5f - masterDc + cMaster;
-                const F masterPulse = masterSaw - (masterSquareRamp - 0.5f - masterDc + cMasterPulse);
-                const F sawChannel = slaveSaw + (masterSaw - slaveSaw) * syncMix;
-                const F pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
-                mix = mixOf (sawChannel, pulseChannel, partsOf (F {}, F {}, e1, noiseValue), cSub, cEdge, cQuarter);
-            }
-
-            // Filter inputs: cutoff pitch, resonance and output gain.
-            const F vcfEnv1Depth = depths[0] + offVcfEnv1;
-            const F vcfLfo1Depth = depths[1] + offVcfLfo1;
-            const F vcfEnv2Depth = depths[2] + offVcfEnv2;
-            const F vcfLfo2Depth = depths[3] + offVcfLfo2;
-            const F keyboardFollow = (base + keyboardRange) * p.vcfKeyboard - p.vcfKeyboardCentre + guard;
-            const F cutoffPitch = (vcfLfo2Depth * lfo2Smoothed + vcfLfo1Depth * lfo1Smoothed) * 90.0f + vcfEnv2Depth * e2
-                                  + vcfEnv1Depth * e1 + t1 * wheelVcf + unisonCutoffOffset + offVcfFrequency + tuning[0] + bendVcf
-                                  + guard + keyboardFollow;
-
-            const F resonanceLfo2Depth = resonanceLfo2 + offResonanceLfo2;
-            const F resonanceEnv2 = vco[3] + offResonanceEnv2;
-            F k = (resonanceLfo2Depth * (lfo2Smoothed + 1.0f) * 0.5f + resonanceEnv2 * e2 + offResonance + tuning[1] + 2e-20f)
-                  * 4.0f;
-            k = Filter::lesser (Filter::greater (k, F {}), splat (4.0f)); // NaN goes to 0
-            const F outputGain = Filter::pick (
-                sh101, [&] { return 1.0f + k / (3.9338067f - 0.30918828f * k); }, [&] { return one; });
-
-            const F fields[5] = { mix, cutoffPitch, k, outputGain, vcaLevel };
-#pragma GCC unroll 5
-            for (int field = withSync ? 0 : 1; field < 5; ++field)
-                std::memcpy (inputs + ((size_t) field * (size_t) n + (size_t) i) * W, &fields[field], W * sizeof (float));
+            stepSettings (plan, carry);
+            if (plan.envelopesMove)
+                stepEnvelopes (carry);
+            const auto [noiseValue, t1] = stepModulators (plan);
+            const F base = stepPitch (plan, carry, frequencies, t1);
+            const F mix = stepOscillators (plan, carry, frequencies, noiseValue, i, n);
+            writeFilterInputs (inputs, n, i, carry, mix, base, t1);
         }
         if constexpr (! withSync)
             mixChunk (inputs, n);
