@@ -8,8 +8,10 @@
 #include "dsp/MixLaws.h"
 #include "dsp/Smoothing.h"
 #include "engine/FourSamples.h"
+#include "engine/LayerSettingLaw.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/MixKernels.h"
+#include "engine/SendEffectSettingLaw.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIds.h"
@@ -336,47 +338,61 @@ bool SynthEngine::isSilent() const noexcept
 
 void SynthEngine::setGlobalParameter (int32_t index, float y)
 {
-    auto stripOf = [this] (int effect) -> ReturnStripEq& {
-        if (effect == 0)
-            return reverbEffect->returnStripEq();
-        if (effect == 1)
-            return delayEffect->returnStripEq();
-        return chorusEffect->returnStripEq();
-    };
+    if (ParameterGroups::returnStrips.contains (index))
+        setReturnStripParameter (index, y);
+    else if (const auto* law = SendEffectSettingLaw::find (index))
+    {
+        // The settings whose coefficients depend on the rate are kept to be applied again.
+        if (index == ParameterId::fx1EarlyAttenuation)
+            earlyAttenuation = y;
+        else if (index == ParameterId::fx1LateAttenuation)
+            lateAttenuation = y;
+        else if (index == ParameterId::fx3HiPass)
+            chorusHighPass = y;
+        law->apply ({ *reverbEffect, *delayEffect, *chorusEffect }, y);
+    }
+    else
+        setMixParameter (index, y);
+}
 
+void SynthEngine::setReturnStripParameter (int32_t index, float y)
+{
     // The three return strips share one layout of seven parameters, FX 1 first:
     // each is handled as its FX 1 counterpart.
     constexpr int stripSize = ParameterId::fx2Paning - ParameterId::fx1Paning;
-    if (ParameterGroups::returnStrips.contains (index))
+    const int effect = (index - ParameterId::fx1Paning) / stripSize;
+    const auto k = (size_t) effect;
+    ReturnStripEq& strip = effect == 0   ? reverbEffect->returnStripEq()
+                           : effect == 1 ? delayEffect->returnStripEq()
+                                         : chorusEffect->returnStripEq();
+    switch (ParameterId::fx1Paning + (index - ParameterId::fx1Paning) % stripSize)
     {
-        const int effect = (index - ParameterId::fx1Paning) / stripSize;
-        switch (ParameterId::fx1Paning + (index - ParameterId::fx1Paning) % stripSize)
-        {
-            case ParameterId::fx1Paning:
-                returnPan[(size_t) effect] = 2.0f * y;
-                returnBalance[(size_t) effect] = MixLaws::balanceAt (returnPan[(size_t) effect]);
-                break;
-            case ParameterId::fx1Fader:
-                returnFader[(size_t) effect] = EngineUnits::faderGain (y);
-                if (isSilent())
-                    smoothedReturnFader[(size_t) effect] = returnFader[(size_t) effect];
-                break;
-            case ParameterId::fx1Eq:
-                if (effect == 0)
-                    reverbEffect->setStripEqEnabled (isOn (y));
-                else if (effect == 1)
-                    delayEffect->setStripEqEnabled (isOn (y));
-                else
-                    chorusEffect->setStripEqEnabled (isOn (y));
-                break;
-            case ParameterId::fx1EqLow: stripOf (effect).setLow (y); break;
-            case ParameterId::fx1EqMid: stripOf (effect).setMid (y); break;
-            case ParameterId::fx1EqMidFrq: stripOf (effect).setMidFrequency (midFrequency (y)); break;
-            default: stripOf (effect).setHigh (y); break;
-        }
-        return;
+        case ParameterId::fx1Paning:
+            returnPan[k] = 2.0f * y;
+            returnBalance[k] = MixLaws::balanceAt (returnPan[k]);
+            break;
+        case ParameterId::fx1Fader:
+            returnFader[k] = EngineUnits::faderGain (y);
+            if (isSilent())
+                smoothedReturnFader[k] = returnFader[k];
+            break;
+        case ParameterId::fx1Eq:
+            if (effect == 0)
+                reverbEffect->setStripEqEnabled (isOn (y));
+            else if (effect == 1)
+                delayEffect->setStripEqEnabled (isOn (y));
+            else
+                chorusEffect->setStripEqEnabled (isOn (y));
+            break;
+        case ParameterId::fx1EqLow: strip.setLow (y); break;
+        case ParameterId::fx1EqMid: strip.setMid (y); break;
+        case ParameterId::fx1EqMidFrq: strip.setMidFrequency (midFrequency (y)); break;
+        default: strip.setHigh (y); break;
     }
+}
 
+void SynthEngine::setMixParameter (int32_t index, float y)
+{
     switch (index)
     {
         case ParameterId::masterVolume:
@@ -395,89 +411,6 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
                 updateSendGains (i);
             break;
         }
-
-        case ParameterId::fx1EarlySize: reverbEffect->setEarlySize (y); break;
-        case ParameterId::fx1EarlyDiffusion: reverbEffect->setEarlyDiffusion (y); break;
-        case ParameterId::fx1EarlyAttenuation:
-            earlyAttenuation = y;
-            reverbEffect->setEarlyAttenuation (y);
-            break;
-        case ParameterId::fx1PreDelay: reverbEffect->setPreDelay (y); break;
-        case ParameterId::fx1Modulation: reverbEffect->setModulation (y); break;
-        case ParameterId::fx1Xfader: reverbEffect->setCrossfade (y); break;
-        case ParameterId::fx1LateSize: reverbEffect->setLateSize (y); break;
-        case ParameterId::fx1LateDiffusion: reverbEffect->setLateDiffusion (y); break;
-        case ParameterId::fx1LateAttenuation:
-            lateAttenuation = y;
-            reverbEffect->setLateAttenuation (y);
-            break;
-        case ParameterId::fx1LateFeedback: reverbEffect->setLateFeedback (y); break;
-
-        case ParameterId::fx2StereoSpread: delayEffect->setSpread (y); break;
-        case ParameterId::fx2Feedback: delayEffect->setFeedback (y); break;
-        case ParameterId::fx2DelayTime:
-            delayEffect->setDelayTime (y);
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2Sync:
-            delayEffect->setSync (isOn (y));
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2FeedbackCutoff: delayEffect->setFeedbackCutoff (y); break;
-        case ParameterId::fx2FeedbackReso: delayEffect->setFeedbackResonance (y); break;
-        case ParameterId::fx2FeedbackType: delayEffect->setFeedbackType (roundIndex (3.0f * y)); break;
-        case ParameterId::fx2DelayLeftScale:
-            delayEffect->setLeftScale (roundIndex (2.0f * y));
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2DelayTimeLeftNominator:
-            delayEffect->setLeftNominator (roundIndex (31.0f * y) + 1);
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2DelayTimeLeftDenominator:
-            delayEffect->setLeftDenominator (roundIndex (31.0f * y) + 1);
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2DelayRightScale:
-            delayEffect->setRightScale (roundIndex (2.0f * y));
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2DelayTimeRightNominator:
-            delayEffect->setRightNominator (roundIndex (31.0f * y) + 1);
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2DelayTimeRightDenominator:
-            delayEffect->setRightDenominator (roundIndex (31.0f * y) + 1);
-            delayEffect->updateDelayTimes();
-            break;
-        case ParameterId::fx2DelayTimeJoinChannels:
-            delayEffect->setJoinChannels (isOn (y));
-            delayEffect->updateDelayTimes();
-            break;
-
-        case ParameterId::fx3Offset:
-            chorusEffect->setFirstOffset (0.6666 * y);
-            chorusEffect->setSecondOffset (y);
-            break;
-        case ParameterId::fx3Depth:
-            chorusEffect->setFirstDepth (0.6666 * y);
-            chorusEffect->setSecondDepth (y);
-            break;
-        case ParameterId::fx3Rate:
-            chorusEffect->setFirstLfoRate (0.9f * y);
-            chorusEffect->setSecondLfoRate (y);
-            break;
-        case ParameterId::fx3Mode: chorusEffect->setSecondLevel (y); break;
-        case ParameterId::fx3HiPass:
-            chorusHighPass = y;
-            chorusEffect->setHighPass (y);
-            break;
-        case ParameterId::fx3Stereo:
-            if (y == 0.0f)
-                chorusEffect->alignRightPhases();
-            chorusEffect->setFirstStereo (y);
-            chorusEffect->setSecondStereo (y);
-            break;
 
         case ParameterId::selectedLayer: selectedLayer = std::clamp (roundIndex (7.0f * y), 0, numLayers - 1); break;
         case ParameterId::testSound:
@@ -516,118 +449,26 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     if (layerIndex < 0 || layerIndex >= numLayers)
         return;
     auto& layer = *layers[(size_t) layerIndex];
-    auto& params = *voiceParams[(size_t) layerIndex];
-    const bool on = isOn (y);
-    const auto fourWay = [y] { return 3 - roundIndex (3.0f * y); };
     if (layer.setVoiceParameter (local, y, applyToVoices) || layer.inserts.setParameter (local, y, applyToVoices))
         return;
+    if (const auto* law = LayerSettingLaw::find (local))
+    {
+        law->apply (layer, y, applyToVoices);
+        return;
+    }
 
+    // The layer's place in the engine's mix: its fader and sends.
+    const auto i = (size_t) layerIndex;
     switch (local)
     {
-        case ParameterId::polyphonyMonoMode:
-            layer.allocator.monoMode = on;
-            layer.allocator.updateUnisono();
-            break;
-        case ParameterId::portamentoTime: layer.setPortamentoTime (y); break;
-        case ParameterId::portamentoMode: params.portamentoMode = roundIndex (2.0f * y); break;
-        case ParameterId::unisonoVoices:
-            layer.allocator.unisonCount = roundIndex (15.0f * y) + 1;
-            layer.allocator.updateUnisono();
-            break;
-        case ParameterId::unisonoTuneSpread: layer.allocator.setUnisonoTuneSpread (y); break;
-        case ParameterId::unisonoPanSpread: layer.allocator.setUnisonoPanSpread (y); break;
-        case ParameterId::unisonoCutoffSpread: layer.allocator.setUnisonoCutoffSpread (y); break;
-        case ParameterId::insertEffect: layer.inserts.select (roundIndex (8.0f * y)); break;
-
-        case ParameterId::vcoModulationSource: params.vcoModulationSource = fourWay(); break;
-        case ParameterId::vcoTracking: params.vcoTracking = on ? 1 : 0; break;
-        case ParameterId::vcoRange: params.vcoRange = (float) (roundIndex (3.0f * y) * 12); break;
-        case ParameterId::vcoRangeFilterAffect: params.vcoRangeFilterAffect = on ? 1 : 0; break;
-        case ParameterId::vcoSyncMode:
-            params.vcoSyncMode = on ? 1 : 0;
-            for (int i = 0; i < SynthLayer::numVoices; ++i)
-                layer.getVoice (i).randomizePhases();
-            break;
-        case ParameterId::vcoPulseModulationSource: params.vcoPulseModulationSource = fourWay(); break;
-        case ParameterId::mixerSubWave:
-            for (int i = 0; i < SynthLayer::numVoices; ++i)
-                layer.getVoice (i).setSubWave (roundIndex (4.0f * y));
-            break;
-        case ParameterId::mixerNoiseType: params.noiseType = 2 - roundIndex (2.0f * y); break;
-        case ParameterId::mixerSqrEnv: params.sqrEnv = on ? 1 : 0; break;
-        case ParameterId::mixerSawEnv: params.sawEnv = on ? 1 : 0; break;
-        case ParameterId::mixerSubEnv: params.subEnv = on ? 1 : 0; break;
-        case ParameterId::mixerNoiseEnv: params.noiseEnv = on ? 1 : 0; break;
-        case ParameterId::superSaw: layer.setSuperSaw (on); break;
-        case ParameterId::superSawDetune: layer.setSuperSawDetune (y); break;
-        case ParameterId::superSawAmount: layer.setSuperSawAmount (y); break;
-        case ParameterId::filterType: layer.setFilterType (roundIndex (2.0f * y)); break;
-        case ParameterId::vcfKeyboard:
-            params.vcfKeyboard = y;
-            params.vcfKeyboardCentre = 24.0f * y;
-            break;
-        case ParameterId::hpfFrequency:
-        {
-            const float h = y * 0.5f;
-            layer.strip.hpfTarget = h * h + 0.001f;
-            if (applyToVoices)
-                layer.strip.hpfCoefficient = layer.strip.hpfTarget;
-            break;
-        }
-        case ParameterId::benderVco: params.benderVco = 12.0f * y; break;
-        case ParameterId::benderVcf: params.benderVcf = 24.0f * y; break;
-        case ParameterId::modulationVco: params.modulationVco = (y + 1.0f) * 0.5f * y * y; break;
-        case ParameterId::modulationVcf: params.modulationVcf = y; break;
-        case ParameterId::vcaSource: params.vcaSource = fourWay(); break;
-        case ParameterId::env1Polarity: params.env1Polarity = on ? 1 : 0; break;
-        case ParameterId::env1TriggerSource: params.env1TriggerSource = fourWay(); break;
-        case ParameterId::env2Polarity: params.env2Polarity = on ? 1 : 0; break;
-        case ParameterId::env2TriggerSource: params.env2TriggerSource = fourWay(); break;
-        case ParameterId::lfo1Waveform: params.lfo1Waveform = roundIndex (5.0f * y); break;
-        case ParameterId::lfo1Reset: params.lfo1Reset = roundIndex (3.0f * y); break;
-        case ParameterId::lfo1Sync: layer.setLfo1Sync (on); break;
-        case ParameterId::lfo1Mono: layer.setLfo1Mono (on); break;
-        case ParameterId::lfo1KeyboardTrack: layer.setLfo1KeyboardTrack (on); break;
-        case ParameterId::lfo1Rate: layer.setLfo1Rate (y); break;
-        case ParameterId::lfo1NoteRate: layer.setLfo1NoteRate (roundIndex (10.0f * y)); break;
-        case ParameterId::lfo2Waveform: params.lfo2Waveform = roundIndex (5.0f * y); break;
-        case ParameterId::lfo2Reset: params.lfo2Reset = roundIndex (3.0f * y); break;
-        case ParameterId::lfo2Sync: layer.setLfo2Sync (on); break;
-        case ParameterId::lfo2Mono: layer.setLfo2Mono (on); break;
-        case ParameterId::lfo2KeyboardTrack: layer.setLfo2KeyboardTrack (on); break;
-        case ParameterId::lfo2Rate: layer.setLfo2Rate (y); break;
-        case ParameterId::lfo2NoteRate: layer.setLfo2NoteRate (roundIndex (10.0f * y)); break;
-
-        case ParameterId::fineTune: layer.setFineTune (y); break;
-        case ParameterId::paning: layer.strip.balance = 2.0f * y; break;
-        case ParameterId::volume: layer.strip.volume = y; break;
-        case ParameterId::mute: layer.strip.muteGain = on ? 0.0f : 1.0f; break;
-        case ParameterId::fader:
-            faderGain[(size_t) layerIndex] = EngineUnits::faderGain (y);
-            updateSendGains (layerIndex);
-            break;
-        case ParameterId::compression: layer.strip.setCompressionEnabled (on); break;
-        case ParameterId::compressionAttack: layer.strip.setCompressionAttack (roundIndex (2.0f * y)); break;
-        case ParameterId::compressionRatio: layer.strip.setCompressionRatio (roundIndex (2.0f * y)); break;
-        case ParameterId::compressionThreshold: layer.strip.setCompressionThreshold (y); break;
-        case ParameterId::eq: layer.strip.setEqEnabled (on); break;
-        case ParameterId::eqPreComp: layer.strip.setEqPreComp (on); break;
-        case ParameterId::eqLow: layer.strip.setEqLow (y); break;
-        case ParameterId::eqMid: layer.strip.setEqMid (y); break;
-        case ParameterId::eqMidFrq: layer.strip.setEqMidFrequency (midFrequency (y)); break;
-        case ParameterId::eqHi: layer.strip.setEqHigh (y); break;
-        case ParameterId::preFader:
-            preFader[(size_t) layerIndex] = on ? 1 : 0;
-            updateSendGains (layerIndex);
-            break;
+        case ParameterId::fader: faderGain[i] = EngineUnits::faderGain (y); break;
+        case ParameterId::preFader: preFader[i] = isOn (y) ? 1 : 0; break;
         case ParameterId::fx1Send:
         case ParameterId::fx2Send:
-        case ParameterId::fx3Send:
-            sendLevel[(size_t) (local - ParameterId::fx1Send)][(size_t) layerIndex] = y;
-            updateSendGains (layerIndex);
-            break;
-        default: break;
+        case ParameterId::fx3Send: sendLevel[(size_t) (local - ParameterId::fx1Send)][i] = y; break;
+        default: return;
     }
+    updateSendGains (layerIndex);
 }
 
 void SynthEngine::applyNoteModulation (int32_t layer, int32_t local, float value)
@@ -708,174 +549,210 @@ void SynthEngine::render (float* const* outputs, int32_t n)
     }
 }
 
+// What the stages of one block share: the buses that hold this block's sum and
+// this block's master gain. Only the first n samples of each bus are read this
+// block, and only once a layer sends or an effect runs: a silent block leaves
+// them alone. A bus holds this block's sum once cleared or set by its first send.
+struct SynthEngine::BlockMix
+{
+    int32_t n;
+    float* master; // this block's master gain, sample by sample or at master[0]
+    bool masterSteady = false; // the whole block holds smoothedMasterGain
+    bool masterRampFilled = false;
+    bool busHolds[numSendEffects] = {};
+    bool busesSilent = true;
+};
+
 void SynthEngine::renderBlock (float* const* outputs, int32_t n)
 {
-    // Only the first n samples of each bus are read this block, and only once
-    // a layer sends or an effect runs: a silent block leaves them alone.
-    // A bus holds this block's sum once cleared or set by its first send.
-    bool busHolds[numSendEffects] = {};
-    auto clearBus = [&] (int k) {
-        if (busHolds[k])
-            return;
-        std::fill_n (busLeft (k), n, 0.0f);
-        std::fill_n (busRight (k), n, 0.0f);
-        busHolds[k] = true;
-    };
-    auto clearBuses = [&] {
-        for (int k = 0; k < numSendEffects; ++k)
-            clearBus (k);
-    };
+    BlockMix block { n, masterRamp.data() };
+    stepMasterGain (block);
+    for (int i = 0; i < numLayers; ++i)
+        mixLayer (i, outputs, block);
+    runSendEffects (block);
+    mixReturns (outputs, block);
+    publishDisplay();
+}
 
+inline __attribute__ ((always_inline)) void SynthEngine::clearBus (BlockMix& block, int k) noexcept
+{
+    if (block.busHolds[k])
+        return;
+    std::fill_n (busLeft (k), block.n, 0.0f);
+    std::fill_n (busRight (k), block.n, 0.0f);
+    block.busHolds[k] = true;
+}
+
+inline __attribute__ ((always_inline)) void SynthEngine::clearBuses (BlockMix& block) noexcept
+{
+    for (int k = 0; k < numSendEffects; ++k)
+        clearBus (block, k);
+}
+
+inline __attribute__ ((always_inline)) void SynthEngine::fillMasterRamp (BlockMix& block) noexcept
+{
+    if (! block.masterRampFilled)
+        std::fill (block.master + 1, block.master + block.n, smoothedMasterGain);
+    block.masterRampFilled = true;
+}
+
+inline __attribute__ ((always_inline)) void SynthEngine::stepMasterGain (BlockMix& block) noexcept
+{
     const float glide = context.smoothingF;
-    float* master = masterRamp.data();
-    auto masterStep = [&] (float g) { return Smoothing::approach (g, masterGain, glide); };
-    bool masterSteady = false; // the whole block holds smoothedMasterGain
-    for (int32_t s = 0; s < n; ++s)
+    float* master = block.master;
+    for (int32_t s = 0; s < block.n; ++s)
     {
-        const float next = masterStep (smoothedMasterGain);
+        const float next = Smoothing::approach (smoothedMasterGain, masterGain, glide);
         if (floatBits (next) == floatBits (smoothedMasterGain))
         {
             // Settled: the rest of the block holds it. A block steady from its
             // start mostly reads the one value, so the ramp waits to be asked for.
-            masterSteady = s == 0;
-            if (masterSteady)
+            block.masterSteady = s == 0;
+            if (block.masterSteady)
                 master[0] = smoothedMasterGain;
             else
-                std::fill (master + s, master + n, smoothedMasterGain);
+                std::fill (master + s, master + block.n, smoothedMasterGain);
             break;
         }
         smoothedMasterGain = next;
         master[s] = smoothedMasterGain;
     }
-    bool masterRampFilled = ! masterSteady;
-    const auto fillMasterRamp = [&] {
-        if (! masterRampFilled)
-            std::fill (master + 1, master + n, smoothedMasterGain);
-        masterRampFilled = true;
-    };
+    block.masterRampFilled = ! block.masterSteady;
+}
 
-    // Layers: render, feed the send buses from the pre-fader signal, then apply
-    // the fader in place; the four gains glide together, sample by sample.
-    bool busesSilent = true;
-    for (int i = 0; i < numLayers; ++i)
+// A layer: render, feed the send buses from the pre-fader signal, then apply the
+// fader in place; the four gains glide together, sample by sample.
+inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float* const* outputs, BlockMix& block)
+{
+    auto& layer = *layers[(size_t) i];
+    float* left = layerLeft (i);
+    float* right = layerRight (i);
+    const int32_t n = block.n;
+    // What an inactive layer puts out is never read: not asked for, not cleared.
+    layer.render (left, right, n, false);
+
+    const auto& target = layerSendGains[(size_t) i];
+    auto& gains = smoothedSendGains[(size_t) i];
+    if (! layer.isActive())
     {
-        auto& layer = *layers[(size_t) i];
-        float* left = layerLeft (i);
-        float* right = layerRight (i);
-        // What an inactive layer puts out is never read: not asked for, not cleared.
-        layer.render (left, right, n, false);
-
-        const auto& target = layerSendGains[(size_t) i];
-        auto& gains = smoothedSendGains[(size_t) i];
-        if (! layer.isActive())
-        {
-            // Nothing sounds, so the gains may take their settings at once.
-            gains = target;
-            continue;
-        }
-        const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
-        const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
-        busesSilent = busesSilent && ! sends;
-        float peakLeft = 0.0f, peakRight = 0.0f;
-        bool gainsSettled = true;
-        for (size_t j = 0; j < gains.size(); ++j)
-            gainsSettled = gainsSettled && floatBits (Smoothing::approach (gains[j], target[j], glide)) == floatBits (gains[j]);
-        if (gainsSettled)
-        {
-            // Gains at rest: the sends and the fader take the same factor on
-            // every sample, so they run a send at a time with nothing carried over.
-            for (int e = 0; e < numSendEffects; ++e)
-            {
-                if (! sendOn[e])
-                    continue;
-                mixKernels().addSend (busLeft (e), left, gains[(size_t) e], ! busHolds[e], n);
-                mixKernels().addSend (busRight (e), right, gains[(size_t) e], ! busHolds[e], n);
-                busHolds[e] = true;
-            }
-            // The faded layer goes straight into its outputs: each output still
-            // takes its layers' adds in the layers' order, before any return.
-            peakLeft = fadeAddAndPeak (outputs[2 * i], left, gains[3], master, masterSteady, peakLeft, n);
-            peakRight = fadeAddAndPeak (outputs[2 * i + 1], right, gains[3], master, masterSteady, peakRight, n);
-        }
-        if (! gainsSettled)
-        {
-            static_assert (std::tuple_size_v<std::remove_reference_t<decltype (gains)>> == 4);
-            Four g = load (gains.data());
-            const Four to = load (target.data());
-            // Gliding gains add sample by sample into cleared buses.
-            float* sendLeft[numSendEffects];
-            float* sendRight[numSendEffects];
-            for (int e = 0; e < numSendEffects; ++e)
-            {
-                if (sendOn[e])
-                    clearBus (e);
-                sendLeft[e] = sendOn[e] ? busLeft (e) : nullptr;
-                sendRight[e] = sendOn[e] ? busRight (e) : nullptr;
-            }
-            g = glideLayerGains (g, to, glide, left, right, n, sendLeft, sendRight, peakLeft, peakRight);
-            store (gains.data(), g);
-            fillMasterRamp();
-            addProducts (outputs[2 * i], left, master, n);
-            addProducts (outputs[2 * i + 1], right, master, n);
-        }
-        for (const auto& [j, peak] : { std::pair { (size_t) i, peakLeft }, std::pair { (size_t) (8 + i), peakRight } })
-        {
-            const float raised = std::max (meterPeak[j], peak);
-            if (floatBits (raised) == floatBits (meterPeak[j]))
-                continue;
-            meterPeak[j] = raised;
-            metersResting &= ~(1u << j);
-            metersUnpublished |= 1u << j;
-        }
+        // Nothing sounds, so the gains may take their settings at once.
+        gains = target;
+        return;
     }
+    const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
+    const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
+    block.busesSilent = block.busesSilent && ! sends;
+    const float glide = context.smoothingF;
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    bool gainsSettled = true;
+    for (size_t j = 0; j < gains.size(); ++j)
+        gainsSettled = gainsSettled && floatBits (Smoothing::approach (gains[j], target[j], glide)) == floatBits (gains[j]);
+    if (gainsSettled)
+    {
+        // Gains at rest: the sends and the fader take the same factor on
+        // every sample, so they run a send at a time with nothing carried over.
+        for (int e = 0; e < numSendEffects; ++e)
+        {
+            if (! sendOn[e])
+                continue;
+            mixKernels().addSend (busLeft (e), left, gains[(size_t) e], ! block.busHolds[e], n);
+            mixKernels().addSend (busRight (e), right, gains[(size_t) e], ! block.busHolds[e], n);
+            block.busHolds[e] = true;
+        }
+        // The faded layer goes straight into its outputs: each output still
+        // takes its layers' adds in the layers' order, before any return.
+        peakLeft = fadeAddAndPeak (outputs[2 * i], left, gains[3], block.master, block.masterSteady, peakLeft, n);
+        peakRight = fadeAddAndPeak (outputs[2 * i + 1], right, gains[3], block.master, block.masterSteady, peakRight, n);
+    }
+    else
+    {
+        static_assert (std::tuple_size_v<std::remove_reference_t<decltype (gains)>> == 4);
+        // Gliding gains add sample by sample into cleared buses.
+        float* sendLeft[numSendEffects];
+        float* sendRight[numSendEffects];
+        for (int e = 0; e < numSendEffects; ++e)
+        {
+            if (sendOn[e])
+                clearBus (block, e);
+            sendLeft[e] = sendOn[e] ? busLeft (e) : nullptr;
+            sendRight[e] = sendOn[e] ? busRight (e) : nullptr;
+        }
+        const Four g = glideLayerGains (load (gains.data()), load (target.data()), glide, left, right, n, sendLeft, sendRight,
+                                        peakLeft, peakRight);
+        store (gains.data(), g);
+        fillMasterRamp (block);
+        addProducts (outputs[2 * i], left, block.master, n);
+        addProducts (outputs[2 * i + 1], right, block.master, n);
+    }
+    raiseMeters (i, peakLeft, peakRight);
+}
 
+inline __attribute__ ((always_inline)) void SynthEngine::raiseMeters (int i, float peakLeft, float peakRight) noexcept
+{
+    for (const auto& [j, peak] : { std::pair { (size_t) i, peakLeft }, std::pair { (size_t) (8 + i), peakRight } })
+    {
+        const float raised = std::max (meterPeak[j], peak);
+        if (floatBits (raised) == floatBits (meterPeak[j]))
+            continue;
+        meterPeak[j] = raised;
+        metersResting &= ~(1u << j);
+        metersUnpublished |= 1u << j;
+    }
+}
+
+inline __attribute__ ((always_inline)) void SynthEngine::runSendEffects (BlockMix& block)
+{
     for (int k = 0; k < numSendEffects; ++k)
     {
         if (! shouldProcessEffect (k))
             continue;
-        busesSilent = false;
-        clearBuses();
+        block.busesSilent = false;
+        clearBuses (block);
         if (k == 0)
-            reverbEffect->process (busLeft (0), busRight (0), n);
+            reverbEffect->process (busLeft (0), busRight (0), block.n);
         else if (k == 1)
-            delayEffect->process (busLeft (1), busRight (1), n);
+            delayEffect->process (busLeft (1), busRight (1), block.n);
         else
-            chorusEffect->process (busLeft (2), busRight (2), n);
+            chorusEffect->process (busLeft (2), busRight (2), block.n);
     }
+}
 
-    // Returns, meters and clip lamps.
-
+// The returns, meters and clip lamps.
+inline __attribute__ ((always_inline)) void SynthEngine::mixReturns (float* const* outputs, BlockMix& block) noexcept
+{
+    const int32_t n = block.n;
     bool anyLayerActive = false;
     for (const auto& layer : layers)
         anyLayerActive = anyLayerActive || layer->isActive();
     // The quiet returns read the ramp where the master is not held.
-    const bool masterHeld = masterSteady && std::isfinite (smoothedMasterGain);
-    if (busesSilent && ! masterHeld)
-        fillMasterRamp();
-    const bool quiet = busesSilent && renderQuietReturns (outputs, n, anyLayerActive, masterHeld);
-    if (! quiet)
+    const bool masterHeld = block.masterSteady && std::isfinite (smoothedMasterGain);
+    if (block.busesSilent && ! masterHeld)
+        fillMasterRamp (block);
+    if (block.busesSilent && renderQuietReturns (outputs, n, anyLayerActive, masterHeld))
+        return;
+    clearBuses (block);
+    // Each return, then its lamps: each lamp lights at its channel's last
+    // sample past full scale and decays on from there, as sample by sample.
+    const float lampStep = clipDecayStep;
+    for (int k = 0; k < numSendEffects; ++k)
     {
-        clearBuses();
-        // Each return, then its lamps: each lamp lights at its channel's last
-        // sample past full scale and decays on from there, as sample by sample.
-        const float lampStep = clipDecayStep;
-        for (int k = 0; k < numSendEffects; ++k)
-        {
-            const MixKernels::ReturnFactors pan { returnBalance[(size_t) k], 0.0f };
-            const auto lastLit =
-                renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], master, masterSteady, pan,
-                              smoothedReturnFader[(size_t) k], returnFader[(size_t) k], glide, n);
-            for (const auto& [j, last] :
-                 { std::pair { (size_t) (2 * k), lastLit.first }, std::pair { (size_t) (2 * k + 1), lastLit.second } })
-                returnClip[j] = stepUntilSettled (last >= 0 ? 1.0f : returnClip[j], last >= 0 ? n - last : n,
-                                                  [lampStep] (float c) { return std::max (c, 0.0f) - lampStep; });
-        }
-        returnClipsResting = false;
-        returnClipsUnpublished = true;
-        // The meters follow their own law whatever the returns do.
-        stepMeters (n);
+        const MixKernels::ReturnFactors pan { returnBalance[(size_t) k], 0.0f };
+        const auto lastLit =
+            renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], block.master, block.masterSteady,
+                          pan, smoothedReturnFader[(size_t) k], returnFader[(size_t) k], context.smoothingF, n);
+        for (const auto& [j, last] :
+             { std::pair { (size_t) (2 * k), lastLit.first }, std::pair { (size_t) (2 * k + 1), lastLit.second } })
+            returnClip[j] = stepUntilSettled (last >= 0 ? 1.0f : returnClip[j], last >= 0 ? n - last : n,
+                                              [lampStep] (float c) { return std::max (c, 0.0f) - lampStep; });
     }
+    returnClipsResting = false;
+    returnClipsUnpublished = true;
+    // The meters follow their own law whatever the returns do.
+    stepMeters (n);
+}
 
+inline __attribute__ ((always_inline)) void SynthEngine::publishDisplay() noexcept
+{
     bool changed = false;
     // A meter and lamp as they were when last published publish the same again.
     for (uint32_t unpublished = std::exchange (metersUnpublished, 0u); unpublished != 0; unpublished &= unpublished - 1)

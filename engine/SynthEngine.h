@@ -116,7 +116,21 @@ public:
     bool isEffectOn (int32_t effect) const noexcept { return effectOn[(size_t) effect] != 0; }
 
 private:
+    // A block's render in its stages (SynthEngine.cpp), which share a BlockMix.
+    struct BlockMix;
     void renderBlock (float* const* outputs, int32_t n);
+    void stepMasterGain (BlockMix& block) noexcept;
+    void mixLayer (int layer, float* const* outputs, BlockMix& block);
+    void raiseMeters (int layer, float peakLeft, float peakRight) noexcept;
+    void runSendEffects (BlockMix& block);
+    void mixReturns (float* const* outputs, BlockMix& block) noexcept;
+    void publishDisplay() noexcept;
+    void clearBus (BlockMix& block, int effect) noexcept;
+    void clearBuses (BlockMix& block) noexcept;
+    void fillMasterRamp (BlockMix& block) noexcept;
+    void setReturnStripParameter (int32_t index, float value);
+    // Master Volume, the send effects' switches, the selected layer and the test sound.
+    void setMixParameter (int32_t index, float value);
     void updateSendGains (int32_t layer);
     bool shouldProcessEffect (int32_t effect) const noexcept;
     void populateEffect (int effect) const noexcept;
