@@ -246,6 +246,59 @@ double ModulatedDelayEffect::condition (InputFilter& f, double x) const noexcept
     return m;
 }
 
+// The four LFOs (each delay voice's left and right) one sample on: the right
+// ones at their stereo offsets from running bases, the second following the
+// first where linked; each value smoothed twice into lfoStage2.
+inline __attribute__ ((always_inline)) void ModulatedDelayEffect::stepLfos() noexcept
+{
+    firstLeftPhase += current[firstIncrement];
+    if (firstLeftPhase > twoPiF)
+        firstLeftPhase -= twoPiF;
+    secondLeftPhase += current[secondIncrement];
+    if (secondLeftPhase > twoPiF)
+        secondLeftPhase -= twoPiF;
+    if (lfoLinked)
+        secondLeftPhase = firstLeftPhase;
+
+    firstRightBase += current[firstIncrement];
+    secondRightBase += current[secondIncrement];
+    if (lfoLinked)
+        secondRightBase = firstRightBase;
+
+    firstRightPhase = firstRightBase + current[firstStereoValue];
+    if (firstRightPhase > twoPiF)
+        firstRightBase -= twoPiF;
+    secondRightPhase = secondRightBase + current[secondStereoValue];
+    if (secondRightPhase > twoPiF)
+        secondRightBase -= twoPiF;
+    for (float* p : { &firstRightPhase, &secondRightPhase })
+    {
+        if (*p > twoPiF)
+            *p -= twoPiF;
+        else if (*p < 0.0f)
+            *p += twoPiF;
+    }
+
+    float values[4];
+    if (waveform == 0)
+    {
+        const Lanes v = triangle (Lanes { firstLeftPhase, secondLeftPhase, firstRightPhase, secondRightPhase });
+        std::memcpy (values, &v, sizeof (values));
+    }
+    else
+    {
+        values[0] = lfoValue (firstLeftPhase);
+        values[1] = lfoValue (secondLeftPhase);
+        values[2] = lfoValue (firstRightPhase);
+        values[3] = lfoValue (secondRightPhase);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        lfoStage1[i] = Smoothing::glide (lfoStage1[i], values[i], lfoSmoothing);
+        lfoStage2[i] = Smoothing::glide (lfoStage2[i], lfoStage1[i], lfoSmoothing);
+    }
+}
+
 void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
 {
     if (count <= 0)
@@ -309,52 +362,7 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
         }
         else
         {
-            firstLeftPhase += current[firstIncrement];
-            if (firstLeftPhase > twoPiF)
-                firstLeftPhase -= twoPiF;
-            secondLeftPhase += current[secondIncrement];
-            if (secondLeftPhase > twoPiF)
-                secondLeftPhase -= twoPiF;
-            if (lfoLinked)
-                secondLeftPhase = firstLeftPhase;
-
-            firstRightBase += current[firstIncrement];
-            secondRightBase += current[secondIncrement];
-            if (lfoLinked)
-                secondRightBase = firstRightBase;
-
-            firstRightPhase = firstRightBase + current[firstStereoValue];
-            if (firstRightPhase > twoPiF)
-                firstRightBase -= twoPiF;
-            secondRightPhase = secondRightBase + current[secondStereoValue];
-            if (secondRightPhase > twoPiF)
-                secondRightBase -= twoPiF;
-            for (float* p : { &firstRightPhase, &secondRightPhase })
-            {
-                if (*p > twoPiF)
-                    *p -= twoPiF;
-                else if (*p < 0.0f)
-                    *p += twoPiF;
-            }
-
-            float values[4];
-            if (waveform == 0)
-            {
-                const Lanes v = triangle (Lanes { firstLeftPhase, secondLeftPhase, firstRightPhase, secondRightPhase });
-                std::memcpy (values, &v, sizeof (values));
-            }
-            else
-            {
-                values[0] = lfoValue (firstLeftPhase);
-                values[1] = lfoValue (secondLeftPhase);
-                values[2] = lfoValue (firstRightPhase);
-                values[3] = lfoValue (secondRightPhase);
-            }
-            for (int32_t i = 0; i < 4; ++i)
-            {
-                lfoStage1[i] = Smoothing::glide (lfoStage1[i], values[i], lfoSmoothing);
-                lfoStage2[i] = Smoothing::glide (lfoStage2[i], lfoStage1[i], lfoSmoothing);
-            }
+            stepLfos();
 
             const float d1 = current[firstDepthValue], o1 = current[firstOffsetValue];
             const float d2 = current[secondDepthValue], o2 = current[secondOffsetValue];

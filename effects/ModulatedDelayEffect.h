@@ -80,6 +80,7 @@ private:
     void updateHighPassCoefficients();
     float lfoValue (float phase) const noexcept;
     double condition (InputFilter& f, double x) const noexcept;
+    void stepLfos() noexcept;
 
     SampleRateContext context;
     int32_t maxDelay = 0;

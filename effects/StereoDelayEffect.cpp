@@ -14,7 +14,68 @@ namespace
 using EngineUnits::guard;
 constexpr int32_t minimumRing = 192000;
 constexpr int32_t filterTableSize = 32768;
+
+// A tap of a line that may still hold what it held before a clear: a window
+// wholly stale reads as the zeros it will hold, exactly 0.
+float readFreshTap (const FractionalDelayKernel& kernel, const ZeroPageBuffer& line, double pos) noexcept
+{
+    const auto first = (size_t) ((int32_t) pos - (FractionalDelayKernel::taps - 1));
+    switch (line.stalenessOf (first, (size_t) FractionalDelayKernel::taps))
+    {
+        case ZeroPageBuffer::Staleness::none: return kernel.readAt (line.data(), pos);
+        case ZeroPageBuffer::Staleness::all: return 0.0f;
+        case ZeroPageBuffer::Staleness::some: break;
+    }
+    return kernel.readThrough ([&line] (int32_t i) { return line.readFresh ((size_t) i); }, pos);
+}
 } // namespace
+
+inline __attribute__ ((always_inline)) float StereoDelayEffect::FeedbackFilter::run (FilterHistory& h, float s) const noexcept
+{
+    const float y = b0 * s + b1 * h.s1 + b2 * h.s2 - a1 * h.y1 - a2 * h.y2 + guard;
+    h.s2 = h.s1;
+    h.s1 = s;
+    h.y2 = h.y1;
+    h.y1 = y;
+    return y;
+}
+
+StereoDelayEffect::FeedbackFilter StereoDelayEffect::feedbackFilter() const noexcept
+{
+    FeedbackFilter f;
+    if (filterType == 0)
+        return f;
+    // The corner stays below 0.45 of the rate; at Nyquist the loop blows up.
+    const float cutoffLimit = std::min ((float) (0.9 * context.sampleRate), (float) (filterTableSize - 1));
+    const auto index = (int32_t) std::min (cutoffIndex, cutoffLimit);
+    const float c = filterCosineTable[(size_t) index];
+    const float alpha = filterSineTable[(size_t) index] / (2.0f * filterQ);
+    const float a0 = 1.0f + alpha;
+    switch (filterType)
+    {
+        case 1:
+            f.b0 = (1.0f - c) * 0.5f;
+            f.b1 = 1.0f - c;
+            f.b2 = f.b0;
+            break;
+        case 2:
+            f.b0 = alpha;
+            f.b1 = 0.0f;
+            f.b2 = -alpha;
+            break;
+        default:
+            f.b0 = (1.0f + c) * 0.5f;
+            f.b1 = -(1.0f + c);
+            f.b2 = f.b0;
+            break;
+    }
+    f.b0 = f.b0 / a0 + guard;
+    f.b1 = f.b1 / a0 + guard;
+    f.b2 = f.b2 / a0 + guard;
+    f.a1 = -2.0f * c / a0 + guard;
+    f.a2 = (1.0f - alpha) / a0 + guard;
+    return f;
+}
 
 StereoDelayEffect::StereoDelayEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTables)
 {
@@ -219,8 +280,6 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
     const float glide = 0.0001f * context.rateScaleF;
     const auto ring = (double) ringLength;
     const auto maxRead = (float) (ringLength - FractionalDelayKernel::taps);
-    // The feedback filter's corner stays below 0.45 of the rate; at Nyquist the loop blows up.
-    const float cutoffLimit = std::min ((float) (0.9 * context.sampleRate), (float) (filterTableSize - 1));
     // Every sample writes each line once, silent or not.
     for (auto* line : { &leftLine, &rightLine, &spreadLine })
         line->noteRingWrites ((size_t) count);
@@ -229,40 +288,7 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
     float* const ll = leftLine.data();
     float* const rl = rightLine.data();
     float* const sl = spreadLine.data();
-
-    // The feedback filter's coefficients change only through the setters, so
-    // they are worked out once per block.
-    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    if (filterType != 0)
-    {
-        const auto index = (int32_t) std::min (cutoffIndex, cutoffLimit);
-        const float c = filterCosineTable[(size_t) index];
-        const float alpha = filterSineTable[(size_t) index] / (2.0f * filterQ);
-        const float a0 = 1.0f + alpha;
-        switch (filterType)
-        {
-            case 1:
-                b0 = (1.0f - c) * 0.5f;
-                b1 = 1.0f - c;
-                b2 = b0;
-                break;
-            case 2:
-                b0 = alpha;
-                b1 = 0.0f;
-                b2 = -alpha;
-                break;
-            default:
-                b0 = (1.0f + c) * 0.5f;
-                b1 = -(1.0f + c);
-                b2 = b0;
-                break;
-        }
-        b0 = b0 / a0 + guard;
-        b1 = b1 / a0 + guard;
-        b2 = b2 / a0 + guard;
-        a1 = -2.0f * c / a0 + guard;
-        a2 = (1.0f - alpha) / a0 + guard;
-    }
+    const FeedbackFilter filter = feedbackFilter();
 
     for (int32_t n = 0; n < count; ++n)
     {
@@ -305,16 +331,8 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
         float sR = xR + feedback * tapRight;
         if (filterType != 0)
         {
-            auto run = [&] (FilterHistory& h, float s) {
-                const float y = b0 * s + b1 * h.s1 + b2 * h.s2 - a1 * h.y1 - a2 * h.y2 + guard;
-                h.s2 = h.s1;
-                h.s1 = s;
-                h.y2 = h.y1;
-                h.y1 = y;
-                return y;
-            };
-            sL = run (historyLeft, sL);
-            sR = run (historyRight, sR);
+            sL = filter.run (historyLeft, sL);
+            sR = filter.run (historyRight, sR);
         }
         ll[writeIndex] = ll[writeIndex + ringLength] = sL;
         rl[writeIndex] = rl[writeIndex + ringLength] = sR;
@@ -334,19 +352,8 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
         }
         else
         {
-            // A window wholly stale reads as the zeros it will hold: exactly 0.
-            const auto tap = [&kernel] (const ZeroPageBuffer& line, double pos) {
-                const auto first = (size_t) ((int32_t) pos - (FractionalDelayKernel::taps - 1));
-                switch (line.stalenessOf (first, (size_t) FractionalDelayKernel::taps))
-                {
-                    case ZeroPageBuffer::Staleness::none: return kernel.readAt (std::as_const (line).data(), pos);
-                    case ZeroPageBuffer::Staleness::all: return 0.0f;
-                    case ZeroPageBuffer::Staleness::some: break;
-                }
-                return kernel.readThrough ([&line] (int32_t i) { return line.readFresh ((size_t) i); }, pos);
-            };
-            tapLeft = tap (leftLine, posL);
-            tapRight = tap (rightLine, posR);
+            tapLeft = readFreshTap (kernel, leftLine, posL);
+            tapRight = readFreshTap (kernel, rightLine, posR);
             sl[writeIndex] = sl[writeIndex + ringLength] = tapLeft;
             outL = spreadLine.readFresh (spreadAt);
         }

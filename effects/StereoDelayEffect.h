@@ -67,6 +67,14 @@ private:
     {
         float s1 = 0.0f, s2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
+    // The feedback filter's coefficients (all 0 with the filter off), which change
+    // only through the setters: worked out once per block, run on each channel.
+    struct FeedbackFilter
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float run (FilterHistory& h, float s) const noexcept;
+    };
+    FeedbackFilter feedbackFilter() const noexcept;
 
     // The filter's sine and cosine per half-hertz step at one rate, shared by
     // every delay of the process at that rate.
