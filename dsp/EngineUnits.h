@@ -35,6 +35,22 @@ inline int32_t roundIndex (float z) noexcept { return (int32_t) std::floor (z + 
 // A switch parameter is on from half way up.
 inline bool isOn (float y) noexcept { return y >= 0.5f; }
 
+// A parameter taken as it is.
+inline float same (float y) noexcept { return y; }
+
+// One of N + 1 choices spread evenly over a parameter's range, and the same
+// choices listed the other way round.
+template <int N>
+inline int32_t choiceOf (float y) noexcept
+{
+    return roundIndex ((float) N * y);
+}
+template <int N>
+inline int32_t reversedChoiceOf (float y) noexcept
+{
+    return N - roundIndex ((float) N * y);
+}
+
 // Master Volume: 2 y^2 (0.5 at the default 0.5, 2.0 at full).
 inline float masterGain (float y) noexcept { return 2.0f * y * y; }
 

@@ -1,13 +1,12 @@
 #include "engine/LayerSettingLaw.h"
 
 #include "dsp/EngineUnits.h"
+#include "engine/LawRows.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIds.h"
 
-#include <algorithm>
-#include <array>
 #include <type_traits>
 
 namespace
@@ -15,21 +14,12 @@ namespace
 using EngineUnits::isOn;
 using EngineUnits::roundIndex;
 
+using EngineUnits::choiceOf;
+using EngineUnits::reversedChoiceOf;
+using EngineUnits::same;
+
 // The conversions of a normalised value y.
-float same (float y) { return y; }
 int32_t flag (float y) { return isOn (y) ? 1 : 0; }
-// One of N + 1 choices spread evenly over the knob.
-template <int N>
-int32_t choice (float y)
-{
-    return roundIndex ((float) N * y);
-}
-// One of N + 1 choices listed the other way round on the knob.
-template <int N>
-int32_t reversedChoice (float y)
-{
-    return N - roundIndex ((float) N * y);
-}
 float octaves (float y) { return (float) (roundIndex (3.0f * y) * 12); } // semitones: 0, 12, 24, 36
 float bendVcoRange (float y) { return 12.0f * y; } // semitones
 float bendVcfRange (float y) { return 24.0f * y; } // semitones
@@ -45,26 +35,22 @@ void toRecord (SynthLayer& layer, float y, bool)
     using Field = std::remove_reference_t<decltype (layer.params.*field)>;
     layer.params.*field = (Field) law (y);
 }
-// The value handed to a setter of the layer, its allocator or its strip.
+// The value handed to a setter of the layer, or of one of its parts.
 template <auto set, auto law>
 void toLayer (SynthLayer& layer, float y, bool)
 {
     (layer.*set) (law (y));
 }
-template <auto set, auto law>
-void toAllocator (SynthLayer& layer, float y, bool)
+template <auto part, auto set, auto law>
+void toPart (SynthLayer& layer, float y, bool)
 {
-    (layer.allocator.*set) (law (y));
+    ((layer.*part).*set) (law (y));
 }
-template <auto set, auto law>
-void toStrip (SynthLayer& layer, float y, bool)
+// The value stored in a field of one of the layer's parts.
+template <auto part, auto field, auto law>
+void toPartField (SynthLayer& layer, float y, bool)
 {
-    (layer.strip.*set) (law (y));
-}
-template <auto field, auto law>
-void toStripField (SynthLayer& layer, float y, bool)
-{
-    layer.strip.*field = law (y);
+    (layer.*part).*field = law (y);
 }
 
 // Settings that touch more than one place.
@@ -120,21 +106,21 @@ using L = SynthLayer;
 constexpr LayerSettingLaw table[] = {
     { polyphonyMonoMode, monoMode },
     { portamentoTime, toLayer<&L::setPortamentoTime, same> },
-    { portamentoMode, toRecord<&P::portamentoMode, choice<2>> },
+    { portamentoMode, toRecord<&P::portamentoMode, choiceOf<2>> },
     { unisonoVoices, unisonVoices },
-    { unisonoTuneSpread, toAllocator<&A::setUnisonoTuneSpread, same> },
-    { unisonoPanSpread, toAllocator<&A::setUnisonoPanSpread, same> },
-    { unisonoCutoffSpread, toAllocator<&A::setUnisonoCutoffSpread, same> },
+    { unisonoTuneSpread, toPart<&L::allocator, &A::setUnisonoTuneSpread, same> },
+    { unisonoPanSpread, toPart<&L::allocator, &A::setUnisonoPanSpread, same> },
+    { unisonoCutoffSpread, toPart<&L::allocator, &A::setUnisonoCutoffSpread, same> },
     { insertEffect, insertChoice },
 
-    { vcoModulationSource, toRecord<&P::vcoModulationSource, reversedChoice<3>> },
+    { vcoModulationSource, toRecord<&P::vcoModulationSource, reversedChoiceOf<3>> },
     { vcoTracking, toRecord<&P::vcoTracking, flag> },
     { vcoRange, toRecord<&P::vcoRange, octaves> },
     { vcoRangeFilterAffect, toRecord<&P::vcoRangeFilterAffect, flag> },
     { vcoSyncMode, syncMode },
-    { vcoPulseModulationSource, toRecord<&P::vcoPulseModulationSource, reversedChoice<3>> },
+    { vcoPulseModulationSource, toRecord<&P::vcoPulseModulationSource, reversedChoiceOf<3>> },
     { mixerSubWave, subWave },
-    { mixerNoiseType, toRecord<&P::noiseType, reversedChoice<2>> },
+    { mixerNoiseType, toRecord<&P::noiseType, reversedChoiceOf<2>> },
     { mixerSqrEnv, toRecord<&P::sqrEnv, flag> },
     { mixerSawEnv, toRecord<&P::sawEnv, flag> },
     { mixerSubEnv, toRecord<&P::subEnv, flag> },
@@ -142,78 +128,49 @@ constexpr LayerSettingLaw table[] = {
     { superSaw, toLayer<&L::setSuperSaw, isOn> },
     { superSawDetune, toLayer<&L::setSuperSawDetune, same> },
     { superSawAmount, toLayer<&L::setSuperSawAmount, same> },
-    { filterType, toLayer<&L::setFilterType, choice<2>> },
+    { filterType, toLayer<&L::setFilterType, choiceOf<2>> },
     { vcfKeyboard, keyboardFollow },
     { hpfFrequency, highPassFrequency },
     { benderVco, toRecord<&P::benderVco, bendVcoRange> },
     { benderVcf, toRecord<&P::benderVcf, bendVcfRange> },
     { modulationVco, toRecord<&P::modulationVco, wheelVcoDepth> },
     { modulationVcf, toRecord<&P::modulationVcf, same> },
-    { vcaSource, toRecord<&P::vcaSource, reversedChoice<3>> },
+    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>> },
     { env1Polarity, toRecord<&P::env1Polarity, flag> },
-    { env1TriggerSource, toRecord<&P::env1TriggerSource, reversedChoice<3>> },
+    { env1TriggerSource, toRecord<&P::env1TriggerSource, reversedChoiceOf<3>> },
     { env2Polarity, toRecord<&P::env2Polarity, flag> },
-    { env2TriggerSource, toRecord<&P::env2TriggerSource, reversedChoice<3>> },
-    { lfo1Waveform, toRecord<&P::lfo1Waveform, choice<5>> },
-    { lfo1Reset, toRecord<&P::lfo1Reset, choice<3>> },
+    { env2TriggerSource, toRecord<&P::env2TriggerSource, reversedChoiceOf<3>> },
+    { lfo1Waveform, toRecord<&P::lfo1Waveform, choiceOf<5>> },
+    { lfo1Reset, toRecord<&P::lfo1Reset, choiceOf<3>> },
     { lfo1Sync, toLayer<&L::setLfo1Sync, isOn> },
     { lfo1Mono, toLayer<&L::setLfo1Mono, isOn> },
     { lfo1KeyboardTrack, toLayer<&L::setLfo1KeyboardTrack, isOn> },
     { lfo1Rate, toLayer<&L::setLfo1Rate, same> },
-    { lfo1NoteRate, toLayer<&L::setLfo1NoteRate, choice<10>> },
-    { lfo2Waveform, toRecord<&P::lfo2Waveform, choice<5>> },
-    { lfo2Reset, toRecord<&P::lfo2Reset, choice<3>> },
+    { lfo1NoteRate, toLayer<&L::setLfo1NoteRate, choiceOf<10>> },
+    { lfo2Waveform, toRecord<&P::lfo2Waveform, choiceOf<5>> },
+    { lfo2Reset, toRecord<&P::lfo2Reset, choiceOf<3>> },
     { lfo2Sync, toLayer<&L::setLfo2Sync, isOn> },
     { lfo2Mono, toLayer<&L::setLfo2Mono, isOn> },
     { lfo2KeyboardTrack, toLayer<&L::setLfo2KeyboardTrack, isOn> },
     { lfo2Rate, toLayer<&L::setLfo2Rate, same> },
-    { lfo2NoteRate, toLayer<&L::setLfo2NoteRate, choice<10>> },
+    { lfo2NoteRate, toLayer<&L::setLfo2NoteRate, choiceOf<10>> },
 
     { fineTune, toLayer<&L::setFineTune, same> },
-    { paning, toStripField<&S::balance, balanceOf> },
-    { volume, toStripField<&S::volume, same> },
-    { mute, toStripField<&S::muteGain, muteFactor> },
-    { compression, toStrip<&S::setCompressionEnabled, isOn> },
-    { compressionAttack, toStrip<&S::setCompressionAttack, choice<2>> },
-    { compressionRatio, toStrip<&S::setCompressionRatio, choice<2>> },
-    { compressionThreshold, toStrip<&S::setCompressionThreshold, same> },
-    { eq, toStrip<&S::setEqEnabled, isOn> },
-    { eqPreComp, toStrip<&S::setEqPreComp, isOn> },
-    { eqLow, toStrip<&S::setEqLow, same> },
-    { eqMid, toStrip<&S::setEqMid, same> },
-    { eqMidFrq, toStrip<&S::setEqMidFrequency, EngineUnits::midFrequency> },
-    { eqHi, toStrip<&S::setEqHigh, same> },
+    { paning, toPartField<&L::strip, &S::balance, balanceOf> },
+    { volume, toPartField<&L::strip, &S::volume, same> },
+    { mute, toPartField<&L::strip, &S::muteGain, muteFactor> },
+    { compression, toPart<&L::strip, &S::setCompressionEnabled, isOn> },
+    { compressionAttack, toPart<&L::strip, &S::setCompressionAttack, choiceOf<2>> },
+    { compressionRatio, toPart<&L::strip, &S::setCompressionRatio, choiceOf<2>> },
+    { compressionThreshold, toPart<&L::strip, &S::setCompressionThreshold, same> },
+    { eq, toPart<&L::strip, &S::setEqEnabled, isOn> },
+    { eqPreComp, toPart<&L::strip, &S::setEqPreComp, isOn> },
+    { eqLow, toPart<&L::strip, &S::setEqLow, same> },
+    { eqMid, toPart<&L::strip, &S::setEqMid, same> },
+    { eqMidFrq, toPart<&L::strip, &S::setEqMidFrequency, EngineUnits::midFrequency> },
+    { eqHi, toPart<&L::strip, &S::setEqHigh, same> },
 };
 
-// The row of each id (-1 for none), so that a burst of changes finds its rows
-// without a walk through the table each.
-constexpr int32_t idCount = [] {
-    int32_t top = 0;
-    for (const auto& row : table)
-        top = std::max (top, row.id + 1);
-    return top;
-}();
-constexpr auto rowOfId = [] {
-    std::array<int8_t, (size_t) idCount> rows {};
-    rows.fill (-1);
-    for (size_t r = 0; r < std::size (table); ++r)
-        rows[(size_t) table[r].id] = (int8_t) r;
-    return rows;
-}();
-static_assert (
-    [] {
-        for (size_t r = 0; r < std::size (table); ++r)
-            if (rowOfId[(size_t) table[r].id] != (int8_t) r)
-                return false;
-        return true;
-    }(),
-    "each setting has one row");
-static_assert (std::size (table) < 128, "the rows are numbered in a byte");
 } // namespace
 
-const LayerSettingLaw* LayerSettingLaw::find (int32_t id) noexcept
-{
-    if (id < 0 || id >= idCount || rowOfId[(size_t) id] < 0)
-        return nullptr;
-    return &table[(size_t) rowOfId[(size_t) id]];
-}
+const LayerSettingLaw* LayerSettingLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }

@@ -4,23 +4,17 @@
 #include "effects/ModulatedDelayEffect.h"
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
+#include "engine/LawRows.h"
 #include "parameters/ParameterIds.h"
-
-#include <algorithm>
-#include <array>
 
 namespace
 {
 using EngineUnits::isOn;
 using EngineUnits::roundIndex;
 
-float same (float y) { return y; }
-// One of N + 1 choices spread evenly over the knob.
-template <int N>
-int32_t choice (float y)
-{
-    return roundIndex ((float) N * y);
-}
+using EngineUnits::choiceOf;
+using EngineUnits::same;
+
 // A delay time's fraction: numerator or denominator 1..32.
 int32_t fractionTerm (float y) { return roundIndex (31.0f * y) + 1; }
 
@@ -98,11 +92,11 @@ constexpr SendEffectSettingLaw table[] = {
     { fx2Sync, toDelayTimes<&D::setSync, isOn> },
     { fx2FeedbackCutoff, toDelay<&D::setFeedbackCutoff, same> },
     { fx2FeedbackReso, toDelay<&D::setFeedbackResonance, same> },
-    { fx2FeedbackType, toDelay<&D::setFeedbackType, choice<3>> },
-    { fx2DelayLeftScale, toDelayTimes<&D::setLeftScale, choice<2>> },
+    { fx2FeedbackType, toDelay<&D::setFeedbackType, choiceOf<3>> },
+    { fx2DelayLeftScale, toDelayTimes<&D::setLeftScale, choiceOf<2>> },
     { fx2DelayTimeLeftNominator, toDelayTimes<&D::setLeftNominator, fractionTerm> },
     { fx2DelayTimeLeftDenominator, toDelayTimes<&D::setLeftDenominator, fractionTerm> },
-    { fx2DelayRightScale, toDelayTimes<&D::setRightScale, choice<2>> },
+    { fx2DelayRightScale, toDelayTimes<&D::setRightScale, choiceOf<2>> },
     { fx2DelayTimeRightNominator, toDelayTimes<&D::setRightNominator, fractionTerm> },
     { fx2DelayTimeRightDenominator, toDelayTimes<&D::setRightDenominator, fractionTerm> },
     { fx2DelayTimeJoinChannels, toDelayTimes<&D::setJoinChannels, isOn> },
@@ -115,39 +109,6 @@ constexpr SendEffectSettingLaw table[] = {
     { fx3Stereo, chorusStereo },
 };
 
-constexpr int32_t firstId = [] {
-    int32_t first = table[0].id;
-    for (const auto& row : table)
-        first = std::min (first, row.id);
-    return first;
-}();
-constexpr int32_t idCount = [] {
-    int32_t top = 0;
-    for (const auto& row : table)
-        top = std::max (top, row.id + 1);
-    return top;
-}();
-// The row of each id from the first (-1 for none).
-constexpr auto rowOfId = [] {
-    std::array<int8_t, (size_t) (idCount - firstId)> rows {};
-    rows.fill (-1);
-    for (size_t r = 0; r < std::size (table); ++r)
-        rows[(size_t) (table[r].id - firstId)] = (int8_t) r;
-    return rows;
-}();
-static_assert (
-    [] {
-        for (size_t r = 0; r < std::size (table); ++r)
-            if (rowOfId[(size_t) (table[r].id - firstId)] != (int8_t) r)
-                return false;
-        return true;
-    }(),
-    "each setting has one row");
 } // namespace
 
-const SendEffectSettingLaw* SendEffectSettingLaw::find (int32_t id) noexcept
-{
-    if (id < firstId || id >= idCount || rowOfId[(size_t) (id - firstId)] < 0)
-        return nullptr;
-    return &table[(size_t) rowOfId[(size_t) (id - firstId)]];
-}
+const SendEffectSettingLaw* SendEffectSettingLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }

@@ -607,31 +607,28 @@ struct VoiceControlLanes
         });
     }
 
+    // An envelope's attack turns to decay once, at its peak.
+    LANE_STEP void decayAtPeak (I& stage, F& level, F& target, F& rate, F sustain, F decayRate)
+    {
+        const I decay = (stage == SynthVoice::stageAttack) & (level >= 1.0f);
+        if (bits (decay) != 0)
+        {
+            stage = decay ? SynthVoice::stageDecay : stage;
+            level = decay ? splat (1.0f) : level;
+            target = decay ? sustain : target;
+            rate = decay ? decayRate : rate;
+        }
+    }
+
     // Envelopes: the gate and ENV1 and ENV2 with their stages.
     LANE_STEP void stepEnvelopes (ChunkCarry& c)
     {
-        const F one = splat (1.0f);
         gate = glide (gate, gateTarget, gateRate);
         env1 = glide (env1, env1Target, env1Rate);
         env2 = glide (env2, env2Target, env2Rate);
 
-        // An attack turns to decay once, at its peak.
-        const I decay1 = (env1Stage == SynthVoice::stageAttack) & (env1 >= 1.0f);
-        if (bits (decay1) != 0)
-        {
-            env1Stage = decay1 ? SynthVoice::stageDecay : env1Stage;
-            env1 = decay1 ? one : env1;
-            env1Target = decay1 ? env1Sustain : env1Target;
-            env1Rate = decay1 ? env1Decay : env1Rate;
-        }
-        const I decay2 = (env2Stage == SynthVoice::stageAttack) & (env2 >= 1.0f);
-        if (bits (decay2) != 0)
-        {
-            env2Stage = decay2 ? SynthVoice::stageDecay : env2Stage;
-            env2 = decay2 ? one : env2;
-            env2Target = decay2 ? env2Sustain : env2Target;
-            env2Rate = decay2 ? env2Decay : env2Rate;
-        }
+        decayAtPeak (env1Stage, env1, env1Target, env1Rate, env1Sustain, env1Decay);
+        decayAtPeak (env2Stage, env2, env2Target, env2Rate, env2Sustain, env2Decay);
         c.e1 = p.env1Polarity ? env1 : 1.0f - env1;
         c.e2 = p.env2Polarity ? env2 : 1.0f - env2;
     }

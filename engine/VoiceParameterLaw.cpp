@@ -1,6 +1,8 @@
 #include "engine/VoiceParameterLaw.h"
 
 #include "dsp/EngineTables.h"
+#include "dsp/EngineUnits.h"
+#include "engine/LawRows.h"
 #include "engine/LayerVoiceParams.h"
 #include "parameters/ParameterIds.h"
 
@@ -21,7 +23,7 @@ static_assert ((float) vcfEnvelopeRange == 88.6855f, "the offset scale is the en
 constexpr float syncMixFactor = 0.5f, pulseWidthFactor = 0.926368f;
 constexpr float squareMixFactor = 0.65f, subMixFactor = 0.48f, noiseMixFactor = 0.615f;
 
-float same (float x) { return x; }
+using EngineUnits::same;
 float vcoFrequencyKeys (float x) { return 103.724f * x + 15.49f; }
 float syncOffsetSemitones (float x) { return syncOffsetRange * x; }
 float pulseModulationDepth (float x) { return pulseModulationRange * x; }
@@ -125,31 +127,9 @@ constexpr Law table[] = {
     // Voice Volume exists only per note: the voice's gain itself is the offset.
     Law { voiceVolume, nullptr, nullptr, member (&V::voiceVolume), 1.0f, 1.0f, E::none, 1.0f, none, none, nullptr },
 };
-
-// The row of each id (-1 for none), so that a burst of parameter changes finds
-// its laws without a walk through the table each.
-constexpr int32_t idCount = [] {
-    int32_t top = 0;
-    for (const auto& row : table)
-        top = std::max (top, row.id + 1);
-    return top;
-}();
-constexpr auto rowOfId = [] {
-    std::array<int8_t, (size_t) idCount> rows {};
-    rows.fill (-1);
-    for (size_t r = 0; r < std::size (table); ++r)
-        if (rows[(size_t) table[r].id] < 0)
-            rows[(size_t) table[r].id] = (int8_t) r;
-    return rows;
-}();
 } // namespace
 
-const VoiceParameterLaw* VoiceParameterLaw::find (int32_t id) noexcept
-{
-    if (id < 0 || id >= idCount || rowOfId[(size_t) id] < 0)
-        return nullptr;
-    return &table[(size_t) rowOfId[(size_t) id]];
-}
+const VoiceParameterLaw* VoiceParameterLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }
 
 float VoiceParameterLaw::effectiveFor (float x, float m, float ceiling, const EngineTables& tables) const noexcept
 {
