@@ -94,7 +94,8 @@ public:
     DecimatorInsert decimatorInsert;
     TremoloInsert tremoloInsert;
     // The inserts by their Insert Effect choice; Off has none.
-    std::array<InsertEffect*, 9> insertChoices;
+    static constexpr int32_t numChoices = 9;
+    std::array<InsertEffect*, numChoices> insertChoices;
     InsertEffect* currentInsert = nullptr;
 
     static constexpr size_t numInsertIds = (size_t) ParameterGroups::layerInserts.size();

@@ -87,7 +87,7 @@ void keyboardFollow (SynthLayer& layer, float y, bool)
     layer.params.vcfKeyboardCentre = 24.0f * y;
 }
 
-void insertChoice (SynthLayer& layer, float y, bool) { layer.inserts.select (roundIndex (8.0f * y)); }
+void insertChoice (SynthLayer& layer, float y, bool) { layer.inserts.select (choiceOf<LayerInsertRack::numChoices - 1> (y)); }
 
 void highPassFrequency (SynthLayer& layer, float y, bool applyToVoices)
 {

@@ -662,6 +662,11 @@ private:
         return v;
     }
 
+    // The table reads each sample's filter and VCA need, read again only where what
+    // they are read for moved: the cutoff's where its pitch's bits move; the
+    // resonance's apart from them, as k moves on its own (and not while k stays
+    // among vanishing values that round out of them: resonanceIgnores); the
+    // VCA's gain where its level's bits move.
     void prepareChunk (const VoiceLaneJob& job, const float* __restrict inputs, int n, Chunk& c)
     {
         c.prepared[0] = carried;
