@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -93,6 +96,26 @@ juce::Rectangle<int> placeOnScreen (::Display* display, ::Window window)
     return { x, y, a.width, a.height };
 }
 
+// Whether the editor's refresh sleeps. Its clock is the process's one timer
+// descriptor (the framework keeps none), which the kernel shows disarmed while
+// it sleeps; false while there is no such descriptor to look at.
+bool refreshAsleep()
+{
+    int clocks = 0, ticking = 0;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+        std::error_code error;
+        if (std::filesystem::read_symlink (entry.path(), error) != "anon_inode:[timerfd]")
+            continue;
+        ++clocks;
+        std::ifstream info ("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline (info, line);)
+            if (line.starts_with ("it_interval:") && line.find ("(0, 0)") == std::string::npos)
+                ++ticking;
+    }
+    return clocks > 0 && ticking == 0;
+}
+
 class EditorEmbedding : public ::testing::Test
 {
 protected:
@@ -141,6 +164,19 @@ protected:
         ASSERT_EQ (plugin->dispatch (vst::opEditOpen, 0, 0, (void*) parent), 1);
         ASSERT_TRUE (waitForChild (true));
     }
+
+    // The editor has painted its synthesis view (its window is black before).
+    bool editorPainted()
+    {
+        return testsupport::pumpUntil ([&] {
+            const auto children = childrenOf (display, parent);
+            const auto view = children.empty() ? std::vector<char>() : pixelsOf (display, children[0].window, 200, 100, 80, 80);
+            return std::any_of (view.begin(), view.end(), [] (char c) { return c != 0; });
+        });
+    }
+
+    // Waits until no input or news keeps the editor's refresh awake any more.
+    static bool refreshFellAsleep() { return testsupport::pumpUntil (refreshAsleep); }
 
     static bool hasXdotool() { return std::system ("command -v xdotool >/dev/null") == 0; }
 
@@ -218,6 +254,23 @@ protected:
         return [this, x, y, width, height] { return pixelsOf (display, DefaultRootWindow (display), x, y, width, height); };
     }
 
+    // A step of a gesture: xdotool's input, and the area of the screen that its
+    // outcome changes (empty: none), which the next step aims at.
+    struct Step
+    {
+        const char* input;
+        juce::Rectangle<int> shows;
+    };
+
+    // The step, then a wait until its outcome shows.
+    bool take (const Step& step)
+    {
+        if (step.shows.isEmpty())
+            return xdotool (step.input);
+        return xdotoolUntilChanged (
+            step.input, screenArea (step.shows.getX(), step.shows.getY(), step.shows.getWidth(), step.shows.getHeight()));
+    }
+
     ::Display* display = nullptr;
     ::Window parent = 0;
     std::unique_ptr<HostedVstPlugin> plugin;
@@ -284,8 +337,7 @@ TEST_F (EditorEmbedding, TheSynthEditorOpensPaintsAndClosesTwiceThenGoesWithTheP
         ASSERT_EQ (children.size(), 1u);
         EXPECT_EQ (children[0].width, width);
         EXPECT_EQ (children[0].height, height);
-        // A few of the editor's refreshes, each painting the window.
-        testsupport::pumpMessages (300);
+        EXPECT_TRUE (editorPainted()) << "round " << round;
         if (round < 2)
             EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
         else
@@ -306,8 +358,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers
         const auto a = area();
         return std::any_of (a.begin(), a.end(), [] (char c) { return c != 0; });
     }));
-    // Longer than the editor stays awake after its last news or input.
-    testsupport::pumpMessages (1500);
+    ASSERT_TRUE (refreshFellAsleep());
     const auto painted = area();
 
     const auto cover =
@@ -324,8 +375,8 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorPaintsAnAreaAnotherWindowUncovers
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 
-// Nobody touches the open editor, each time long enough for its refresh to go
-// to sleep: a key the host plays, a state the host loads, a value the host sets
+// Nobody touches the open editor, each time until its refresh has gone to
+// sleep: a key the host plays, a state the host loads, a value the host sets
 // and a click on a view button still show in the window.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostValueAndAClick)
 {
@@ -333,8 +384,6 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
     const auto editorWindow = childrenOf (display, parent)[0].window;
     plugin->prepare (44100.0, 256);
     juce::AudioBuffer<float> out (plugin->getRecord().numOutputs, 256);
-    // Longer than the editor stays awake after its last news or input.
-    const auto leaveAlone = [] { testsupport::pumpMessages (1500); };
 
     // The keyboard's lowest key (the skin's keyboard, left end), the master
     // volume knob and a part of the synthesis view.
@@ -346,7 +395,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
         const auto k = key();
         return std::any_of (k.begin(), k.end(), [] (char c) { return c != 0; });
     }));
-    leaveAlone();
+    ASSERT_TRUE (refreshFellAsleep());
     const auto keyUp = key();
     juce::MidiBuffer noteOn;
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 100), 0);
@@ -368,20 +417,20 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsAPlayedKeyALoadedStateAHostV
     volume->setAttribute ("value", "1.000000000");
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*state, chunk);
-    leaveAlone();
+    ASSERT_TRUE (refreshFellAsleep());
     const auto knobBefore = knob();
     plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), chunk.getData());
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobBefore; })) << "the loaded volume never showed";
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin->getText (vst::opGetParamName, 0) == "Master Volume"; }));
 
-    leaveAlone();
+    ASSERT_TRUE (refreshFellAsleep());
     const auto knobLoaded = knob();
     plugin->setParameter (0, 0.0f);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return knob() != knobLoaded; })) << "the knob never moved";
 
     if (hasXdotool())
     {
-        leaveAlone();
+        ASSERT_TRUE (refreshFellAsleep());
         const auto synthesisView = view();
         ASSERT_TRUE (xdotool ("mousemove --window WIN 758 396 click 1"));
         EXPECT_TRUE (testsupport::pumpUntil ([&] { return view() != synthesisView; })) << "the mixer view never showed";
@@ -402,37 +451,50 @@ TEST_F (EditorEmbedding, KeysOverTheSynthEditorReachTheHostUnlessANameIsBeingEdi
     XSetInputFocus (display, parent, RevertToParent, CurrentTime);
     keysHeard();
 
+    // Where the steps' outcomes show: a part of the view, the matrix's first
+    // row, the row's source menu, the options window's title, its presets page.
+    const juce::Rectangle<int> view (200, 100, 80, 80), row (20, 70, 300, 28), menu (24, 110, 150, 100),
+        options (300, 80, 40, 20), presetsPage (118, 132, 720, 18);
     struct Gesture
     {
         const char* what;
-        const char* steps; // xdotool's, pointer left over the editor
+        std::vector<Step> steps; // the pointer left over the editor
     };
     const Gesture gestures[] = {
-        { "with the pointer resting over the editor", "mousemove --window WIN 560 200" },
-        { "after a knob drag", "mousemove --window WIN 25 44 mousedown 1 mousemove --window WIN 25 34 mouseup 1" },
+        { "with the pointer resting over the editor", { { "mousemove --window WIN 560 200", {} } } },
+        { "after a knob drag",
+          { { "mousemove --window WIN 25 44 mousedown 1 mousemove --window WIN 25 34 mouseup 1", { 10, 30, 30, 30 } } } },
         { "after a click on a new matrix row",
-          "mousemove --window WIN 694 396 click 1 mousemove --window WIN 29 27 click 1 mousemove --window WIN 100 97 click 1" },
+          { { "mousemove --window WIN 694 396 click 1", view },
+            { "mousemove --window WIN 29 27 click 1", row },
+            { "mousemove --window WIN 100 97 click 1", row } } },
         { "after a drag of the row's amount",
-          "mousemove --window WIN 600 85 mousedown 1 mousemove --window WIN 640 85 mouseup 1" },
+          { { "mousemove --window WIN 600 85 mousedown 1 mousemove --window WIN 640 85 mouseup 1", { 600, 78, 100, 16 } } } },
         { "after a choice from the row's source box",
-          "mousemove --window WIN 100 83 click 1 sleep 0.3 mousemove --window WIN 100 120 click 1" },
+          { { "mousemove --window WIN 100 83 click 1", menu }, { "mousemove --window WIN 100 120 click 1", menu } } },
         { "after a click on an options tab and on an empty spot of its page",
-          "mousemove --window WIN 758 396 click 1 mousemove --window WIN 27 396 click 1 mousemove --window WIN 320 90 click 1 "
-          "mousemove --window WIN 540 400 click 1" },
-        { "after closing the options window", "mousemove --window WIN 968 58 click 1 mousemove --window WIN 560 200" },
+          { { "mousemove --window WIN 758 396 click 1", view },
+            { "mousemove --window WIN 27 396 click 1", options },
+            { "mousemove --window WIN 320 90 click 1", presetsPage },
+            { "mousemove --window WIN 540 400 click 1", {} } } },
+        { "after closing the options window",
+          { { "mousemove --window WIN 968 58 click 1", options }, { "mousemove --window WIN 560 200", {} } } },
     };
     for (const auto& gesture : gestures)
     {
-        ASSERT_TRUE (xdotool (gesture.steps)) << gesture.what;
+        for (const auto& step : gesture.steps)
+            ASSERT_TRUE (take (step)) << gesture.what << ": " << step.input;
         EXPECT_TRUE (keysHeardUpToSpace().contains ("space")) << "Space " << gesture.what << " did not reach the host";
         EXPECT_FALSE (focusInEditor()) << gesture.what;
     }
 
     // A name being edited takes the keys, Escape among them; then the host has them again.
-    ASSERT_TRUE (xdotool ("mousemove --window WIN 630 396 click 1 mousemove --window WIN 760 25 click 1"));
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return focusInEditor(); }, 60000)) << "the name's edit did not take the keyboard";
+    ASSERT_TRUE (take ({ "mousemove --window WIN 630 396 click 1", view }));
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 760 25 click 1"));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return focusInEditor(); })) << "the name's edit did not take the keyboard";
+    // Keys reach the window that holds the keyboard in the order they were pressed.
     ASSERT_TRUE (xdotool ("key q Escape"));
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! focusInEditor(); }, 60000)) << "the edit kept the keyboard";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! focusInEditor(); })) << "the edit kept the keyboard";
     EXPECT_EQ (keysHeardUpToSpace().joinIntoString (" "), "space") << "the host heard keys typed into the name";
 
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
@@ -481,8 +543,9 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
                 return child.window;
         return ::Window (0);
     };
-    ASSERT_TRUE (xdotool ("mousemove --window WIN 27 396 click 1 mousemove --window WIN 320 90 click 1 "
-                          "mousemove --window WIN 400 141 click --repeat 2 1"));
+    ASSERT_TRUE (take ({ "mousemove --window WIN 27 396 click 1", { 300, 80, 40, 20 } })) << "no options showed";
+    ASSERT_TRUE (take ({ "mousemove --window WIN 320 90 click 1", { 118, 132, 720, 18 } })) << "no presets page showed";
+    ASSERT_TRUE (xdotool ("mousemove --window WIN 400 141 click --repeat 2 1"));
     ::Window field = 0;
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return (field = liftedField()) != 0; }, 60000)) << "the field did not lift";
     expectOwnedByHost (field, "the field being edited");
@@ -498,31 +561,35 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
     if (! hasXdotool())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
-    testsupport::pumpMessages (1000);
+    ASSERT_TRUE (editorPainted());
 
     // Options, its presets page, and the author field opened with a double
     // click; the field's window lies over it, where the screen shows it.
     const auto field = screenArea (118, 132, 720, 18);
-    const auto windows = [&] { return childrenOf (display, DefaultRootWindow (display)).size(); };
+    const auto windows = [&] {
+        const auto all = childrenOf (display, DefaultRootWindow (display));
+        return std::count_if (all.begin(), all.end(), [] (const Child& c) { return c.mapped; });
+    };
     ASSERT_TRUE (xdotoolUntilChanged ("mousemove --window WIN 28 396 click 1", screenArea (300, 80, 40, 20)))
         << "no options showed";
     ASSERT_TRUE (xdotoolUntilChanged ("mousemove --window WIN 320 90 click 1", field)) << "no presets page showed";
+    const auto unedited = windows();
     ASSERT_TRUE (xdotoolUntilChanged ("mousemove --window WIN 400 141 click --repeat 2 1", windows))
         << "the field opened no window of its own";
     ASSERT_TRUE (xdotoolUntilChanged ("type abcdef", field)) << "the typed text never showed";
-    // Longer than the editor stays awake after its last news or input.
-    testsupport::pumpMessages (2500);
+    ASSERT_TRUE (refreshFellAsleep());
     const auto typed = field();
     ASSERT_TRUE (xdotool ("key Left Left Left"));
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return field() != typed; })) << "the moved caret never showed";
 
     ASSERT_TRUE (xdotool ("key Escape"));
-    testsupport::pumpMessages (300);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return windows() == unedited; })) << "the field's window stayed";
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 
 // The framework's own file chooser (where the system offers none) is a window
-// of its own as well: what is typed there shows though the editor sleeps.
+// of its own as well: what is typed there shows once no input of the editor's
+// keeps its refresh awake.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChooser)
 {
     if (! hasXdotool())
@@ -530,7 +597,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
     if (std::system ("command -v zenity >/dev/null || command -v kdialog >/dev/null") == 0)
         GTEST_SKIP() << "the system's file chooser runs here, not the framework's";
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
-    testsupport::pumpMessages (1000);
+    ASSERT_TRUE (editorPainted());
 
     // Saving the unsaved timbre asks for a file; the chooser's file name field.
     ::Window chooser = 0;
@@ -538,7 +605,10 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current timbres")) != 0; }))
         << "no file chooser showed";
     const auto fileName = [&] { return pixelsOf (display, chooser, 20, 426, 560, 22); };
-    // Longer than the editor stays awake after its last news or input.
+    // The chooser keeps the refresh awake (it paints the chooser), so no sleep
+    // comes to wait for: this pause outlasts the ticks the click keeps it awake
+    // for, after which that rule alone makes the typed name show. A busy
+    // machine may cut it short, which can only weaken the test.
     testsupport::pumpMessages (2500);
     const auto inChooser = "mousemove --window " + juce::String ((juce::int64) chooser);
     ASSERT_TRUE (xdotoolUntilChanged (inChooser + " 300 437 click 1", fileName)) << "the name field took no click";
@@ -546,8 +616,6 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
     ASSERT_TRUE (xdotool ("key End type xyz"));
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; })) << "the typed name never showed";
 
-    ASSERT_TRUE (xdotool ("key Escape"));
-    testsupport::pumpMessages (300);
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 #endif
