@@ -7,6 +7,8 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -300,6 +302,46 @@ bool painted (HostSession& host)
 }
 
 const juce::Point<int> optionsButton { 6, 388 };
+
+// What a step waits to see change in a screenshot of the editor.
+using Look = std::function<std::vector<juce::uint32> (const juce::Image&)>;
+
+// The pixels of an area.
+Look areaOf (juce::Rectangle<int> area)
+{
+    return [area] (const juce::Image& shot) {
+        std::vector<juce::uint32> pixels;
+        for (int y = area.getY(); shot.isValid() && y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                pixels.push_back (shot.getPixelAt (x, y).getARGB());
+        return pixels;
+    };
+}
+
+// Where the timbre name's text ends: its rightmost column of lit dots. The
+// block caret is left out: it blinks, and it alone lights the row above the text.
+std::vector<juce::uint32> nameTextEnd (const juce::Image& shot)
+{
+    const juce::Rectangle<int> text (704, 22, 142, 7);
+    const auto lit = [&] (int x, int y) { return shot.getPixelAt (x, y).getBrightness() > 0.5f; };
+    juce::uint32 end = 0;
+    for (int x = text.getX(); x < text.getRight(); ++x)
+        for (int y = text.getY(); y < text.getBottom(); ++y)
+            if (lit (x, y) && ! lit (x, text.getY() - 1))
+                end = (juce::uint32) x;
+    return { end };
+}
+
+// The steps, then a wait until what the look sees has changed: the next step
+// aims at what this one brings up, which a loaded machine shows late.
+bool xdotoolUntilChanged (HostSession& host, const juce::String& window, const juce::String& steps, const Look& look)
+{
+    const auto before = look (shotOf (host, "before.png"));
+    return xdotool (window, steps) && withinAMinute (host, [&] { return look (shotOf (host, "after.png")) != before; });
+}
+
+// Part of the view, which a view button's click changes.
+const juce::Rectangle<int> viewArea { 200, 100, 80, 80 };
 } // namespace
 
 // The editor open in the host tool, with a file for the plug-in's state.
@@ -335,30 +377,50 @@ TEST_F (SynthEditorInHost, GesturesAndNameEditsLeaveNoWindowAndGiveTheKeyboardBa
         const char* what;
         juce::String input;
         juce::String typed; // once a name's edit has the keyboard
+        Look shows; // what the input, or the typing, changes before the next step
+        juce::String then;
         const char* nameAfter;
     };
     const Step steps[] = {
-        { "a knob drag", drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20)), {}, "Default" },
-        { "a click on an empty spot", clickAt (emptySpot), {}, "Default" },
-        { "typing into the name, then Escape", clickAt (timbreName), "type --delay 20 xy ; key Escape", "Default" },
-        { "typing into the name, then Return", clickAt (timbreName),
-          "key --repeat 7 BackSpace ; type --delay 20 Round ; key Return", "Round" },
-        { "typing into the name, then a click elsewhere", clickAt (timbreName),
-          "type --delay 20 ed ; sleep 0.2 " + clickAt (emptySpot), "Rounded" },
-        { "a fader drag on the mixer",
-          clickAt (mixerViewButton) + " sleep 0.3 " + drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)),
+        { "a knob drag", drag (oscFrequencyKnob, oscFrequencyKnob - juce::Point<int> (0, 20)), {}, {}, {}, "Default" },
+        { "a click on an empty spot", clickAt (emptySpot), {}, {}, {}, "Default" },
+        // Keys reach the window that holds the keyboard in the order they were pressed.
+        { "typing into the name, then Escape", clickAt (timbreName), "type --delay 20 xy ; key Escape", {}, {}, "Default" },
+        { "typing into the name, then Return",
+          clickAt (timbreName),
+          "key --repeat 7 BackSpace ; type --delay 20 Round ; key Return",
           {},
+          {},
+          "Round" },
+        { "typing into the name, then a click elsewhere", clickAt (timbreName), "type --delay 20 ed", nameTextEnd,
+          clickAt (emptySpot), "Rounded" },
+        { "a fader drag on the mixer",
+          clickAt (mixerViewButton),
+          {},
+          areaOf (viewArea),
+          drag (layer1Fader, layer1Fader + juce::Point<int> (0, 30)),
           "Rounded" },
-        { "a click into an effect's name, then Escape", clickAt (fx1Name), "key Escape", "Rounded" },
+        { "a click into an effect's name, then Escape", clickAt (fx1Name), "key Escape", {}, {}, "Rounded" },
+    };
+    const auto take = [&] (const juce::String& input, const Look& shows) {
+        return shows ? xdotoolUntilChanged (host, window, input, shows) : xdotool (window, input);
     };
     for (const auto& step : steps)
     {
-        ASSERT_TRUE (xdotool (window, step.input)) << step.what;
         // Keys the editor does not take go to the host: typing waits for the edit.
         if (step.typed.isNotEmpty())
         {
+            ASSERT_TRUE (xdotool (window, step.input)) << step.what;
             ASSERT_TRUE (withinAMinute (host, [&] { return host.send ("focus") == "ok editor"; })) << step.what;
-            ASSERT_TRUE (xdotool (window, step.typed)) << step.what;
+            ASSERT_TRUE (take (step.typed, step.shows)) << step.what;
+        }
+        else
+        {
+            ASSERT_TRUE (take (step.input, step.shows)) << step.what;
+        }
+        if (step.then.isNotEmpty())
+        {
+            ASSERT_TRUE (xdotool (window, step.then)) << step.what;
         }
         host.send ("wait 200");
         EXPECT_EQ (awaitAnswer (
@@ -427,12 +489,18 @@ TEST_F (SynthEditorInHost, LayerKnobInAHostSlotReportsItsGestureToTheHost)
     EXPECT_TRUE (edits.endsWith ("automate 1, end 1")) << edits;
     EXPECT_FALSE (edits.containsAnyOf ("023456789")) << "another slot heard of it: " << edits;
 
-    // Editing layer 2, the same knob moves a parameter in no slot.
+    // Editing layer 2, the same knob moves a parameter in no slot: once the
+    // host's state has the moved value, the host has heard of no edit.
     ASSERT_TRUE (xdotool (window, clickAt ({ 141 + 10, 416 + 8 })));
-    host.send ("wait 300");
+    ASSERT_TRUE (withinAMinute (host, [&] {
+        return match (shotOf (host, "layer2.png"), frameOf ("LayerSelect2.png", 2, 4), { 141, 416 }) > 0.95;
+    })) << "layer 2 was not chosen";
     host.send ("edits");
+    const juce::String layer2Frequency ("Layer 2 VCO Frequency");
+    const auto unmoved = stateValue (host, stateFile, layer2Frequency);
     ASSERT_TRUE (xdotool (window, knobDrag));
-    host.send ("wait 500");
+    ASSERT_TRUE (withinAMinute (host, [&] { return stateValue (host, stateFile, layer2Frequency) != unmoved; }))
+        << "the drag did not move layer 2's knob";
     EXPECT_EQ (host.send ("edits"), "ok");
 
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
@@ -496,7 +564,9 @@ TEST_F (SynthEditorInHost, KeysInTheOptionsWindowReachTheHostUnlessItsFieldIsEdi
     EXPECT_TRUE (optionsOpen()) << "Return closed the window";
 
     const juce::Point<int> authorField { 480, 141 };
-    ASSERT_TRUE (xdotool (window, clickAt ({ 320, 90 }) + " " + clickAt (authorField)));
+    ASSERT_TRUE (xdotoolUntilChanged (host, window, clickAt ({ 320, 90 }), areaOf ({ 118, 132, 720, 18 })))
+        << "no presets page showed";
+    ASSERT_TRUE (xdotool (window, clickAt (authorField)));
     for (const char* key : { "a", "b", "Return" })
         EXPECT_TRUE (hostHears (host, window, key).contains (key)) << key << " after a single click on the author field";
     EXPECT_TRUE (optionsOpen()) << "Return closed the window";
@@ -569,7 +639,10 @@ TEST_F (SynthEditorInHost, StepLampsLightOnlyWhileTheArpeggiatorSteps)
 TEST_F (SynthEditorInHost, TimbreSettingsGroupsShowTheirWholeFrames)
 {
     const juce::Point<int> settingsButton { 967, 25 }, miscellaneousTab { 258, 218 };
-    ASSERT_TRUE (xdotool (window, clickAt (settingsButton) + " sleep 0.3 " + clickAt (miscellaneousTab)));
+    ASSERT_TRUE (painted (host));
+    ASSERT_TRUE (xdotoolUntilChanged (host, window, clickAt (settingsButton), areaOf ({ 208, 210, 100, 16 })))
+        << "the settings window did not open";
+    ASSERT_TRUE (xdotool (window, clickAt (miscellaneousTab)));
     const auto frameEdges = [&] {
         const auto shot = shotOf (host, "timbre-settings.png");
         const auto isFrame = [] (juce::Colour c) {
