@@ -129,10 +129,21 @@ for _ in $(seq 150); do
     sleep 1
 done
 [ -n "$plugin_window" ] || { tail -n 30 "$work/host.log"; fail "the host did not open the plug-in's window"; }
-main_window=$(xdotool search --name ' - Ardour$' | head -n 1)
-# The editor is the innermost window of the host's plug-in window.
-editor=$(xwininfo -tree -id "$plugin_window" | awk '/^ +0x/ { match($0, /0x/); print RSTART, $1 }' | sort -n | tail -n 1 | cut -d ' ' -f 2)
-[ -n "$editor" ] || fail "no editor inside the plug-in's window"
+viewable() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+# The host maps its windows after it names them: the main window and the
+# plug-in's, with the editor as its innermost window, all on screen.
+windows_shown() {
+    main_window=$(xdotool search --name ' - Ardour$' 2>/dev/null | head -n 1 || true)
+    editor=$(xwininfo -tree -id "$plugin_window" | awk '/^ +0x/ { match($0, /0x/); print RSTART, $1 }' | sort -n | tail -n 1 | cut -d ' ' -f 2)
+    [ -n "$main_window" ] && [ -n "$editor" ] && viewable "$main_window" && viewable "$plugin_window" && viewable "$editor"
+}
+deadline=$(($(date +%s) + 60))
+until windows_shown; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the host did not show its main window and the plug-in's with the editor"
+    sleep 0.2
+done
 editor_tree=$(xwininfo -tree -id "$editor" | awk '/^ +0x/ { print $1 } /Window id:/ { print $4 }')
 
 # Mapped top-level windows: id and WM_CLASS.
@@ -148,7 +159,6 @@ focus() {
     id=$(xdotool getwindowfocus 2>/dev/null || true)
     if [ -n "$id" ]; then printf '0x%x\n' "$id"; else echo none; fi
 }
-sleep 2
 before=$(toplevels)
 echo "top-level windows with the editor open:"
 echo "$before"
@@ -225,10 +235,51 @@ xdotool windowfocus --sync "$plugin_window"
 xdotool mousemove --window "$editor" 560 200
 space_rolls_transport "with the pointer over the editor"
 
-# The matrix view, a new row ("+") and a click on an empty spot of that row;
-# then the pointer over the host's main window.
-xdotool mousemove --window "$editor" 694 396 click 1 sleep 0.3 mousemove --window "$editor" 29 27 click 1 sleep 0.3 \
-        mousemove --window "$editor" 100 97 click 1 sleep 0.3 mousemove --window "$main_window" 400 300
+# The colours the editor shows in an area (x y width height), read from the X server.
+shown() {
+    python3 - "$editor" "$@" <<'EOF'
+import ctypes, sys
+class XImage(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_int) for n in ("width", "height", "xoffset", "format")] + [("data", ctypes.c_void_p)] + [
+        (n, ctypes.c_int) for n in ("byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad", "depth",
+                                     "bytes_per_line", "bits_per_pixel")]
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XGetImage.restype = ctypes.POINTER(XImage)
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                          ctypes.c_ulong, ctypes.c_int]
+display = x11.XOpenDisplay(None)
+x, y, w, h = (int(a) for a in sys.argv[2:6])
+image = x11.XGetImage(display, int(sys.argv[1], 0), x, y, w, h, 0xFFFFFFFF, 2).contents  # ZPixmap
+row = image.bytes_per_line
+data = ctypes.string_at(image.data, row * h)
+# Four bytes a pixel, blue first.
+print(" ".join(data[r * row + 4 * c:r * row + 4 * c + 3][::-1].hex() for r in range(h) for c in range(w)))
+EOF
+}
+# click_until_shown <x> <y> <what it brings up> <area>: a click in the editor,
+# then a wait until the area changes: the next click aims at what this one
+# brings up, which a busy machine shows late.
+click_until_shown() {
+    click_x=$1 click_y=$2 outcome=$3
+    shift 3
+    was=$(shown "$@") || fail "the editor's pixels could not be read"
+    xdotool mousemove --window "$editor" "$click_x" "$click_y" click 1
+    deadline=$(($(date +%s) + 60))
+    while :; do
+        now=$(shown "$@") || fail "the editor's pixels could not be read"
+        [ "$now" != "$was" ] && break
+        [ "$(date +%s)" -lt "$deadline" ] || fail "no $outcome showed within a minute"
+        sleep 0.2
+    done
+}
+
+# The matrix view, a new row ("+") and a click on an empty spot of that row,
+# which lights it; then the pointer over the host's main window.
+click_until_shown 694 396 "matrix view" 20 18 20 20
+click_until_shown 29 27 "new matrix row" 180 75 140 16
+click_until_shown 100 97 "selected matrix row" 100 97 1 1
+xdotool mousemove --window "$main_window" 400 300
 expect_focus_outside_editor "after a click on a matrix row"
 space_rolls_transport "over the host's main window after a click on a matrix row"
 echo "Space reached the host over the editor and after a click on a matrix row"
