@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <semaphore>
 #include <span>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "parameters/EventIds.h"
 #include "parameters/ParameterIds.h"
@@ -337,6 +339,17 @@ struct HoldingListener : juce::MidiKeyboardState::Listener, Parameter::Listener,
 // Renders one block on a thread of its own and waits a while for it: true when
 // it finished. A block that waits for a lock another thread holds does not
 // finish; the caller releases that thread and then joins the audio thread.
+// Whether the thread sleeps, as one blocked on a lock does (the kernel's
+// state letter follows the command name's closing parenthesis).
+bool threadSleeps (pid_t thread)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (thread) + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    const auto close = line.rfind (')');
+    return close != std::string::npos && line.compare (close, 3, ") S") == 0;
+}
+
 bool blockFinishes (Tessaron& t, std::thread& audio, juce::MidiBuffer midi = {})
 {
     auto finished = std::make_shared<juce::WaitableEvent>();
@@ -403,8 +416,13 @@ TEST (TessaronThreads, TheAudioThreadMovesAZonesEndWhileTheParameterStoreIsHeld)
     pm.addListener (ParameterId::masterVolume, &holder);
     std::thread reader ([&] { pm.setIntValue (ParameterId::masterVolume, 50); });
     ASSERT_TRUE (holder.entered.wait (testsupport::waitLimitMilliseconds));
-    std::thread writer ([&] { pm.addParameter (new IntParameter (ParameterId::masterVolume, "taken", 0, 1, 0)); });
-    juce::Thread::sleep (100); // lets the writer queue up behind the reader
+    std::atomic<pid_t> writerId { 0 };
+    std::thread writer ([&] {
+        writerId = ::gettid();
+        pm.addParameter (new IntParameter (ParameterId::masterVolume, "taken", 0, 1, 0));
+    });
+    EXPECT_TRUE (testsupport::repeatUntil ([&] { return writerId != 0 && threadSleeps (writerId); }))
+        << "the writer never queued up behind the reader";
 
     std::thread audio;
     EXPECT_TRUE (blockFinishes (t, audio)) << "the block waited for the parameter store";
@@ -444,7 +462,7 @@ namespace
 // automation on another thread.
 struct HostSink : HostNotificationSink
 {
-    std::atomic<int> lastSlot { -1 }, calls { 0 };
+    std::atomic<int> lastSlot { -1 }, calls { 0 }, displays { 0 };
     std::atomic<float> lastValue { -1.0f };
     int heldSlot = -1;
     juce::WaitableEvent entered, released;
@@ -462,7 +480,7 @@ struct HostSink : HostNotificationSink
     }
     void beginEdit (int) override {}
     void endEdit (int) override {}
-    void updateDisplay() override {}
+    void updateDisplay() override { ++displays; }
 };
 
 // Layer 1's cutoff on controller 74 and in host slot 5.
@@ -522,7 +540,11 @@ TEST (TessaronThreads, AControllerTellsTheHostWhileTheHostSwapsItsSinkBehindACal
     std::thread editor ([&] { resonance->setNormalisedValue (0.9f, true); });
     ASSERT_TRUE (recording.entered.wait (testsupport::waitLimitMilliseconds));
     std::thread closing ([&] { t.setHostNotificationSink (&next); });
-    juce::Thread::sleep (100); // lets the swap start behind the held call
+    // The swap has started once a call made now reaches the sink that takes over.
+    EXPECT_TRUE (testsupport::repeatUntil ([&] {
+        t.notifyHostDisplay();
+        return next.displays.load() > 0;
+    })) << "the swap never started";
 
     std::thread audio;
     EXPECT_TRUE (blockFinishes (t, audio, cutoffController (0))) << "the block waited for the host's sink";
