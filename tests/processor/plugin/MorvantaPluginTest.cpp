@@ -257,6 +257,19 @@ namespace
 std::atomic<int> childrenEnded { 0 };
 void countChildEnd (int) { ++childrenEnded; }
 
+// The processes this one started that have not been waited for, running or
+// ended, by their ids: each thread lists its own children.
+juce::String unreapedChildren()
+{
+    juce::StringArray children;
+    for (const auto& task :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        children.addTokens (task.getFile().getChildFile ("children").loadFileAsString(), " ", {});
+    children.removeEmptyStrings();
+    children.sort (false);
+    return children.joinIntoString (" ");
+}
+
 // Every file and folder below the folder, as paths relative to it.
 juce::StringArray everythingBelow (const juce::File& folder)
 {
@@ -271,7 +284,8 @@ juce::StringArray everythingBelow (const juce::File& folder)
 TEST (MorvantaPlugin, LoadingAndRenderingWithoutTheEditorStartsNoProcessAndWritesOnlyItsOwnFolders)
 {
     // A scratch home as a scanner or a headless render would give it; every
-    // process started in this one ends with a SIGCHLD that is counted.
+    // process started in this one is its child until waited for, and ends
+    // with a SIGCHLD that is counted.
     testsupport::TempFolder home;
     const std::string savedHome = std::getenv ("HOME"), savedConfig = std::getenv ("XDG_CONFIG_HOME");
     ::setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
@@ -282,6 +296,7 @@ TEST (MorvantaPlugin, LoadingAndRenderingWithoutTheEditorStartsNoProcessAndWrite
     counting.sa_handler = countChildEnd;
     ::sigaction (SIGCHLD, &counting, &previous);
     childrenEnded = 0;
+    const auto childrenBefore = unreapedChildren();
 
     {
         auto p = loadMorvanta();
@@ -289,7 +304,8 @@ TEST (MorvantaPlugin, LoadingAndRenderingWithoutTheEditorStartsNoProcessAndWrite
         p->prepare (rate, 256);
         EXPECT_GT (peak (run (*p, 4096, note (0, 60)), 0, 0, 4096), 1.0e-4f);
     }
-    juce::Thread::sleep (300); // a process started late would have ended by now
+    // A process still running shows as a child, one that ended was counted.
+    EXPECT_EQ (unreapedChildren(), childrenBefore) << "a process the plug-in started still runs";
 
     ::sigaction (SIGCHLD, &previous, nullptr);
     ::setenv ("HOME", savedHome.c_str(), 1);
