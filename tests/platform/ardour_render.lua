@@ -105,7 +105,12 @@ for _ = 1, waitSteps do
   ARDOUR.LuaAPI.usleep(20000)
 end
 Session:disable_record(false, false)
-ARDOUR.LuaAPI.usleep(300000)
+-- The take becomes a region once the host has written its files, after the
+-- transport stopped.
+for _ = 1, waitSteps do
+  if not capture:playlist():region_list():empty() then break end
+  ARDOUR.LuaAPI.usleep(20000)
+end
 
 for r in capture:playlist():region_list():iter() do
   local ar = r:to_audioregion()
