@@ -336,9 +336,6 @@ struct HoldingListener : juce::MidiKeyboardState::Listener, Parameter::Listener,
     void noteOff (IncomingNoteFilter*, int, int, float) override {}
 };
 
-// Renders one block on a thread of its own and waits a while for it: true when
-// it finished. A block that waits for a lock another thread holds does not
-// finish; the caller releases that thread and then joins the audio thread.
 // Whether the thread sleeps, as one blocked on a lock does (the kernel's
 // state letter follows the command name's closing parenthesis).
 bool threadSleeps (pid_t thread)
@@ -350,6 +347,9 @@ bool threadSleeps (pid_t thread)
     return close != std::string::npos && line.compare (close, 3, ") S") == 0;
 }
 
+// Renders one block on a thread of its own and waits a while for it: true when
+// it finished. A block that waits for a lock another thread holds does not
+// finish; the caller releases that thread and then joins the audio thread.
 bool blockFinishes (Tessaron& t, std::thread& audio, juce::MidiBuffer midi = {})
 {
     auto finished = std::make_shared<juce::WaitableEvent>();
