@@ -1,5 +1,6 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/EditorWindow.h"
+#include "plugin/ForeignWindowRequests.h"
 #include "plugin/HostTransientWindows.h"
 #include "plugin/PluginMessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -90,6 +91,7 @@ void EditorWindow::attachTo (void* hostWindowHandle)
 {
     setVisible (false);
     stopFrameworkPaintClock();
+    ForeignWindowRequests::installInFramework();
     addToDesktop (0, hostWindowHandle);
     watchWindowSystem();
 
@@ -206,26 +208,22 @@ void EditorWindow::selectKeyEvents (bool wanted)
 
 namespace
 {
-int trappedErrors = 0;
-int trapError (::Display*, XErrorEvent*)
+// Whether the window is ours or lies inside ours: asked by walking up from it
+// with checked requests, as it may be the host's and be destroyed meanwhile.
+bool isWithin (::Display* display, ::Window ours, ::Window window)
 {
-    ++trappedErrors;
-    return 0;
-}
-
-// Whether the window still exists and can take the focus; asked with the
-// errors trapped, as the host may have destroyed it since.
-bool isViewable (::Display* display, ::Window window)
-{
-    auto* symbols = juce::X11Symbols::getInstance();
-    symbols->xSync (display, False);
-    trappedErrors = 0;
-    auto* previous = symbols->xSetErrorHandler (trapError);
-    XWindowAttributes attributes {};
-    const bool answered = symbols->xGetWindowAttributes (display, window, &attributes) != 0;
-    symbols->xSync (display, False);
-    symbols->xSetErrorHandler (previous);
-    return answered && trappedErrors == 0 && attributes.map_state == IsViewable;
+    if (window == PointerRoot || window == None)
+        return false;
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        if (window == ours)
+            return true;
+        ::Window parent = 0, root = 0;
+        if (! ForeignWindowRequests::queryParent (display, window, parent, root) || parent == root || parent == 0)
+            return false;
+        window = parent;
+    }
+    return false;
 }
 } // namespace
 
@@ -240,8 +238,7 @@ void EditorWindow::rememberHostFocus()
     ::Window focused = 0;
     int revert = 0;
     juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revert);
-    const auto ours = (::Window) peer->getNativeHandle();
-    if (focused != PointerRoot && focused != None && x->isParentWindowOf (ours, focused))
+    if (isWithin (display, (::Window) peer->getNativeHandle(), focused))
         return;
     hostFocus = focused;
     hostFocusRevert = revert;
@@ -257,17 +254,18 @@ void EditorWindow::returnKeyboardToHost()
         return;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
         return;
-    const auto ours = (::Window) peer->getNativeHandle();
-    if (! x->isFocused (ours))
-        return;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto target = (::Window) hostFocus;
-    int revert = hostFocusRevert;
-    if (! hostFocusKnown || (target != PointerRoot && target != None && ! isViewable (display, target)))
-    {
-        target = (::Window) hostWindow;
-        revert = RevertToParent;
-    }
-    juce::X11Symbols::getInstance()->xSetInputFocus (display, target, revert, CurrentTime);
-    juce::X11Symbols::getInstance()->xFlush (display);
+    ::Window focused = 0;
+    int focusRevert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &focusRevert);
+    if (! isWithin (display, (::Window) peer->getNativeHandle(), focused))
+        return;
+    // The window that had the focus may have gone since, or go right now: a
+    // refused hand-back falls back on the host's window that holds ours.
+    const auto target = (::Window) hostFocus;
+    const bool special = target == PointerRoot || target == None;
+    if (hostFocusKnown && (special || ForeignWindowRequests::isViewable (display, target))
+        && ForeignWindowRequests::setInputFocus (display, target, hostFocusRevert, CurrentTime))
+        return;
+    ForeignWindowRequests::setInputFocus (display, (::Window) hostWindow, RevertToParent, CurrentTime);
 }

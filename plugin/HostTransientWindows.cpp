@@ -1,5 +1,6 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/HostTransientWindows.h"
+#include "plugin/ForeignWindowRequests.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <vector>
@@ -17,32 +18,12 @@ std::vector<Owner> owners;
 
 juce::X11Symbols::XMapWindow frameworkMapWindow = nullptr;
 
-bool hasProperty (::Display* display, ::Window window, Atom property)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    auto* x = juce::X11Symbols::getInstance();
-    const bool read =
-        x->xGetWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data)
-        == Success;
-    if (data != nullptr)
-        x->xFree (data);
-    return read && type != None;
-}
-
-// The parent of a window, or 0 when the window is gone.
+// The parent of a window, or 0 when the window is gone: the windows above
+// the editor's are the host's and a window manager's, which may go any time.
 ::Window parentOf (::Display* display, ::Window window, ::Window& root)
 {
-    ::Window parent = 0, *children = nullptr;
-    unsigned count = 0;
-    auto* x = juce::X11Symbols::getInstance();
-    if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return 0;
-    if (children != nullptr)
-        x->xFree (children);
-    return parent;
+    ::Window parent = 0;
+    return ForeignWindowRequests::queryParent (display, window, parent, root) ? parent : 0;
 }
 
 // The host's top-level window that holds the editor's: the first one above it
@@ -55,7 +36,7 @@ bool hasProperty (::Display* display, ::Window window, Atom property)
     {
         if (window == root)
             return 0;
-        if (wmState != None && hasProperty (display, window, wmState))
+        if (wmState != None && ForeignWindowRequests::hasProperty (display, window, wmState))
             return window;
         const auto parent = parentOf (display, window, root);
         if (parent == root)

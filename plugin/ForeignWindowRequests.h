@@ -1,0 +1,32 @@
+#pragma once
+
+struct _XDisplay;
+
+// X requests about a window that may not be ours: the host's windows, the
+// focus window, a window manager's frame that is being destroyed. Inside a
+// host the X error handler is the host's, and a toolkit's handler may end
+// the process on any error it did not expect, so each of these requests
+// goes through the XCB connection beneath the display, whose checked
+// requests hand an error to the caller: a window that has gone is an
+// answer here, never an error in the host.
+// Windows, atoms and times are the X library's numbers.
+namespace ForeignWindowRequests
+{
+// Puts the checked forms into the framework's table of X functions, for the
+// requests it makes about windows above or outside its own (the focus
+// checks' walk up the window tree, the focus itself, reparenting). Message
+// thread only; again after the framework loads the X library anew.
+void installInFramework();
+
+// The window's parent and root; false when the window is gone.
+bool queryParent (_XDisplay*, unsigned long, unsigned long& parent, unsigned long& root);
+
+// Whether the window exists and is mapped with all its ancestors.
+bool isViewable (_XDisplay*, unsigned long);
+
+// Whether the window exists and has the property.
+bool hasProperty (_XDisplay*, unsigned long, unsigned long property);
+
+// Gives the window the keyboard focus; false when the server refused.
+bool setInputFocus (_XDisplay*, unsigned long, int revertTo, unsigned long time);
+} // namespace ForeignWindowRequests
