@@ -16,19 +16,51 @@
 namespace
 {
 std::atomic<int> xErrors { 0 };
+// Our own queries about windows that may vanish meanwhile (the focus window,
+// the root's children) may fail: errors on our connection are then expected.
+std::atomic<::Display*> toleratingErrorsOf { nullptr };
 
 // Xlib's error handler is one per process, so this one also hears the
-// plug-in's own display connection: it is put back after every call into
-// the plug-in, in case the plug-in installed its own.
+// plug-in's own display connection. As a toolkit's handler does in a real
+// host, it takes any error it did not expect as fatal and ends the process
+// (status 3) after writing it to stderr.
 int countXError (::Display* display, XErrorEvent* e)
 {
+    if (display == toleratingErrorsOf.load())
+        return 0;
     char text[256] = {};
     XGetErrorText (display, e->error_code, text, (int) sizeof (text));
     std::cerr << "X error: " << text << " (request " << (int) e->request_code << "." << (int) e->minor_code << ", resource "
               << (unsigned long) e->resourceid << ")" << std::endl;
     ++xErrors;
-    return 0;
+    std::_Exit (3);
 }
+
+// Our handler must still be the one in place after a call into the plug-in:
+// a plug-in that swaps it takes the host's handler from every other thread.
+void expectOurErrorHandler()
+{
+    if (XSetErrorHandler (countXError) == countXError)
+        return;
+    std::cerr << "X error handler replaced by the plug-in" << std::endl;
+    ++xErrors;
+}
+
+// Errors on our connection are ours to ignore while one lives.
+struct ToleratedErrors
+{
+    explicit ToleratedErrors (::Display* d) : display (d)
+    {
+        XSync (display, False);
+        toleratingErrorsOf = display;
+    }
+    ~ToleratedErrors()
+    {
+        XSync (display, False);
+        toleratingErrorsOf = nullptr;
+    }
+    ::Display* display;
+};
 
 class Session
 {
@@ -52,9 +84,12 @@ public:
         XStoreName (display, window, "morvanta-host editor");
         // A host hears the keys pressed in its window, those over the editor too
         // unless the editor takes them.
-        XSelectInput (display, window, KeyPressMask);
+        XSelectInput (display, window, KeyPressMask | StructureNotifyMask);
         XMapWindow (display, window);
-        XSync (display, False);
+        // A window manager maps it in its own time (a minute at most here).
+        XEvent event {};
+        for (int waited = 0; waited < 60000 && ! XCheckTypedWindowEvent (display, window, MapNotify, &event); waited += 5)
+            juce::Thread::sleep (5);
         // A host's window holds the keyboard while the user works in it.
         XSetInputFocus (display, window, RevertToParent, CurrentTime);
         XSync (display, False);
@@ -76,7 +111,7 @@ public:
     vst::IntPtr call (vst::Int32 opcode, vst::IntPtr value = 0, void* ptr = nullptr)
     {
         const auto result = plugin.dispatch (opcode, 0, value, ptr);
-        XSetErrorHandler (countXError);
+        expectOurErrorHandler();
         followHostNotes();
         return result;
     }
@@ -189,7 +224,7 @@ private:
     // or another window ("other ID NAME").
     juce::String describeFocus()
     {
-        XSync (display, False);
+        const ToleratedErrors tolerated (display);
         ::Window focused = 0;
         int revert = 0;
         XGetInputFocus (display, &focused, &revert);
@@ -217,7 +252,7 @@ private:
     // The mapped top-level windows besides ours: "ok" alone when there are none.
     juce::String listTopLevels()
     {
-        XSync (display, False);
+        const ToleratedErrors tolerated (display);
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         juce::String answer ("ok");
@@ -288,7 +323,7 @@ private:
         if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 8192)
             return "error bad rate or block size";
         plugin.prepare (rate, block);
-        XSetErrorHandler (countXError);
+        expectOurErrorHandler();
         audioRunning = true;
         audioThread = std::thread ([this, rate, block] { renderSilence (rate, block); });
         return "ok";
@@ -431,7 +466,7 @@ int EditorSession::run (const juce::String& pluginPath)
             XCloseDisplay (display);
             return 1;
         }
-        XSetErrorHandler (countXError);
+        expectOurErrorHandler();
         Session session (display, *plugin);
         if (! session.createWindow())
         {

@@ -19,9 +19,12 @@
 //                        audio thread of ours ("host audio"), default 48000 256
 //   audio blocks         how many blocks that thread has rendered: "ok N"
 //   quit (or the end of input)
-// The first line out is "window ID" (decimal X window id). Every X protocol
-// error is counted and written to stderr; the exit status is 3 when any
-// occurred, so a session that passes made none.
+// The first line out is "window ID" (decimal X window id). Like a toolkit's
+// handler in a real host, the X error handler (one per process, so it hears
+// the plug-in's connection too) takes any X protocol error as fatal: it
+// writes it to stderr and ends the process with status 3, so a session that
+// passes made none. A plug-in that replaces the handler is reported the same
+// way at the end (status 3).
 namespace EditorSession
 {
 int run (const juce::String& pluginPath);

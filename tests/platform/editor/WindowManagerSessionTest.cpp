@@ -1,0 +1,203 @@
+// The synthesizer's editor in a host whose X error handler, like a toolkit's,
+// ends the host on any error (the host tool's), under a window manager whose
+// frames come and go: the file chooser opened and cancelled, windows of
+// another client taking the focus and vanishing while the pointer crosses
+// the editor, the editor closed and opened. No request of the plug-in's may
+// fail in the host's handler: the host must live through all of it.
+#include "HostSession.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+// Xlib last: its macros (None, Bool, Status) clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace
+{
+bool installed (const char* tool) { return std::system ((juce::String ("command -v ") + tool + " >/dev/null").toRawUTF8()) == 0; }
+
+// This test's own X requests race the windows it destroys on purpose.
+int ignoreXError (::Display*, XErrorEvent*) { return 0; }
+
+// Openbox on the test's X server, for as long as this lives.
+class WindowManager
+{
+public:
+    bool start (::Display* display)
+    {
+        pid = fork();
+        if (pid == 0)
+        {
+            execlp ("openbox", "openbox", "--sm-disable", (char*) nullptr);
+            _exit (127);
+        }
+        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+        return pid > 0 && testsupport::repeatUntil ([&] {
+                   Atom type = 0;
+                   int format = 0;
+                   unsigned long items = 0, after = 0;
+                   unsigned char* data = nullptr;
+                   XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                       &items, &after, &data);
+                   if (data != nullptr)
+                       XFree (data);
+                   if (items == 0)
+                       usleep (20000);
+                   return items > 0;
+               });
+    }
+
+    ~WindowManager()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+// Another X client that, until stopped, maps a window, gives it the keyboard
+// focus and destroys it at once: the focus the plug-in reads may name a
+// window that is gone before it asks about it.
+class FocusThief
+{
+public:
+    explicit FocusThief (::Display* d) : display (d)
+    {
+        thread = std::thread ([this] {
+            XSetWindowAttributes attributes {};
+            attributes.override_redirect = True;
+            while (running)
+            {
+                const auto window = XCreateWindow (display, DefaultRootWindow (display), 1200, 1000, 10, 10, 0, CopyFromParent,
+                                                   InputOutput, nullptr, CWOverrideRedirect, &attributes);
+                XMapWindow (display, window);
+                XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
+                XDestroyWindow (display, window);
+                XFlush (display);
+                ++stolen;
+                usleep (500);
+            }
+            XSync (display, False);
+        });
+    }
+
+    int stop()
+    {
+        running = false;
+        thread.join();
+        return stolen;
+    }
+
+private:
+    ::Display* display;
+    std::atomic<bool> running { true };
+    int stolen = 0;
+    std::thread thread;
+};
+
+juce::String xdotoolOutput (const juce::String& command)
+{
+    juce::String output;
+    if (auto* pipe = popen (("xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
+    {
+        char buffer[256];
+        while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
+            output << buffer;
+        pclose (pipe);
+    }
+    return output.trim();
+}
+
+bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
+
+// The id of a mapped window of that exact name, wherever a window manager put it.
+juce::String windowNamed (const juce::String& name)
+{
+    return xdotoolOutput ("search --onlyvisible --name '^" + name + "$'").upToFirstOccurrenceOf ("\n", false, false);
+}
+
+// Idles the host until the condition holds, a minute at most; whether it came to.
+template <typename Condition>
+bool hostIdlesUntil (HostSession& host, Condition&& holds)
+{
+    return testsupport::repeatUntil ([&] {
+        if (holds())
+            return true;
+        host.send ("wait 100");
+        return false;
+    });
+}
+
+const char* const chooserName = "Save current presets";
+} // namespace
+
+TEST (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
+{
+    if (! installed ("xdotool") || ! installed ("openbox"))
+        GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
+    XSetErrorHandler (ignoreXError);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    WindowManager windowManager;
+    ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
+
+    // A preset folder that is not empty keeps the first-start window closed.
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+    HostSession host;
+    ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
+    const auto line = host.readLine();
+    ASSERT_TRUE (line.startsWith ("window ")) << line;
+    const auto window = line.fromFirstOccurrenceOf (" ", false, false);
+    ASSERT_EQ (host.send ("open"), "ok");
+    ASSERT_EQ (host.send ("wait 300"), "ok");
+
+    // The global preset has no file yet: Save asks for one. A click inside
+    // the chooser, then Escape cancels it.
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
+        juce::String chooser;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+            << "round " << round << ": no file chooser showed";
+        ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 200 click 1")) << "round " << round;
+        ASSERT_TRUE (xdotool ("key Escape")) << "round " << round;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
+            << "round " << round << ": the chooser stayed";
+    }
+
+    // The pointer crosses the editor, now and then clicking an empty spot,
+    // while another client's windows take the focus and vanish.
+    auto* thiefDisplay = XOpenDisplay (nullptr);
+    ASSERT_NE (thiefDisplay, nullptr);
+    FocusThief thief (thiefDisplay);
+    for (int pass = 0; pass < 30; ++pass)
+    {
+        const juce::String at ("mousemove --window " + window + " ");
+        ASSERT_TRUE (xdotool (at + "10 300 " + at + "500 300 " + at + "560 200 " + (pass % 3 == 0 ? "click 1 " : "") + at
+                              + "1080 300 mousemove 1270 1010"));
+        ASSERT_EQ (host.send ("wait 20"), "ok") << "pass " << pass;
+    }
+    EXPECT_GT (thief.stop(), 30);
+    XCloseDisplay (thiefDisplay);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        ASSERT_EQ (host.send ("close"), "ok") << "round " << round;
+        ASSERT_EQ (host.send ("open"), "ok") << "round " << round;
+    }
+    EXPECT_EQ (host.send ("wait 200"), "ok");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+    XCloseDisplay (display);
+}
