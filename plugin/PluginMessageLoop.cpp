@@ -1,7 +1,9 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ExitHook.h"
+#include "plugin/HostCallGate.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <dlfcn.h>
@@ -92,14 +94,20 @@ void closeWakeConnection()
         juce::X11Symbols::getInstance()->xCloseDisplay (std::exchange (wakeConnection, nullptr));
 }
 
-// The module's own file stays mapped until the process ends: a thread left
-// running must not find its code unloaded when the host closes the module.
-void keepModuleLoaded()
+// A reference to the module itself: the host's dlclose does not unmap it
+// while one is held. Taken and dropped outside the loader's finalizers, the
+// only place where it holds (glibc settles what to unmap before they run).
+void* referenceModule (int extraFlags)
 {
     Dl_info self {};
-    if (dladdr (reinterpret_cast<void*> (&keepModuleLoaded), &self) != 0 && self.dli_fname != nullptr)
-        dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (dladdr (reinterpret_cast<void*> (&referenceModule), &self) == 0 || self.dli_fname == nullptr)
+        return nullptr;
+    return dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD | extraFlags);
 }
+
+// The module's own file stays mapped until the process ends: a thread left
+// running must not find its code unloaded when the host closes the module.
+void keepModuleLoaded() { referenceModule (RTLD_NODELETE); }
 } // namespace
 
 // A plain thread rather than the framework's, whose destructor waits without
@@ -126,11 +134,11 @@ public:
     }
 
     // Asks the thread to end and wakes it, then joins it; one still busy
-    // after the wait, or the caller itself, is left running.
-    void stop (std::chrono::milliseconds wait)
+    // after the wait, or the caller itself, is left running. Whether it ended.
+    bool stop (std::chrono::milliseconds wait)
     {
         if (! thread.joinable())
-            return;
+            return true;
         state->exitRequested = true;
         // It sleeps in the framework's poll until something arrives.
         if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -142,11 +150,12 @@ public:
             {
                 lock.unlock();
                 thread.join();
-                return;
+                return true;
             }
         }
         thread.detach();
         keepModuleLoaded();
+        return false;
     }
 
 private:
@@ -203,32 +212,43 @@ void PluginMessageLoop::endWithTheModule() { get().endForGood(); }
 
 void PluginMessageLoop::endForGood()
 {
-    // The process is ending or the module is being unloaded, perhaps with
-    // instances still open (scanners and hosts that exit without closing
-    // leave them): nothing else will wake the thread.
+    // The process is ending, perhaps with instances still open (scanners and
+    // hosts that exit without closing leave them) and, when exit() was called
+    // on another thread, a host call still inside: it leaves first, as it may
+    // be using our static objects; then nothing else will wake the thread.
+    // With instances open the module is referenced, so an unload ends here
+    // only with the thread already ended.
+    const auto deadline = std::chrono::steady_clock::now() + finalWait;
+    HostCallGate::closeAndWait (deadline);
     const std::lock_guard<std::mutex> state (stateLock);
     ended = true;
-    stopBackground (finalWait);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+    stopBackground (std::max (left, std::chrono::milliseconds (100)));
 }
 
 void PluginMessageLoop::addInstance()
 {
-    std::lock_guard<std::recursive_mutex> scope (scopeLock);
+    std::lock_guard<std::recursive_timed_mutex> scope (scopeLock);
     std::lock_guard<std::mutex> state (stateLock);
-    ++instances;
+    if (instances++ == 0 && moduleReference == nullptr)
+        moduleReference = referenceModule (0);
     if (scopeDepth == 0)
         startBackground();
 }
 
 void PluginMessageLoop::removeInstance()
 {
-    std::lock_guard<std::recursive_mutex> scope (scopeLock);
+    std::lock_guard<std::recursive_timed_mutex> scope (scopeLock);
     std::lock_guard<std::mutex> state (stateLock);
     if (instances > 0)
         --instances;
     if (instances == 0)
     {
-        stopBackground (handOverWait);
+        // The host still holds its own reference while it closes an instance,
+        // so dropping ours unmaps nothing under our feet; a thread left
+        // running keeps the module loaded for good instead.
+        if (stopBackground (handOverWait) && moduleReference != nullptr)
+            dlclose (std::exchange (moduleReference, nullptr));
         closeWakeConnection();
         // Whoever removes the last instance shuts the framework down, so it
         // must be the message thread from here on.
@@ -237,12 +257,18 @@ void PluginMessageLoop::removeInstance()
     }
 }
 
-PluginMessageLoop::HostThreadScope::HostThreadScope() { get().enterHostThread(); }
-PluginMessageLoop::HostThreadScope::~HostThreadScope() { get().leaveHostThread(); }
+PluginMessageLoop::HostThreadScope::HostThreadScope() : entered (get().enterHostThread()) {}
 
-void PluginMessageLoop::enterHostThread()
+PluginMessageLoop::HostThreadScope::~HostThreadScope()
 {
-    scopeLock.lock();
+    if (entered)
+        get().leaveHostThread();
+}
+
+bool PluginMessageLoop::enterHostThread()
+{
+    if (! scopeLock.try_lock_for (handOverWait))
+        return false;
     std::lock_guard<std::mutex> state (stateLock);
     if (scopeDepth++ == 0)
     {
@@ -250,6 +276,7 @@ void PluginMessageLoop::enterHostThread()
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
             mm->setCurrentThreadAsMessageThread();
     }
+    return true;
 }
 
 void PluginMessageLoop::leaveHostThread()
@@ -293,10 +320,11 @@ void PluginMessageLoop::startBackground()
         thread.reset();
 }
 
-void PluginMessageLoop::stopBackground (std::chrono::milliseconds wait)
+bool PluginMessageLoop::stopBackground (std::chrono::milliseconds wait)
 {
     if (thread == nullptr)
-        return;
-    thread->stop (wait);
+        return ! threadLeftRunning;
+    threadLeftRunning = ! thread->stop (wait);
     thread.reset();
+    return ! threadLeftRunning;
 }

@@ -13,10 +13,13 @@
 // that must happen on the message thread (creating and deleting the
 // processor, opening and closing the editor, idle), the host's thread takes
 // over as the message thread for the duration of the call (HostThreadScope),
-// so those calls never wait on a lock held across a host callback. The thread
-// also ends when the process exits or the module is unloaded with instances
-// still open; every wait for it is bounded, and one that does not end in
-// time is left running rather than holding the host for ever.
+// so those calls never wait on a lock held across a host callback. While
+// instances exist the module holds a reference to itself, so a host that
+// unloads it with instances still open does not unmap the code the thread
+// runs; the last instance's close ends the thread and drops the reference.
+// At the process's exit the host's calls still inside are let leave, then
+// the thread ends; every wait is bounded, and a thread that does not end in
+// time is left running, its module kept loaded, rather than holding the host.
 class PluginMessageLoop
 {
 public:
@@ -29,7 +32,10 @@ public:
     void removeInstance();
 
     // Makes the calling host thread the message thread until destroyed.
-    // Scopes nest on one thread; another thread waits for its turn.
+    // Scopes nest on one thread; another thread waits for its turn, at most
+    // 30 s: a host thread that holds a scope and waits on another host thread
+    // calling in (a host callback answered on the host's other thread) would
+    // otherwise wait for ever. A scope not entered leaves the call undone.
     class HostThreadScope
     {
     public:
@@ -37,6 +43,11 @@ public:
         ~HostThreadScope();
         HostThreadScope (const HostThreadScope&) = delete;
         HostThreadScope& operator= (const HostThreadScope&) = delete;
+
+        bool isEntered() const noexcept { return entered; }
+
+    private:
+        bool entered;
     };
 
     // Delivers every message already queued; only valid inside a scope.
@@ -58,16 +69,19 @@ private:
     static void endWithTheModule();
     void endForGood();
 
-    void enterHostThread();
+    bool enterHostThread();
     void leaveHostThread();
     void startBackground();
-    // Ends the thread, waiting at most this long before leaving it running.
-    void stopBackground (std::chrono::milliseconds wait);
+    // Ends the thread, waiting at most this long before leaving it running;
+    // whether no thread of ours is left running.
+    bool stopBackground (std::chrono::milliseconds wait);
 
-    std::recursive_mutex scopeLock; // held by the thread that owns the scopes
+    std::recursive_timed_mutex scopeLock; // held by the thread that owns the scopes
     mutable std::mutex stateLock;
     int scopeDepth = 0;
     int instances = 0;
     bool ended = false;
     std::unique_ptr<DispatchThread> thread;
+    void* moduleReference = nullptr; // the module's own, while instances exist
+    bool threadLeftRunning = false;
 };

@@ -1,6 +1,7 @@
 #include "plugin/VstWrapper.h"
 #include "plugin/WindowManagerAtoms.h"
 #include "plugin/EditorWindow.h"
+#include "plugin/HostCallGate.h"
 #include "plugin/PluginMessageLoop.h"
 #include <cmath>
 #include <cstring>
@@ -55,13 +56,16 @@ int shortMessageLength (unsigned char status)
 
 vst::PluginRecord* VstWrapper::create (vst::HostCallback host)
 {
-    if (host == nullptr)
+    const HostCallGate::Pass pass;
+    if (host == nullptr || ! pass.isOpen())
         return nullptr;
 
     WindowManagerAtoms::createOnce();
     // Creates the message manager when this module has none yet.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     LoopScope scope;
+    if (! scope.isEntered())
+        return nullptr;
 
     if (host (nullptr, vst::hostVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
@@ -139,13 +143,16 @@ vst::IntPtr VstWrapper::callHost (vst::Int32 opcode, vst::Int32 index, vst::IntP
 vst::IntPtr VstWrapper::dispatcherCallback (vst::PluginRecord* r, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value,
                                             void* ptr, float opt)
 {
-    auto* wrapper = fromRecord (r);
+    const HostCallGate::Pass pass;
+    auto* wrapper = pass.isOpen() ? fromRecord (r) : nullptr;
     if (wrapper == nullptr)
         return 0;
 
     if (opcode == vst::opClose)
     {
         LoopScope scope;
+        if (! scope.isEntered())
+            return 0;
         delete wrapper;
         return 1;
     }
@@ -427,6 +434,8 @@ vst::IntPtr VstWrapper::editGetRect (void* destination)
     if (destination == nullptr)
         return 0;
     LoopScope scope;
+    if (! scope.isEntered())
+        return 0;
     // A window is made only when the processor cannot tell the size without
     // one: a window's editor counts as shown and runs its refresh.
     juce::Rectangle<int> bounds;
@@ -452,6 +461,8 @@ vst::IntPtr VstWrapper::editOpen (void* parent)
     if (parent == nullptr)
         return 0;
     LoopScope scope;
+    if (! scope.isEntered())
+        return 0;
     ensureEditorWindow();
     if (editorWindow == nullptr)
         return 0;
@@ -463,6 +474,8 @@ vst::IntPtr VstWrapper::editOpen (void* parent)
 vst::IntPtr VstWrapper::editClose()
 {
     LoopScope scope;
+    if (! scope.isEntered())
+        return 0;
     if (editorWindow == nullptr)
         return 0;
     editorWindow.reset();
@@ -479,7 +492,8 @@ vst::IntPtr VstWrapper::editIdle()
 //==============================================================================
 void VstWrapper::processReplacingCallback (vst::PluginRecord* r, float** inputs, float** outputs, vst::Int32 sampleFrames)
 {
-    auto* wrapper = fromRecord (r);
+    const HostCallGate::Pass pass;
+    auto* wrapper = pass.isOpen() ? fromRecord (r) : nullptr;
     if (wrapper == nullptr || outputs == nullptr || sampleFrames <= 0)
         return;
     wrapper->processReplacing (inputs, outputs, (int) sampleFrames);
@@ -493,7 +507,8 @@ void VstWrapper::processAccumulatingCallback (vst::PluginRecord*, float**, float
 
 void VstWrapper::setParameterCallback (vst::PluginRecord* r, vst::Int32 index, float value)
 {
-    auto* wrapper = fromRecord (r);
+    const HostCallGate::Pass pass;
+    auto* wrapper = pass.isOpen() ? fromRecord (r) : nullptr;
     if (wrapper == nullptr || ! wrapper->isSlot (index) || ! std::isfinite (value))
         return;
     wrapper->extras.setHostSlotValue (index, juce::jlimit (0.0f, 1.0f, value));
@@ -501,7 +516,8 @@ void VstWrapper::setParameterCallback (vst::PluginRecord* r, vst::Int32 index, f
 
 float VstWrapper::getParameterCallback (vst::PluginRecord* r, vst::Int32 index)
 {
-    auto* wrapper = fromRecord (r);
+    const HostCallGate::Pass pass;
+    auto* wrapper = pass.isOpen() ? fromRecord (r) : nullptr;
     if (wrapper == nullptr || ! wrapper->isSlot (index))
         return 0.0f;
     return wrapper->extras.getHostSlotValue (index);

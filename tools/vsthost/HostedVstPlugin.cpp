@@ -1,4 +1,5 @@
 #include "tools/vsthost/HostedVstPlugin.h"
+#include <utility>
 #include <dlfcn.h>
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,13 @@ HostedVstPlugin::~HostedVstPlugin()
     }
     if (module != nullptr)
         dlclose (module);
+}
+
+void HostedVstPlugin::unloadWithoutClosing()
+{
+    record = nullptr;
+    if (module != nullptr)
+        dlclose (std::exchange (module, nullptr));
 }
 
 vst::IntPtr HostedVstPlugin::dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt)

@@ -43,6 +43,10 @@ public:
     }
     ~HostedVstPlugin(); // stops processing, closes and unloads
 
+    // Unloads the module with the instance still open, as a host that
+    // forgets to close does; nothing may be called afterwards.
+    void unloadWithoutClosing();
+
     vst::PluginRecord& getRecord() { return *record; }
     vst::IntPtr dispatch (vst::Int32 opcode, vst::Int32 index = 0, vst::IntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
 

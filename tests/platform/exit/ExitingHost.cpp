@@ -1,10 +1,15 @@
 // A host that ends with plug-in instances still open, as scanners, crashing
-// hosts and hosts that never close leave them, or that unloads the module
-// and loads it again.
-//   morvanta-exiting-host one|two-with-editor|exit-from-thread|reload <plugin.so>
+// hosts and hosts that never close leave them, that calls exit() on a second
+// thread while its main thread loads or saves the state again and again, or
+// that unloads the module and loads it again, or unloads it without closing
+// while the message thread is held up (the fixture's stall slot).
+//   morvanta-exiting-host one|two-with-editor|exit-from-thread|exit-during-set-chunk|
+//                         exit-during-get-chunk|reload|unload-while-stalled <plugin.so>
 // Prints "ending" just before the step under test; a run that gets through
 // ends with status 0.
 #include "tools/vsthost/HostedVstPlugin.h"
+#include <atomic>
+#include <chrono>
 #include <dlfcn.h>
 #include <iostream>
 #include <thread>
@@ -39,6 +44,60 @@ std::unique_ptr<HostedVstPlugin> open (const juce::String& path)
 void leaveOpen (std::unique_ptr<HostedVstPlugin> plugin) { static_cast<void> (plugin.release()); }
 
 void announceEnd() { std::cout << "ending" << std::endl; }
+
+// The main thread loads (or saves) the state in a loop; a second thread calls
+// exit() once a few rounds have passed, so it lands inside one of the calls.
+[[noreturn]] void exitDuringChunkCalls (const juce::String& path, bool set)
+{
+    auto plugin = open (path);
+    void* data = nullptr;
+    const auto size = plugin->dispatch (vst::opGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr)
+        fail ("no state");
+    const juce::MemoryBlock state (data, (size_t) size);
+    std::atomic<int> rounds { 0 };
+    const int roundsBeforeExit = 1 + (int) (getpid() % 3);
+    std::thread ending ([&] {
+        while (rounds.load() < roundsBeforeExit)
+            std::this_thread::yield();
+        announceEnd();
+        std::exit (0);
+    });
+    ending.detach();
+    for (;;)
+    {
+        if (set)
+            plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) state.getSize(), const_cast<void*> (state.getData()));
+        else
+            plugin->dispatch (vst::opGetChunk, 0, 0, &data);
+        ++rounds;
+    }
+}
+
+// Unloads the module without closing its instance while the message thread
+// is held up inside it, then lets the thread go on: its code must still be there.
+int unloadWhileStalled (const juce::String& path)
+{
+    int release[2], ack[2];
+    if (pipe (release) != 0 || pipe (ack) != 0)
+        fail ("no pipes");
+    const auto fds = juce::String (release[0]) + " " + juce::String (ack[1]);
+    setenv ("MORVANTA_FIXTURE_STALL", fds.toRawUTF8(), 1);
+    auto plugin = open (path);
+    plugin->setParameter (127, 1.0f);
+    char byte = 0;
+    if (read (ack[0], &byte, 1) != 1 || byte != 's')
+        fail ("the message thread did not stall");
+    announceEnd();
+    const auto before = std::chrono::steady_clock::now();
+    plugin->unloadWithoutClosing();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
+    std::cout << "unloading took " << seconds << " s" << std::endl;
+    byte = 'r';
+    if (write (release[1], &byte, 1) != 1 || read (ack[0], &byte, 1) != 1 || byte != 'd')
+        fail ("the message thread did not go on");
+    return 0;
+}
 
 bool isLoaded (const juce::String& path)
 {
@@ -85,7 +144,9 @@ int main (int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::cerr << "usage: morvanta-exiting-host one|two-with-editor|exit-from-thread|reload <plugin.so>" << std::endl;
+        std::cerr << "usage: morvanta-exiting-host one|two-with-editor|exit-from-thread|exit-during-set-chunk|"
+                     "exit-during-get-chunk|reload|unload-while-stalled <plugin.so>"
+                  << std::endl;
         return 2;
     }
     const juce::String scenario (argv[1]), path (argv[2]);
@@ -118,6 +179,10 @@ int main (int argc, char** argv)
         ending.join();
         return 3; // never reached: exit ends the process
     }
+    if (scenario == "exit-during-set-chunk" || scenario == "exit-during-get-chunk")
+        exitDuringChunkCalls (path, scenario == "exit-during-set-chunk");
+    if (scenario == "unload-while-stalled")
+        return unloadWhileStalled (path);
     if (scenario == "reload")
     {
         auto plugin = open (path);

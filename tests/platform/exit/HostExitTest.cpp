@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -43,8 +46,8 @@ void readOutput (int fd, Clock::time_point deadline, Run& run, Clock::time_point
     }
 }
 
-// Runs the exiting host on the synthesizer's module; kills it after 60 s.
-Run runHost (const char* scenario)
+// Runs the exiting host on a module (the synthesizer's unless named); kills it after 60 s.
+Run runHost (const char* scenario, const char* module = MORVANTA_PLUGIN)
 {
     Run run;
     int pipeEnds[2];
@@ -58,7 +61,7 @@ Run runHost (const char* scenario)
         close (pipeEnds[0]);
         // The host leaves instances open on purpose: their memory is not a leak.
         setenv ("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execl (MORVANTA_EXITING_HOST, MORVANTA_EXITING_HOST, scenario, MORVANTA_PLUGIN, (char*) nullptr);
+        execl (MORVANTA_EXITING_HOST, MORVANTA_EXITING_HOST, scenario, module, (char*) nullptr);
         _exit (127);
     }
     close (pipeEnds[1]);
@@ -83,9 +86,9 @@ Run runHost (const char* scenario)
     return run;
 }
 
-void expectEnds (const char* scenario)
+void expectEnds (const char* scenario, const char* module = MORVANTA_PLUGIN)
 {
-    const auto run = runHost (scenario);
+    const auto run = runHost (scenario, module);
     ::testing::Test::RecordProperty ("seconds_to_end", juce::String (run.secondsAfterAnnounce, 3).toStdString());
     std::cout << scenario << ": " << (run.ended ? "ended" : "still running") << " " << juce::String (run.secondsAfterAnnounce, 3)
               << " s after the step under test (within 2 s expected)" << std::endl;
@@ -94,6 +97,24 @@ void expectEnds (const char* scenario)
     EXPECT_TRUE (WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0)
         << "the host did not end as it asked (status " << run.status << ")\n"
         << run.output;
+}
+// Runs the scenario again and again, a few at once; each must end as it asked.
+void expectEveryRunEnds (const char* scenario, int runs)
+{
+    constexpr int atOnce = 4;
+    for (int first = 0; first < runs; first += atOnce)
+    {
+        std::vector<Run> results ((size_t) std::min (atOnce, runs - first));
+        std::vector<std::thread> threads;
+        for (auto& result : results)
+            threads.emplace_back ([&result, scenario] { result = runHost (scenario); });
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& run : results)
+            ASSERT_TRUE (run.ended && WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0)
+                << scenario << ": run " << first << ".." << first + atOnce - 1 << " ended with status " << run.status << "\n"
+                << run.output;
+    }
 }
 } // namespace
 
@@ -109,3 +130,18 @@ TEST (HostExit, TwoLeftOpenOneWithItsEditor)
 TEST (HostExit, ExitCalledFromAnotherThread) { expectEnds ("exit-from-thread"); }
 
 TEST (HostExit, UnloadedWithEveryInstanceClosedAndLoadedAgain) { expectEnds ("reload"); }
+
+// The exit's end of the module's statics waits for the state call under way.
+TEST (HostExit, ExitFromAnotherThreadWhileTheStateIsLoaded) { expectEveryRunEnds ("exit-during-set-chunk", 20); }
+
+TEST (HostExit, ExitFromAnotherThreadWhileTheStateIsSaved) { expectEveryRunEnds ("exit-during-get-chunk", 20); }
+
+// A host unloads the module without closing its instance while the message
+// thread is held up inside it; the thread then goes on in the module's code.
+TEST (HostExit, UnloadedWithAnInstanceOpenWhileTheMessageThreadStalls)
+{
+    const auto run = runHost ("unload-while-stalled", MORVANTA_FIXTURE_PLUGIN);
+    std::cout << run.output << std::endl;
+    ASSERT_TRUE (run.ended) << run.output;
+    EXPECT_TRUE (WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0) << "status " << run.status << "\n" << run.output;
+}
