@@ -82,6 +82,10 @@ public:
                                                    InputOutput, nullptr, CWOverrideRedirect, &attributes);
                 XMapWindow (display, window);
                 XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
+                XFlush (display);
+                // Long enough for the plug-in to read the focus, short enough
+                // to be gone before it asks about the window.
+                usleep (1000);
                 XDestroyWindow (display, window);
                 XFlush (display);
                 ++stolen;
@@ -182,11 +186,13 @@ TEST (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughCho
     auto* thiefDisplay = XOpenDisplay (nullptr);
     ASSERT_NE (thiefDisplay, nullptr);
     FocusThief thief (thiefDisplay);
+    const juce::String inside ("mousemove --window " + window + " ");
     for (int pass = 0; pass < 30; ++pass)
     {
-        const juce::String at ("mousemove --window " + window + " ");
-        ASSERT_TRUE (xdotool (at + "10 300 " + at + "500 300 " + at + "560 200 " + (pass % 3 == 0 ? "click 1 " : "") + at
-                              + "1080 300 mousemove 1270 1010"));
+        juce::String crossings;
+        for (int i = 0; i < 10; ++i)
+            crossings << inside << 100 * i + 20 << " " << 300 + i << " mousemove 1270 1010 ";
+        ASSERT_TRUE (xdotool (crossings + inside + "560 200 click 1 mousemove 1270 1010")) << "pass " << pass;
         ASSERT_EQ (host.send ("wait 20"), "ok") << "pass " << pass;
     }
     EXPECT_GT (thief.stop(), 30);
