@@ -10,13 +10,18 @@
 # The session, with the module on a MIDI track and its window marked open, is
 # made first by Ardour's headless Lua session; the host's preferences start
 # the dummy audio backend without asking.
-# Usage: ardour_editor.sh <plugin.so>  (exits 77 when Ardour or the X tools are missing)
+# With "chooser" after the module, the host runs under a window manager
+# (openbox) instead, and the editor's global Save opens the file chooser (the
+# preset has no file yet), a click inside it and Escape close it, 20 times:
+# the host must live through it and report no X error.
+# Usage: ardour_editor.sh <plugin.so> [chooser]  (exits 77 when Ardour or the X tools are missing)
 # KEEP=1 keeps the temporary folder (home, session, logs) for a look.
 set -eu
-if [ $# -ne 1 ]; then
-    echo "usage: ardour_editor.sh <plugin.so>" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ "$2" != chooser ]; }; then
+    echo "usage: ardour_editor.sh <plugin.so> [chooser]" >&2
     exit 2
 fi
+mode=${2:-keys}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/ardour_home.sh"
 ardour=$(command -v ardour || true)
@@ -24,7 +29,9 @@ if [ -z "$scanner" ] || [ -z "$lua" ] || [ -z "$ardour" ]; then
     echo "SKIP: Ardour is not installed (scripts/install-deps.sh installs ardour)" >&2
     exit 77
 fi
-for tool in xdotool xwininfo xprop python3; do
+tools="xdotool xwininfo xprop python3"
+[ "$mode" = chooser ] && tools="$tools openbox"
+for tool in $tools; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed" >&2
         exit 77
@@ -37,7 +44,12 @@ fi
 
 work=
 host_pid=
+wm_pid=
 finish() {
+    if [ -n "$wm_pid" ]; then
+        kill "$wm_pid" 2>/dev/null || true
+        wait "$wm_pid" 2>/dev/null || true
+    fi
     if [ -n "$host_pid" ]; then
         kill "$host_pid" 2>/dev/null || true
         for _ in $(seq 20); do
@@ -119,6 +131,15 @@ cat > "$XDG_CONFIG_HOME/ardour7/config" <<EOF
 </Ardour>
 EOF
 
+if [ "$mode" = chooser ]; then
+    openbox --sm-disable > "$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.2
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+fi
 "$ardour" -n -a "$session" > "$work/host.log" 2>&1 &
 host_pid=$!
 plugin_window=
@@ -145,6 +166,46 @@ until windows_shown; do
     sleep 0.2
 done
 editor_tree=$(xwininfo -tree -id "$editor" | awk '/^ +0x/ { print $1 } /Window id:/ { print $4 }')
+
+# wait_for <what> <command...>: until the command succeeds, a minute at most,
+# the host still running.
+wait_for() {
+    what=$1
+    shift
+    deadline=$(($(date +%s) + 60))
+    until "$@"; do
+        kill -0 "$host_pid" 2>/dev/null || { tail -n 30 "$work/host.log"; fail "the host ended $what"; }
+        [ "$(date +%s)" -lt "$deadline" ] || fail "$what took more than a minute"
+        sleep 0.2
+    done
+}
+chooser_shown() {
+    chooser=$(xdotool search --onlyvisible --name '^Save current presets$' 2>/dev/null | head -n 1 || true)
+    [ -n "$chooser" ]
+}
+chooser_gone() { ! chooser_shown; }
+# host_lives <when>: fails with the host's last words when it has ended.
+host_lives() {
+    kill -0 "$host_pid" 2>/dev/null && return 0
+    tail -n 30 "$work/host.log" >&2
+    fail "the host ended $1"
+}
+if [ "$mode" = chooser ]; then
+    for round in $(seq 20); do
+        xdotool mousemove --window "$editor" 395 396 click 1 || host_lives "before round $round"
+        wait_for "waiting for the file chooser in round $round" chooser_shown
+        xdotool mousemove --window "$chooser" 300 200 click 1 || host_lives "in round $round"
+        xdotool key Escape
+        wait_for "waiting for the file chooser to close in round $round" chooser_gone
+    done
+    host_lives "after the last round"
+    if grep -qi 'X Window System error' "$work/host.log"; then
+        grep -i -A3 'X Window System error' "$work/host.log" >&2
+        fail "the host reported an X error"
+    fi
+    echo "the host lived through 20 rounds of the file chooser opened and cancelled, with no X error"
+    exit 0
+fi
 
 # Mapped top-level windows: id and WM_CLASS.
 toplevels() {
