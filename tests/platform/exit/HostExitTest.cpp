@@ -141,7 +141,9 @@ TEST (HostExit, ExitFromAnotherThreadWhileTheStateIsSaved) { expectEveryRunEnds 
 TEST (HostExit, UnloadedWithAnInstanceOpenWhileTheMessageThreadStalls)
 {
     const auto run = runHost ("unload-while-stalled", MORVANTA_FIXTURE_PLUGIN);
-    std::cout << run.output << std::endl;
+    // The host's own figure, reported, not judged (the loader waits on nothing of ours).
+    std::cout << run.output.fromFirstOccurrenceOf ("unloading took", true, false).upToFirstOccurrenceOf ("\n", false, false)
+              << std::endl;
     ASSERT_TRUE (run.ended) << run.output;
     EXPECT_TRUE (WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0) << "status " << run.status << "\n" << run.output;
 }
