@@ -111,9 +111,15 @@ void expectEveryRunEnds (const char* scenario, int runs)
         for (auto& thread : threads)
             thread.join();
         for (const auto& run : results)
+        {
             ASSERT_TRUE (run.ended && WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0)
                 << scenario << ": run " << first << ".." << first + atOnce - 1 << " ended with status " << run.status << "\n"
                 << run.output;
+            // A sanitizer's report may lose the race with the exit it reports on.
+            ASSERT_FALSE (run.output.contains ("ERROR: AddressSanitizer") || run.output.contains ("runtime error:"))
+                << scenario << ": run " << first << ".." << first + atOnce - 1 << "\n"
+                << run.output;
+        }
     }
 }
 } // namespace
