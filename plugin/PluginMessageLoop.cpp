@@ -220,7 +220,10 @@ void PluginMessageLoop::endForGood()
     // only with the thread already ended.
     const auto deadline = std::chrono::steady_clock::now() + finalWait;
     HostCallGate::closeAndWait (deadline);
-    const std::lock_guard<std::mutex> state (stateLock);
+    // A host thread may hold the state while it waits for the thread itself.
+    const std::unique_lock<std::timed_mutex> state (stateLock, deadline);
+    if (! state.owns_lock())
+        return;
     ended = true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
     stopBackground (std::max (left, std::chrono::milliseconds (100)));
@@ -229,7 +232,7 @@ void PluginMessageLoop::endForGood()
 void PluginMessageLoop::addInstance()
 {
     std::lock_guard<std::recursive_timed_mutex> scope (scopeLock);
-    std::lock_guard<std::mutex> state (stateLock);
+    std::lock_guard<std::timed_mutex> state (stateLock);
     if (instances++ == 0 && moduleReference == nullptr)
         moduleReference = referenceModule (0);
     if (scopeDepth == 0)
@@ -239,7 +242,7 @@ void PluginMessageLoop::addInstance()
 void PluginMessageLoop::removeInstance()
 {
     std::lock_guard<std::recursive_timed_mutex> scope (scopeLock);
-    std::lock_guard<std::mutex> state (stateLock);
+    std::lock_guard<std::timed_mutex> state (stateLock);
     if (instances > 0)
         --instances;
     if (instances == 0)
@@ -269,7 +272,7 @@ bool PluginMessageLoop::enterHostThread()
 {
     if (! scopeLock.try_lock_for (handOverWait))
         return false;
-    std::lock_guard<std::mutex> state (stateLock);
+    std::lock_guard<std::timed_mutex> state (stateLock);
     if (scopeDepth++ == 0)
     {
         stopBackground (handOverWait);
@@ -282,7 +285,7 @@ bool PluginMessageLoop::enterHostThread()
 void PluginMessageLoop::leaveHostThread()
 {
     {
-        std::lock_guard<std::mutex> state (stateLock);
+        std::lock_guard<std::timed_mutex> state (stateLock);
         if (--scopeDepth == 0 && instances > 0)
             startBackground();
     }
@@ -307,7 +310,7 @@ void PluginMessageLoop::flushDrawingBeforeWaiting() { drawingToFlush = true; }
 
 bool PluginMessageLoop::isBackgroundThreadRunning() const
 {
-    std::lock_guard<std::mutex> state (stateLock);
+    std::lock_guard<std::timed_mutex> state (stateLock);
     return thread != nullptr;
 }
 

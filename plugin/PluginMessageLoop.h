@@ -77,7 +77,7 @@ private:
     bool stopBackground (std::chrono::milliseconds wait);
 
     std::recursive_timed_mutex scopeLock; // held by the thread that owns the scopes
-    mutable std::mutex stateLock;
+    mutable std::timed_mutex stateLock;
     int scopeDepth = 0;
     int instances = 0;
     bool ended = false;
