@@ -263,8 +263,8 @@ void EditorWindow::returnKeyboardToHost()
     // The window that had the focus may have gone since, or go right now: a
     // refused hand-back falls back on the host's window that holds ours.
     const auto target = (::Window) hostFocus;
-    const bool special = target == PointerRoot || target == None;
-    if (hostFocusKnown && (special || ForeignWindowRequests::isViewable (display, target))
+    const bool notAWindow = target == PointerRoot || target == None;
+    if (hostFocusKnown && (notAWindow || ForeignWindowRequests::isViewable (display, target))
         && ForeignWindowRequests::setInputFocus (display, target, hostFocusRevert, CurrentTime))
         return;
     ForeignWindowRequests::setInputFocus (display, (::Window) hostWindow, RevertToParent, CurrentTime);
