@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib-xcb.h>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace
@@ -78,6 +80,59 @@ void reparent (::Display* display, ::Window window, ::Window parent, int x, int 
     checked (display, xcb_reparent_window_checked (XGetXCBConnection (display), (xcb_window_t) window, (xcb_window_t) parent,
                                                    (int16_t) x, (int16_t) y));
 }
+
+decltype (juce::X11Symbols::xChangeProperty) xlibChangeProperty = nullptr;
+decltype (juce::X11Symbols::xSendEvent) xlibSendEvent = nullptr;
+
+// The framework answers another client's selection request with a property
+// on the requestor's window, which may be gone by then. Sent as the X library
+// would: 32-bit items come as longs and go out as their low 32 bits. What it
+// would send otherwise (a bad format or count, more than a request holds) is
+// left to it.
+void changeProperty (::Display* display, ::Window window, ::Atom property, ::Atom type, int format, int mode,
+                     const unsigned char* data, int count)
+{
+    auto* connection = XGetXCBConnection (display);
+    const bool plain = (format == 8 || format == 16 || format == 32) && count >= 0;
+    const auto words = plain ? (24 + (uint64_t) count * (uint64_t) (format / 8) + 3) / 4 : 0;
+    if (! plain || words + 1 > xcb_get_maximum_request_length (connection))
+    {
+        xlibChangeProperty (display, window, property, type, format, mode, data, count);
+        return;
+    }
+    std::vector<uint32_t> items;
+    if (format == 32)
+    {
+        const auto* longs = reinterpret_cast<const long*> (data);
+        items.assign (longs, longs + count);
+    }
+    checked (display, xcb_change_property_checked (connection, (uint8_t) mode, (xcb_window_t) window, (xcb_atom_t) property,
+                                                   (xcb_atom_t) type, (uint8_t) format, (uint32_t) count,
+                                                   format == 32 ? static_cast<const void*> (items.data()) : data));
+}
+
+// The selection request's answer, the event that tells the requestor the
+// property is there: laid out on the wire as the X library lays it out. Any
+// other event is the X library's to send.
+Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask, XEvent* event)
+{
+    if (event->type != SelectionNotify)
+        return xlibSendEvent (display, window, propagate, mask, event);
+    const auto& e = event->xselection;
+    xcb_selection_notify_event_t notify {};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = (xcb_timestamp_t) e.time;
+    notify.requestor = (xcb_window_t) e.requestor;
+    notify.selection = (xcb_atom_t) e.selection;
+    notify.target = (xcb_atom_t) e.target;
+    notify.property = (xcb_atom_t) e.property;
+    char wire[32] = {};
+    static_assert (sizeof (notify) <= sizeof (wire));
+    std::memcpy (wire, &notify, sizeof (notify));
+    checked (display, xcb_send_event_checked (XGetXCBConnection (display), (uint8_t) propagate, (xcb_window_t) window,
+                                              (uint32_t) mask, wire));
+    return 1;
+}
 } // namespace
 
 void ForeignWindowRequests::installInFramework()
@@ -86,6 +141,13 @@ void ForeignWindowRequests::installInFramework()
     x->xQueryTree = &queryTree;
     x->xSetInputFocus = &setFocus;
     x->xReparentWindow = &reparent;
+    // The X library's own forms stay for what ours leave to them.
+    if (x->xChangeProperty != &changeProperty)
+        xlibChangeProperty = x->xChangeProperty;
+    if (x->xSendEvent != &sendEvent)
+        xlibSendEvent = x->xSendEvent;
+    x->xChangeProperty = &changeProperty;
+    x->xSendEvent = &sendEvent;
 }
 
 bool ForeignWindowRequests::queryParent (::Display* display, ::Window window, ::Window& parent, ::Window& root)

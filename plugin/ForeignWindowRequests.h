@@ -14,8 +14,10 @@ namespace ForeignWindowRequests
 {
 // Puts the checked forms into the framework's table of X functions, for the
 // requests it makes about windows above or outside its own (the focus
-// checks' walk up the window tree, the focus itself, reparenting). Message
-// thread only; again after the framework loads the X library anew.
+// checks' walk up the window tree, the focus itself, reparenting, the answer
+// to another client's selection request: a property on its window and the
+// event that tells it). Message thread only; again after the framework loads
+// the X library anew.
 void installInFramework();
 
 // The window's parent and root; false when the window is gone.

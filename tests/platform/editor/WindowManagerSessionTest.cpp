@@ -10,9 +10,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -204,6 +206,128 @@ TEST (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughCho
         ASSERT_EQ (host.send ("open"), "ok") << "round " << round;
     }
     EXPECT_EQ (host.send ("wait 200"), "ok");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+    XCloseDisplay (display);
+}
+
+namespace
+{
+// What the selection's owner wrote for a request from a window that stays:
+// the property's type, format and bytes (32-bit items as the X library's longs).
+struct SelectionAnswer
+{
+    Atom type = 0;
+    int format = 0;
+    std::vector<unsigned char> bytes;
+    unsigned long items = 0;
+};
+
+SelectionAnswer requestSelection (::Display* display, Atom selection, Atom target)
+{
+    SelectionAnswer answer;
+    const auto property = XInternAtom (display, "MORVANTA_TEST_SELECTION", False);
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection (display, selection, target, property, window, CurrentTime);
+    XFlush (display);
+    XEvent event {};
+    const bool notified = testsupport::repeatUntil ([&] {
+        if (XCheckTypedWindowEvent (display, window, SelectionNotify, &event))
+            return true;
+        usleep (2000);
+        return false;
+    });
+    if (notified && event.xselection.property == property)
+    {
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty (display, window, property, 0, 4096, True, AnyPropertyType, &answer.type, &answer.format,
+                            &answer.items, &after, &data);
+        const auto size = answer.format == 32 ? sizeof (long) : (size_t) answer.format / 8;
+        if (data != nullptr)
+        {
+            answer.bytes.assign (data, data + answer.items * size);
+            XFree (data);
+        }
+    }
+    XDestroyWindow (display, window);
+    XSync (display, False);
+    return answer;
+}
+} // namespace
+
+// Text copied in the editor's dialogs makes the plug-in the owner of the
+// selections, and clipboard managers ask for them from windows they destroy
+// right away: the plug-in's answers to a vanished requestor must not reach
+// the host's X error handler, and a requestor that stays still gets the text.
+TEST (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVanishingWindows)
+{
+    if (! installed ("xdotool") || ! installed ("openbox"))
+        GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
+    XSetErrorHandler (ignoreXError);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    WindowManager windowManager;
+    ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+    HostSession host;
+    ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
+    const auto line = host.readLine();
+    ASSERT_TRUE (line.startsWith ("window ")) << line;
+    const auto window = line.fromFirstOccurrenceOf (" ", false, false);
+    ASSERT_EQ (host.send ("open"), "ok");
+    ASSERT_EQ (host.send ("wait 300"), "ok");
+
+    // A name typed into the preset chooser's file field, all of it copied.
+    const auto clipboard = XInternAtom (display, "CLIPBOARD", False);
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String chooser;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+    ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 437 click 1"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] {
+        return xdotool ("key ctrl+a type Clipped") && xdotool ("key ctrl+a ctrl+c")
+               && XGetSelectionOwner (display, clipboard) != None;
+    })) << "the copy did not make the plug-in the clipboard's owner";
+
+    const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
+    const auto targets = XInternAtom (display, "TARGETS", False);
+    const auto expectAnswers = [&] (const char* when) {
+        const auto text = requestSelection (display, clipboard, utf8);
+        EXPECT_EQ (text.type, utf8) << when;
+        EXPECT_EQ (text.format, 8) << when;
+        EXPECT_EQ (std::string (text.bytes.begin(), text.bytes.end()), "Clipped") << when;
+        const auto offered = requestSelection (display, XA_PRIMARY, targets);
+        EXPECT_EQ (offered.type, XA_ATOM) << when;
+        EXPECT_EQ (offered.format, 32) << when;
+        ASSERT_EQ (offered.items, 2u) << when;
+        const auto* atoms = reinterpret_cast<const long*> (offered.bytes.data());
+        EXPECT_EQ ((Atom) atoms[0], utf8) << when;
+        EXPECT_EQ ((Atom) atoms[1], XA_STRING) << when;
+    };
+    expectAnswers ("before the vanishing requests");
+
+    // Each requestor is destroyed right behind its request, so it is gone by
+    // the time the plug-in answers.
+    const auto property = XInternAtom (display, "MORVANTA_TEST_SELECTION", False);
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto requestor = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+        XConvertSelection (display, i % 2 == 0 ? clipboard : XA_PRIMARY, i % 3 == 0 ? targets : utf8, property, requestor,
+                           CurrentTime);
+        XDestroyWindow (display, requestor);
+        XFlush (display);
+        if (i % 20 == 19)
+        {
+            ASSERT_EQ (host.send ("wait 10"), "ok") << "after request " << i;
+        }
+    }
+    // Answered in order: once a later request is, all of these were.
+    expectAnswers ("after the vanishing requests");
+    // The file field keeps Escape for itself: Cancel closes the chooser.
+    ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 448 476 click 1"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
     XCloseDisplay (display);
 }
