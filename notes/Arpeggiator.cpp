@@ -1140,6 +1140,14 @@ int Arpeggiator::getActiveMode() const
     const juce::ScopedLock sl (lock);
     return activeMode;
 }
+
+Arpeggiator::Settings Arpeggiator::getSettings() const
+{
+    const juce::ScopedLock sl (lock);
+    return {
+        mode, range, repeat, rate, rateScale, chordMode, holdMode, length, gates, ties, clock.getGate(), clock.getShuffle()
+    };
+}
 ArpeggiatorSyncGroup* Arpeggiator::getSyncGroup() const
 {
     const juce::ScopedLock sl (lock);

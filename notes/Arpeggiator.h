@@ -72,6 +72,19 @@ public:
         float velocity = 0.0f;
     };
 
+    // What the layer's arpeggiator parameters have set, as the arpeggiator
+    // keeps it: two arpeggiators told the same things compare equal.
+    struct Settings
+    {
+        int mode = off, range = 1, repeat = 1, rate = 2, rateScale = full;
+        bool chordMode = false;
+        int holdMode = holdOff, length = maxSteps;
+        std::array<bool, maxSteps> gates {}, ties {};
+        double gateLength = 0.0, shuffle = 0.0;
+
+        bool operator== (const Settings&) const = default;
+    };
+
     Arpeggiator();
     ~Arpeggiator() override;
 
@@ -168,6 +181,7 @@ public:
     int getNumNotes() const;
     bool isRunning() const;
     int getActiveMode() const;
+    Settings getSettings() const;
     ArpeggiatorSyncGroup* getSyncGroup() const;
     const ShuffledClock& getClock() const noexcept { return clock; }
 

@@ -68,6 +68,20 @@ std::vector<Step> parameterSteps (Tessaron& t)
     return steps;
 }
 
+// Every layer's copies of the given locals.
+std::vector<Step> localSteps (Tessaron& t, std::initializer_list<ParameterGroup> locals)
+{
+    std::vector<Step> steps;
+    for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
+        for (const auto& run : locals)
+            for (int j = run.first; j <= run.last; ++j)
+            {
+                const int i = LayerParameterLayout::indexOfCopy (L, j);
+                addSetAndBack (steps, *t.parameterManager.getParameter (i), "index " + std::to_string (i));
+            }
+    return steps;
+}
+
 // The template, which stands for the edited layer's copies.
 std::vector<Step> templateSteps (Tessaron& t)
 {
@@ -140,18 +154,47 @@ std::vector<Step> matrixSteps()
     return steps;
 }
 
+// Layer 1 plays through the chorus, layer 2 the flanger and so on to the
+// tremolo on layer 8, each arpeggiator steps through the held keys, and the
+// settings that would mute others are open: the vowel filter sweeps its
+// vowels, the string ensemble's phaser is on and the decimator samples below
+// the rate, where its anti-aliasing filter works. Every insert's settings are
+// compared too, whether its insert plays or not.
+void everyInsertAndArpeggiator (Tessaron& t)
+{
+    auto& pm = t.parameterManager;
+    for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
+    {
+        const auto copy = [L] (int j) { return LayerParameterLayout::indexOfCopy (L, j); };
+        pm.setIntValue (copy (ParameterId::insertEffect), L + 1);
+        pm.setTextValue (copy (ParameterId::arpeMode), "Up");
+        pm.setTextValue (copy (ParameterId::arpeRateRhythmicValue), "1/64");
+        pm.getParameter (copy (ParameterId::arpeGate))->setNormalisedValue (1.0f, true); // no silence between steps
+        pm.getParameter (copy (ParameterId::vowelLfoDepth))->setNormalisedValue (0.7f, true);
+        pm.getParameter (copy (ParameterId::vowelLfoRate))->setNormalisedValue (0.9f, true);
+        pm.setBoolValue (copy (ParameterId::stringEnsemblePhaser), true);
+        pm.getParameter (copy (ParameterId::decimatorFrequency))->setNormalisedValue (0.6f, true);
+    }
+}
+
 // Two processors with every layer on, on its own channel, its sends, the
-// effects and the wheel up.
+// effects and the wheel up, then set up alike by the given function.
 struct TwinRigs
 {
+    RunningPlayHead transport; // outlives the processors that read it
     Rig atOnce, kept;
     int counter = 0;
 
-    TwinRigs()
+    explicit TwinRigs (void (*setUp) (Tessaron&) = nullptr)
     {
         for (auto* rig : { &atOnce, &kept })
         {
             auto& pm = rig->processor->parameterManager;
+            if (setUp != nullptr)
+            {
+                rig->processor->setPlayHead (&transport);
+                setUp (*rig->processor);
+            }
             for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
             {
                 pm.setBoolValue (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled), true);
@@ -224,4 +267,15 @@ TEST (ParameterPaths, EveryChangeKeptForTheNextBlockSoundsAsMadeAtOnce)
     ASSERT_TRUE (rigs.sameAfterEach (
         { { "selected layer 7", [] (Tessaron& t) { t.parameterManager.setIntValue (ParameterId::selectedLayer, 7); } } }));
     ASSERT_TRUE (rigs.sameAfterEach (templateSteps (atOnce)));
+}
+
+// The inserts' and arpeggiators' settings, each heard through its insert or
+// held by its arpeggiator, on every layer.
+TEST (ParameterPaths, InsertAndArpeggiatorChangesKeptForTheNextBlockSoundAsMadeAtOnce)
+{
+    TwinRigs rigs (everyInsertAndArpeggiator);
+    const auto steps = localSteps (*rigs.atOnce.processor, { { ParameterId::insertEffect, ParameterId::insertEffect },
+                                                             ParameterGroups::layerInserts,
+                                                             ParameterGroups::namedArpeggiator });
+    ASSERT_TRUE (rigs.sameAfterEach (steps));
 }

@@ -88,8 +88,21 @@ inline std::string firstSettingDifference (Tessaron& a, Tessaron& b)
             return layerText ("note filter", L);
         if (a.getVelocityCurves (L).getCurve() != b.getVelocityCurves (L).getCurve())
             return layerText ("velocity curve", L);
-        if (a.getNoteInput().getArpeggiator (L).getActiveMode() != b.getNoteInput().getArpeggiator (L).getActiveMode())
+        const auto& arpeggiatorA = a.getNoteInput().getArpeggiator (L);
+        const auto& arpeggiatorB = b.getNoteInput().getArpeggiator (L);
+        if (arpeggiatorA.getActiveMode() != arpeggiatorB.getActiveMode())
             return layerText ("arpeggiator mode", L);
+        if (! (arpeggiatorA.getSettings() == arpeggiatorB.getSettings()))
+            return layerText ("arpeggiator settings", L);
+        if (p.inserts.currentChoice() != q.inserts.currentChoice())
+            return layerText ("insert choice", L);
+        if (p.inserts.getSettings() != q.inserts.getSettings())
+            return layerText ("insert settings", L);
+        for (int slot = 0; slot < 5; ++slot)
+            if (p.inserts.vowelFilterInsert.getVowel (slot) != q.inserts.vowelFilterInsert.getVowel (slot))
+                return layerText ("vowels", L);
+        if (p.inserts.vowelFilterInsert.getVocalType() != q.inserts.vowelFilterInsert.getVocalType())
+            return layerText ("vocal type", L);
     }
     for (int e = 0; e < SynthEngine::numSendEffects; ++e)
         if (x.getReturnFader (e) != y.getReturnFader (e) || x.getReturnPan (e) != y.getReturnPan (e)
