@@ -1,4 +1,5 @@
 #include "presets/SettingsDirectory.h"
+#include "presets/PresetKindTable.h"
 #include "parameters/XmlFileWriter.h"
 #include "parameters/XmlHelpers.h"
 #include "platform/SafePath.h"
@@ -31,11 +32,8 @@ juce::File SettingsDirectory::getDirectory (const juce::String& key) const
 void SettingsDirectory::registerPresetDirectories()
 {
     const auto folder = getFolder();
-    registerDirectory ("presetDirectory", SafePath::child (folder, "Presets"));
-    registerDirectory ("timbreDirectory", SafePath::child (folder, "Timbres"));
-    registerDirectory ("arpeDirectory", SafePath::child (folder, "Arpe"));
-    registerDirectory ("reverbDirectory", SafePath::child (folder, "Reverb"));
-    registerDirectory ("delayDirectory", SafePath::child (folder, "Delay"));
+    for (const auto& kind : presetKindTable)
+        registerDirectory (kind.folderKey, SafePath::child (folder, kind.name));
 }
 
 juce::File SettingsDirectory::getUserSettingsFile() const { return SafePath::child (getFolder(), pluginName + ".ini"); }

@@ -119,14 +119,14 @@ void Tessaron::createLayerParameters()
 void Tessaron::createPresetCollections()
 {
     const auto settings = getSettingsDirectory();
-    for (const auto& kind : TessaronPresetKinds::kinds)
-        registerDirectory (kind.folderKey, SafePath::child (settings, kind.folderName));
+    for (const auto& kind : presetKindTable)
+        registerDirectory (kind.folderKey, SafePath::child (settings, kind.name));
 
     for (auto kind : allPresetKinds)
     {
         const auto& info = TessaronPresetKinds::infoOf (kind);
         auto& collection = presetKinds.collectionOfKind (kind);
-        collection = std::make_unique<PresetCollection> (info.collectionName, info.extension);
+        collection = std::make_unique<PresetCollection> (info.name, info.extension);
         collection->addListener (this);
         collection->setRootDirectory (juce::File (getDirectory (info.folderKey)));
     }

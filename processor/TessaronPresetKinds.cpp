@@ -1,11 +1,5 @@
 #include "processor/TessaronPresetKinds.h"
 
-const TessaronPresetKinds::KindInfo TessaronPresetKinds::kinds[numKinds] = {
-    { "Presets", ".vkprst", "presetDirectory", "Presets" }, { "Timbres", ".vktmbr", "timbreDirectory", "Timbres" },
-    { "Arpe", ".vkarpe", "arpeDirectory", "Arpe" },         { "Reverb", ".vkfx1", "reverbDirectory", "Reverb" },
-    { "Delay", ".vkfx2", "delayDirectory", "Delay" },
-};
-
 namespace
 {
 using LayerParameterLayout::copiesOf;
@@ -75,7 +69,7 @@ std::optional<PresetKind> TessaronPresetKinds::kindOfCollection (const PresetCol
 std::optional<PresetKind> TessaronPresetKinds::kindOfName (const juce::String& kindName) noexcept
 {
     for (auto kind : allPresetKinds)
-        if (kindName == infoOf (kind).collectionName)
+        if (kindName == infoOf (kind).name)
             return kind;
     return std::nullopt;
 }

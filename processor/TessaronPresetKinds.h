@@ -3,6 +3,7 @@
 #include "parameters/LayerParameterLayout.h"
 #include "parameters/Preset.h"
 #include "presets/PresetCollection.h"
+#include "presets/PresetKindTable.h"
 #include "processor/PresetKind.h"
 
 #include <array>
@@ -22,15 +23,8 @@ public:
     static constexpr int numLayers = LayerParameterLayout::numLayers;
     static constexpr int numKinds = (int) allPresetKinds.size();
 
-    struct KindInfo
-    {
-        const char* collectionName;
-        const char* extension;
-        const char* folderKey;
-        const char* folderName;
-    };
-    static const KindInfo kinds[numKinds];
-    static const KindInfo& infoOf (PresetKind kind) noexcept { return kinds[(size_t) kind]; }
+    static_assert (std::size (presetKindTable) == allPresetKinds.size());
+    static const PresetKindInfo& infoOf (PresetKind kind) noexcept { return presetKindTable[(size_t) kind]; }
 
     // Fills the index sets; every flag starts clear and every default current.
     TessaronPresetKinds();

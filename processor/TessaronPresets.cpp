@@ -301,7 +301,7 @@ bool Tessaron::updatePresetAuthor (const juce::String& path)
 //==============================================================================
 bool Tessaron::hasPresetFiles()
 {
-    for (const auto& kind : TessaronPresetKinds::kinds)
+    for (const auto& kind : presetKindTable)
     {
         const juce::File folder (getDirectory (kind.folderKey));
         if (folder.isDirectory()
@@ -328,8 +328,8 @@ juce::File Tessaron::getFactoryPresetArchive()
 juce::StringPairArray Tessaron::getPresetKindExtensions()
 {
     juce::StringPairArray extensions (false);
-    for (const auto& kind : TessaronPresetKinds::kinds)
-        extensions.set (kind.folderName, kind.extension);
+    for (const auto& kind : presetKindTable)
+        extensions.set (kind.name, kind.extension);
     return extensions;
 }
 

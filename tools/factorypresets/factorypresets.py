@@ -508,7 +508,17 @@ GLOBALS = [
 # ---------------------------------------------------------------------------
 # Writing.
 
-KINDS = {"Presets": ".vkprst", "Timbres": ".vktmbr", "Arpe": ".vkarpe", "Reverb": ".vkfx1", "Delay": ".vkfx2"}
+def load_preset_kinds():
+    """Each preset kind's folder and its files' extension, read from the one
+    place that lists them (presets/PresetKindTable.h)."""
+    with open(os.path.join(ROOT, "presets", "PresetKindTable.h")) as f:
+        kinds = dict(re.findall(r'\{ "([^"]+)", "(\.[^"]+)", "[^"]+" \}', f.read()))
+    if len(kinds) != 5:
+        raise SystemExit("presets/PresetKindTable.h: not five preset kinds")
+    return kinds
+
+
+KINDS = load_preset_kinds()
 
 
 def load_parameters():

@@ -6,19 +6,16 @@
 //
 // Only preset files of the five kinds, in their kind's folder, may lie in
 // the presets folder; anything else stops the build.
+#include "presets/PresetKindTable.h"
 #include <juce_core/juce_core.h>
 #include <cstdio>
 
 namespace
 {
-const char* const kinds[][2] = {
-    { "Presets", ".vkprst" }, { "Timbres", ".vktmbr" }, { "Arpe", ".vkarpe" }, { "Reverb", ".vkfx1" }, { "Delay", ".vkfx2" }
-};
-
 bool isPresetOfItsKind (const juce::String& relativePath)
 {
-    for (const auto& kind : kinds)
-        if (relativePath.startsWith (juce::String (kind[0]) + "/") && relativePath.endsWith (kind[1]))
+    for (const auto& kind : presetKindTable)
+        if (relativePath.startsWith (juce::String (kind.name) + "/") && relativePath.endsWith (kind.extension))
             return true;
     return false;
 }

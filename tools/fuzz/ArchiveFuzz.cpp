@@ -8,6 +8,7 @@
 // folder, in the home folder or in the working folder.
 #include "tools/fuzz/ArchiveFuzz.h"
 #include "presets/FactoryPresetArchive.h"
+#include "presets/PresetKindTable.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,11 +22,8 @@ using Bytes = std::vector<char>;
 juce::StringPairArray kinds()
 {
     juce::StringPairArray k (false);
-    k.set ("Presets", ".vkprst");
-    k.set ("Timbres", ".vktmbr");
-    k.set ("Arpe", ".vkarpe");
-    k.set ("Reverb", ".vkfx1");
-    k.set ("Delay", ".vkfx2");
+    for (const auto& kind : presetKindTable)
+        k.set (kind.name, kind.extension);
     return k;
 }
 
