@@ -131,6 +131,12 @@ constexpr Law table[] = {
 
 const VoiceParameterLaw* VoiceParameterLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }
 
+bool VoiceParameterLaw::takesNoteOffset (int32_t id) noexcept
+{
+    const auto* law = find (id);
+    return law != nullptr && law->noteOffset.exists();
+}
+
 float VoiceParameterLaw::effectiveFor (float x, float m, float ceiling, const EngineTables& tables) const noexcept
 {
     switch (effective)

@@ -91,6 +91,9 @@ struct VoiceParameterLaw
 
     // The row of a layer parameter, or nullptr when it is not a voice parameter.
     static const VoiceParameterLaw* find (int32_t id) noexcept;
+    // Whether a note's velocity or key sets the parameter as the note starts:
+    // the voice keeps an offset of it per note.
+    static bool takesNoteOffset (int32_t id) noexcept;
 
     // The effective value for plain value x (from the record) and offset m.
     float effectiveFor (float x, float m, float ceiling, const EngineTables& tables) const noexcept;

@@ -1,5 +1,6 @@
 #include "gui/editor/ParameterChoiceMenus.h"
 #include "gui/browsers/ModulationMatrixComponent.h"
+#include "engine/VoiceParameterLaw.h"
 #include "parameters/LayerParameterLayout.h"
 #include "parameters/ParameterIds.h"
 #include "parameters/ParameterManager.h"
@@ -42,20 +43,9 @@ const Group destinationGroups[] = {
     { "LFOs", { lfo1Rate, lfo2Rate } },
 };
 
-// What a note's velocity or key can set as the note starts: the voice's own
-// oscillator, mixer, filter and envelope settings.
-const std::initializer_list<int> noteStartDestinations = {
-    vcoModulation,  vcoSyncOffset,  vcoSyncMix,     vcoPulseWidth,    vcoPulseModulation, voiceVolume,
-    mixerSqrVolume, mixerSawVolume, mixerSubVolume, mixerNoiseVolume, vcfFrequency,       vcfEnv1,
-    vcfEnv2,        vcfLfo1,        vcfLfo2,        vcfResonance,     vcfResonanceEnv2,   vcfResonanceLfo2,
-    env1Attack,     env1Decay,      env1Sustain,    env1Release,      env2Attack,         env2Decay,
-    env2Sustain,    env2Release,
-};
-
-bool isNoteStartDestination (int index)
-{
-    return std::find (noteStartDestinations.begin(), noteStartDestinations.end(), index) != noteStartDestinations.end();
-}
+// What a note's velocity or key can set as the note starts: what the voices
+// keep a per-note offset of.
+bool isNoteStartDestination (int index) { return VoiceParameterLaw::takesNoteOffset (index); }
 
 std::vector<int> range (int first, int last, std::initializer_list<int> more = {})
 {
