@@ -336,7 +336,7 @@ bool SynthEngine::isSilent() const noexcept
     return ! reverbEffect->isActive() && ! delayEffect->isActive() && ! chorusEffect->isActive();
 }
 
-void SynthEngine::setGlobalParameter (int32_t index, float y)
+bool SynthEngine::setGlobalParameter (int32_t index, float y)
 {
     if (ParameterGroups::returnStrips.contains (index))
         setReturnStripParameter (index, y);
@@ -352,7 +352,8 @@ void SynthEngine::setGlobalParameter (int32_t index, float y)
         law->apply ({ *reverbEffect, *delayEffect, *chorusEffect }, y);
     }
     else
-        setMixParameter (index, y);
+        return setMixParameter (index, y);
+    return true;
 }
 
 void SynthEngine::setReturnStripParameter (int32_t index, float y)
@@ -391,7 +392,7 @@ void SynthEngine::setReturnStripParameter (int32_t index, float y)
     }
 }
 
-void SynthEngine::setMixParameter (int32_t index, float y)
+bool SynthEngine::setMixParameter (int32_t index, float y)
 {
     switch (index)
     {
@@ -423,8 +424,9 @@ void SynthEngine::setMixParameter (int32_t index, float y)
                 layers[(size_t) testSoundLayer]->strip.testToneOn = false;
             break;
 
-        default: break;
+        default: return false;
     }
+    return true;
 }
 
 void SynthEngine::setSoundQuality (int32_t value)
@@ -444,17 +446,17 @@ void SynthEngine::setRetriggerMode (int32_t value)
 }
 
 //==============================================================================
-void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y, bool applyToVoices)
+bool SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y, bool applyToVoices)
 {
     if (layerIndex < 0 || layerIndex >= numLayers)
-        return;
+        return false;
     auto& layer = *layers[(size_t) layerIndex];
     if (layer.setVoiceParameter (local, y, applyToVoices) || layer.inserts.setParameter (local, y, applyToVoices))
-        return;
+        return true;
     if (const auto* law = LayerSettingLaw::find (local))
     {
         law->apply (layer, y, applyToVoices);
-        return;
+        return true;
     }
 
     // The layer's place in the engine's mix: its fader and sends.
@@ -466,9 +468,10 @@ void SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         case ParameterId::fx1Send:
         case ParameterId::fx2Send:
         case ParameterId::fx3Send: sendLevel[(size_t) (local - ParameterId::fx1Send)][i] = y; break;
-        default: return;
+        default: return false;
     }
     updateSendGains (layerIndex);
+    return true;
 }
 
 void SynthEngine::applyNoteModulation (int32_t layer, int32_t local, float value)
@@ -481,6 +484,45 @@ void SynthEngine::refreshVoiceParameter (int32_t layer, int32_t local)
 {
     if (layer >= 0 && layer < numLayers)
         layers[(size_t) layer]->refreshVoiceParameter (local);
+}
+
+void SynthEngine::setVowel (int32_t layer, int slot, int32_t vowel)
+{
+    if (layer >= 0 && layer < numLayers)
+        layers[(size_t) layer]->inserts.vowelFilterInsert.setVowel (slot, vowel);
+}
+
+void SynthEngine::setVocalType (int32_t layer, int32_t type)
+{
+    if (layer >= 0 && layer < numLayers)
+        layers[(size_t) layer]->inserts.vowelFilterInsert.setVocalType (type);
+}
+
+void SynthEngine::setFilterMode (int32_t layer, int32_t mode)
+{
+    if (layer >= 0 && layer < numLayers && layers[(size_t) layer]->filterMode != mode)
+        layers[(size_t) layer]->setFilterMode (mode);
+}
+
+void SynthEngine::setPolyphonyMode (int32_t layer, int32_t mode)
+{
+    if (layer >= 0 && layer < numLayers)
+        layers[(size_t) layer]->allocator.setPolyphonyMode (mode);
+}
+
+void SynthEngine::setVoiceCount (int32_t layer, int32_t count)
+{
+    if (layer < 0 || layer >= numLayers)
+        return;
+    auto& allocator = layers[(size_t) layer]->allocator;
+    allocator.setVoiceCount (count);
+    allocator.updateUnisono();
+}
+
+void SynthEngine::releaseSustainPedal (int32_t layer)
+{
+    if (layer >= 0 && layer < numLayers)
+        layers[(size_t) layer]->allocator.setSustainPedal (false);
 }
 
 //==============================================================================

@@ -55,18 +55,31 @@ public:
     // resident pages.
     void prefault (int32_t index, float value);
     // Global, mixer and send-effect parameters by their parameter index, with
-    // the normalised value 0..1. Indices the engine does not handle are ignored.
-    void setGlobalParameter (int32_t index, float value);
+    // the normalised value 0..1. Indices the engine does not handle are
+    // ignored: false for them.
+    bool setGlobalParameter (int32_t index, float value);
     // Sound Quality: 0 Normal, 1 High. Retrigger Mode: 0 Normal, 1 "SH-101".
     void setSoundQuality (int32_t value);
     void setRetriggerMode (int32_t value);
 
     // A layer parameter by its layer-local index 3..191 with the normalised
     // value; applyToVoices is set for the per-block pass of modulated values.
-    void setLayerParameter (int32_t layer, int32_t local, float value, bool applyToVoices);
+    // False for a layer or index the engine does not handle.
+    bool setLayerParameter (int32_t layer, int32_t local, float value, bool applyToVoices);
     // Per-note modulation of the voices the latest note-on of the layer started.
     void applyNoteModulation (int32_t layer, int32_t local, float value);
     void refreshVoiceParameter (int32_t layer, int32_t local);
+    // A layer's settings that the processor passes as plain numbers rather
+    // than as values through the layer's matrix: the vowel filter's vowel
+    // slots 0..4 and vocal type, the filter mode, the allocation policy, the
+    // voice count (voices times unison voices) and the pedal, which a layer
+    // that stops taking it lets go.
+    void setVowel (int32_t layer, int slot, int32_t vowel);
+    void setVocalType (int32_t layer, int32_t type);
+    void setFilterMode (int32_t layer, int32_t mode);
+    void setPolyphonyMode (int32_t layer, int32_t mode);
+    void setVoiceCount (int32_t layer, int32_t count);
+    void releaseSustainPedal (int32_t layer);
 
     //==============================================================================
     void noteOn (int32_t layer, int32_t key, float velocity);
@@ -130,7 +143,7 @@ private:
     void fillMasterRamp (BlockMix& block) noexcept;
     void setReturnStripParameter (int32_t index, float value);
     // Master Volume, the send effects' switches, the selected layer and the test sound.
-    void setMixParameter (int32_t index, float value);
+    bool setMixParameter (int32_t index, float value);
     void updateSendGains (int32_t layer);
     bool shouldProcessEffect (int32_t effect) const noexcept;
     void populateEffect (int effect) const noexcept;

@@ -6,9 +6,10 @@
 
 // Changes of the sound made on other threads while the audio thread renders,
 // kept for the audio thread to carry out at the start of a block, so that it
-// never waits for a lock such a change holds. Three sets of changes (route a
+// never waits for a lock such a change holds. Four sets of changes (route a
 // parameter's value again, push a layer value to the engine, refresh a value
-// in the voices) and a word of clears that presets ask for. Marking and
+// in the voices, push a layer value that the voices take at once) and a word
+// of clears that presets ask for. Marking and
 // taking are lock-free and allocate nothing; a change marked twice before it
 // is taken is carried out once, with the value its parameter has then.
 class DeferredChanges
@@ -20,6 +21,7 @@ public:
         route = 0,
         push,
         refresh,
+        pushToVoices, // a push that a running source made: the arpeggiator's gate or tie
         numKinds
     };
     // Clears: the whole engine, the reverb, the delay; one bit per layer for

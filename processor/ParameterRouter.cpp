@@ -3,7 +3,6 @@
 #include "parameters/ParameterIds.h"
 
 #include "engine/SynthEngine.h"
-#include "engine/SynthLayer.h"
 
 #include <array>
 
@@ -40,21 +39,47 @@ constexpr std::array<const ParameterRouter::Row*, size> rowsOf (const Run (&runs
     return rows;
 }
 
+using Declared = ParameterDestinations::Route;
+
+// The rows agree with the destinations declared beside the parameter table:
+// an index routed to the processor or an arpeggiator has its row, of that
+// kind, and no other index has one.
+template <size_t size>
+constexpr bool rowsMatchRoutes (const std::array<const ParameterRouter::Row*, size>& rows, bool locals)
+{
+    for (int i = 0; i < (int) size; ++i)
+    {
+        // The template's indices are the locals' and no global's.
+        if (LayerParameterLayout::templateIndices.contains (i) != locals)
+            continue;
+        const auto route = ParameterDestinations::of (i).route;
+        const auto* row = rows[(size_t) i];
+        const bool wanted = route == Declared::processor || route == Declared::arpeggiator;
+        if ((row != nullptr) != wanted)
+            return false;
+        if (row != nullptr && (row->arpeggiate != nullptr) != (route == Declared::arpeggiator))
+            return false;
+        if (row != nullptr && (row->apply != nullptr) != (route == Declared::processor))
+            return false;
+    }
+    return true;
+}
+
 void callEngine (SynthEngine& e, const ParameterRouter::Route& r)
 {
     using Target = ParameterRouter::Target;
     if (r.target == Target::engineGlobal)
         e.setGlobalParameter (r.index, r.value);
     else if (r.target == Target::engineLayer)
-        e.setLayerParameter (r.layer, r.index, r.value, false);
+        e.setLayerParameter (r.layer, r.index, r.value, r.toVoices);
     else if (r.target == Target::voiceRefresh)
         e.refreshVoiceParameter (r.layer, r.index);
 }
 } // namespace
 
-// The rows and the one decision. A layer's local without a row is an engine
-// value through the layer's matrix; a global without a row does nothing, and
-// a global row without a function is an engine value.
+// The rows and the one decision, by each index's declared route: an engine
+// value (a layer's through its matrix), a row of the processor's or of the
+// layer's arpeggiator, or nothing.
 struct ParameterRouter::Decider
 {
     static void voiceCountChanged (Tessaron& t, const Parameter& p, int L, int j)
@@ -63,8 +88,6 @@ struct ParameterRouter::Decider
         t.withEngine ([&] (SynthEngine& e) { e.setLayerParameter (L, j, value, false); });
         t.updateVoiceCount (L);
     }
-
-    static constexpr Row toEngine {};
 
     // Arpeggiator rows call one setter, which holds that arpeggiator's lock itself.
     static constexpr Run layerRuns[] = {
@@ -108,25 +131,19 @@ struct ParameterRouter::Decider
           { .apply =
                 [] (Tessaron& t, const Parameter& p, int L, int j) {
                     const int vowel = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) {
-                        e.getLayer (L).inserts.vowelFilterInsert.setVowel (j - ParameterGroups::vowels.first, vowel);
-                    });
+                    t.withEngine ([&] (SynthEngine& e) { e.setVowel (L, j - ParameterGroups::vowels.first, vowel); });
                 } } },
         { only (ParameterId::vowelVocalType),
           { .apply =
                 [] (Tessaron& t, const Parameter& p, int L, int) {
                     const int type = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).inserts.vowelFilterInsert.setVocalType (type); });
+                    t.withEngine ([&] (SynthEngine& e) { e.setVocalType (L, type); });
                 } } },
         { only (ParameterId::filterMode),
           { .apply =
                 [] (Tessaron& t, const Parameter& p, int L, int) {
                     const int mode = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) {
-                        auto& layer = e.getLayer (L);
-                        if (layer.filterMode != mode)
-                            layer.setFilterMode (mode);
-                    });
+                    t.withEngine ([&] (SynthEngine& e) { e.setFilterMode (L, mode); });
                 } } },
         { only (ParameterId::velocityDynamicsCurve),
           { .apply = [] (Tessaron& t, const Parameter& p, int L,
@@ -137,13 +154,13 @@ struct ParameterRouter::Decider
                     if (p.getBoolValue())
                         return;
                     t.noteInput.getArpeggiator (L).setSustain (false);
-                    t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (false); });
+                    t.withEngine ([&] (SynthEngine& e) { e.releaseSustainPedal (L); });
                 } } },
         { only (ParameterId::polyphonyMode),
           { .apply =
                 [] (Tessaron& t, const Parameter& p, int L, int) {
                     const int mode = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setPolyphonyMode (mode); });
+                    t.withEngine ([&] (SynthEngine& e) { e.setPolyphonyMode (L, mode); });
                 } } },
         { only (ParameterId::arpeGate),
           { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setGateLength (p.getNormalisedValue()); } } },
@@ -174,12 +191,6 @@ struct ParameterRouter::Decider
     };
 
     static constexpr Run globalRuns[] = {
-        { only (ParameterId::masterVolume), toEngine },
-        { only (ParameterId::presetName), toEngine },
-        // The return strips, the effects' names, states and settings.
-        { ParameterGroups::sendEffects, toEngine },
-        { only (ParameterId::selectedLayer), toEngine },
-        { only (ParameterId::testSound), toEngine },
         { only (ParameterId::arpeggioSyncMode),
           { .apply = [] (Tessaron& t, const Parameter& p, int, int) { t.noteInput.setSyncMode (p.getIntValue()); } } },
         { ParameterGroups::effectOutputs,
@@ -211,6 +222,8 @@ struct ParameterRouter::Decider
     // of changes finds its rows without a walk through the runs.
     static constexpr auto layerRowOf = rowsOf<numLocals> (layerRuns);
     static constexpr auto globalRowOf = rowsOf<numGlobals> (globalRuns);
+    static_assert (rowsMatchRoutes (layerRowOf, true), "a layer local's router row and its declared route disagree");
+    static_assert (rowsMatchRoutes (globalRowOf, false), "a global's router row and its declared route disagree");
 
     // The matrix's value of a layer's local: through the routing the batch
     // pinned, or as the thread reads it otherwise.
@@ -226,9 +239,14 @@ struct ParameterRouter::Decider
     {
         if (c.kind == DeferredChanges::refresh)
             return { Target::voiceRefresh, c.layer, c.index };
-        if (c.kind == DeferredChanges::push)
-            return { Target::engineLayer, c.layer, c.index,
-                     modulated (t, c.layer, c.index, t.layerBaseValue (c.layer, c.index), pinned) };
+        if (c.kind == DeferredChanges::push || c.kind == DeferredChanges::pushToVoices)
+            return { Target::engineLayer,
+                     c.layer,
+                     c.index,
+                     modulated (t, c.layer, c.index, t.layerBaseValue (c.layer, c.index), pinned),
+                     nullptr,
+                     nullptr,
+                     c.kind == DeferredChanges::pushToVoices };
         const int i = c.index;
         const auto* p = t.parameterAt (i);
         if (p == nullptr)
@@ -236,16 +254,25 @@ struct ParameterRouter::Decider
         if (const int L = LayerParameterLayout::layerOfCopy (i); L >= 0)
         {
             const int j = LayerParameterLayout::localIndexOf (i);
-            if (const auto* row = layerRowOf[(size_t) j])
-                return { row->arpeggiate != nullptr ? Target::arpeggiator : Target::processor, L, j, 0.0f, p, row };
-            return { Target::engineLayer, L, j, modulated (t, L, j, p->getNormalisedValue(), pinned) };
-        }
-        const auto* row = i >= 0 && i < numGlobals ? globalRowOf[(size_t) i] : nullptr;
-        if (row == nullptr)
+            switch (ParameterDestinations::of (j).route)
+            {
+                case Declared::engine: return { Target::engineLayer, L, j, modulated (t, L, j, p->getNormalisedValue(), pinned) };
+                case Declared::processor: return { Target::processor, L, j, 0.0f, p, layerRowOf[(size_t) j] };
+                case Declared::arpeggiator: return { Target::arpeggiator, L, j, 0.0f, p, layerRowOf[(size_t) j] };
+                case Declared::none: break;
+            }
             return {};
-        if (row->apply == nullptr)
-            return { Target::engineGlobal, 0, i, p->getNormalisedValue() };
-        return { Target::processor, 0, i, 0.0f, p, row };
+        }
+        if (i < 0 || i >= numGlobals || LayerParameterLayout::templateIndices.contains (i))
+            return {};
+        switch (ParameterDestinations::of (i).route)
+        {
+            case Declared::engine: return { Target::engineGlobal, 0, i, p->getNormalisedValue() };
+            case Declared::processor: return { Target::processor, 0, i, 0.0f, p, globalRowOf[(size_t) i] };
+            case Declared::arpeggiator:
+            case Declared::none: break;
+        }
+        return {};
     }
 };
 

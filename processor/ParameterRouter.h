@@ -46,6 +46,8 @@ public:
         float value = 0.0f;
         const Parameter* parameter = nullptr;
         const Row* row = nullptr;
+        // An engine layer value that the voices take at once, without gliding.
+        bool toVoices = false;
 
         // The engine's targets are one call each, which a take-up gathers.
         bool isEngineCall() const noexcept { return target >= Target::engineGlobal; }

@@ -2,11 +2,6 @@
 
 namespace
 {
-using LayerParameterLayout::copiesOf;
-
-// A group as the half-open range the index sets take.
-juce::Range<int> indexRange (ParameterGroup group) { return { group.first, group.end() }; }
-
 // A kind's default-current flag and current file, the layer's for the layer kinds.
 template <typename Kinds>
 auto stateOf (Kinds& kinds, PresetKind kind, int layer)
@@ -40,20 +35,56 @@ TessaronPresetKinds::TessaronPresetKinds()
     timbreDefaultCurrent.fill (true);
     arpeDefaultCurrent.fill (true);
 
-    using namespace ParameterGroups;
-    globalPresetIndices.addRange (indexRange ({ ParameterId::masterVolume, ParameterId::arpeggioSyncMode }));
-    globalPresetIndices.addRange (indexRange (sendEffects));
-    for (int L = 0; L < numLayers; ++L)
-        globalPresetIndices.addRange (indexRange (copiesOf (L, layerSettings)));
-    timbrePresetIndices.addRange (indexRange (namedTimbre));
-    arpePresetIndices.addRange (indexRange (namedArpeggiator));
-    reverbPresetIndices.addRange (indexRange (reverb));
-    delayPresetIndices.addRange (indexRange (delay));
+    // Each index where its destination says it is saved: the global preset
+    // holds the layers' shares and the send effects' presets too, a timbre
+    // its arpeggiator; the layer kinds store the template's indices.
+    using Kind = ParameterDestinations::Kind;
+    for (int i = 0; i < ParameterDestinations::numIndices; ++i)
+    {
+        const auto savedIn = ParameterDestinations::of (i).savedIn;
+        if (! LayerParameterLayout::templateIndices.contains (i))
+        {
+            if (savedIn == Kind::global || savedIn == Kind::reverb || savedIn == Kind::delay)
+                globalPresetIndices.addRange ({ i, i + 1 });
+            if (savedIn == Kind::reverb)
+                reverbPresetIndices.addRange ({ i, i + 1 });
+            if (savedIn == Kind::delay)
+                delayPresetIndices.addRange ({ i, i + 1 });
+            if (savedIn == Kind::hostState)
+                otherParameterIndices.addRange ({ i, i + 1 });
+            continue;
+        }
+        if (savedIn == Kind::timbre || savedIn == Kind::arpeggiator)
+            timbrePresetIndices.addRange ({ i, i + 1 });
+        if (savedIn == Kind::arpeggiator)
+            arpePresetIndices.addRange ({ i, i + 1 });
+        for (int L = 0; L < numLayers; ++L)
+        {
+            const int copy = LayerParameterLayout::indexOfCopy (L, i);
+            if (savedIn == Kind::layer || savedIn == Kind::timbre || savedIn == Kind::arpeggiator)
+                globalPresetIndices.addRange ({ copy, copy + 1 });
+            if (savedIn == Kind::hostState)
+                otherParameterIndices.addRange ({ copy, copy + 1 });
+        }
+    }
+}
 
-    otherParameterIndices.addRange (indexRange ({ ParameterId::presetName, ParameterId::presetName }));
-    for (int L = 0; L < numLayers; ++L)
-        otherParameterIndices.addRange (indexRange (copiesOf (L, layerRouting)));
-    otherParameterIndices.addRange (indexRange ({ effectOutputs.first, ParameterId::retriggerMode }));
+void TessaronPresetKinds::raiseModified (ParameterDestinations::Kind flag, int layer)
+{
+    using Kind = ParameterDestinations::Kind;
+    const auto L = (size_t) layer;
+    switch (flag)
+    {
+        case Kind::global: globalPresetModified = true; break;
+        case Kind::layer: layerModified[L] = true; break;
+        case Kind::timbre: timbreModified[L] = true; break;
+        case Kind::arpeggiator: arpeModified[L].exchange (1); break;
+        case Kind::reverb: reverbModified = true; break;
+        case Kind::delay: delayModified = true; break;
+        case Kind::none:
+        case Kind::hostState:
+        case Kind::settings: break;
+    }
 }
 
 std::optional<PresetKind> TessaronPresetKinds::kindOfCollection (const PresetCollection* collection) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/LayerParameterLayout.h"
+#include "parameters/ParameterIds.h"
 #include "parameters/Preset.h"
 #include "presets/PresetCollection.h"
 #include "presets/PresetKindTable.h"
@@ -28,6 +29,10 @@ public:
 
     // Fills the index sets; every flag starts clear and every default current.
     TessaronPresetKinds();
+
+    // Raises the modified flag that a parameter declares, the layer's for the
+    // kinds kept per layer.
+    void raiseModified (ParameterDestinations::Kind flag, int layer);
 
     // The kind of a collection by identity, or of a kind name (exact); none for none.
     std::optional<PresetKind> kindOfCollection (const PresetCollection* collection) const noexcept;

@@ -43,13 +43,7 @@ void Tessaron::parameterChanged (Parameter* p)
     else if (const int L = LayerParameterLayout::layerOfCopy (i); L >= 0)
     {
         const int j = LayerParameterLayout::localIndexOf (i);
-        if (ParameterGroups::namedArpeggiator.contains (j))
-            presetKinds.arpeModified[(size_t) L].exchange (1);
-        else if (ParameterGroups::namedTimbre.contains (j))
-            presetKinds.timbreModified[(size_t) L] = true;
-        else if (ParameterGroups::layerSettings.contains (j))
-            presetKinds.layerModified[(size_t) L] = true;
-
+        presetKinds.raiseModified (ParameterDestinations::of (j).flag, L);
         changeSound ({ DeferredChanges::route, 0, i });
 
         if (L == layerSelection.getEditedLayer())
@@ -101,36 +95,26 @@ void Tessaron::updateVoiceCount (int L)
 {
     const int count = getIntValueAt (indexOfCopy (L, ParameterId::polyphonyVoices))
                       * getIntValueAt (indexOfCopy (L, ParameterId::unisonoVoices));
-    withEngine ([&] (SynthEngine& e) {
-        auto& layer = e.getLayer (L);
-        layer.allocator.setVoiceCount (juce::jlimit (1, 32, count));
-        layer.allocator.updateUnisono();
-    });
+    withEngine ([&] (SynthEngine& e) { e.setVoiceCount (L, juce::jlimit (1, 32, count)); });
 }
 
 void Tessaron::globalParameterChanged (Parameter* p, int i)
 {
-    using namespace ParameterGroups;
-    if (i == ParameterId::masterVolume || i == ParameterId::presetName || i == ParameterId::arpeggioSyncMode)
-        presetKinds.globalPresetModified = true;
-    else if (i == ParameterId::fx1PresetName || reverb.contains (i))
-        presetKinds.reverbModified = true;
-    else if (i == ParameterId::fx2PresetName || delay.contains (i))
-        presetKinds.delayModified = true;
-    else if (returnStrips.contains (i) || i == ParameterId::fx1State || i == ParameterId::fx2State || chorus.contains (i))
-        presetKinds.globalPresetModified = true;
-    else if (i == ParameterId::selectedLayer)
-        layerSelection.selectLayer (p->getIntValue() - 1);
-    else if (i == ParameterId::zoneLearn)
+    using Also = ParameterDestinations::Also;
+    const auto destination = ParameterDestinations::of (i);
+    presetKinds.raiseModified (destination.flag, 0);
+    switch (destination.also)
     {
-        layerSelection.setZoneLearnMode (p->getIntValue());
-        return;
+        case Also::selectLayer: layerSelection.selectLayer (p->getIntValue() - 1); break;
+        case Also::learnZone: layerSelection.setZoneLearnMode (p->getIntValue()); return;
+        case Also::prefault:
+            // Memory the change brings into use is faulted in here, before the audio
+            // thread can see the change, rather than by the render that takes it up.
+            if (engine != nullptr && ! isRendering())
+                engine->prefault (i, p->getNormalisedValue());
+            break;
+        case Also::none: break;
     }
-
-    // Memory the change brings into use is faulted in here, before the audio
-    // thread can see the change, rather than by the render that takes it up.
-    if (engine != nullptr && ! isRendering())
-        engine->prefault (i, p->getNormalisedValue());
     changeSound ({ DeferredChanges::route, 0, i });
 }
 
@@ -257,7 +241,9 @@ void Tessaron::setModulationSourceValue (int layer, int source, float value)
 
 void Tessaron::updateSourceTargets (int layer, int source)
 {
-    const bool applyToVoices = source == ParameterModulationMatrix::arpeGate || source == ParameterModulationMatrix::arpeTie;
+    const auto kind = source == ParameterModulationMatrix::arpeGate || source == ParameterModulationMatrix::arpeTie
+                          ? DeferredChanges::pushToVoices
+                          : DeferredChanges::push;
     for (int n = 0;; ++n)
     {
         // -2 past the end; -1 for an entry to skip.
@@ -268,8 +254,7 @@ void Tessaron::updateSourceTargets (int layer, int source)
             break;
         if (j < 0)
             continue;
-        const float value = getModulatedValue (layer, j);
-        withEngine ([&] (SynthEngine& e) { e.setLayerParameter (layer, j, value, applyToVoices); });
+        changeSound ({ kind, layer, j });
     }
 }
 

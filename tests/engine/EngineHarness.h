@@ -114,11 +114,12 @@ public:
     {
         for (int layerIndex = 0; layerIndex < SynthEngine::numLayers; ++layerIndex)
         {
-            using namespace ParameterId;
-            // The vowels, Filter Mode and the note-input block are the processor's own.
-            for (int local = polyphonyMonoMode; local <= fx3Send; ++local)
-                if (! (local >= vowel1 && local <= vowelVocalType) && local != filterMode
-                    && ! (local >= velocityDynamicsCurve && local <= arpeTieStep16))
+            // The locals routed to the engine, in index order, and Unisono
+            // Voices, which the processor passes on to it as well: the
+            // unison spreads that follow take its count.
+            for (int local = ParameterGroups::layerTemplate.first; local <= ParameterGroups::layerTemplate.last; ++local)
+                if (ParameterDestinations::of (local).route == ParameterDestinations::Route::engine
+                    || local == ParameterId::unisonoVoices)
                     engine->setLayerParameter (layerIndex, local, defaultValue (local), false);
             setPolyphony (layerIndex, intDefault (ParameterId::polyphonyVoices, 1, 32),
                           intDefault (ParameterId::unisonoVoices, 1, 16));

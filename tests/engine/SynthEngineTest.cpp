@@ -959,3 +959,21 @@ TEST (SynthEngineRender, AResetTouchesNoPageTheBlocksLeftUnused)
     h.render (128);
     EXPECT_FALSE (h.layer (0).isActive());
 }
+
+// An index routed to the engine is taken by one of its laws, and no other is:
+// a value sent there cannot fall through unheard, and no law waits for a
+// value that never comes. Unisono Voices, which the processor routes, it
+// passes on to the engine as well (the layer's unison spread reads it).
+TEST (SynthEngine, TakesEveryParameterRoutedToItAndNoOther)
+{
+    using ParameterDestinations::Route;
+    EngineHarness h;
+    for (int i = 0; i < ParameterDestinations::numIndices; ++i)
+    {
+        const bool local = ParameterGroups::layerTemplate.contains (i);
+        const float value = enginetest::defaultValue (i);
+        const bool taken = local ? h.get().setLayerParameter (2, i, value, false) : h.get().setGlobalParameter (i, value);
+        const bool passedOn = i == ParameterId::unisonoVoices;
+        EXPECT_EQ (taken, ParameterDestinations::of (i).route == Route::engine || passedOn) << "index " << i;
+    }
+}
