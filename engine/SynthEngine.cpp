@@ -211,6 +211,12 @@ std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float
     }
     return { lastLeft, lastRight };
 }
+
+// The send effect 0..2 that a State parameter switches, or -1 for any other index.
+int effectOfState (int32_t index) noexcept
+{
+    return index == ParameterId::fx1State ? 0 : index == ParameterId::fx2State ? 1 : index == ParameterId::fx3State ? 2 : -1;
+}
 } // namespace
 
 //==============================================================================
@@ -289,10 +295,7 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
 
 void SynthEngine::prefault (int32_t index, float value)
 {
-    const int effect = index == ParameterId::fx1State   ? 0
-                       : index == ParameterId::fx2State ? 1
-                       : index == ParameterId::fx3State ? 2
-                                                        : -1;
+    const int effect = effectOfState (index);
     if (effect < 0 || ! isOn (value))
         return;
     const std::scoped_lock resizing (resizeLock);
@@ -406,8 +409,7 @@ bool SynthEngine::setMixParameter (int32_t index, float y)
         case ParameterId::fx2State:
         case ParameterId::fx3State:
         {
-            const auto effect = (size_t) (index == ParameterId::fx1State ? 0 : index == ParameterId::fx2State ? 1 : 2);
-            effectOn[effect] = isOn (y) ? 1 : 0;
+            effectOn[(size_t) effectOfState (index)] = isOn (y) ? 1 : 0;
             for (int i = 0; i < numLayers; ++i)
                 updateSendGains (i);
             break;
