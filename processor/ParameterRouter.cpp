@@ -57,9 +57,7 @@ constexpr bool rowsMatchRoutes (const std::array<const ParameterRouter::Row*, si
         const bool wanted = route == Declared::processor || route == Declared::arpeggiator;
         if ((row != nullptr) != wanted)
             return false;
-        if (row != nullptr && (row->arpeggiate != nullptr) != (route == Declared::arpeggiator))
-            return false;
-        if (row != nullptr && (row->apply != nullptr) != (route == Declared::processor))
+        if (row != nullptr && row->arpeggiates != (route == Declared::arpeggiator))
             return false;
     }
     return true;
@@ -92,130 +90,104 @@ struct ParameterRouter::Decider
     // Arpeggiator rows call one setter, which holds that arpeggiator's lock itself.
     static constexpr Run layerRuns[] = {
         { only (ParameterId::audioOutputNumber),
-          { .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.outputRouting.setPair (L, p.getIntValue() - 1); } } },
-        { only (ParameterId::midiChannel),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    t.noteInput.setMidiChannel (L, p.getIntValue());
-                    t.noteInput.joinSyncGroupOfChannel (L, p.getIntValue());
-                } } },
+          { [] (Tessaron& t, const Parameter& p, int L, int) { t.outputRouting.setPair (L, p.getIntValue() - 1); } } },
+        { only (ParameterId::midiChannel), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              t.noteInput.setMidiChannel (L, p.getIntValue());
+              t.noteInput.joinSyncGroupOfChannel (L, p.getIntValue());
+          } } },
         { only (ParameterId::enabled),
-          { .apply = [] (Tessaron& t, const Parameter& p, int L, int) { t.noteInput.setEnabled (L, p.getBoolValue()); } } },
-        { only (ParameterId::transpose),
-          { .apply = [] (Tessaron& t, const Parameter& p, int L,
-                         int) { t.noteInput.getNoteFilter (L).setTranspose (p.getIntValue()); } } },
-        { only (ParameterId::zoneBeginning),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    auto& filter = t.noteInput.getNoteFilter (L);
-                    const int key = p.getIntValue();
-                    filter.setZoneLow (key);
-                    // Often on the audio thread: the partner through the table, not the store's lock.
-                    if (filter.getZoneHigh() < key)
-                        if (auto* end = t.parameterAt (indexOfCopy (L, ParameterId::zoneEnd)))
-                            end->setIntValue (key, true);
-                } } },
-        { only (ParameterId::zoneEnd),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    auto& filter = t.noteInput.getNoteFilter (L);
-                    const int key = p.getIntValue();
-                    filter.setZoneHigh (key);
-                    if (key < filter.getZoneLow())
-                        if (auto* beginning = t.parameterAt (indexOfCopy (L, ParameterId::zoneBeginning)))
-                            beginning->setIntValue (key, true);
-                } } },
-        { only (ParameterId::polyphonyVoices), { .apply = voiceCountChanged } },
-        { only (ParameterId::unisonoVoices), { .apply = voiceCountChanged } },
-        { ParameterGroups::vowels,
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int j) {
-                    const int vowel = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.setVowel (L, j - ParameterGroups::vowels.first, vowel); });
-                } } },
-        { only (ParameterId::vowelVocalType),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    const int type = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.setVocalType (L, type); });
-                } } },
-        { only (ParameterId::filterMode),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    const int mode = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.setFilterMode (L, mode); });
-                } } },
+          { [] (Tessaron& t, const Parameter& p, int L, int) { t.noteInput.setEnabled (L, p.getBoolValue()); } } },
+        { only (ParameterId::transpose), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              t.noteInput.getNoteFilter (L).setTranspose (p.getIntValue());
+          } } },
+        { only (ParameterId::zoneBeginning), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              auto& filter = t.noteInput.getNoteFilter (L);
+              const int key = p.getIntValue();
+              filter.setZoneLow (key);
+              // Often on the audio thread: the partner through the table, not the store's lock.
+              if (filter.getZoneHigh() < key)
+                  if (auto* end = t.parameterAt (indexOfCopy (L, ParameterId::zoneEnd)))
+                      end->setIntValue (key, true);
+          } } },
+        { only (ParameterId::zoneEnd), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              auto& filter = t.noteInput.getNoteFilter (L);
+              const int key = p.getIntValue();
+              filter.setZoneHigh (key);
+              if (key < filter.getZoneLow())
+                  if (auto* beginning = t.parameterAt (indexOfCopy (L, ParameterId::zoneBeginning)))
+                      beginning->setIntValue (key, true);
+          } } },
+        { only (ParameterId::polyphonyVoices), { voiceCountChanged } },
+        { only (ParameterId::unisonoVoices), { voiceCountChanged } },
+        { ParameterGroups::vowels, { [] (Tessaron& t, const Parameter& p, int L, int j) {
+              const int vowel = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.setVowel (L, j - ParameterGroups::vowels.first, vowel); });
+          } } },
+        { only (ParameterId::vowelVocalType), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int type = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.setVocalType (L, type); });
+          } } },
+        { only (ParameterId::filterMode), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int mode = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.setFilterMode (L, mode); });
+          } } },
         { only (ParameterId::velocityDynamicsCurve),
-          { .apply = [] (Tessaron& t, const Parameter& p, int L,
-                         int) { t.velocityCurves[(size_t) L].setCurve (p.getIntValue()); } } },
-        { only (ParameterId::sustainPedalEnabled),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    if (p.getBoolValue())
-                        return;
-                    t.noteInput.getArpeggiator (L).setSustain (false);
-                    t.withEngine ([&] (SynthEngine& e) { e.releaseSustainPedal (L); });
-                } } },
-        { only (ParameterId::polyphonyMode),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int L, int) {
-                    const int mode = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.setPolyphonyMode (L, mode); });
-                } } },
+          { [] (Tessaron& t, const Parameter& p, int L, int) { t.velocityCurves[(size_t) L].setCurve (p.getIntValue()); } } },
+        { only (ParameterId::sustainPedalEnabled), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              if (p.getBoolValue())
+                  return;
+              t.noteInput.getArpeggiator (L).setSustain (false);
+              t.withEngine ([&] (SynthEngine& e) { e.releaseSustainPedal (L); });
+          } } },
+        { only (ParameterId::polyphonyMode), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int mode = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.setPolyphonyMode (L, mode); });
+          } } },
         { only (ParameterId::arpeGate),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setGateLength (p.getNormalisedValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setGateLength (p.getNormalisedValue()); } } },
         { only (ParameterId::arpeMode),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setMode (juce::jlimit (0, 6, p.getIntValue())); } } },
-        { only (ParameterId::arpeRange),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRange (p.getIntValue()); } } },
-        { only (ParameterId::arpeRepeat),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRepeat (p.getIntValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setMode (juce::jlimit (0, 6, p.getIntValue())); } } },
+        { only (ParameterId::arpeRange), { [] (Arpeggiator& a, const Parameter& p, int) { a.setRange (p.getIntValue()); } } },
+        { only (ParameterId::arpeRepeat), { [] (Arpeggiator& a, const Parameter& p, int) { a.setRepeat (p.getIntValue()); } } },
         { only (ParameterId::arpeShuffle),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setShuffle (p.getFloatValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setShuffle (p.getFloatValue()); } } },
         { only (ParameterId::arpeRateRhythmicValue),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRate (p.getIntValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setRate (p.getIntValue()); } } },
         { only (ParameterId::arpeRateRhythmicScale),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setRateScale (p.getIntValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setRateScale (p.getIntValue()); } } },
         { only (ParameterId::arpeChordMode),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setChordMode (p.getBoolValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setChordMode (p.getBoolValue()); } } },
         { only (ParameterId::arpeHoldMode),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setHoldMode (p.getIntValue()); } } },
-        { only (ParameterId::arpeLength),
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p, int) { a.setLength (p.getIntValue()); } } },
-        { ParameterGroups::arpeGateSteps,
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p,
-                              int j) { a.setStepGate (j - ParameterGroups::arpeGateSteps.first, p.getBoolValue()); } } },
-        { ParameterGroups::arpeTieSteps,
-          { .arpeggiate = [] (Arpeggiator& a, const Parameter& p,
-                              int j) { a.setStepTie (j - ParameterGroups::arpeTieSteps.first, p.getBoolValue()); } } },
+          { [] (Arpeggiator& a, const Parameter& p, int) { a.setHoldMode (p.getIntValue()); } } },
+        { only (ParameterId::arpeLength), { [] (Arpeggiator& a, const Parameter& p, int) { a.setLength (p.getIntValue()); } } },
+        { ParameterGroups::arpeGateSteps, { [] (Arpeggiator& a, const Parameter& p, int j) {
+              a.setStepGate (j - ParameterGroups::arpeGateSteps.first, p.getBoolValue());
+          } } },
+        { ParameterGroups::arpeTieSteps, { [] (Arpeggiator& a, const Parameter& p, int j) {
+              a.setStepTie (j - ParameterGroups::arpeTieSteps.first, p.getBoolValue());
+          } } },
     };
 
     static constexpr Run globalRuns[] = {
         { only (ParameterId::arpeggioSyncMode),
-          { .apply = [] (Tessaron& t, const Parameter& p, int, int) { t.noteInput.setSyncMode (p.getIntValue()); } } },
-        { ParameterGroups::effectOutputs,
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int, int i) {
-                    t.outputRouting.setPair (Tessaron::numLayers + i - ParameterGroups::effectOutputs.first, p.getIntValue() - 1);
-                } } },
-        { only (ParameterId::soundQuality),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int, int) {
-                    const int value = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.setSoundQuality (value); });
-                } } },
-        { only (ParameterId::retriggerMode),
-          { .apply =
-                [] (Tessaron& t, const Parameter& p, int, int) {
-                    const int value = p.getIntValue();
-                    t.withEngine ([&] (SynthEngine& e) { e.setRetriggerMode (value); });
-                } } },
-        { only (ParameterId::pitchBend),
-          { .apply = [] (Tessaron& t, const Parameter& p, int,
-                         int) { t.handlePitchBend (t.getEditedLayerChannel(), p.getFloatValue()); } } },
-        { only (ParameterId::modWheel),
-          { .apply = [] (Tessaron& t, const Parameter& p, int,
-                         int) { t.handleModulationWheel (t.getEditedLayerChannel(), p.getNormalisedValue()); } } },
+          { [] (Tessaron& t, const Parameter& p, int, int) { t.noteInput.setSyncMode (p.getIntValue()); } } },
+        { ParameterGroups::effectOutputs, { [] (Tessaron& t, const Parameter& p, int, int i) {
+              t.outputRouting.setPair (Tessaron::numLayers + i - ParameterGroups::effectOutputs.first, p.getIntValue() - 1);
+          } } },
+        { only (ParameterId::soundQuality), { [] (Tessaron& t, const Parameter& p, int, int) {
+              const int value = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.setSoundQuality (value); });
+          } } },
+        { only (ParameterId::retriggerMode), { [] (Tessaron& t, const Parameter& p, int, int) {
+              const int value = p.getIntValue();
+              t.withEngine ([&] (SynthEngine& e) { e.setRetriggerMode (value); });
+          } } },
+        { only (ParameterId::pitchBend), { [] (Tessaron& t, const Parameter& p, int, int) {
+              t.handlePitchBend (t.getEditedLayerChannel(), p.getFloatValue());
+          } } },
+        { only (ParameterId::modWheel), { [] (Tessaron& t, const Parameter& p, int, int) {
+              t.handleModulationWheel (t.getEditedLayerChannel(), p.getNormalisedValue());
+          } } },
     };
 
     // The row of each index, worked out when the code is built, so a burst

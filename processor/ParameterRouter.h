@@ -28,12 +28,21 @@ public:
         voiceRefresh // SynthEngine::refreshVoiceParameter
     };
 
-    // What a parameter does beyond the engine value of its index: one row
-    // per index or run of them, for the layers' locals and for the globals.
+    // What a parameter routed to the processor or to an arpeggiator does: one
+    // row per index or run of them, for the layers' locals and for the globals.
+    // Which of the two functions it has is a flag the build can check (a
+    // function's address is no constant with every compiler's checks on).
     struct Row
     {
-        void (*apply) (Tessaron& t, const Parameter& p, int layer, int index) = nullptr;
-        void (*arpeggiate) (Arpeggiator& a, const Parameter& p, int local) = nullptr;
+        using Apply = void (*) (Tessaron& t, const Parameter& p, int layer, int index);
+        using Arpeggiate = void (*) (Arpeggiator& a, const Parameter& p, int local);
+
+        constexpr Row (Apply f) noexcept : apply (f) {}
+        constexpr Row (Arpeggiate f) noexcept : arpeggiate (f), arpeggiates (true) {}
+
+        Apply apply = nullptr;
+        Arpeggiate arpeggiate = nullptr;
+        bool arpeggiates = false;
     };
 
     // What one change comes to: its target, the layer and index it is for
