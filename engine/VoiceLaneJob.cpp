@@ -14,6 +14,7 @@ void VoiceLaneJob::describeFilter (const SynthVoice& voice)
     normalQuality = p.normalQuality != 0;
     rateClass = voice.context.rateClass >= 0 && voice.context.rateClass < 5 ? voice.context.rateClass : 0;
     const auto& corrections = VoiceStages::rateCorrections[rateClass];
+    correctionScale = (float) (VoiceStages::classRates[rateClass] / voice.context.sampleRate);
 
     coarsePitch = t.pitchTable.data();
     finePitch = t.finePitchTable.data();

@@ -24,6 +24,9 @@ struct VoiceLaneJob
     const float *gainCurve, *feedbackCurve, *resonanceCurve, *resonancePitchCurve, *resonanceAmountCurve;
     Corrections gain, feedback, resonance;
     int rateClass;
+    // The corrections' tables are laid out in hertz at their class's own rate;
+    // at any other rate a cutoff is looked up at the same share of the rate.
+    float correctionScale;
     int32_t filterType;
     bool normalQuality;
 

@@ -370,7 +370,7 @@ struct VoiceFilterLanes
     struct Prepared
     {
         F g, hp, r137, e, d;
-        F fl, q, tComp, pitchCurve; // for the resonance
+        F fl, q, tComp, pitchCurve; // for the resonance; fl as the corrections read it
         I top, middle;
     };
 
@@ -392,7 +392,7 @@ struct VoiceFilterLanes
         const F cutoffLaw = ((cutoffHz * 6.617095e-10f - 1.6163827e-5f) * cutoffHz + 0.99755466f) * cutoffHz + 0.37437332f;
         const F highest = splat (106754.96f);
         const F fl = lesser (highest, cutoffLaw);
-        r.fl = fl;
+        r.fl = fl * job.correctionScale;
         r.q = r.tComp = r.pitchCurve = F {};
         r.top = r.middle = I {};
         r.g = cutoffCoefficient (job.cutoffCoarse, job.cutoffFine, fl * 0.01f + guard);
@@ -411,10 +411,10 @@ struct VoiceFilterLanes
 
         if (job.normalQuality)
         {
-            r.e = lookup (job.gain, job.gainCurve, fl);
-            r.d = lookup (job.feedback, job.feedbackCurve, fl);
+            r.e = lookup (job.gain, job.gainCurve, r.fl);
+            r.d = lookup (job.feedback, job.feedbackCurve, r.fl);
             if (job.rateClass != 0)
-                r.q = lookup (job.resonance, job.resonanceCurve, fl);
+                r.q = lookup (job.resonance, job.resonanceCurve, r.fl);
         }
         else
         {

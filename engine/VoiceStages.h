@@ -224,6 +224,9 @@ struct RateCorrections
     CorrectionRange gain, feedback, resonance;
 };
 
+// The rate each class's corrections were made for.
+inline constexpr double classRates[5] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+
 inline constexpr RateCorrections rateCorrections[5] = {
     { { 0.117214f, 125.0f, 1.4979657f, 22000.0f, 1.0f },
       { 1.00034f, 250.0f, 1.5065747f, 22000.0f, 0.06648f },
