@@ -70,6 +70,7 @@ void SynthVoice::setSampleRate (float sampleRate)
     brownPoleHigh = (float) std::exp (-twoPi * 1280.00021 / sr);
     pinkPole = (float) std::exp (-twoPi * 960.0 / sr);
     pinkGain = (pinkPole + 1.0f) * 0.5f;
+    noiseDensity = (float) std::sqrt (context.rateRatio);
 
     lfo1RandomState.reset();
     lfo2RandomState.reset();

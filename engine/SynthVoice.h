@@ -160,6 +160,9 @@ public:
     float squareLevel = 0.0f;
     float subLevel = 0.0f;
     float noiseLevel = 0.0f;
+    // White noise is one value a sample: its power per hertz would fall as the
+    // rate rises. This keeps it at the 44.1 kHz level (exactly 1 there).
+    float noiseDensity = 1.0f;
     float pulseWidth = 0.0f;
     float env1AttackRate = 0.0f, env2AttackRate = 0.0f;
     float env1DecayRate = 0.0f, env1ReleaseRate = 0.0f, env2DecayRate = 0.0f, env2ReleaseRate = 0.0f;

@@ -37,6 +37,7 @@
     X (F, squareLevel, squareLevel)                                                                                              \
     X (F, subLevel, subLevel)                                                                                                    \
     X (F, noiseLevel, noiseLevel)                                                                                                \
+    X (F, noiseDensity, noiseDensity)                                                                                            \
     X (F, pulseWidth, pulseWidth)                                                                                                \
     X (F, fineTune, fineTune)                                                                                                    \
     X (F, offVcoModulation, noteOffsets.vcoModulation)                                                                           \
@@ -981,7 +982,7 @@ struct VoiceControlLanes
         }
         mix = mix + guard;
         if (heard.noise)
-            mix = mix + parts.noise * noiseLevel * (p.noiseEnv ? e1 : one);
+            mix = mix + parts.noise * noiseDensity * noiseLevel * (p.noiseEnv ? e1 : one);
         return mix + guard;
     }
 
