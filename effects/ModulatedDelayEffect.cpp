@@ -307,6 +307,9 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
     const auto& kernel = FractionalDelayKernel::get();
     const float smoothingF = context.fastSmoothingF;
     const float delayScale = 0.5f * (float) (maxDelay - FractionalDelayKernel::taps);
+    // The kernel's latency is a count of samples; the sweep is laid out for
+    // 44.1 kHz, so at another rate the delay makes up the difference in time.
+    const auto latencyShift = (float) (FractionalDelayKernel::latency * (context.sampleRate / 44100.0 - 1.0));
     const float maxReadDelay = (float) (ringLength - FractionalDelayKernel::taps);
     const float ringF = (float) ringLength;
 
@@ -316,7 +319,7 @@ void ModulatedDelayEffect::process (float* left, float* right, int32_t count)
     float* const rl = rightLine.data();
 
     auto readLine = [&] (const float* line, float lfo, float depth, float offset) {
-        float d = (lfo * depth + offset) * delayScale;
+        float d = (lfo * depth + offset) * delayScale + latencyShift;
         d = d > 0.0f ? std::min (d, maxReadDelay) : 0.0f;
         const float pos = (float) writeIndex + ringF - d;
         const auto index = (int32_t) pos;
