@@ -153,10 +153,12 @@ double Spectrum::fractionAbove (double hz) const
     return sum > 0.0 ? bandPower (hz, 1.0e12) / sum : 0.0;
 }
 
-double Spectrum::strongestLineHz() const
+double Spectrum::strongestLineHz() const { return strongestLineHz (20.0, 1.0e300); }
+
+double Spectrum::strongestLineHz (double low, double high) const
 {
-    size_t best = std::max<size_t> (1, (size_t) std::ceil (20.0 / binWidth));
-    for (size_t k = best; k + 1 < power.size(); ++k)
+    size_t best = std::max<size_t> (1, (size_t) std::ceil (std::max (low, 20.0) / binWidth));
+    for (size_t k = best; k + 1 < power.size() && (double) k * binWidth <= high; ++k)
         if (power[k] > power[best])
             best = k;
     if (best + 1 >= power.size() || power[best] <= 0.0)

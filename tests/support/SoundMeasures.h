@@ -35,6 +35,8 @@ public:
     // Frequency of the strongest bin above 20 Hz, refined between its
     // neighbours on a log scale (a Hann frame's peak is nearly a parabola there).
     double strongestLineHz() const;
+    // The same, among the bins from low to high Hz.
+    double strongestLineHz (double low, double high) const;
     // Level in dB of each band, relative to the power of all bands together.
     std::vector<double> thirdOctaveLevels() const;
 

@@ -126,9 +126,10 @@ def touch(amount):
 # ---------------------------------------------------------------------------
 # Timbres: (folder, name, sound, modulation assigns). Volume is part of the
 # sound and sets the level the factory library is balanced at: about -22 LUFS
-# on a held A4, lower only where a short sound's peaks at full velocity would
-# pass -2.5 dBFS (the table of FactoryPresetSoundTest shows each). Most answer
-# touch through the voice's level, some through the filter as well.
+# on a held A4, lower only where a short sound's peaks at full velocity, or
+# on a four-note chord, would pass -2.5 dBFS or full scale (the table of
+# FactoryPresetSoundTest shows each). Most answer touch through the voice's
+# level, some through the filter as well.
 
 TIMBRES = [
     # Bass
@@ -144,7 +145,7 @@ TIMBRES = [
                                    vcf(0.45, 0.30, 0.15, key=0.7), fenv(0, 0.35, 0.35, 0.15), amp(0, 0.40, 0.85, 0.15),
                                    {"Volume": 0.20}), [vel("VCF ENV1", 0.20), touch(0.65)]),
     ("Bass", "Pluck Bass", merge(poly(4), osc(saw=0.6, sqr=0.6, pw=0.10), vcf(0.38, 0.50, 0.20, key=1.0),
-                                 fenv(0, 0.22, 0.0, 0.10), amp(0, 0.38, 0.0, 0.12), {"Volume": 0.99}),
+                                 fenv(0, 0.22, 0.0, 0.10), amp(0, 0.38, 0.0, 0.12), {"Volume": 0.70}),
      [vel("VCF ENV1", 0.30), touch(0.7)]),
     ("Bass", "Deep Sine", merge(mono(0.08), osc(saw=0.0, sqr=1.0, sub=1.0, subwave="Sqr 1 Oct", pw=0.0), vcf(0.22, 0.0, 0.0, key=0.8),
                                 amp(0.08, 0.50, 1.00, 0.30), {"Volume": 0.94}), [touch(0.65)]),
@@ -156,7 +157,7 @@ TIMBRES = [
                                 {"Volume": 1.00}), [touch(0.7)]),
     ("Bass", "Noise Slap", merge(poly(4), osc(sqr=1.0, saw=0.5, noise=0.4, pw=0.3), {"Mixer NOISE Env": "on"},
                                  vcf(0.40, 0.60, 0.55, key=1.0), fenv(0, 0.15, 0.0, 0.05), amp(0, 0.25, 0.25, 0.08),
-                                 {"Volume": 1.00}), [touch(0.8)]),
+                                 {"Volume": 0.65}), [touch(0.8)]),
 
     # Lead
     ("Lead", "Sync Lead", merge(mono(0.12), sync(0.35, 0.6), {"VCO Modulation Source": "ENV1"},
@@ -218,7 +219,7 @@ TIMBRES = [
                                 {"Volume": 1.00}),
      [vel("VCF ENV1", 0.40), touch(0.7)]),
     ("Keys", "Funky Clav", merge(poly(6), osc(sqr=1.0, pw=0.75), vcf(0.35, 0.40, 0.40, key=0.6, kind="BP"),
-                                 fenv(0, 0.18, 0.15, 0.05), amp(0, 0.30, 0.40, 0.06), {"Volume": 1.00}),
+                                 fenv(0, 0.18, 0.15, 0.05), amp(0, 0.30, 0.40, 0.08), {"Volume": 1.00}),
      [vel("VCF ENV1", 0.30), touch(0.7)]),
     ("Keys", "Bright Piano", merge(poly(8), osc(saw=0.8, sqr=0.4, pw=0.2), vcf(0.45, 0.40, 0.05, key=0.9),
                                    fenv(0, 0.45, 0.15, 0.30), amp(0, 0.65, 0.10, 0.30), {"Volume": 0.27}),
@@ -236,17 +237,17 @@ TIMBRES = [
                                    {"Volume": 0.91}),
      [vel("VCF ENV1", 0.30), touch(0.7)]),
     ("Pluck", "Harp Pluck", merge(poly(8), osc(saw=0.3, sqr=0.8, pw=0.15), vcf(0.30, 0.35, 0.10, key=1.0),
-                                  fenv(0, 0.35, 0.0, 0.35), amp(0, 0.50, 0.0, 0.40), {"Volume": 0.70}), [touch(0.7)]),
+                                  fenv(0, 0.35, 0.0, 0.35), amp(0, 0.50, 0.0, 0.40), {"Volume": 0.60}), [touch(0.7)]),
     ("Pluck", "Reso Pluck", merge(poly(6), osc(saw=1.0), vcf(0.28, 0.55, 0.55), fenv(0, 0.22, 0.0, 0.15),
                                   amp(0, 0.30, 0.0, 0.20), {"Volume": 1.00}), [vel("VCF ENV1", 0.20), touch(0.7)]),
     ("Pluck", "Short Stab", merge(poly(8), unison(2, 0.18), osc(saw=1.0, sqr=0.3), vcf(0.40, 0.40, 0.20),
-                                  fenv(0, 0.15, 0.0, 0.05), amp(0, 0.24, 0.0, 0.08), {"Volume": 0.77}), [touch(0.7)]),
+                                  fenv(0, 0.15, 0.0, 0.05), amp(0, 0.24, 0.0, 0.08), {"Volume": 0.36}), [touch(0.7)]),
     ("Pluck", "Nylon Pick", merge(poly(8), osc(sqr=1.0, noise=0.25, pw=0.55), {"Mixer NOISE Env": "on"},
                                   vcf(0.34, 0.40, 0.05, key=0.9), fenv(0, 0.18, 0.0, 0.20), amp(0, 0.45, 0.0, 0.25),
-                                  {"Volume": 1.00}), [touch(0.7)]),
+                                  {"Volume": 0.71}), [touch(0.7)]),
     ("Pluck", "Bit Pluck", merge(poly(6), osc(sqr=1.0, pw=0.0), vcf(0.50, 0.35, 0.20), fenv(0, 0.20, 0.0, 0.15),
                                  amp(0, 0.30, 0.0, 0.20), insert("Decimator", Frequency=0.35, Quantize="Off"),
-                                 {"Volume": 1.00}), [touch(0.65)]),
+                                 {"Volume": 0.76}), [touch(0.65)]),
 
     # Brass
     ("Brass", "Brass Section", merge(poly(6), unison(2, 0.15, 0.5), osc(saw=1.0), vcf(0.35, 0.40, 0.10),
@@ -282,7 +283,7 @@ TIMBRES = [
 
     # Organ: no touch, as on the instruments they copy
     ("Organ", "Pipe Organ", merge(poly(8), osc(sqr=0.8, saw=0.3, sub=0.6, subwave="Sqr 1 Oct", pw=0.0),
-                                  vcf(0.70, 0.0, 0.0), {"VCA Source": "Gate", "Volume": 0.13}), []),
+                                  vcf(0.70, 0.0, 0.0), amp(0, 0.30, 1.00, 0.10), {"Volume": 0.13}), []),
     ("Organ", "Perc Organ", merge(poly(8), osc(sqr=0.9, sub=0.4, subwave="Sqr 2 Oct", pw=0.0), vcf(0.50, 0.30, 0.05),
                                   fenv(0, 0.20, 0.30, 0.05), amp(0, 0.30, 0.70, 0.05), insert("Chorus", Speed="Fast"),
                                   {"Volume": 0.35}), []),
@@ -307,11 +308,11 @@ TIMBRES = [
                                    {"Volume": 0.41}), [touch(0.7)]),
     ("Bells", "Soft Mallet", merge(poly(8), osc(sqr=0.6, sub=0.5, subwave="Sqr 1 Oct", pw=0.0, rng="8'"),
                                    vcf(0.28, 0.30, 0.15, key=0.9), fenv(0, 0.25, 0.0, 0.25), amp(0, 0.45, 0.0, 0.35),
-                                   {"Volume": 1.00}), [vel("VCF ENV1", 0.25), touch(0.7)]),
+                                   {"Volume": 0.85}), [vel("VCF ENV1", 0.25), touch(0.7)]),
 
     # Effects
     ("Effects", "Crush Square", merge(poly(4), osc(saw=0.0, sqr=0.9, pw=0.0), vcf(0.55, 0.30), fenv(0, 0.30, 0.20, 0.20),
-                                      amp(0, 0.30, 0.60, 0.20), insert("Decimator", Frequency=0.45, Quantize="12 bits"),
+                                      amp(0, 0.30, 0.60, 0.20), insert("Decimator", Frequency=0.45, Quantize="16 bits"),
                                       {"Volume": 0.34}), [touch(0.65)]),
     ("Effects", "Phased Sweep", merge(poly(4), osc(saw=0.8, sqr=0.4), pwm(0.50, "LFO2"), vcf(0.50, 0.0, 0.40),
                                       {"VCF LFO2": 0.25, "LFO2 Rate": 0.25}, amp(0.20, 0.40, 0.70, 0.40),
@@ -334,6 +335,11 @@ TIMBRES = [
     ("Effects", "Wind Gust", merge(poly(4), osc(saw=0.0, noise=1.0, noisetype="Pink"), vcf(0.70, 0.0, 0.60, key=0.0, lfo1=0.35),
                                    lfo(1, 0.15, "Random"), amp(0.50, 0.40, 0.90, 0.50), {"Volume": 0.27}), []),
 ]
+
+# A full bend is the whole tone that keyboards, sequencers and other
+# instruments assume; the parameter's own default is wider.
+WHOLE_TONE_BEND = {"Bender VCO": 2.0 / 12.0}
+TIMBRES = [(folder, name, merge(WHOLE_TONE_BEND, sound), mods) for folder, name, sound, mods in TIMBRES]
 
 # ---------------------------------------------------------------------------
 # Arpeggiator patterns: (folder, name, values).

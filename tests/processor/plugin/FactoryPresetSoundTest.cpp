@@ -1,8 +1,10 @@
 // Every factory preset of the repository, handed to the shipped Morvanta.so
 // as host state and played as a musician tries it: half a second after the
 // load, a phrase that suits its kind and folder, held notes across its range
-// and chords at rising velocities. Judged by K-weighted loudness, the pitch of
-// held notes, touch and colour, each preset alone and the library as a whole.
+// and their releases, chords at rising velocities and at the host rates a
+// player meets, and a full bend. Judged by K-weighted loudness, peaks, the
+// pitch of held notes, touch and colour, each preset alone and the library as
+// a whole.
 #include "PluginRig.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
@@ -118,6 +120,8 @@ struct Phrase
 {
     std::vector<Note> notes;
     double ringSeconds = 2.5;
+    // When the pitch wheel goes fully up, if it does.
+    double bendAt = -1.0;
 
     double lastOff() const
     {
@@ -229,13 +233,14 @@ constexpr float silence = 0.001f; // -60 dBFS
 // ends between them.
 const int silenceWindow = (int) (1.0 * rate);
 
-int samplesOf (double seconds) { return (int) (seconds * rate); }
+int samplesOf (double seconds, double sampleRate = rate) { return (int) (seconds * sampleRate); }
 
 // Renders the phrase for the given seconds after half a second of silence
 // (not returned: the audio starts at the first note); with stopWhenSilent,
 // it ends early once a whole second after the last note-off stays below
 // silence, so most presets need not run to their ring limit.
-juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& phrase, double seconds, bool stopWhenSilent = false)
+juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& phrase, double seconds, bool stopWhenSilent = false,
+                                 double sampleRate = rate)
 {
     auto p = loadMorvanta();
     if (p == nullptr)
@@ -243,16 +248,20 @@ juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& ph
     restoreState (*p, state);
     p->setTempo (tempo);
     p->setPlaying (true);
-    p->prepare (rate, blockSize);
+    p->prepare (sampleRate, blockSize);
 
-    const int start = samplesOf (lead);
+    const auto at = [sampleRate] (double t) { return samplesOf (t, sampleRate); };
+    const int start = at (lead);
     juce::MidiBuffer midi;
     for (const auto& n : phrase.notes)
     {
-        midi.addEvent (juce::MidiMessage::noteOn (1, n.key, (juce::uint8) n.velocity), start + samplesOf (n.on));
-        midi.addEvent (juce::MidiMessage::noteOff (1, n.key), start + samplesOf (n.off));
+        midi.addEvent (juce::MidiMessage::noteOn (1, n.key, (juce::uint8) n.velocity), start + at (n.on));
+        midi.addEvent (juce::MidiMessage::noteOff (1, n.key), start + at (n.off));
     }
-    const int total = start + samplesOf (seconds), lastOff = start + samplesOf (phrase.lastOff());
+    if (phrase.bendAt >= 0.0)
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), start + at (phrase.bendAt));
+    const int total = start + at (seconds), lastOff = start + at (phrase.lastOff());
+    const int quietWindow = at (1.0);
     juce::AudioBuffer<float> all (2, total);
     all.clear();
     int done = 0, quietSince = -1;
@@ -267,7 +276,7 @@ juce::AudioBuffer<float> render (const juce::XmlElement& state, const Phrase& ph
         const bool quiet = done >= lastOff && peak (out, 0, 0, n) < silence && peak (out, 1, 0, n) < silence;
         quietSince = quiet ? (quietSince < 0 ? done : quietSince) : -1;
         done += n;
-        if (stopWhenSilent && quietSince >= 0 && done - quietSince >= silenceWindow)
+        if (stopWhenSilent && quietSince >= 0 && done - quietSince >= quietWindow)
             break;
     }
     juce::AudioBuffer<float> played (2, juce::jmax (0, done - start));
@@ -292,9 +301,9 @@ double rms (const juce::AudioBuffer<float>& b, int start, int end)
     return std::sqrt (sum / (2.0 * juce::jmax (1, end - start)));
 }
 
-double loudnessOf (const juce::AudioBuffer<float>& b)
+double loudnessOf (const juce::AudioBuffer<float>& b, double sampleRate = rate)
 {
-    return sm::loudness (b.getReadPointer (0), b.getReadPointer (1), b.getNumSamples(), rate);
+    return sm::loudness (b.getReadPointer (0), b.getReadPointer (1), b.getNumSamples(), sampleRate);
 }
 
 sm::Spectrum spectrumOf (const juce::AudioBuffer<float>& b, int start, int end)
@@ -321,11 +330,29 @@ double monoLossDb (const juce::AudioBuffer<float>& b)
 // frames, relative to the loudest) from the key down until it has died away.
 struct HeldNote
 {
-    double lufs = sm::silentLufs, strongestHz = 0.0, centroidHz = 0.0, shareAbove8k = 0.0;
+    double lufs = sm::silentLufs, strongestHz = 0.0, centroidHz = 0.0, shareAbove8k = 0.0, releaseStepDb = 0.0;
     std::vector<double> bands, contourDb;
 };
 
 constexpr double heldSeconds = 2.0, heldTail = 0.8;
+
+// The steepest fall of a release: from the peak of 2.5 ms of sound to the
+// peak of the 2.5 ms that start 5 ms after it, wherever the first lies above
+// -70 dBFS (a waveform's own swing costs at most some 15 dB at a low key).
+double steepestFallDb (const juce::AudioBuffer<float>& b, int from)
+{
+    const int window = samplesOf (0.0025), hop = samplesOf (0.0005);
+    const float audible = 0.000316f, floor = 1.0e-6f; // -70 and -120 dBFS
+    double steepest = 0.0;
+    for (int t = juce::jmax (from, window); t + 2 * window <= b.getNumSamples(); t += hop)
+    {
+        const float before = peakOf (b, t - window, t);
+        if (before > audible)
+            steepest =
+                juce::jmax (steepest, decibels (before) - decibels (juce::jmax (floor, peakOf (b, t + window, t + 2 * window))));
+    }
+    return steepest;
+}
 
 HeldNote playHeld (const juce::File& file, int key)
 {
@@ -339,6 +366,7 @@ HeldNote playHeld (const juce::File& file, int key)
     h.centroidHz = spectrum.centroidHz();
     h.shareAbove8k = spectrum.fractionAbove (8000.0);
     h.bands = spectrum.thirdOctaveLevels();
+    h.releaseStepDb = steepestFallDb (audio, samplesOf (heldSeconds));
 
     const int frame = samplesOf (0.02);
     for (int start = 0; start + frame <= audio.getNumSamples(); start += frame)
@@ -464,18 +492,20 @@ void checkPlayedHard (const juce::File& file, const juce::AudioBuffer<float>& au
 }
 
 // Held keys across the range: each sounds its own pitch (the strongest line
-// on a harmonic of the key or of an octave or two below it), and none is
-// more than 20 dB below another.
+// on a harmonic of the key or of an octave or two below it), none is more
+// than 20 dB below another, and none ends in a step when let go: at most
+// 40 dB down in 5 ms.
 void checkKeys (const juce::File& file)
 {
     double loudest = sm::silentLufs, softest = 0.0;
     for (int key : keysAcross (categoryFor (file)))
     {
         const auto h = playHeld (file, key);
-        std::printf ("key %3d: %6.1f LUFS, strongest line %8.1f Hz, %4.0f cents from a harmonic\n", key, h.lufs, h.strongestHz,
-                     sm::centsFromHarmonic (h.strongestHz, sm::keyHz (key)));
+        std::printf ("key %3d: %6.1f LUFS, strongest line %8.1f Hz, %4.0f cents from a harmonic, release falls %.0f dB in 5 ms\n",
+                     key, h.lufs, h.strongestHz, sm::centsFromHarmonic (h.strongestHz, sm::keyHz (key)), h.releaseStepDb);
         loudest = juce::jmax (loudest, h.lufs);
         softest = juce::jmin (softest, h.lufs);
+        EXPECT_LE (h.releaseStepDb, 40.0) << "key " << key << " ends in a step when let go";
         if (isPitched (file))
         {
             EXPECT_LE (sm::centsFromHarmonic (h.strongestHz, sm::keyHz (key)), 80.0)
@@ -503,6 +533,116 @@ void checkEffectHeard (const juce::File& file, const juce::AudioBuffer<float>& a
     ASSERT_GE (juce::jmin (audio.getNumSamples(), dry.getNumSamples()), to);
     EXPECT_LT (rms (dry, from, to), 1.0e-4);
     EXPECT_GT (rms (audio, from, to), 0.05 * rms (audio, 0, samplesOf (0.2))) << "the effect is not heard";
+}
+
+// What a player plays next, at a moderate and at full velocity: a wide and a
+// close four-note voicing, and one key struck eight times fast. A global
+// preset keeps 1 dB below full scale; a timbre, at master volume 1.0, does
+// not pass it.
+void checkChords (const juce::File& file)
+{
+    Phrase repeats;
+    for (int i = 0; i < 8; ++i)
+        repeats.notes.push_back ({ 60, 100, 0.12 * i, 0.12 * i + 0.06 });
+    const std::pair<const char*, Phrase> voicings[] {
+        { "wide", chord ({ 55, 67, 71, 74 }, 0.8, 0.0) },
+        { "close", chord ({ 60, 64, 67, 71 }, 0.8, 0.0) },
+        { "repeats", repeats },
+    };
+    const double ceilingDb = isGlobal (file) ? -1.0 : 0.0;
+    for (const auto& [name, voicing] : voicings)
+        for (int velocity : { 80, 127 })
+        {
+            const auto audio = render (stateFor (file), voicing.at (velocity), voicing.lastOff() + 1.0);
+            ASSERT_GT (audio.getNumSamples(), 0);
+            const double peakDb = decibels (peakOf (audio, 0, audio.getNumSamples()));
+            std::printf ("%s chord at velocity %d: peak %.1f dBFS\n", name, velocity, peakDb);
+            EXPECT_LE (peakDb, ceilingDb) << name << " chord at velocity " << velocity;
+        }
+}
+
+// The same chord at velocity 110 at the rates a host may run: at 22.05 and
+// 96 kHz it stays within full scale, and at 96 kHz within 3 dB of its
+// loudness at 48 kHz.
+void checkRates (const juce::File& file)
+{
+    const auto ext = file.getFileExtension();
+    const auto played = ext == ".vkarpe" || ext == ".vkfx1" || ext == ".vkfx2" ? phraseFor (file).at (110)
+                                                                               : chord (categoryFor (file).chord, 1.0, 0.0, 110);
+    const auto play = [&] (double sampleRate) {
+        return render (stateFor (file), played, played.lastOff() + 1.5, false, sampleRate);
+    };
+    double lufs48 = 0.0;
+    for (double sampleRate : { 48000.0, 22050.0, 96000.0 })
+    {
+        const auto audio = play (sampleRate);
+        ASSERT_GT (audio.getNumSamples(), 0);
+        const double peakDb = decibels (peakOf (audio, 0, audio.getNumSamples())), lufs = loudnessOf (audio, sampleRate);
+        std::printf ("at %.0f Hz: peak %.1f dBFS, %.1f LUFS\n", sampleRate, peakDb, lufs);
+        if (sampleRate == 48000.0)
+        {
+            lufs48 = lufs;
+            continue;
+        }
+        EXPECT_LE (peakDb, 0.0) << "over full scale at " << sampleRate << " Hz";
+        if (sampleRate == 96000.0)
+        {
+            EXPECT_NEAR (lufs, lufs48, 3.0) << "loudness at 96 kHz against 48 kHz";
+        }
+    }
+}
+
+// The whole tone a keyboard, a sequencer and the other instruments assume.
+constexpr double libraryBendHalftones = 2.0;
+
+double bendHalftones (const juce::XmlElement& preset, const juce::String& name)
+{
+    for (auto* param : preset.getChildWithTagNameIterator ("param"))
+        if (param->getStringAttribute ("name") == name)
+            return param->getStringAttribute ("value").getDoubleValue() * 12.0;
+    return 0.192 * 12.0; // the parameter's default
+}
+
+// The library bends every layer by a whole tone; a held note of a pitched
+// timbre, bent fully up, rises by just that (its strongest line, found again
+// within a semitone of where the bend should take it).
+void checkBend (const juce::File& file)
+{
+    const auto preset = juce::parseXML (file);
+    ASSERT_NE (preset, nullptr);
+    if (isGlobal (file))
+    {
+        for (auto* param : preset->getChildWithTagNameIterator ("param"))
+            if (param->getStringAttribute ("name").endsWith (" Timbre Preset Name"))
+            {
+                const auto layer = param->getStringAttribute ("name").upToFirstOccurrenceOf (" Timbre", false, false);
+                EXPECT_NEAR (bendHalftones (*preset, layer + " Bender VCO"), libraryBendHalftones, 0.01) << layer;
+            }
+        return;
+    }
+    const double halftones = bendHalftones (*preset, "Bender VCO");
+    EXPECT_NEAR (halftones, libraryBendHalftones, 0.01) << "Bender VCO";
+    if (! isPitched (file))
+        return;
+    // Long frames resolve a cent or two even on a bass's low lines.
+    const int key = keysAcross (categoryFor (file))[2], frame = 32768;
+    auto bent = chord ({ key }, 2.0, 0.0);
+    bent.bendAt = 1.0;
+    const auto audio = render (stateFor (file), bent, 2.0);
+    ASSERT_GE (audio.getNumSamples(), samplesOf (2.0));
+    const auto lineOf = [&] (double from, double to, double low, double high) {
+        return sm::Spectrum (audio.getReadPointer (0, samplesOf (from)), audio.getReadPointer (1, samplesOf (from)),
+                             samplesOf (to - from), rate, frame)
+            .strongestLineHz (low, high);
+    };
+    const double before = lineOf (0.2, 1.0, 20.0, 1.0e6);
+    const double expected = 100.0 * halftones, semitone = std::pow (2.0, 1.0 / 12.0);
+    const auto expectedHz = before * std::pow (2.0, expected / 1200.0);
+    const double after = lineOf (1.2, 2.0, expectedHz / semitone, expectedHz * semitone);
+    const double cents = 1200.0 * std::log2 (after / before);
+    std::printf ("full bend on key %d: %.1f Hz to %.1f Hz, %.0f cents\n", key, before, after, cents);
+    // Detuned unison voices and a super saw spread a line over a few cents.
+    EXPECT_NEAR (cents, expected, 15.0) << "a full bend on key " << key;
 }
 
 // Each preset file by its path, which the test's name shortens to the preset's name.
@@ -538,7 +678,12 @@ TEST_P (FactoryPreset, PlaysAsMeant)
     if (ext == ".vkfx1" || ext == ".vkfx2")
         checkEffectHeard (file, audio, phrase);
     if (isGlobal (file) || ext == ".vktmbr")
+    {
         checkKeys (file);
+        checkChords (file);
+        checkBend (file);
+    }
+    checkRates (file);
     if (ext == ".vktmbr" && categoryOf (file) == "Bass" && ! isSubBass (file))
         checkBassLine (file);
 }
