@@ -561,23 +561,44 @@ void checkChords (const juce::File& file)
         }
 }
 
-// The same chord at velocity 110 at the rates a host may run: at 22.05 and
-// 96 kHz it stays within full scale, and at 96 kHz within 3 dB of its
-// loudness at 48 kHz.
+// A noise sound's level is a new draw with every chord (its noise, a random
+// LFO's steps): 5 dB and more apart at one rate, so it is judged by eight.
+bool isNoise (const juce::File& file) { return juce::StringArray { "Noise Sweep", "Wind Gust" }.contains (nameOf (file)); }
+
+// The same chord at velocity 110 at the rates a host may run: at 22.05, 96
+// and 192 kHz it stays within full scale, and at 96 and 192 kHz within 3 dB of
+// its loudness at 48 kHz (each take judged over its chord and 1.5 s after).
 void checkRates (const juce::File& file)
 {
     const auto ext = file.getFileExtension();
-    const auto played = ext == ".vkarpe" || ext == ".vkfx1" || ext == ".vkfx2" ? phraseFor (file).at (110)
-                                                                               : chord (categoryFor (file).chord, 1.0, 0.0, 110);
+    const auto once = ext == ".vkarpe" || ext == ".vkfx1" || ext == ".vkfx2" ? phraseFor (file).at (110)
+                                                                             : chord (categoryFor (file).chord, 1.0, 0.0, 110);
+    // Takes lie far enough apart for each to have died away before the next.
+    const int takes = isNoise (file) ? 8 : 1;
+    const double judged = once.lastOff() + 1.5, span = judged + 3.0;
+    Phrase played;
+    for (int take = 0; take < takes; ++take)
+        for (auto n : once.notes)
+            played.notes.push_back ({ n.key, n.velocity, n.on + take * span, n.off + take * span });
+    const auto loudnessOfTakes = [&] (const juce::AudioBuffer<float>& audio, double sampleRate) {
+        double power = 0.0;
+        for (int take = 0; take < takes; ++take)
+        {
+            const int from = samplesOf (take * span, sampleRate), size = samplesOf (judged, sampleRate);
+            power += std::pow (
+                10.0, sm::loudness (audio.getReadPointer (0, from), audio.getReadPointer (1, from), size, sampleRate) / 10.0);
+        }
+        return 10.0 * std::log10 (power / takes);
+    };
     const auto play = [&] (double sampleRate) {
-        return render (stateFor (file), played, played.lastOff() + 1.5, false, sampleRate);
+        return render (stateFor (file), played, (takes - 1) * span + judged, false, sampleRate);
     };
     double lufs48 = 0.0;
-    for (double sampleRate : { 48000.0, 22050.0, 96000.0 })
+    for (double sampleRate : { 48000.0, 22050.0, 96000.0, 192000.0 })
     {
         const auto audio = play (sampleRate);
         ASSERT_GT (audio.getNumSamples(), 0);
-        const double peakDb = decibels (peakOf (audio, 0, audio.getNumSamples())), lufs = loudnessOf (audio, sampleRate);
+        const double peakDb = decibels (peakOf (audio, 0, audio.getNumSamples())), lufs = loudnessOfTakes (audio, sampleRate);
         std::printf ("at %.0f Hz: peak %.1f dBFS, %.1f LUFS\n", sampleRate, peakDb, lufs);
         if (sampleRate == 48000.0)
         {
@@ -585,9 +606,9 @@ void checkRates (const juce::File& file)
             continue;
         }
         EXPECT_LE (peakDb, 0.0) << "over full scale at " << sampleRate << " Hz";
-        if (sampleRate == 96000.0)
+        if (sampleRate > 48000.0)
         {
-            EXPECT_NEAR (lufs, lufs48, 3.0) << "loudness at 96 kHz against 48 kHz";
+            EXPECT_NEAR (lufs, lufs48, 3.0) << "loudness at " << sampleRate << " Hz against 48 kHz";
         }
     }
 }
