@@ -73,11 +73,19 @@ inline __attribute__ ((always_inline)) Stereo<Sample> returnOutput (const Balanc
     return { b.left * fader, b.right * fader };
 }
 
+// One signal faded into another by the second's share (0 the first, 1 the
+// second): from + (to - from) * share.
+template <typename Sample, typename Share>
+inline __attribute__ ((always_inline)) Sample blend (Sample from, Sample to, Share share) noexcept
+{
+    return from + (to - from) * share;
+}
+
 // A dry signal crossfaded with its wet copy by the wet share (0 dry, 1 wet),
-// guarded: dry + (wet - dry) * share + guard.
+// guarded, as it leaves an insert for the strip: blend + guard.
 template <typename Sample, typename Share>
 inline __attribute__ ((always_inline)) Sample crossfade (Sample dry, Sample wet, Share share) noexcept
 {
-    return dry + (wet - dry) * share + EngineUnits::guard;
+    return blend (dry, wet, share) + EngineUnits::guard;
 }
 } // namespace MixLaws

@@ -1,5 +1,6 @@
 #include "effects/ReverbEffect.h"
 #include "dsp/EngineUnits.h"
+#include "dsp/MixLaws.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -323,8 +324,8 @@ void ReverbEffect::processBlock (int32_t start)
     for (int32_t n = 0; n < blockSize; ++n)
     {
         crossfader = Smoothing::approach (crossfader, crossfadeTarget, crossfadeSmoothing);
-        float outL = earlyLeft[n] + (workLeft[n] - earlyLeft[n]) * crossfader;
-        float outR = earlyRight[n] + (workRight[n] - earlyRight[n]) * crossfader;
+        float outL = MixLaws::blend (earlyLeft[n], workLeft[n], crossfader);
+        float outR = MixLaws::blend (earlyRight[n], workRight[n], crossfader);
         if (stripEq.isEnabled())
             stripEq.process (outL, outR);
         inL[n] = outL;
