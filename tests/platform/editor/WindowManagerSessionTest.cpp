@@ -147,28 +147,45 @@ bool hostIdlesUntil (HostSession& host, Condition&& holds)
 const char* const chooserName = "Save current presets";
 } // namespace
 
-TEST (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
+// The host tool with the editor open in a window of its own, under openbox.
+class SynthEditorUnderAWindowManager : public ::testing::Test
 {
-    if (! installed ("xdotool") || ! installed ("openbox"))
-        GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
-    XSetErrorHandler (ignoreXError);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
+protected:
+    void SetUp() override
+    {
+        if (! installed ("xdotool") || ! installed ("openbox"))
+            GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
+        XSetErrorHandler (ignoreXError);
+        display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
+
+        // A preset folder that is not empty keeps the first-start window closed.
+        const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        ASSERT_TRUE (config.isNotEmpty());
+        juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
+        ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
+        const auto line = host.readLine();
+        ASSERT_TRUE (line.startsWith ("window ")) << line;
+        window = line.fromFirstOccurrenceOf (" ", false, false);
+        ASSERT_EQ (host.send ("open"), "ok");
+        ASSERT_EQ (host.send ("wait 300"), "ok");
+    }
+
+    void TearDown() override
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    ::Display* display = nullptr;
     WindowManager windowManager;
-    ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
-
-    // A preset folder that is not empty keeps the first-start window closed.
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ASSERT_TRUE (config.isNotEmpty());
-    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
     HostSession host;
-    ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
-    const auto line = host.readLine();
-    ASSERT_TRUE (line.startsWith ("window ")) << line;
-    const auto window = line.fromFirstOccurrenceOf (" ", false, false);
-    ASSERT_EQ (host.send ("open"), "ok");
-    ASSERT_EQ (host.send ("wait 300"), "ok");
+    juce::String window;
+};
 
+TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
+{
     // The global preset has no file yet: Save asks for one. A click inside
     // the chooser, then Escape cancels it.
     for (int round = 0; round < 20; ++round)
@@ -207,7 +224,6 @@ TEST (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughCho
     }
     EXPECT_EQ (host.send ("wait 200"), "ok");
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
-    XCloseDisplay (display);
 }
 
 namespace
@@ -259,26 +275,8 @@ SelectionAnswer requestSelection (::Display* display, Atom selection, Atom targe
 // selections, and clipboard managers ask for them from windows they destroy
 // right away: the plug-in's answers to a vanished requestor must not reach
 // the host's X error handler, and a requestor that stays still gets the text.
-TEST (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVanishingWindows)
+TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVanishingWindows)
 {
-    if (! installed ("xdotool") || ! installed ("openbox"))
-        GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
-    XSetErrorHandler (ignoreXError);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    WindowManager windowManager;
-    ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
-    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ASSERT_TRUE (config.isNotEmpty());
-    juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-    HostSession host;
-    ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
-    const auto line = host.readLine();
-    ASSERT_TRUE (line.startsWith ("window ")) << line;
-    const auto window = line.fromFirstOccurrenceOf (" ", false, false);
-    ASSERT_EQ (host.send ("open"), "ok");
-    ASSERT_EQ (host.send ("wait 300"), "ok");
-
     // A name typed into the preset chooser's file field, all of it copied.
     const auto clipboard = XInternAtom (display, "CLIPBOARD", False);
     ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
@@ -329,5 +327,4 @@ TEST (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVanis
     ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 448 476 click 1"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
-    XCloseDisplay (display);
 }
