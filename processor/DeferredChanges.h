@@ -9,9 +9,9 @@
 // never waits for a lock such a change holds. Four sets of changes (route a
 // parameter's value again, push a layer value to the engine, refresh a value
 // in the voices, push a layer value that the voices take at once) and a word
-// of clears that presets ask for. Marking and
-// taking are lock-free and allocate nothing; a change marked twice before it
-// is taken is carried out once, with the value its parameter has then.
+// of clears that presets ask for. Marking and taking are lock-free and
+// allocate nothing; a change marked twice before it is taken is carried out
+// once, with the value its parameter has then.
 class DeferredChanges
 {
 public:
