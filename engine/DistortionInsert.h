@@ -11,6 +11,7 @@ public:
     explicit DistortionInsert (DistortionEffect& distortion);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    InsertSettings getSettings() const override { return InsertSettings::of (dynamics, preamp, threshold, shape); }
     void clear() override;
     void settle() override;
     void process (const InsertBuffers& buffers) override;

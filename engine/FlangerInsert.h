@@ -13,6 +13,7 @@ public:
     FlangerInsert (ModulatedDelayEffect& delay, const SampleRateContext& context);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    InsertSettings getSettings() const override { return InsertSettings::of (depth, rate, feedback, invert, mix.target); }
     void clear() override;
     void settle() override;
     void process (const InsertBuffers& buffers) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // One block through an insert: left and right hold the layer's dry sum and
@@ -12,6 +14,24 @@ struct InsertBuffers
     float* wetLeft;
     float* wetRight;
     int32_t n;
+};
+
+// What an insert keeps of its settings, read from the fields it configures
+// its effect from, in its parameters' order (a switch or a choice as its
+// number): two inserts told the same things compare equal.
+struct InsertSettings
+{
+    static constexpr size_t maxValues = 10;
+    std::array<double, maxValues> values {};
+    size_t count = 0;
+
+    template <typename... Fields>
+    static InsertSettings of (Fields... fields) noexcept
+    {
+        static_assert (sizeof...(Fields) <= maxValues, "an insert keeps more settings than InsertSettings holds");
+        return { { static_cast<double> (fields)... }, sizeof...(Fields) };
+    }
+    bool operator== (const InsertSettings&) const = default;
 };
 
 // One choice of a layer's Insert Effect. Every insert keeps its settings
@@ -37,6 +57,8 @@ public:
     // A layer parameter of this insert, normalised 0..1: stored, and pushed
     // into the effect while selected (a few always). False when not its own.
     virtual bool setParameter (int32_t id, float y, bool immediate) = 0;
+    // The settings as this insert keeps them now, selected or not.
+    virtual InsertSettings getSettings() const = 0;
     // The layer's sample rate changed: rate-dependent settings follow.
     virtual void prepare() {}
     // Newly selected: start from silence, not from what the lines last held.

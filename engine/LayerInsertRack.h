@@ -51,13 +51,8 @@ public:
         auto* owner = insertChoices[ownerChoice[k]];
         if (owner == nullptr)
             return false;
-        settings[k] = y;
         return owner->setParameter (id, y, immediate);
     }
-    // Every insert's settings as last set, normalised, by their place in the
-    // inserts' run (0 where the vowels are, which come as indices): the
-    // record two layers told the same things agree on, whichever insert plays.
-    const std::array<float, ParameterGroups::layerInserts.size()>& getSettings() const noexcept { return settings; }
 
     // The effects take the layer's new rate, and the inserts their
     // rate-dependent settings.
@@ -111,7 +106,6 @@ public:
 private:
     // Sound has passed through the selected insert since it last rested.
     bool sounding = false;
-    std::array<float, numInsertIds> settings {};
     // The Insert Effect choice taking each id of the inserts' run.
     static const std::array<uint8_t, numInsertIds> ownerChoice;
 };

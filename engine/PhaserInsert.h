@@ -12,6 +12,7 @@ public:
     PhaserInsert (PhaserEffect& phaser, const SampleRateContext& context);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    InsertSettings getSettings() const override { return InsertSettings::of (speed, mode, stereo, feedback); }
     void prepare() override;
     void clear() override;
     void settle() override;

@@ -13,6 +13,7 @@ public:
     TremoloInsert (TremoloEffect& tremolo, const SampleRateContext& context);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    InsertSettings getSettings() const override { return InsertSettings::of (rate, depth, triangle, stereoSpread); }
     void prepare() override;
     void settle() override;
     void process (const InsertBuffers& buffers) override;

@@ -14,6 +14,12 @@ public:
     explicit VowelFilterInsert (VowelFilterEffect& filter);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    // The vowels and the vocal type follow the four settings of its run.
+    InsertSettings getSettings() const override
+    {
+        return InsertSettings::of (resonance, lfoRate, lfoDepth, position, vowels[0], vowels[1], vowels[2], vowels[3], vowels[4],
+                                   vocalType);
+    }
     void prepare() override;
     void clear() override;
     void settle() override;

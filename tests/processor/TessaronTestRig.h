@@ -58,7 +58,7 @@ struct Rig
 };
 
 // Everything the engine keeps of the parameters (each layer's voice settings
-// and switches, the mixer's gains, the returns) and what the processor's own
+// and switches, its inserts' settings, the mixer's gains, the returns) and what the processor's own
 // parts keep (note filters, curves, output pairs): the first difference
 // between two processors, named; empty when there is none.
 inline std::string firstSettingDifference (Tessaron& a, Tessaron& b)
@@ -96,13 +96,15 @@ inline std::string firstSettingDifference (Tessaron& a, Tessaron& b)
             return layerText ("arpeggiator settings", L);
         if (p.inserts.currentChoice() != q.inserts.currentChoice())
             return layerText ("insert choice", L);
-        if (p.inserts.getSettings() != q.inserts.getSettings())
-            return layerText ("insert settings", L);
-        for (int slot = 0; slot < 5; ++slot)
-            if (p.inserts.vowelFilterInsert.getVowel (slot) != q.inserts.vowelFilterInsert.getVowel (slot))
-                return layerText ("vowels", L);
-        if (p.inserts.vowelFilterInsert.getVocalType() != q.inserts.vowelFilterInsert.getVocalType())
-            return layerText ("vocal type", L);
+        // Every insert's, as it keeps them, whichever plays.
+        for (int choice = 1; choice < LayerInsertRack::numChoices; ++choice)
+        {
+            const auto s = p.inserts.insertChoices[(size_t) choice]->getSettings();
+            const auto t = q.inserts.insertChoices[(size_t) choice]->getSettings();
+            for (size_t k = 0; k < InsertSettings::maxValues; ++k)
+                if (s.count != t.count || s.values[k] != t.values[k])
+                    return layerText (("setting " + std::to_string (k + 1) + " of insert " + std::to_string (choice)).c_str(), L);
+        }
     }
     for (int e = 0; e < SynthEngine::numSendEffects; ++e)
         if (x.getReturnFader (e) != y.getReturnFader (e) || x.getReturnPan (e) != y.getReturnPan (e)
