@@ -1,5 +1,8 @@
 #pragma once
 
+#include "parameters/LayerParameterLayout.h"
+#include "parameters/ParameterIds.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,6 +18,8 @@
 class DeferredChanges
 {
 public:
+    // The ceiling of the parameter indices, the layers' copies included
+    // (1000 x (layer + 1) + local, up to 8191): the build checks it below.
     static constexpr int numIndices = 8192;
     enum Kind
     {
@@ -93,6 +98,18 @@ private:
     // layer and local index, locals 0..1023, since the matrix moves locals
     // past the template too (Voice Volume). -1 for a change without a key.
     static constexpr int localsPerLayer = 1024;
+
+    // Every index has its key here and its place in the processor's tables by
+    // index (Tessaron::parametersByIndex, parameterAt), which a change would
+    // otherwise miss without a word. A parameter table that outgrows them
+    // stops the build here rather than leaving a layer's copy without its entry.
+    static_assert (LayerParameterLayout::allCopies.last < numIndices,
+                   "the last layer's copy of the highest layer parameter lies past DeferredChanges::numIndices");
+    static_assert (ParameterDestinations::numIndices <= numIndices, "a global parameter lies past DeferredChanges::numIndices");
+    static_assert (ParameterDestinations::numIndices <= localsPerLayer
+                       && LayerParameterLayout::numLayers * localsPerLayer <= numIndices,
+                   "a layer's local (Voice Volume's too) or a layer lies past the layer values' keys");
+    static_assert (numIndices % 64 == 0, "DeferredChanges::numIndices is kept in words of 64 bits");
     static constexpr int keyOf (const Change& change) noexcept
     {
         if (change.kind == route)
