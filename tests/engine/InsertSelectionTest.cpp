@@ -227,3 +227,50 @@ TEST (LayerInsertRack, EachSettingReachesItsOwnInsertAndNoOtherIdReachesAny)
             EXPECT_EQ (low.sound != high.sound, own) << c.name << ", id " << id;
         }
 }
+
+// Each insert answers every setting of its run, in the run's order (its vowels
+// and vocal type after them), and no setting moves another insert's answer: a
+// setting left out of the answer would go unseen where the sound cannot tell.
+TEST (LayerInsertRack, EachInsertAnswersEachOfItsSettingsInItsPlace)
+{
+    SampleRateContext context;
+    context.setSampleRate (44100.0);
+    const auto answers = [] (const LayerInsertRack& rack) {
+        std::array<InsertSettings, LayerInsertRack::numChoices> all {};
+        for (size_t choice = 1; choice < all.size(); ++choice)
+            all[choice] = rack.insertChoices[choice]->getSettings();
+        return all;
+    };
+    // A setting at either end; the vowels and the vocal type come as indices.
+    const auto set = [] (LayerInsertRack& rack, int id, bool high) {
+        if (ParameterGroups::vowels.contains (id))
+            rack.vowelFilterInsert.setVowel (id - ParameterGroups::vowels.first, high ? 4 : 0);
+        else if (id == ParameterId::vowelVocalType)
+            rack.vowelFilterInsert.setVocalType (high ? 4 : 0);
+        else
+            rack.setParameter (id, high ? 1.0f : 0.0f, true);
+    };
+
+    std::array<size_t, LayerInsertRack::numChoices> answered {};
+    for (int id = ParameterGroups::layerInserts.first; id <= ParameterGroups::layerInserts.last; ++id)
+    {
+        LayerInsertRack rack (context);
+        set (rack, id, false);
+        const auto low = answers (rack);
+        set (rack, id, true);
+        const auto high = answers (rack);
+        std::vector<std::pair<size_t, size_t>> moved; // Insert Effect choice, place in its answer
+        for (size_t choice = 1; choice < low.size(); ++choice)
+            for (size_t k = 0; k < InsertSettings::maxValues; ++k)
+                if (low[choice].values[k] != high[choice].values[k])
+                    moved.emplace_back (choice, k);
+        ASSERT_EQ (moved.size(), 1u) << "id " << id << " moves one place of one insert's answer";
+        const auto [choice, place] = moved.front();
+        EXPECT_EQ (place, answered[choice]++) << "id " << id << " of insert " << choice;
+    }
+    // Nothing in an answer beyond the settings.
+    LayerInsertRack rack (context);
+    const auto all = answers (rack);
+    for (size_t choice = 1; choice < all.size(); ++choice)
+        EXPECT_EQ (all[choice].count, answered[choice]) << "insert " << choice;
+}
