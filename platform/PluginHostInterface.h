@@ -74,8 +74,10 @@ public:
 
     // The wrapper sets the sink after creating the processor and clears it
     // (nullptr) before destroying it. The processor must not call a sink it
-    // was told to forget.
-    virtual void setHostNotificationSink (HostNotificationSink* sink) = 0;
+    // was told to forget. Answers whether no call to the sink it replaces is
+    // still under way, having waited a bounded time for them: the wrapper is
+    // not destroyed while one is.
+    virtual bool setHostNotificationSink (HostNotificationSink* sink) = 0;
 
     // The editor's size for a host that asks before opening it, or asks and
     // never opens it; empty where only an editor window can tell. Made on the

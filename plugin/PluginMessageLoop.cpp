@@ -5,8 +5,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <dlfcn.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -22,14 +24,20 @@ extern ::Window juce_messageWindowHandle;
 
 namespace
 {
-// A host thread taking the message thread over waits this long for the
-// message in hand to be finished: long enough for any message, short enough
-// that a deadlock through a host callback does not last.
-constexpr auto handOverWait = std::chrono::milliseconds (30000);
-// At the process's end or the module's unload the message in hand (a first
-// paint decodes the whole skin) is still let finish before the module's
-// objects go; a thread busy for longer is left to the process's end.
+using Clock = PluginMessageLoop::Clock;
+
+// At the process's end or the module's unload every wait together ends this
+// long after the first: the host's calls still inside, then the message in
+// hand (a first paint decodes the whole skin) are let finish before the
+// module's objects go; a thread busy for longer is left to the process's end.
 constexpr auto finalWait = std::chrono::milliseconds (10000);
+// Of that, the message thread's own share, after the host's calls.
+constexpr auto threadShareOfFinalWait = std::chrono::milliseconds (1000);
+// A call to the host from the message thread takes moments; one out longer
+// may wait for the very call that asks for the message thread.
+constexpr auto hostCallGrace = std::chrono::milliseconds (100);
+// The thread's name, as the system shows it: at most 15 characters.
+constexpr const char* threadName = "Morvanta events";
 
 // Set on the message thread when a window painted since the thread last
 // waited.
@@ -113,11 +121,21 @@ void keepModuleLoaded() { referenceModule (RTLD_NODELETE); }
 // A plain thread rather than the framework's, whose destructor waits without
 // a limit and whose threads are detached, so that their last instructions may
 // still run in this module after a wait has seen them end. This one is
-// joined, or, when it does not end in time, left running with its state.
+// joined, or, when it does not end in time, keeps the role of message thread.
+// It shares atomics only with those who wait for it, no lock: a host may hold
+// it up anywhere (a signal handler that sleeps), and they still give up in time.
 class PluginMessageLoop::DispatchThread
 {
 public:
-    ~DispatchThread() { stop (finalWait); }
+    // Never waits: a thread still running here is left to the process's end.
+    ~DispatchThread()
+    {
+        if (thread.joinable())
+        {
+            thread.detach();
+            keepModuleLoaded();
+        }
+    }
 
     bool startAndWait()
     {
@@ -129,70 +147,144 @@ public:
         {
             return false;
         }
-        std::unique_lock<std::mutex> lock (state->lock);
-        return state->changed.wait_for (lock, std::chrono::seconds (10), [this] { return state->started; });
+        // Once started it is the message thread, however late that comes.
+        waitUntil (Clock::now() + std::chrono::seconds (10), [this] { return state->started.load(); });
+        return true;
     }
 
-    // Asks the thread to end and wakes it, then joins it; one still busy
-    // after the wait, or the caller itself, is left running. Whether it ended.
-    bool stop (std::chrono::milliseconds wait)
+    // Asks the thread to end and wakes it, then joins it. Gives up at the
+    // deadline, or, when told to, once the thread has been out in a call to
+    // the host for a moment: that call may be waiting for the caller. A thread
+    // that did not end goes on as the message thread. Whether it ended.
+    bool stop (Clock::time_point deadline, bool yieldToHostCalls)
     {
         if (! thread.joinable())
             return true;
-        state->exitRequested = true;
-        // It sleeps in the framework's poll until something arrives.
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            juce::MessageManager::callAsync ([] {});
-        if (thread.get_id() != std::this_thread::get_id())
+        if (thread.get_id() == std::this_thread::get_id())
+            return false;
+        auto expected = running;
+        state->phase.compare_exchange_strong (expected, exitRequested);
+        // It sleeps in the framework's poll until something arrives; a write
+        // wakes it without a lock that a held thread might hold.
+        if (state->wake >= 0)
         {
-            std::unique_lock<std::mutex> lock (state->lock);
-            if (state->changed.wait_for (lock, wait, [this] { return state->finished; }))
-            {
-                lock.unlock();
-                thread.join();
-                return true;
-            }
+            const std::uint64_t one = 1;
+            juce::ignoreUnused (write (state->wake, &one, sizeof (one)));
         }
-        thread.detach();
-        keepModuleLoaded();
-        return false;
+        Clock::time_point outSince {};
+        const bool ended = waitUntil (deadline, [&] {
+            if (state->phase == finished)
+                return true;
+            if (! yieldToHostCalls || state->hostCalls == 0)
+                outSince = {};
+            else if (outSince == Clock::time_point {})
+                outSince = Clock::now();
+            return outSince != Clock::time_point {} && Clock::now() - outSince >= hostCallGrace;
+        });
+        // Withdrawn unless the thread took it meanwhile.
+        expected = exitRequested;
+        if (! (ended && state->phase == finished) && state->phase.compare_exchange_strong (expected, running))
+            return false;
+        thread.join();
+        return true;
     }
 
+    // The calling thread's call to the host, when it is the dispatch thread.
+    static bool beginHostCall()
+    {
+        if (current == nullptr)
+            return false;
+        ++current->hostCalls;
+        return true;
+    }
+
+    static void endHostCall() { --current->hostCalls; }
+
 private:
+    enum Phase
+    {
+        running,
+        exitRequested,
+        finished
+    };
+
     // Shared with the thread, so a thread left running keeps what it reads.
     struct State
     {
-        std::atomic<bool> exitRequested { false };
-        std::mutex lock;
-        std::condition_variable changed;
-        bool started = false, finished = false; // under lock
+        State() = default;
+        ~State()
+        {
+            if (wake >= 0)
+                close (wake);
+        }
+        State (const State&) = delete;
+        State& operator= (const State&) = delete;
+
+        const int wake = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+        std::atomic<bool> started { false };
+        std::atomic<Phase> phase { running };
+        std::atomic<int> hostCalls { 0 };
     };
+
+    // Polls: the waits are rare and short, and need nothing of the thread.
+    template <typename Condition>
+    static bool waitUntil (Clock::time_point deadline, Condition&& condition)
+    {
+        while (! condition())
+        {
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    }
 
     static void run (State& s)
     {
-        juce::Thread::setCurrentThreadName ("Morvanta message thread");
+        juce::Thread::setCurrentThreadName (threadName);
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        mark (s, s.started);
+        current = &s;
+        if (s.wake >= 0)
+            juce::LinuxEventLoop::registerFdCallback (s.wake, [] (int fd) {
+                std::uint64_t count = 0;
+                juce::ignoreUnused (read (fd, &count, sizeof (count)));
+            });
+        s.started = true;
         // Sleeps in the framework's poll until a message, a timer or an X event
-        // arrives, so an idle plug-in costs no CPU; stop() posts one to wake it.
-        while (! s.exitRequested)
+        // arrives, so an idle plug-in costs no CPU; stop() wakes it.
+        for (;;)
         {
+            auto expected = exitRequested;
+            if (s.phase.compare_exchange_strong (expected, finished))
+            {
+                if (s.wake >= 0)
+                    juce::LinuxEventLoop::unregisterFdCallback (s.wake);
+                return;
+            }
             settleDisplayBeforeWaiting();
             juce::dispatchNextMessageOnSystemQueue (false);
         }
-        mark (s, s.finished);
     }
 
-    static void mark (State& s, bool& flag)
-    {
-        const std::lock_guard<std::mutex> lock (s.lock);
-        flag = true;
-        s.changed.notify_all();
-    }
+    static thread_local State* current;
 
     std::shared_ptr<State> state = std::make_shared<State>();
     std::thread thread;
 };
+
+thread_local PluginMessageLoop::DispatchThread::State* PluginMessageLoop::DispatchThread::current = nullptr;
+
+namespace
+{
+// The host thread that holds the scopes, as it knows itself.
+thread_local bool holdsScopes = false;
+enum HostCallKind
+{
+    notMessageThread,
+    fromDispatchThread,
+    fromScopeHolder
+};
+} // namespace
 
 PluginMessageLoop& PluginMessageLoop::get()
 {
@@ -217,50 +309,51 @@ void PluginMessageLoop::endForGood()
     // on another thread, a host call still inside: it leaves first, as it may
     // be using our static objects; then nothing else will wake the thread.
     // With instances open the module is referenced, so an unload ends here
-    // only with the thread already ended.
-    const auto deadline = std::chrono::steady_clock::now() + finalWait;
-    HostCallGate::closeAndWait (deadline);
-    // A host thread may hold the state while it waits for the thread itself.
-    const std::unique_lock<std::timed_mutex> state (stateLock, deadline);
-    if (! state.owns_lock())
+    // only with the thread already ended. One deadline covers both, however
+    // often the exit runs us.
+    std::unique_lock<std::mutex> held (lock);
+    if (ended)
         return;
     ended = true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
-    stopBackground (std::max (left, std::chrono::milliseconds (100)));
+    changed.notify_all();
+    held.unlock();
+    const auto deadline = Clock::now() + finalWait;
+    HostCallGate::closeAndWait (deadline - threadShareOfFinalWait);
+    held.lock();
+    // A host call that did not leave still holds the scopes, and the thread
+    // with them: it is that call's to end, as it stops no longer.
+    if (owner != std::thread::id {})
+        return;
+    auto ending = std::move (thread);
+    held.unlock();
+    if (ending != nullptr)
+        ending->stop (deadline, false);
 }
 
 void PluginMessageLoop::addInstance()
 {
-    std::lock_guard<std::recursive_timed_mutex> scope (scopeLock);
-    std::lock_guard<std::timed_mutex> state (stateLock);
+    const std::lock_guard<std::mutex> held (lock);
     if (instances++ == 0 && moduleReference == nullptr)
         moduleReference = referenceModule (0);
-    if (scopeDepth == 0)
-        startBackground();
 }
 
 void PluginMessageLoop::removeInstance()
 {
-    std::lock_guard<std::recursive_timed_mutex> scope (scopeLock);
-    std::lock_guard<std::timed_mutex> state (stateLock);
+    const std::lock_guard<std::mutex> held (lock);
     if (instances > 0)
         --instances;
-    if (instances == 0)
+    // Inside the scope of the close, our thread is not running. The host
+    // still holds its own reference while it closes an instance, so dropping
+    // ours unmaps nothing under our feet.
+    if (instances == 0 && thread == nullptr)
     {
-        // The host still holds its own reference while it closes an instance,
-        // so dropping ours unmaps nothing under our feet; a thread left
-        // running keeps the module loaded for good instead.
-        if (stopBackground (handOverWait) && moduleReference != nullptr)
+        if (moduleReference != nullptr)
             dlclose (std::exchange (moduleReference, nullptr));
         closeWakeConnection();
-        // Whoever removes the last instance shuts the framework down, so it
-        // must be the message thread from here on.
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-            mm->setCurrentThreadAsMessageThread();
     }
 }
 
-PluginMessageLoop::HostThreadScope::HostThreadScope() : entered (get().enterHostThread()) {}
+PluginMessageLoop::HostThreadScope::HostThreadScope (Clock::time_point deadline) : entered (get().enterHostThread (deadline)) {}
 
 PluginMessageLoop::HostThreadScope::~HostThreadScope()
 {
@@ -268,41 +361,112 @@ PluginMessageLoop::HostThreadScope::~HostThreadScope()
         get().leaveHostThread();
 }
 
-bool PluginMessageLoop::enterHostThread()
+bool PluginMessageLoop::waitForTurn (std::unique_lock<std::mutex>& held, Clock::time_point deadline)
 {
-    if (! scopeLock.try_lock_for (handOverWait))
-        return false;
-    std::lock_guard<std::timed_mutex> state (stateLock);
-    if (scopeDepth++ == 0)
+    Clock::time_point outSince {};
+    for (;;)
     {
-        stopBackground (handOverWait);
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-            mm->setCurrentThreadAsMessageThread();
+        if (ended)
+            return false;
+        if (owner == std::thread::id {})
+            return true;
+        auto until = deadline;
+        if (ownerHostCalls > 0)
+        {
+            if (outSince == Clock::time_point {})
+                outSince = Clock::now();
+            until = std::min (deadline, outSince + hostCallGrace);
+        }
+        else
+        {
+            outSince = {};
+        }
+        if (changed.wait_until (held, until) == std::cv_status::timeout && owner != std::thread::id {}
+            && (Clock::now() >= deadline || ownerHostCalls > 0))
+            return false;
     }
+}
+
+bool PluginMessageLoop::enterHostThread (Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> held (lock);
+    if (owner == std::this_thread::get_id())
+    {
+        ++scopeDepth;
+        return true;
+    }
+    if (! waitForTurn (held, deadline))
+        return false;
+    owner = std::this_thread::get_id();
+    scopeDepth = 1;
+    held.unlock();
+    // The thread is ours to stop while we hold the scopes; others wait meanwhile.
+    const bool handedOver = thread == nullptr || thread->stop (deadline, true);
+    held.lock();
+    if (! handedOver)
+    {
+        // It keeps the role: two message threads at once would share the
+        // framework's objects without a lock.
+        owner = {};
+        scopeDepth = 0;
+        changed.notify_all();
+        return false;
+    }
+    thread.reset();
+    holdsScopes = true;
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        mm->setCurrentThreadAsMessageThread();
     return true;
 }
 
 void PluginMessageLoop::leaveHostThread()
 {
+    std::unique_lock<std::mutex> held (lock);
+    if (--scopeDepth > 0)
+        return;
+    holdsScopes = false;
+    // The thread is started while we still hold the scopes, without the lock.
+    if (instances > 0 && ! ended && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        std::lock_guard<std::timed_mutex> state (stateLock);
-        if (--scopeDepth == 0 && instances > 0)
-            startBackground();
+        held.unlock();
+        auto started = std::make_unique<DispatchThread>();
+        if (! started->startAndWait())
+            started.reset();
+        held.lock();
+        thread = std::move (started);
     }
-    scopeLock.unlock();
+    owner = {};
+    changed.notify_all();
 }
 
-void PluginMessageLoop::dispatchPending()
+PluginMessageLoop::HostCall::HostCall() : kind (notMessageThread)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || ! mm->isThisTheMessageThread())
-        return;
-    // Bounded, so a message that keeps re-posting itself cannot hold the host.
-    for (int i = 0; i < 1000; ++i)
+    if (DispatchThread::beginHostCall())
     {
-        settleDisplayBeforeWaiting();
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            return;
+        kind = fromDispatchThread;
+    }
+    else if (holdsScopes)
+    {
+        auto& loop = get();
+        const std::lock_guard<std::mutex> held (loop.lock);
+        ++loop.ownerHostCalls;
+        loop.changed.notify_all();
+        kind = fromScopeHolder;
+    }
+}
+
+PluginMessageLoop::HostCall::~HostCall()
+{
+    if (kind == fromDispatchThread)
+    {
+        DispatchThread::endHostCall();
+    }
+    else if (kind == fromScopeHolder)
+    {
+        auto& loop = get();
+        const std::lock_guard<std::mutex> held (loop.lock);
+        --loop.ownerHostCalls;
+        loop.changed.notify_all();
     }
 }
 
@@ -310,24 +474,6 @@ void PluginMessageLoop::flushDrawingBeforeWaiting() { drawingToFlush = true; }
 
 bool PluginMessageLoop::isBackgroundThreadRunning() const
 {
-    std::lock_guard<std::timed_mutex> state (stateLock);
+    const std::lock_guard<std::mutex> held (lock);
     return thread != nullptr;
-}
-
-void PluginMessageLoop::startBackground()
-{
-    if (thread != nullptr || ended || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return;
-    thread = std::make_unique<DispatchThread>();
-    if (! thread->startAndWait())
-        thread.reset();
-}
-
-bool PluginMessageLoop::stopBackground (std::chrono::milliseconds wait)
-{
-    if (thread == nullptr)
-        return ! threadLeftRunning;
-    threadLeftRunning = ! thread->stop (wait);
-    thread.reset();
-    return ! threadLeftRunning;
 }

@@ -5,6 +5,7 @@
 #include "plugin/PluginMessageLoop.h"
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -60,7 +61,6 @@ vst::PluginRecord* VstWrapper::create (vst::HostCallback host)
     if (host == nullptr || ! pass.isOpen())
         return nullptr;
 
-    WindowManagerAtoms::createOnce();
     // Creates the message manager when this module has none yet.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     LoopScope scope;
@@ -114,12 +114,6 @@ VstWrapper::VstWrapper (vst::HostCallback hostCallback, std::unique_ptr<juce::Au
 VstWrapper::~VstWrapper()
 {
     editorWindow.reset();
-    extras.setHostNotificationSink (nullptr);
-    if (prepared.exchange (false))
-    {
-        const juce::ScopedLock sl (processor->getCallbackLock());
-        processor->releaseResources();
-    }
     processor->setPlayHead (nullptr);
     processor.reset();
     record.magic = 0;
@@ -136,6 +130,7 @@ VstWrapper* VstWrapper::fromRecord (vst::PluginRecord* r)
 
 vst::IntPtr VstWrapper::callHost (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt)
 {
+    const PluginMessageLoop::HostCall call;
     return host (&record, opcode, index, value, ptr, opt);
 }
 
@@ -149,13 +144,7 @@ vst::IntPtr VstWrapper::dispatcherCallback (vst::PluginRecord* r, vst::Int32 opc
         return 0;
 
     if (opcode == vst::opClose)
-    {
-        LoopScope scope;
-        if (! scope.isEntered())
-            return 0;
-        delete wrapper;
-        return 1;
-    }
+        return close (wrapper) ? 1 : 0;
     return wrapper->dispatch (opcode, index, value, ptr, opt);
 }
 
@@ -277,10 +266,49 @@ vst::IntPtr VstWrapper::dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntP
     }
 }
 
+bool VstWrapper::close (VstWrapper* wrapper)
+{
+    // Every step waits until one deadline. A step that gives up leaves the
+    // instance as it is, with its editor, its processor and the framework it
+    // runs on: something still uses them. The host takes it for closed, and
+    // its memory stays until the process ends, the module with it.
+    const auto deadline = PluginMessageLoop::Clock::now() + PluginMessageLoop::handOverWait;
+    if (! wrapper->extras.setHostNotificationSink (nullptr))
+        return false; // a call of ours to the host has not returned
+    LoopScope scope (deadline);
+    if (! scope.isEntered())
+        return false;
+    {
+        const CallbackLock sl (*wrapper->processor, deadline);
+        if (! sl.isLocked())
+            return false; // a block is still being processed
+        if (wrapper->prepared.exchange (false))
+            wrapper->processor->releaseResources();
+    }
+    delete wrapper;
+    return true;
+}
+
 //==============================================================================
+VstWrapper::CallbackLock::CallbackLock (juce::AudioProcessor& p, std::chrono::steady_clock::time_point deadline)
+    : lock (p.getCallbackLock())
+{
+    // The framework's lock has no timed wait; a block takes milliseconds.
+    while (! (locked = lock.tryEnter()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+VstWrapper::CallbackLock::~CallbackLock()
+{
+    if (locked)
+        lock.exit();
+}
+
 vst::IntPtr VstWrapper::setMains (bool on)
 {
-    const juce::ScopedLock sl (processor->getCallbackLock());
+    const CallbackLock sl (*processor, std::chrono::steady_clock::now() + PluginMessageLoop::handOverWait);
+    if (! sl.isLocked())
+        return 0;
     if (! on)
     {
         if (! prepared.exchange (false))
@@ -467,7 +495,10 @@ vst::IntPtr VstWrapper::editOpen (void* parent)
     if (editorWindow == nullptr)
         return 0;
     if (! editorWindow->isOnDesktop())
+    {
+        WindowManagerAtoms::createOnce();
         editorWindow->attachTo (parent);
+    }
     return 1;
 }
 

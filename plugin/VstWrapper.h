@@ -4,6 +4,7 @@
 #include "platform/VstAbi.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,24 @@ private:
     static void processAccumulatingCallback (vst::PluginRecord*, float**, float**, vst::Int32);
     static void setParameterCallback (vst::PluginRecord*, vst::Int32, float);
     static float getParameterCallback (vst::PluginRecord*, vst::Int32);
+
+    // The close opcode: whether the instance was freed (see the definition).
+    static bool close (VstWrapper* wrapper);
+
+    // The processor's callback lock, waited for until a deadline.
+    class CallbackLock
+    {
+    public:
+        CallbackLock (juce::AudioProcessor& processor, std::chrono::steady_clock::time_point deadline);
+        ~CallbackLock();
+        CallbackLock (const CallbackLock&) = delete;
+        CallbackLock& operator= (const CallbackLock&) = delete;
+        bool isLocked() const noexcept { return locked; }
+
+    private:
+        const juce::CriticalSection& lock;
+        bool locked = false;
+    };
 
     vst::IntPtr dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt);
     void processReplacing (float** inputs, float** outputs, int numSamples);

@@ -1,6 +1,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/WindowManagerAtoms.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -33,32 +35,27 @@ const char* const names[] = {
     "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
 };
 
-bool internAtoms (juce::X11Symbols* x)
+// Whether the framework's table, read when its connection opened, lacks an
+// atom it looked up without creating.
+bool tableLacksAtoms (const juce::XWindowSystemUtilities::Atoms& atoms)
 {
-    if (x == nullptr || ! x->loadAllSymbols())
-        return false;
-    auto* display = x->xOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    for (auto* name : names)
-        x->xInternAtom (display, name, False);
-    x->xSync (display, False);
-    x->xCloseDisplay (display);
-    return true;
+    const Atom looked[] = { atoms.protocols,       atoms.protocolList[0], atoms.protocolList[1],
+                            atoms.protocolList[2], atoms.changeState,     atoms.state,
+                            atoms.windowType,      atoms.windowState,     atoms.windowStateHidden };
+    return std::find (std::begin (looked), std::end (looked), (Atom) None) != std::end (looked);
 }
 } // namespace
 
 void WindowManagerAtoms::createOnce()
 {
-    static const bool done = [] {
-        // The framework's own handle on the X library, loaded on demand. If
-        // we are the first to load it we also let it go again: a plug-in that
-        // never opens a window must not leave the library handles behind.
-        const bool alreadyLoaded = juce::X11Symbols::getInstanceWithoutCreating() != nullptr;
-        const bool created = internAtoms (juce::X11Symbols::getInstance());
-        if (! alreadyLoaded)
-            juce::X11Symbols::deleteInstance();
-        return created;
-    }();
-    juce::ignoreUnused (done);
+    auto* x = juce::XWindowSystem::getInstance();
+    auto* display = x != nullptr ? x->getDisplay() : nullptr;
+    // Complete on a connection once made there (or by a window manager).
+    if (display == nullptr || ! tableLacksAtoms (x->getAtoms()))
+        return;
+    auto* symbols = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    for (auto* name : names)
+        symbols->xInternAtom (display, name, False);
+    const_cast<juce::XWindowSystemUtilities::Atoms&> (x->getAtoms()) = juce::XWindowSystemUtilities::Atoms (display);
 }

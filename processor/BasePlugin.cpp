@@ -245,13 +245,20 @@ void BasePlugin::notifyHostDisplay()
     withSink ([] (HostNotificationSink& s) { s.updateDisplay(); });
 }
 
-void BasePlugin::setHostNotificationSink (HostNotificationSink* newSink)
+bool BasePlugin::setHostNotificationSink (HostNotificationSink* newSink)
 {
     // Every call that starts from now on reads the new sink (the two orders
-    // are sequentially consistent); the ones under way end soon.
+    // are sequentially consistent); the ones under way end soon, unless the
+    // host holds one until the thread withdrawing the sink returns.
     sink.store (newSink);
+    const auto limit = std::chrono::steady_clock::now() + sinkCallsWait;
     while (sinkCalls.load() != 0)
-        std::this_thread::yield();
+    {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+    return true;
 }
 
 //==============================================================================

@@ -16,6 +16,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -219,7 +220,7 @@ public:
     juce::String getHostSlotDisplayText (int slot) const override;
     juce::String getHostSlotLabel (int) const override { return {}; }
     bool canHostSlotBeAutomated (int slot) const override;
-    void setHostNotificationSink (HostNotificationSink* sink) override;
+    bool setHostNotificationSink (HostNotificationSink* sink) override;
 
     // Output channel names and pairs, as the wrapper asks for its pins.
     const juce::String getOutputChannelName (int channel) const override;
@@ -287,6 +288,9 @@ private:
 
     std::atomic<HostNotificationSink*> sink { nullptr };
     mutable std::atomic<int> sinkCalls { 0 };
+    // A call to the host takes moments; one under way longer than this waits
+    // for something, perhaps for the thread that withdraws the sink.
+    static constexpr std::chrono::milliseconds sinkCallsWait { 2000 };
 
     JUCE_DECLARE_NON_COPYABLE (BasePlugin)
 };

@@ -558,6 +558,38 @@ TEST (TessaronThreads, AControllerTellsTheHostWhileTheHostSwapsItsSinkBehindACal
     EXPECT_EQ (recording.calls.load(), 1);
 }
 
+// The host holds a call for a change made on another thread until the thread
+// that withdraws the sink returns (it closes the instance under the host's
+// lock): the withdrawal gives up within its bound and says that a call is
+// still under way, so the sink is not freed under it.
+TEST (TessaronThreads, TheHostsSinkIsWithdrawnInTimeBehindACallItHolds)
+{
+    Rig rig;
+    auto& t = *rig.processor;
+    auto* resonance = t.parameterManager.getParameter (LayerParameterLayout::indexOfCopy (0, ParameterId::vcfResonance));
+    t.assignHostParameter (6, resonance);
+    HostSink holding;
+    holding.heldSlot = 6;
+    t.setHostNotificationSink (&holding);
+
+    std::thread editor ([&] { resonance->setNormalisedValue (0.9f, true); });
+    ASSERT_TRUE (holding.entered.wait (testsupport::waitLimitMilliseconds));
+    std::atomic<int> answer { -1 };
+    juce::WaitableEvent answered;
+    std::thread closing ([&] {
+        answer = t.setHostNotificationSink (nullptr) ? 1 : 0;
+        answered.signal();
+    });
+    const bool gaveUp = answered.wait (testsupport::waitLimitMilliseconds);
+    holding.released.signal();
+    editor.join();
+    closing.join();
+    EXPECT_TRUE (gaveUp) << "the withdrawal waited for the held call";
+    EXPECT_EQ (answer.load(), 0) << "the withdrawal answered that no call was under way";
+    EXPECT_TRUE (t.setHostNotificationSink (nullptr)) << "a call still counted after it returned";
+    EXPECT_EQ (holding.calls.load(), 1);
+}
+
 // A layer's name, changed on another thread while blocks render, is routed
 // at the next block's start, which reads it as a number without the lock
 // that its text sits under.

@@ -2,11 +2,15 @@
 // hosts and hosts that never close leave them, that calls exit() on a second
 // thread while its main thread loads or saves the state again and again, or
 // that unloads the module and loads it again, or unloads it without closing
-// while the message thread is held up (the fixture's stall slot).
+// while the message thread is held up (the fixture's stall slot), or opens
+// the editor on an X server it did not connect to before; and the hosts of
+// HostCallbackScenarios.cpp.
 //   morvanta-exiting-host one|two-with-editor|exit-from-thread|exit-during-set-chunk|
-//                         exit-during-get-chunk|reload|unload-while-stalled <plugin.so>
+//                         exit-during-get-chunk|reload|unload-while-stalled|editor-on-a-fresh-server|
+//                         close-while-held|edit-rect-from-joined-thread|exit-while-processing <plugin.so>
 // Prints "ending" just before the step under test; a run that gets through
 // ends with status 0.
+#include "tests/platform/exit/HostCallbackScenarios.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <atomic>
 #include <chrono>
@@ -145,7 +149,8 @@ int main (int argc, char** argv)
     if (argc != 3)
     {
         std::cerr << "usage: morvanta-exiting-host one|two-with-editor|exit-from-thread|exit-during-set-chunk|"
-                     "exit-during-get-chunk|reload|unload-while-stalled <plugin.so>"
+                     "exit-during-get-chunk|reload|unload-while-stalled|editor-on-a-fresh-server|close-while-held|"
+                     "edit-rect-from-joined-thread|exit-while-processing <plugin.so>"
                   << std::endl;
         return 2;
     }
@@ -183,6 +188,20 @@ int main (int argc, char** argv)
         exitDuringChunkCalls (path, scenario == "exit-during-set-chunk");
     if (scenario == "unload-while-stalled")
         return unloadWhileStalled (path);
+    if (scenario == "editor-on-a-fresh-server")
+    {
+        // The host connects to the X server only once the plug-in is loaded,
+        // and keeps Xlib's error handler, which ends it on any error.
+        auto plugin = open (path);
+        openEditor (*plugin);
+        announceEnd();
+        if (plugin->dispatch (vst::opEditClose) != 1)
+            fail ("the editor did not close");
+        plugin.reset();
+        return 0;
+    }
+    if (const int status = runHostCallbackScenario (scenario.toStdString(), path.toRawUTF8()); status >= 0)
+        return status;
     if (scenario == "reload")
     {
         auto plugin = open (path);

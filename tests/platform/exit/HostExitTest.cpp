@@ -153,3 +153,50 @@ TEST (HostExit, UnloadedWithAnInstanceOpenWhileTheMessageThreadStalls)
     ASSERT_TRUE (run.ended) << run.output;
     EXPECT_TRUE (WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0) << "status " << run.status << "\n" << run.output;
 }
+
+namespace
+{
+// The run ends with status 0 and no sanitizer report; its own lines of what
+// it saw are shown.
+void expectCleanRun (const char* scenario, const char* module)
+{
+    const auto run = runHost (scenario, module);
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        if (line.startsWith ("effClose") || line.startsWith ("the "))
+            std::cout << scenario << ": " << line << std::endl;
+    ASSERT_GE (run.secondsAfterAnnounce, 0.0) << "the host never got to the step under test\n" << run.output;
+    ASSERT_TRUE (run.ended) << "the host still ran 60 s after it started\n" << run.output;
+    EXPECT_TRUE (WIFEXITED (run.status) && WEXITSTATUS (run.status) == 0) << "status " << run.status << "\n" << run.output;
+    EXPECT_FALSE (run.output.contains ("ERROR: AddressSanitizer") || run.output.contains ("runtime error:")) << run.output;
+}
+} // namespace
+
+// A host's signal handler holds the message thread for 35 s while the host
+// closes the instance and unloads the module: the close gives up within its
+// bound, while the thread is still held, and frees nothing the thread uses;
+// the thread then goes on in the module's code and the exit ends it.
+TEST (HostExit, ClosedAndUnloadedWhileTheMessageThreadIsHeld) { expectCleanRun ("close-while-held", MORVANTA_PLUGIN); }
+
+// The editor tells the host about a value from the message thread; the host's
+// callback asks for the editor's size on another thread and joins it. That
+// call is answered at once (refused: the message thread is busy in the host),
+// and the host then closes the instance as usual.
+TEST (HostExit, AnsweredByACallOnAnotherThreadThatTheHostJoins)
+{
+    expectCleanRun ("edit-rect-from-joined-thread", MORVANTA_FIXTURE_PLUGIN);
+}
+
+// exit(0) while the host's audio thread waits inside process() for a time
+// that never comes: the exit handlers end within one deadline (the host
+// measures them and fails past 12 s).
+TEST (HostExit, ExitWhileTheAudioThreadIsStuckInTheHost) { expectCleanRun ("exit-while-processing", MORVANTA_PLUGIN); }
+
+// A host with no X connection when it loads the plug-in, on a server that
+// resets when its last client leaves: opening the editor raises no X error
+// (the host's handler would end it).
+TEST (HostExit, EditorOpenedOnAServerThatResets)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display: run under xvfb-run without -noreset";
+    expectCleanRun ("editor-on-a-fresh-server", MORVANTA_PLUGIN);
+}
