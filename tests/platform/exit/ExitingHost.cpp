@@ -7,7 +7,8 @@
 // HostCallbackScenarios.cpp.
 //   morvanta-exiting-host one|two-with-editor|exit-from-thread|exit-during-set-chunk|
 //                         exit-during-get-chunk|reload|unload-while-stalled|editor-on-a-fresh-server|
-//                         close-while-held|edit-rect-from-joined-thread|exit-while-processing <plugin.so>
+//                         close-while-held|close-while-in-a-long-message|edit-rect-from-joined-thread|
+//                         exit-while-processing <plugin.so>
 // Prints "ending" just before the step under test; a run that gets through
 // ends with status 0.
 #include "tests/platform/exit/HostCallbackScenarios.h"
@@ -150,7 +151,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: morvanta-exiting-host one|two-with-editor|exit-from-thread|exit-during-set-chunk|"
                      "exit-during-get-chunk|reload|unload-while-stalled|editor-on-a-fresh-server|close-while-held|"
-                     "edit-rect-from-joined-thread|exit-while-processing <plugin.so>"
+                     "close-while-in-a-long-message|edit-rect-from-joined-thread|exit-while-processing <plugin.so>"
                   << std::endl;
         return 2;
     }

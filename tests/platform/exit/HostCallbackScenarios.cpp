@@ -1,6 +1,6 @@
 // Hosts of the exiting host program that answer the plug-in's calls in their
-// own way: one holds the plug-in's message thread up in a signal handler and
-// closes and unloads the plug-in meanwhile, one answers a call from that
+// own way: one holds the plug-in's message thread up (in a signal handler or
+// a long message) and closes and unloads the plug-in meanwhile, one answers a call from that
 // thread by handing a call of its own to another thread and joining it, and
 // one calls exit() while its audio thread never gets the time it asked for.
 // Each says what it saw; a failure ends it with status 2.
@@ -122,18 +122,17 @@ vst::IntPtr plainHost (vst::PluginRecord*, vst::Int32 opcode, vst::Int32, vst::I
     return answerVersion (opcode);
 }
 
-int closeWhileHeld (const char* path)
+// How the message thread is held: in a signal handler, which may land while
+// the thread sleeps in the framework's poll with the run loop's lock, or in
+// a long message (the fixture's stall slot). Both tell holdAck 'h' once held
+// and 'e' once going on, and end on a byte to holdRelease.
+void holdInASignalHandler (Instance&)
 {
-    if (pipe (holdRelease) != 0 || pipe (holdAck) != 0)
-        fail ("no pipes");
     struct sigaction action
     {};
     action.sa_handler = holdThread;
     sigemptyset (&action.sa_mask);
     sigaction (SIGUSR2, &action, nullptr);
-
-    auto instance = load (path, plainHost);
-    prepare (instance);
     const char* const name = "Morvanta events";
     // The thread names itself before the load returns.
     const pid_t thread = findThread (name);
@@ -141,6 +140,27 @@ int closeWhileHeld (const char* path)
         fail (std::string ("no thread of the process is named \"") + name + "\"");
     if (syscall (SYS_tgkill, getpid(), thread, SIGUSR2) != 0 || readByte (holdAck[0]) != 'h')
         fail ("the message thread was not held");
+}
+
+void holdInAMessage (Instance& instance)
+{
+    instance.record->setParameter (instance.record, 127, 1.0f);
+    if (readByte (holdAck[0]) != 's')
+        fail ("the message thread was not held");
+}
+
+int closeWhileHeld (const char* path, bool inAMessage)
+{
+    if (pipe (holdRelease) != 0 || pipe (holdAck) != 0)
+        fail ("no pipes");
+    const auto fds = std::to_string (holdRelease[0]) + " " + std::to_string (holdAck[1]);
+    setenv ("MORVANTA_FIXTURE_STALL", fds.c_str(), 1);
+    auto instance = load (path, plainHost);
+    prepare (instance);
+    if (inAMessage)
+        holdInAMessage (instance);
+    else
+        holdInASignalHandler (instance);
 
     std::cout << "ending" << std::endl;
     const auto start = Clock::now();
@@ -153,10 +173,11 @@ int closeWhileHeld (const char* path)
         fail ("effClose waited for the message thread's hold to end");
     dlclose (instance.module);
 
-    // The thread goes on in the module's code, which must still be there; the
-    // exit then ends it.
+    // The thread goes on in the module's code, which must still be there, on
+    // the framework's objects, which must still be there; the exit then ends it.
     char byte = 'r';
-    if (write (holdRelease[1], &byte, 1) != 1 || readByte (holdAck[0]) != 'e')
+    const char going = inAMessage ? 'd' : 'e';
+    if (write (holdRelease[1], &byte, 1) != 1 || readByte (holdAck[0]) != going)
         fail ("the message thread did not go on");
     return 0;
 }
@@ -259,7 +280,9 @@ void reportExitHandlers()
 int runHostCallbackScenario (const std::string& scenario, const char* path)
 {
     if (scenario == "close-while-held")
-        return closeWhileHeld (path);
+        return closeWhileHeld (path, false);
+    if (scenario == "close-while-in-a-long-message")
+        return closeWhileHeld (path, true);
     if (scenario == "edit-rect-from-joined-thread")
         return handEditorCallToAnotherThread (path);
     if (scenario == "exit-while-processing")

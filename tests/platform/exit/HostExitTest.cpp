@@ -177,6 +177,14 @@ void expectCleanRun (const char* scenario, const char* module)
 // the thread then goes on in the module's code and the exit ends it.
 TEST (HostExit, ClosedAndUnloadedWhileTheMessageThreadIsHeld) { expectCleanRun ("close-while-held", MORVANTA_PLUGIN); }
 
+// The same with the thread held inside a long message (the fixture's stall
+// slot), where it holds no lock of the framework's: the close must not take
+// the framework down under it all the same.
+TEST (HostExit, ClosedAndUnloadedWhileAMessageRunsLong)
+{
+    expectCleanRun ("close-while-in-a-long-message", MORVANTA_FIXTURE_PLUGIN);
+}
+
 // The editor tells the host about a value from the message thread; the host's
 // callback asks for the editor's size on another thread and joins it. That
 // call is answered at once (refused: the message thread is busy in the host),
