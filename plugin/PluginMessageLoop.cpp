@@ -118,6 +118,30 @@ void* referenceModule (int extraFlags)
 void keepModuleLoaded() { referenceModule (RTLD_NODELETE); }
 } // namespace
 
+// Whether the message thread has been out in a call to the host for the
+// grace, counted from when a wait first saw it out.
+class PluginMessageLoop::OutInTheHost
+{
+public:
+    bool forTooLong (bool out)
+    {
+        if (! out)
+            since = {};
+        else if (since == Clock::time_point {})
+            since = Clock::now();
+        return out && Clock::now() - since >= hostCallGrace;
+    }
+
+    // When a wait looks again: at the deadline, or when the grace ends.
+    Clock::time_point until (Clock::time_point deadline) const
+    {
+        return since == Clock::time_point {} ? deadline : std::min (deadline, since + hostCallGrace);
+    }
+
+private:
+    Clock::time_point since {};
+};
+
 // A plain thread rather than the framework's, whose destructor waits without
 // a limit and whose threads are detached, so that their last instructions may
 // still run in this module after a wait has seen them end. This one is
@@ -171,19 +195,12 @@ public:
             const std::uint64_t one = 1;
             juce::ignoreUnused (write (state->wake, &one, sizeof (one)));
         }
-        Clock::time_point outSince {};
-        const bool ended = waitUntil (deadline, [&] {
-            if (state->phase == finished)
-                return true;
-            if (! yieldToHostCalls || state->hostCalls == 0)
-                outSince = {};
-            else if (outSince == Clock::time_point {})
-                outSince = Clock::now();
-            return outSince != Clock::time_point {} && Clock::now() - outSince >= hostCallGrace;
-        });
+        OutInTheHost out;
+        waitUntil (deadline,
+                   [&] { return state->phase == finished || (yieldToHostCalls && out.forTooLong (state->hostCalls > 0)); });
         // Withdrawn unless the thread took it meanwhile.
-        expected = exitRequested;
-        if (! (ended && state->phase == finished) && state->phase.compare_exchange_strong (expected, running))
+        auto requested = exitRequested;
+        if (state->phase != finished && state->phase.compare_exchange_strong (requested, running))
             return false;
         thread.join();
         return true;
@@ -363,27 +380,16 @@ PluginMessageLoop::HostThreadScope::~HostThreadScope()
 
 bool PluginMessageLoop::waitForTurn (std::unique_lock<std::mutex>& held, Clock::time_point deadline)
 {
-    Clock::time_point outSince {};
+    OutInTheHost out;
     for (;;)
     {
         if (ended)
             return false;
         if (owner == std::thread::id {})
             return true;
-        auto until = deadline;
-        if (ownerHostCalls > 0)
-        {
-            if (outSince == Clock::time_point {})
-                outSince = Clock::now();
-            until = std::min (deadline, outSince + hostCallGrace);
-        }
-        else
-        {
-            outSince = {};
-        }
-        if (changed.wait_until (held, until) == std::cv_status::timeout && owner != std::thread::id {}
-            && (Clock::now() >= deadline || ownerHostCalls > 0))
+        if (out.forTooLong (ownerHostCalls > 0) || Clock::now() >= deadline)
             return false;
+        changed.wait_until (held, out.until (deadline));
     }
 }
 

@@ -87,6 +87,7 @@ private:
     PluginMessageLoop();
     ~PluginMessageLoop();
     class DispatchThread;
+    class OutInTheHost;
 
     // At the process's exit or the module's unload, before the module's
     // static objects go: the thread ends and is not started again.
