@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/widgets/OwnAlertSound.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The amount slider of a modulation matrix row: -1..+1 on a drawn scale with
@@ -23,7 +24,7 @@ public:
     static constexpr float thumbWidth = 16.0f;
 
     // Draws the scale, the live bar and the thumb; the rest is the framework's.
-    class OwnLookAndFeel : public juce::LookAndFeel_V2
+    class OwnLookAndFeel : public WithOwnAlertSound<juce::LookAndFeel_V2>
     {
     public:
         void drawLinearSliderBackground (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

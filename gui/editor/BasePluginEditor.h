@@ -207,6 +207,9 @@ private:
 
     std::unique_ptr<MidiControlComponent> midiControlPage;
     std::unique_ptr<HostParametersComponent> hostParametersPage;
+    // The framework's own windows' look (its file chooser, its questions)
+    // while the editor lives; made before every window, so gone after them.
+    FrameworkWindowsLook frameworkWindowsLook;
     DefaultLookAndFeel lookAndFeel;
     std::unique_ptr<OptionsWindow> optionsWindow;
     std::unique_ptr<AboutWindow> aboutWindow;

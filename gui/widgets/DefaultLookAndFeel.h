@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/widgets/OwnAlertSound.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -9,7 +10,7 @@ class TextButtonEx;
 // the two interface fonts, the images and metrics of the own controls, and
 // the drawing of the framework widgets the dialogs use. The own controls ask
 // it for their settings only when it is their effective look-and-feel.
-class DefaultLookAndFeel : public juce::LookAndFeel_V2, public juce::DeletedAtShutdown
+class DefaultLookAndFeel : public WithOwnAlertSound<juce::LookAndFeel_V2>, public juce::DeletedAtShutdown
 {
 public:
     // Own colour ids, grouped by the class that reads them.

@@ -1,0 +1,45 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "gui/widgets/OwnAlertSound.h"
+#include <cstdlib>
+#include <memory>
+// Xlib's macros clash with the framework's headers: they come last.
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
+void OwnAlertSound::play()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    // Inside a host the X error handler is the host's: a failed bell comes
+    // back to us on the XCB connection instead and is dropped.
+    auto* connection = XGetXCBConnection (display);
+    std::free (xcb_request_check (connection, xcb_bell_checked (connection, 0)));
+    // Events read with the answer wait in XCB's queue: into the X library's,
+    // where the message loop looks before it sleeps.
+    juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading);
+}
+
+namespace
+{
+int holders = 0;
+std::unique_ptr<WithOwnAlertSound<juce::LookAndFeel_V4>> frameworkLook;
+} // namespace
+
+FrameworkWindowsLook::FrameworkWindowsLook()
+{
+    if (holders++ > 0)
+        return;
+    frameworkLook = std::make_unique<WithOwnAlertSound<juce::LookAndFeel_V4>>();
+    juce::LookAndFeel::setDefaultLookAndFeel (frameworkLook.get());
+}
+
+FrameworkWindowsLook::~FrameworkWindowsLook()
+{
+    if (--holders > 0)
+        return;
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == frameworkLook.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    frameworkLook.reset();
+}
