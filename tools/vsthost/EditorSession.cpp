@@ -3,13 +3,21 @@
 #include <juce_graphics/juce_graphics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <poll.h>
 #include <pthread.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -62,10 +70,96 @@ struct ToleratedErrors
     ::Display* display;
 };
 
+// Our standard output is the protocol's alone. It goes out on a copy of the
+// descriptor; descriptor 1 becomes a pipe read here, so whatever else in the
+// process writes to its standard output (the plug-in) is caught and reported
+// as an error line naming its bytes, never mixed into an answer.
+class ProtocolOutput
+{
+public:
+    bool begin()
+    {
+        int ends[2];
+        std::cout.flush();
+        std::fflush (stdout);
+        protocol = fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (protocol < 0 || pipe2 (ends, O_CLOEXEC) != 0)
+            return false;
+        // The plug-in's children get descriptor 1 as it is: the pipe, never the protocol.
+        if (dup2 (ends[1], STDOUT_FILENO) < 0)
+            return false;
+        close (ends[1]);
+        stray = ends[0];
+        fcntl (stray, F_SETFL, fcntl (stray, F_GETFL) | O_NONBLOCK);
+        // A reader that has gone is the end of the session, not a signal that ends us.
+        std::signal (SIGPIPE, SIG_IGN);
+        return true;
+    }
+
+    // Reads what was written to descriptor 1 since the last call, after
+    // pushing out what the process's own buffers still hold.
+    void collect()
+    {
+        if (stray < 0)
+            return;
+        std::cout.flush();
+        std::fflush (stdout);
+        char buffer[512];
+        for (ssize_t n; (n = read (stray, buffer, sizeof (buffer))) > 0;)
+            caught.append (buffer, (size_t) n);
+    }
+
+    // One line of the protocol, after the report of any stray output.
+    void answer (const juce::String& line)
+    {
+        reportStray();
+        write (line);
+    }
+
+    void reportStray()
+    {
+        collect();
+        if (caught.empty())
+            return;
+        write ("error stray output: " + quoted (caught));
+        caught.clear();
+    }
+
+private:
+    static juce::String quoted (const std::string& bytes)
+    {
+        juce::String text ("\"");
+        for (const auto c : bytes)
+        {
+            const auto byte = (unsigned char) c;
+            if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"')
+                text << (char) byte;
+            else
+                text << "\\x" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
+        }
+        return text + "\"";
+    }
+
+    void write (const juce::String& line)
+    {
+        const auto text = (line + "\n").toStdString();
+        for (size_t done = 0; done < text.size();)
+        {
+            const auto n = ::write (protocol < 0 ? STDOUT_FILENO : protocol, text.data() + done, text.size() - done);
+            if (n <= 0 && errno != EINTR)
+                return;
+            done += n > 0 ? (size_t) n : 0;
+        }
+    }
+
+    int protocol = -1, stray = -1;
+    std::string caught;
+};
+
 class Session
 {
 public:
-    Session (::Display* d, HostedVstPlugin& p) : display (d), plugin (p) {}
+    Session (::Display* d, HostedVstPlugin& p, ProtocolOutput& o) : display (d), plugin (p), output (o) {}
 
     ~Session()
     {
@@ -85,6 +179,12 @@ public:
         // A host hears the keys pressed in its window, those over the editor too
         // unless the editor takes them.
         XSelectInput (display, window, KeyPressMask | StructureNotifyMask);
+        // The bell anyone rings on the display: the plug-in's alert sound.
+        int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (XkbQueryExtension (display, &opcode, &xkbEvent, &error, &major, &minor))
+            XkbSelectEvents (display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+        else
+            xkbEvent = -1;
         XMapWindow (display, window);
         // A window manager maps it in its own time (a minute at most here).
         XEvent event {};
@@ -125,6 +225,8 @@ public:
             if (open)
                 call (vst::opEditIdle);
             drainEvents();
+            // Emptied as it comes, so a writer never fills the pipe and waits.
+            output.collect();
             juce::Thread::sleep (25);
         } while (juce::Time::getMillisecondCounter() < end);
     }
@@ -166,6 +268,10 @@ public:
             return takeKeys();
         if (word == "toplevels")
             return listTopLevels();
+        if (word == "windows")
+            return listOwnWindows();
+        if (word == "bells")
+            return takeBells();
         if (word == "state")
             return saveState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
         if (word == "load")
@@ -219,6 +325,15 @@ private:
         return answer.trimEnd();
     }
 
+    // How often the display's bell rang since the last call: "ok N".
+    juce::String takeBells()
+    {
+        if (xkbEvent < 0)
+            return "error no bell notices on this display";
+        idle (0);
+        return "ok " + juce::String (std::exchange (bells, 0));
+    }
+
     // Who holds the keyboard: our window ("host"), a window inside it
     // ("editor"), the window under the pointer ("pointer"), nobody ("none"),
     // or another window ("other ID NAME").
@@ -267,6 +382,49 @@ private:
         if (children != nullptr)
             XFree (children);
         return answer;
+    }
+
+    // The windows of this process (the plug-in's: the framework marks each
+    // with our process id) outside ours, mapped or not, at the top level or
+    // inside a window manager's frame.
+    juce::String listOwnWindows()
+    {
+        const ToleratedErrors tolerated (display);
+        const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+        juce::String answer ("ok");
+        const std::function<void (::Window, int)> visit = [&] (::Window w, int depth) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return;
+            for (unsigned i = 0; i < count; ++i)
+            {
+                if (children[i] == window)
+                    continue;
+                if (isOurs (children[i], pidAtom))
+                    answer << " " << (juce::int64) children[i] << ":" << nameOf (children[i]).quoted();
+                else if (depth < 2)
+                    visit (children[i], depth + 1);
+            }
+            if (children != nullptr)
+                XFree (children);
+        };
+        visit (DefaultRootWindow (display), 0);
+        return answer;
+    }
+
+    bool isOurs (::Window w, Atom pidAtom)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) != Success
+            || data == nullptr)
+            return false;
+        const bool ours = format == 32 && items == 1 && *reinterpret_cast<const long*> (data) == (long) getpid();
+        XFree (data);
+        return ours;
     }
 
     juce::String nameOf (::Window w)
@@ -368,6 +526,10 @@ private:
                 const auto* name = XKeysymToString (XLookupKeysym (&e.xkey, 0));
                 keys.add (name != nullptr ? juce::String (name) : "?");
             }
+            else if (e.type == xkbEvent && reinterpret_cast<const XkbAnyEvent&> (e).xkb_type == XkbBellNotify)
+            {
+                ++bells;
+            }
         }
     }
 
@@ -402,11 +564,14 @@ private:
 
     ::Display* display;
     HostedVstPlugin& plugin;
+    ProtocolOutput& output;
     ::Window window = 0;
     int width = 0, height = 0;
     bool open = false;
     juce::StringArray edits;
     juce::StringArray keys;
+    int xkbEvent = -1;
+    int bells = 0;
     std::thread audioThread;
     std::atomic<bool> audioRunning { false };
     std::atomic<long long> blocksRendered { 0 };
@@ -455,6 +620,14 @@ int EditorSession::run (const juce::String& pluginPath)
         return 1;
     }
     XSetErrorHandler (countXError);
+    // Before the plug-in is loaded: it may write from its first call on.
+    ProtocolOutput output;
+    if (! output.begin())
+    {
+        std::cerr << "error: no pipe for the standard output" << std::endl;
+        XCloseDisplay (display);
+        return 1;
+    }
 
     int status = 0;
     {
@@ -467,7 +640,7 @@ int EditorSession::run (const juce::String& pluginPath)
             return 1;
         }
         expectOurErrorHandler();
-        Session session (display, *plugin);
+        Session session (display, *plugin, output);
         if (! session.createWindow())
         {
             std::cerr << "error: the plug-in has no editor rectangle" << std::endl;
@@ -475,7 +648,7 @@ int EditorSession::run (const juce::String& pluginPath)
         }
         else
         {
-            std::cout << "window " << (unsigned long) session.getWindow() << std::endl;
+            output.answer ("window " + juce::String ((juce::int64) session.getWindow()));
             std::string pending;
             juce::String line;
             while (readLine (session, pending, line))
@@ -483,7 +656,7 @@ int EditorSession::run (const juce::String& pluginPath)
                 if (line == "quit")
                     break;
                 if (line.isNotEmpty())
-                    std::cout << session.command (line) << std::endl;
+                    output.answer (session.command (line));
             }
             if (session.isOpen())
                 session.command ("close");
@@ -491,6 +664,8 @@ int EditorSession::run (const juce::String& pluginPath)
     }
     XSync (display, False);
     XCloseDisplay (display);
+    // What the plug-in wrote while it closed and went, after the last answer.
+    output.reportStray();
     if (xErrors.load() > 0)
     {
         std::cerr << "X errors: " << xErrors.load() << std::endl;

@@ -5,7 +5,11 @@
 // morvanta-host editor <plugin.so>: the plug-in's editor in a top-level X11
 // window of ours, as a Linux host shows it (get rect, open with our window,
 // idle every 25 ms, close). Commands come one a line on stdin, and each is
-// answered with one line on stdout beginning "ok" or "error":
+// answered with one line on stdout beginning "ok" or "error". Our standard
+// output carries these lines alone: what anything else in the process (the
+// plug-in) writes there is caught and reported before the next answer as a
+// line "error stray output: " with the bytes quoted (\xNN for others than
+// printable ASCII), and again before the session ends.
 //   rect                 the editor's rectangle: "ok W H"
 //   open | close         the editor open and close opcodes
 //   wait MS              idle for MS milliseconds
@@ -14,6 +18,11 @@
 //   focus                who holds the X keyboard focus (host, editor, pointer, ...)
 //   keys                 the keys our window heard since the last asking ("ok space Return")
 //   toplevels            mapped top-level windows other than ours
+//   bells                how often the display's bell rang since the last asking: "ok N"
+//   windows              the plug-in's windows outside ours that still exist,
+//                        mapped or not ("ok" alone for none): once a window of
+//                        the framework's is gone, it has finished with it (a
+//                        file chooser's modal state, its answer, the chooser)
 //   state FILE | load FILE   the state chunk's XML out of or into the plug-in
 //   audio on [RATE [BLOCK]] | audio off   silence rendered in real time on an
 //                        audio thread of ours ("host audio"), default 48000 256
