@@ -1,5 +1,6 @@
 // The plug-in's editor inside a host's X11 window, driven through the
 // module's entry point. Runs under a virtual X server (xvfb-run).
+#include "HostSession.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -121,6 +122,9 @@ class EditorEmbedding : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The host is this process: its PATH has the plug-in show the
+        // framework's own file chooser, whatever the machine has installed.
+        ASSERT_EQ (setenv ("PATH", pathWithoutDesktopChoosers().toRawUTF8(), 1), 0);
         display = openHostDisplay();
         ASSERT_NE (display, nullptr) << "no X display: run under xvfb-run";
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 640, 480, 0, 0, 0);
@@ -587,15 +591,13 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEd
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 
-// The framework's own file chooser (where the system offers none) is a window
+// The framework's own file chooser (the PATH offers no desktop chooser) is a window
 // of its own as well: what is typed there shows once no input of the editor's
 // keeps its refresh awake.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChooser)
 {
     if (! hasXdotool())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
-    if (std::system ("command -v zenity >/dev/null || command -v kdialog >/dev/null") == 0)
-        GTEST_SKIP() << "the system's file chooser runs here, not the framework's";
     ASSERT_NO_FATAL_FAILURE (openSynthEditor());
     ASSERT_TRUE (editorPainted());
 

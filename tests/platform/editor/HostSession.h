@@ -2,77 +2,174 @@
 
 // The host tool's editor session for the tests that drive the plug-in's
 // editor in a real X window.
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+// The desktop's file choosers, which the framework (and a host's plug-ins)
+// run in place of its own wherever it finds one on the PATH.
+inline const juce::StringArray desktopChoosers { "zenity", "kdialog" };
+
+// A PATH like this process's on which neither desktop chooser is found, so
+// the plug-in shows the framework's own: each folder that holds one is
+// replaced by a folder of links to everything else in it.
+inline juce::String pathWithoutDesktopChoosers()
+{
+    static const juce::String path = [] {
+        juce::StringArray folders;
+        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+        const auto links = testsupport::testHome().getChildFile ("path-without-desktop-choosers");
+        for (int i = 0; i < folders.size(); ++i)
+        {
+            const juce::File folder (folders[i]);
+            if (! folder.isDirectory()
+                || std::none_of (desktopChoosers.begin(), desktopChoosers.end(),
+                                 [&] (const juce::String& name) { return folder.getChildFile (name).exists(); }))
+                continue;
+            const auto stand = links.getChildFile (juce::String (i));
+            stand.createDirectory();
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+                if (! desktopChoosers.contains (entry.getFile().getFileName()))
+                    entry.getFile().createSymbolicLink (stand.getChildFile (entry.getFile().getFileName()), false);
+            folders.set (i, stand.getFullPathName());
+        }
+        return folders.joinIntoString (":");
+    }();
+    return path;
+}
+
+// What an xdotool command prints.
+inline juce::String xdotoolOutput (const juce::String& command)
+{
+    juce::String output;
+    if (auto* pipe = popen (("xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
+    {
+        char buffer[256];
+        while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
+            output << buffer;
+        pclose (pipe);
+    }
+    return output.trim();
+}
+
+// The id of a mapped window of that exact name, wherever a window manager
+// put it; empty text when there is none.
+inline juce::String windowNamed (const juce::String& name)
+{
+    return xdotoolOutput ("search --onlyvisible --name '^" + name + "$'").upToFirstOccurrenceOf ("\n", false, false);
+}
+
 // The host tool's editor session, spoken to through its stdin and stdout.
+// Its stdout holds protocol lines alone; a line reporting stray output (what
+// the plug-in wrote there) fails the running test, naming the bytes. The
+// destructor ends the host, so a failed assertion leaves no process behind.
 class HostSession
 {
 public:
-    // Runs the command (the host tool, or a wrapper that ends in it).
-    bool start (const std::vector<std::string>& command)
+    // Which file chooser the plug-in in the host shows.
+    enum class Chooser
     {
+        framework, // the framework's own: a PATH without the desktop's
+        desktop // the desktop's: the PATH as it is (a test about it needs one installed)
+    };
+
+    // Runs the command (the host tool, or a wrapper that ends in it).
+    bool start (const std::vector<std::string>& command, Chooser chooser = Chooser::framework)
+    {
+        // A host that has gone must fail the next send, not end the test binary.
+        std::signal (SIGPIPE, SIG_IGN);
+        std::vector<std::string> words;
+        if (chooser == Chooser::framework)
+            words = { "env", "PATH=" + pathWithoutDesktopChoosers().toStdString() };
+        words.insert (words.end(), command.begin(), command.end());
         // Made before the fork: the child only duplicates and executes.
         std::vector<char*> argv;
-        for (const auto& word : command)
+        for (const auto& word : words)
             argv.push_back (const_cast<char*> (word.c_str()));
         argv.push_back (nullptr);
         int in[2], out[2];
-        if (pipe (in) != 0 || pipe (out) != 0)
+        if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0)
             return false;
         pid = fork();
         if (pid == 0)
         {
             dup2 (in[0], STDIN_FILENO);
             dup2 (out[1], STDOUT_FILENO);
-            close (in[1]);
-            close (out[0]);
             execvp (argv[0], argv.data());
             _exit (127);
         }
         close (in[0]);
         close (out[1]);
-        toHost = fdopen (in[1], "w");
-        fromHost = fdopen (out[0], "r");
-        return pid > 0 && toHost != nullptr && fromHost != nullptr;
+        toHost = in[1];
+        fromHost = out[0];
+        return pid > 0;
     }
 
+    pid_t getPid() const noexcept { return pid; }
+
+    // The next protocol line, or empty text when the host has ended or gave
+    // no answer within three minutes (its longest command idles one).
     juce::String readLine()
     {
-        char buffer[512];
-        if (fromHost == nullptr || fgets (buffer, sizeof (buffer), fromHost) == nullptr)
-            return {};
-        return juce::String (buffer).trim();
+        for (;;)
+        {
+            const auto line = readRawLine();
+            if (! line.startsWith (strayReport))
+                return line;
+            ADD_FAILURE() << "the plug-in wrote into the host's standard output (after \"" << lastCommand << "\"): " << line;
+        }
     }
 
     juce::String send (const juce::String& command)
     {
-        fprintf (toHost, "%s\n", command.toRawUTF8());
-        fflush (toHost);
+        lastCommand = command;
+        const auto text = (command + "\n").toStdString();
+        if (toHost < 0 || ::write (toHost, text.data(), text.size()) != (ssize_t) text.size())
+            return {};
         return readLine();
     }
 
-    // Quits and gives the exit status (3: X errors happened).
+    // Quits, reads what the host still reports, and gives the exit status
+    // (3: X errors happened; -1: it did not end by itself).
     int finish()
     {
-        if (toHost != nullptr)
+        if (toHost >= 0)
         {
-            fprintf (toHost, "quit\n");
-            fclose (toHost);
-            toHost = nullptr;
+            send ("quit");
+            close (toHost);
+            toHost = -1;
         }
+        while (fromHost >= 0 && readLine().isNotEmpty())
+        {}
         int status = -1;
         if (pid > 0)
-            waitpid (pid, &status, 0);
+        {
+            const bool ended = testsupport::repeatUntil ([&] {
+                if (waitpid (pid, &status, WNOHANG) == pid)
+                    return true;
+                usleep (10000);
+                return false;
+            });
+            if (! ended)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+                status = -1;
+            }
+        }
         pid = -1;
-        if (fromHost != nullptr)
-            fclose (fromHost);
-        fromHost = nullptr;
+        if (fromHost >= 0)
+            close (fromHost);
+        fromHost = -1;
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }
 
@@ -84,7 +181,40 @@ public:
     }
 
 private:
+    static constexpr const char* strayReport = "error stray output: ";
+
+    juce::String readRawLine()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 3 * testsupport::waitLimitMilliseconds;
+        for (;;)
+        {
+            if (const auto newline = pending.find ('\n'); newline != std::string::npos)
+            {
+                auto line = pending.substr (0, newline);
+                pending.erase (0, newline + 1);
+                return juce::String::fromUTF8 (line.c_str()).trimEnd();
+            }
+            const auto now = juce::Time::getMillisecondCounter();
+            pollfd ready { fromHost, POLLIN, 0 };
+            if (fromHost < 0 || now >= end || poll (&ready, 1, (int) (end - now)) <= 0)
+            {
+                if (fromHost >= 0 && pid > 0)
+                {
+                    ADD_FAILURE() << "the host tool gave no answer to \"" << lastCommand << "\" within three minutes";
+                    kill (pid, SIGKILL);
+                }
+                return {};
+            }
+            char buffer[512];
+            const auto n = read (fromHost, buffer, sizeof (buffer));
+            if (n <= 0)
+                return {};
+            pending.append (buffer, (size_t) n);
+        }
+    }
+
     pid_t pid = -1;
-    FILE* toHost = nullptr;
-    FILE* fromHost = nullptr;
+    int toHost = -1, fromHost = -1;
+    std::string pending;
+    juce::String lastCommand { "(start)" };
 };

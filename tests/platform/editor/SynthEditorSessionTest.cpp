@@ -661,3 +661,73 @@ TEST_F (SynthEditorInHost, TimbreSettingsGroupsShowTheirWholeFrames)
     EXPECT_TRUE (withinAMinute (host, [&] { return frameEdges() == 6; })) << frameEdges() << " frame edges";
     EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
 }
+
+// The editor open in the host tool, for clicks that a modal window of the
+// editor's blocks.
+class SynthEditorBlockedInput : public SynthEditorInHost
+{};
+
+// A click on a component that a modal window blocks, and a key nothing takes,
+// sound the alert: on the display's bell, and never on the host's standard
+// output, which holds the protocol's lines alone (HostSession fails the test
+// on anything else). Blocked by the framework's file chooser, its question
+// before a file is overwritten, the options window and a question of ours.
+TEST_F (SynthEditorBlockedInput, SoundsTheDisplaysBellAndWritesNothingToTheHostsOutput)
+{
+    const juce::Point<int> saveButton { 395, 396 }, timbreCopy { 932, 26 }, timbrePaste { 950, 26 };
+    // Spots of the editor that a modal window covers or leaves in view: an
+    // empty spot, the mixer view button, the options button, the keyboard.
+    const juce::String blockedClicks =
+        clickAt (emptySpot) + " " + clickAt (mixerViewButton) + " " + clickAt ({ 27, 396 }) + " " + clickAt ({ 150, 650 });
+    const juce::String unmappedKeys ("key F7 ctrl+F9 Tab shift+Tab super+x");
+    ASSERT_TRUE (painted (host));
+    ASSERT_EQ (host.send ("bells"), "ok 0");
+
+    // The global preset has no file yet: Save asks for one in the framework's chooser.
+    const auto presets =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto taken = presets.getChildFile ("Taken.vkprst");
+    ASSERT_TRUE (taken.replaceWithText ("<Preset/>"));
+    ASSERT_TRUE (xdotool (window, clickAt (saveButton)));
+    juce::String chooser;
+    ASSERT_TRUE (withinAMinute (host, [&] { return (chooser = windowNamed ("Save current presets")).isNotEmpty(); }))
+        << "no file chooser showed";
+    ASSERT_TRUE (xdotool (window, blockedClicks + " ; " + unmappedKeys));
+    EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("bells") != "ok 0"; }))
+        << "the clicks the chooser blocked rang no bell";
+
+    // A name that is taken: the chooser asks before it overwrites the file.
+    // Return goes to the typed path's folder, a second one chooses the file.
+    const auto inChooser = "mousemove --window " + chooser + " ";
+    ASSERT_TRUE (xdotool (window, inChooser + "300 437 click 1 ; key ctrl+a ; type " + taken.getFullPathName()
+                                      + " ; key Return ; key Return"));
+    juce::String question;
+    ASSERT_TRUE (withinAMinute (host, [&] { return (question = windowNamed ("File already exists")).isNotEmpty(); }))
+        << "the chooser did not ask before overwriting";
+    host.send ("bells");
+    ASSERT_TRUE (
+        xdotool (window, inChooser + "300 200 click 1 " + inChooser + "20 20 click 1 ; " + blockedClicks + " ; " + unmappedKeys));
+    EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("bells") != "ok 0"; }))
+        << "the clicks the question blocked rang no bell";
+    // Cancelled, then the chooser too: once its window is gone the framework
+    // has left its modal state, and the editor takes clicks again.
+    ASSERT_TRUE (xdotool (window, "mousemove --window " + question + " 10 10 click 1 ; key Escape"));
+    ASSERT_TRUE (withinAMinute (host, [&] { return windowNamed ("File already exists").isEmpty(); })) << "the question stayed";
+    ASSERT_TRUE (xdotool (window, inChooser + "300 200 click 1 ; key Escape"));
+    ASSERT_TRUE (withinAMinute (host, [&] { return host.send ("windows") == "ok"; }))
+        << "the chooser stayed: " << host.send ("windows");
+    EXPECT_EQ (taken.loadFileAsString(), "<Preset/>");
+
+    // The options window and a question of ours lie inside the editor and
+    // swallow the clicks on what they cover.
+    ASSERT_TRUE (xdotoolUntilChanged (host, window, clickAt ({ 27, 396 }), areaOf ({ 300, 80, 40, 20 }))) << "no options showed";
+    ASSERT_TRUE (xdotool (window, blockedClicks + " ; " + unmappedKeys));
+    ASSERT_TRUE (xdotoolUntilChanged (host, window, clickAt ({ 968, 58 }), areaOf ({ 300, 80, 40, 20 })))
+        << "the options window stayed";
+    ASSERT_TRUE (xdotool (window, clickAt (timbreCopy)));
+    ASSERT_TRUE (xdotoolUntilChanged (host, window, clickAt (timbrePaste), areaOf (viewArea))) << "no question showed";
+    ASSERT_TRUE (xdotool (window, blockedClicks + " ; " + unmappedKeys));
+
+    host.send ("wait 300");
+    EXPECT_EQ (host.finish(), 0) << "the session made X errors (see the host tool's stderr)";
+}

@@ -69,12 +69,15 @@ private:
 
 // Another X client that, until stopped, maps a window, gives it the keyboard
 // focus and destroys it at once: the focus the plug-in reads may name a
-// window that is gone before it asks about it.
+// window that is gone before it asks about it. Stopped, at the latest, when
+// it goes, so a failed assertion leaves no thread running.
 class FocusThief
 {
 public:
-    explicit FocusThief (::Display* d) : display (d)
+    FocusThief() : display (XOpenDisplay (nullptr))
     {
+        if (display == nullptr)
+            return;
         thread = std::thread ([this] {
             XSetWindowAttributes attributes {};
             attributes.override_redirect = True;
@@ -97,10 +100,20 @@ public:
         });
     }
 
+    ~FocusThief()
+    {
+        stop();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool started() const noexcept { return display != nullptr; }
+
     int stop()
     {
         running = false;
-        thread.join();
+        if (thread.joinable())
+            thread.join();
         return stolen;
     }
 
@@ -111,26 +124,7 @@ private:
     std::thread thread;
 };
 
-juce::String xdotoolOutput (const juce::String& command)
-{
-    juce::String output;
-    if (auto* pipe = popen (("xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
-    {
-        char buffer[256];
-        while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
-            output << buffer;
-        pclose (pipe);
-    }
-    return output.trim();
-}
-
 bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
-
-// The id of a mapped window of that exact name, wherever a window manager put it.
-juce::String windowNamed (const juce::String& name)
-{
-    return xdotoolOutput ("search --onlyvisible --name '^" + name + "$'").upToFirstOccurrenceOf ("\n", false, false);
-}
 
 // Idles the host until the condition holds, a minute at most; whether it came to.
 template <typename Condition>
@@ -196,15 +190,18 @@ TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughC
             << "round " << round << ": no file chooser showed";
         ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 200 click 1")) << "round " << round;
         ASSERT_TRUE (xdotool ("key Escape")) << "round " << round;
+        // Gone from the screen, then gone: the framework has left its modal
+        // state, or a click on the editor would still be blocked.
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
             << "round " << round << ": the chooser stayed";
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+            << "round " << round << ": the chooser's window stayed: " << host.send ("windows");
     }
 
     // The pointer crosses the editor, now and then clicking an empty spot,
     // while another client's windows take the focus and vanish.
-    auto* thiefDisplay = XOpenDisplay (nullptr);
-    ASSERT_NE (thiefDisplay, nullptr);
-    FocusThief thief (thiefDisplay);
+    FocusThief thief;
+    ASSERT_TRUE (thief.started()) << "no X display for the focus thief";
     const juce::String inside ("mousemove --window " + window + " ");
     for (int pass = 0; pass < 30; ++pass)
     {
@@ -215,7 +212,6 @@ TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughC
         ASSERT_EQ (host.send ("wait 20"), "ok") << "pass " << pass;
     }
     EXPECT_GT (thief.stop(), 30);
-    XCloseDisplay (thiefDisplay);
 
     for (int round = 0; round < 5; ++round)
     {
