@@ -536,7 +536,12 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
     EXPECT_LE (std::abs (area.getCentreX() - editor.getCentreX()), 1);
     EXPECT_LE (std::abs (area.getCentreY() - editor.getCentreY()), 1);
     ASSERT_TRUE (xdotool ("key Escape"));
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return topLevelNamed (display, "Save current presets") == 0; }, 60000));
+    // Its window gone, not only hidden: the framework has left its modal state
+    // and takes the clicks on the editor again.
+    ASSERT_TRUE (testsupport::pumpUntil ([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, chooser, &attributes) == 0;
+    }));
 
     // The author field of the options' presets page, opened with a double click.
     const auto before = childrenOf (display, DefaultRootWindow (display));
