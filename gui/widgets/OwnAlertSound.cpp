@@ -1,7 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "gui/widgets/OwnAlertSound.h"
 #include <cstdlib>
-#include <memory>
+#include <utility>
 // Xlib's macros clash with the framework's headers: they come last.
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
@@ -24,22 +24,24 @@ void OwnAlertSound::play()
 namespace
 {
 int holders = 0;
-std::unique_ptr<WithOwnAlertSound<juce::LookAndFeel_V4>> frameworkLook;
+// No static object with a destructor: a host may exit with instances still
+// open, and then nothing of ours may go while the framework still uses it.
+juce::LookAndFeel* frameworkLook = nullptr;
 } // namespace
 
 FrameworkWindowsLook::FrameworkWindowsLook()
 {
     if (holders++ > 0)
         return;
-    frameworkLook = std::make_unique<WithOwnAlertSound<juce::LookAndFeel_V4>>();
-    juce::LookAndFeel::setDefaultLookAndFeel (frameworkLook.get());
+    frameworkLook = new WithOwnAlertSound<juce::LookAndFeel_V4>();
+    juce::LookAndFeel::setDefaultLookAndFeel (frameworkLook);
 }
 
 FrameworkWindowsLook::~FrameworkWindowsLook()
 {
     if (--holders > 0)
         return;
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == frameworkLook.get())
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == frameworkLook)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    frameworkLook.reset();
+    delete std::exchange (frameworkLook, nullptr);
 }
