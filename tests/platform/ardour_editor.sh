@@ -82,8 +82,14 @@ session="$work/session/render.ardour"
 # the chunk (the framework's binary XML: magic, size, text) of the session file.
 saved_value() {
     python3 - "$session" "$1" <<'EOF'
-import base64, struct, sys, xml.etree.ElementTree as ET
-chunk = next(ET.parse(sys.argv[1]).getroot().iter("chunk")).text
+import base64, struct, sys, time, xml.etree.ElementTree as ET
+# A loaded machine may still be writing the file: read until it is whole.
+for _ in range(600):
+    try:
+        chunk = next(ET.parse(sys.argv[1]).getroot().iter("chunk")).text
+        break
+    except (ET.ParseError, OSError, StopIteration):
+        time.sleep(0.1)
 data = base64.b64decode(chunk)
 size = struct.unpack("<I", data[4:8])[0]
 state = ET.fromstring(data[8:8 + size].rstrip(b"\0"))
@@ -263,9 +269,15 @@ echo "the knob drag in Ardour left no window of the plug-in's and the keyboard w
 saved_playhead() {
     xdotool key --window "$main_window" ctrl+s
     sleep 1
+    # A loaded machine may still be writing the file: read until it is whole.
     python3 - "$work/session/instant.xml" <<'EOF'
-import sys, xml.etree.ElementTree as ET
-print(next(ET.parse(sys.argv[1]).getroot().iter("Editor")).get("playhead"))
+import sys, time, xml.etree.ElementTree as ET
+for _ in range(600):
+    try:
+        print(next(ET.parse(sys.argv[1]).getroot().iter("Editor")).get("playhead"))
+        break
+    except (ET.ParseError, OSError, StopIteration):
+        time.sleep(0.1)
 EOF
 }
 # space_rolls_transport <where the pointer is>: Space, pressed as a user
