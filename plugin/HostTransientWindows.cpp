@@ -112,10 +112,46 @@ void mapWindow (::Display* display, ::Window window)
         frameworkMapWindow (display, window);
 }
 
+juce::X11Symbols::XNextEvent frameworkNextEvent = nullptr;
+
+// A top-level window of ours that another client destroyed (a window-killing
+// tool, a crashing window manager): the framework would go on using it and
+// keep its modal state, and so an editor that answers no click. Its modal
+// state ends as a cancel, and it leaves the desktop.
+void forgetVanished (::Window window)
+{
+    auto* peer = peerOf (window);
+    auto* topLevel = peer != nullptr ? dynamic_cast<juce::TopLevelWindow*> (&peer->getComponent()) : nullptr;
+    if (topLevel == nullptr)
+        return;
+    juce::MessageManager::callAsync ([window, safe = juce::Component::SafePointer<juce::Component> (topLevel)] {
+        if (safe == nullptr || safe->getPeer() != peerOf (window) || peerOf (window) == nullptr)
+            return;
+        if (safe->isCurrentlyModal (false))
+            safe->exitModalState (0);
+        safe->removeFromDesktop();
+    });
+}
+
+// Our own destroying of a window takes its events out of the queue with the
+// window's peer, so a DestroyNotify that still finds a peer came from outside.
+int nextEvent (::Display* display, XEvent* event)
+{
+    const auto result = frameworkNextEvent (display, event);
+    if (event->type == DestroyNotify && event->xdestroywindow.event == event->xdestroywindow.window)
+        forgetVanished (event->xdestroywindow.window);
+    return result;
+}
+
 void watchMappedWindows()
 {
     // The table is made anew when the framework loads the X library again.
     auto* x = juce::X11Symbols::getInstance();
+    if (x->xNextEvent != &nextEvent)
+    {
+        frameworkNextEvent = x->xNextEvent;
+        x->xNextEvent = &nextEvent;
+    }
     if (x->xMapWindow == &mapWindow)
         return;
     frameworkMapWindow = x->xMapWindow;

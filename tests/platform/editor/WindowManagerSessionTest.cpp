@@ -7,6 +7,7 @@
 #include "HostSession.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -164,7 +166,11 @@ protected:
         const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         ASSERT_TRUE (config.isNotEmpty());
         juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-        ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
+        // A PATH without the desktop's choosers: the plug-in's own chooser.
+        const auto noChoosers = testsupport::testHome().getChildFile ("no-desktop-chooser");
+        ASSERT_TRUE (noChoosers.createDirectory());
+        ASSERT_TRUE (host.start ({ "/usr/bin/env", ("PATH=" + noChoosers.getFullPathName()).toStdString(), MORVANTA_HOST_TOOL,
+                                   "editor", MORVANTA_PLUGIN }));
         const auto line = host.readLine();
         ASSERT_TRUE (line.startsWith ("window ")) << line;
         window = line.fromFirstOccurrenceOf (" ", false, false);
@@ -326,5 +332,60 @@ TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVan
     // The file field keeps Escape for itself: Cancel closes the chooser.
     ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 448 476 click 1"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// A part of the synthesizer's view, which a view button's click changes.
+std::vector<juce::uint32> viewPixels (HostSession& host)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("morvanta-view.png");
+    std::vector<juce::uint32> pixels;
+    if (! host.send ("shot " + file.getFullPathName()).startsWith ("ok"))
+        return pixels;
+    const auto shot = juce::ImageFileFormat::loadFrom (file);
+    for (int y = 100; shot.isValid() && y < 180; ++y)
+        for (int x = 200; x < 280; ++x)
+            pixels.push_back (shot.getPixelAt (x, y).getARGB());
+    return pixels;
+}
+
+const char* const matrixButton = "664 388";
+const char* const synthesisButton = "600 388";
+
+// Whether the editor in that window answers a click on a view button: the view changes.
+bool answersAClick (HostSession& host, const juce::String& window, const char* button)
+{
+    const auto before = viewPixels (host);
+    return ! before.empty() && xdotool ("mousemove --window " + window + " " + button + " click 1")
+           && hostIdlesUntil (host, [&] { return viewPixels (host) != before; });
+}
+} // namespace
+
+// Another client (a window-killing tool, a crashing window manager) destroys
+// the file chooser: the events still queued for it, which make the plug-in
+// ask about it, must not end the host, and the editor it made modal answers
+// clicks again.
+TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesTheHostAndTheEditorWorking)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
+        juce::String chooser;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+            << "round " << round << ": no file chooser showed";
+        // As a window manager does on its way out: the window's state changed,
+        // then the window destroyed, before the plug-in reads the state.
+        const auto gone = (::Window) chooser.getLargeIntValue();
+        const long iconic[] = { IconicState, 0 };
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
+        XDestroyWindow (display, gone);
+        XSync (display, False);
+        EXPECT_TRUE (answersAClick (host, window, round % 2 == 0 ? matrixButton : synthesisButton))
+            << "round " << round << ": the editor stayed blocked";
+    }
+    EXPECT_EQ (host.send ("wait 200"), "ok");
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
