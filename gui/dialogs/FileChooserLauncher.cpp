@@ -1,11 +1,108 @@
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "platform/SafePath.h"
+#include <algorithm>
+#include <vector>
 
 namespace
 {
-// The framework's asynchronous choosers, native where the system has one.
-// Each chooser lives until its dialog has answered; whatever is still open
-// goes when the framework shuts down.
+class ChooserWindow;
+// The choosers open now, each with the editor it keeps from clicks and keys.
+std::vector<ChooserWindow*> openWindows;
+
+// The framework's chooser window, made modal to its own editor only: the
+// framework keeps one modal state for the whole process, which would take
+// every other instance's editor in the host, and its keys, with it. The
+// window manager's close (its close button, Alt+F4) and Escape, wherever the
+// focus is in the window, the file name field included, cancel it.
+class ChooserWindow : public juce::FileChooserDialogBox, private juce::KeyListener
+{
+public:
+    ChooserWindow (const FileChooserLauncher::Request& request, juce::FileBrowserComponent& browser)
+        : juce::FileChooserDialogBox (request.title, {}, browser, request.save && request.warnAboutOverwriting,
+                                      browser.findColour (juce::AlertWindow::backgroundColourId), nullptr),
+          blocksAll (request.owner == nullptr),
+          editor (request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr)
+    {
+        setUsingNativeTitleBar (true);
+        addEscapeListeners (browser);
+        openWindows.push_back (this);
+    }
+
+    ~ChooserWindow() override
+    {
+        openWindows.erase (std::remove (openWindows.begin(), openWindows.end(), this), openWindows.end());
+        removeEscapeListeners (*this);
+    }
+
+    int getDesktopWindowStyleFlags() const override
+    {
+        return juce::FileChooserDialogBox::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowHasTitleBar
+               | juce::ComponentPeer::windowHasCloseButton;
+    }
+
+    void userTriedToCloseWindow() override { exitModalState (0); }
+
+    // Events go anywhere but into an editor that an open chooser blocks.
+    bool canModalEventBeSentToComponent (const juce::Component* target) override
+    {
+        for (auto* window : openWindows)
+        {
+            if (window->blocksAll)
+                return false;
+            auto* blocked = window->editor.getComponent();
+            if (blocked != nullptr && (blocked == target || blocked->isParentOf (target)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // A text field keeps Escape for itself: its key listener hears it first.
+    void addEscapeListeners (juce::Component& c)
+    {
+        if (dynamic_cast<juce::TextEditor*> (&c) != nullptr)
+            c.addKeyListener (this);
+        for (auto* child : c.getChildren())
+            addEscapeListeners (*child);
+    }
+
+    void removeEscapeListeners (juce::Component& c)
+    {
+        c.removeKeyListener (this);
+        for (auto* child : c.getChildren())
+            removeEscapeListeners (*child);
+    }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+            return false;
+        exitModalState (0);
+        return true;
+    }
+
+    const bool blocksAll;
+    juce::Component::SafePointer<juce::Component> editor;
+};
+
+// One open dialog: its filter and browser outlive the window that shows them.
+struct OpenChooser
+{
+    explicit OpenChooser (const FileChooserLauncher::Request& request)
+        : filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {}),
+          browser (juce::FileBrowserComponent::canSelectFiles
+                       | (request.save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode),
+                   request.initialFile, &filter, nullptr),
+          window (request, browser)
+    {}
+
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    ChooserWindow window;
+};
+
+// The chooser windows, each alive until its dialog has answered; whatever is
+// still open goes when the framework shuts down.
 class SystemFileChooserLauncher : public FileChooserLauncher, private juce::DeletedAtShutdown
 {
 public:
@@ -20,37 +117,26 @@ public:
 
     void launch (const Request& request, Callback callback) override
     {
-        auto* chooser = active.add (new juce::FileChooser (request.title, request.initialFile, request.pattern, true));
-        int flags = juce::FileBrowserComponent::canSelectFiles;
-        if (request.save)
-        {
-            flags |= juce::FileBrowserComponent::saveMode;
-            if (request.warnAboutOverwriting)
-                flags |= juce::FileBrowserComponent::warnAboutOverwriting;
-        }
-        else
-        {
-            flags |= juce::FileBrowserComponent::openMode;
-        }
-
-        chooser->launchAsync (flags, [this, callback = std::move (callback)] (const juce::FileChooser& fc) {
-            const auto result = fc.getResult();
-            // The chooser is still on the call stack: it goes on a later cycle.
-            const auto* finished = &fc;
-            juce::MessageManager::callAsync ([finished] {
+        auto* chooser = active.add (new OpenChooser (request));
+        chooser->window.centreWithDefaultSize (nullptr);
+        auto* finished = juce::ModalCallbackFunction::create ([chooser, callback = std::move (callback)] (int result) {
+            const auto chosen = result != 0 ? chooser->browser.getSelectedFile (0) : juce::File();
+            // The window is still on the call stack: it goes on a later cycle.
+            juce::MessageManager::callAsync ([chooser] {
                 if (instance != nullptr)
-                    instance->active.removeObject (finished);
+                    instance->active.removeObject (chooser);
             });
             if (callback)
-                callback (result);
+                callback (chosen);
         });
+        chooser->window.enterModalState (true, finished, false);
     }
 
 private:
     SystemFileChooserLauncher() = default;
 
     static inline SystemFileChooserLauncher* instance = nullptr;
-    juce::OwnedArray<juce::FileChooser> active;
+    juce::OwnedArray<OpenChooser> active;
 };
 
 FileChooserLauncher* overrideLauncher = nullptr;

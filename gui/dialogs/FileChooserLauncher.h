@@ -17,6 +17,10 @@ public:
         juce::String pattern; // empty: all files
         bool save = false;
         bool warnAboutOverwriting = true; // save dialogs only
+        // The component whose editor the dialog keeps from clicks and keys
+        // while it is open; every other editor in the host stays usable.
+        // None: the dialog blocks every window of the process.
+        juce::Component* owner = nullptr;
     };
 
     // Called on the message thread once the dialog closes: the chosen file,

@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -387,5 +388,62 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesThe
             << "round " << round << ": the editor stayed blocked";
     }
     EXPECT_EQ (host.send ("wait 200"), "ok");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// A pager's or title bar's close, asked of the window manager.
+bool askToClose (::Display* display, const juce::String& window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) window.getLargeIntValue();
+    event.xclient.message_type = XInternAtom (display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // a pager's request
+    const auto sent =
+        XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync (display, False);
+    return sent != 0;
+}
+} // namespace
+
+// The ways a desktop user closes a dialog each cancel the chooser, and leave
+// the editor answering clicks: the window manager's close (title bar, Alt+F4)
+// and Escape while the file name field has the keyboard.
+TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFieldCancelTheChooser)
+{
+    struct Way
+    {
+        const char* what;
+        std::function<bool (const juce::String& chooser)> close;
+    };
+    const Way ways[] = {
+        { "the window manager's close", [&] (const juce::String& chooser) { return askToClose (display, chooser); } },
+        { "Alt+F4", [] (const juce::String& chooser) { return xdotool ("windowactivate --sync " + chooser + " key alt+F4"); } },
+        { "Escape in the file name field",
+          [] (const juce::String& chooser) {
+              return xdotool ("mousemove --window " + chooser + " 300 437 click 1") && xdotool ("key Escape");
+          } },
+    };
+    const auto presets =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto filesBefore = presets.findChildFiles (juce::File::findFiles, true).size();
+    int round = 0;
+    for (const auto& way : ways)
+    {
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << way.what;
+        juce::String chooser;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+            << way.what << ": no file chooser showed";
+        ASSERT_TRUE (way.close (chooser)) << way.what;
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
+            << way.what << ": the chooser stayed";
+        EXPECT_TRUE (answersAClick (host, window, round++ % 2 == 0 ? matrixButton : synthesisButton))
+            << way.what << ": the editor stayed blocked";
+    }
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << "a cancel wrote a file";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
