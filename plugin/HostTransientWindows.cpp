@@ -116,8 +116,9 @@ juce::X11Symbols::XNextEvent frameworkNextEvent = nullptr;
 
 // A top-level window of ours that another client destroyed (a window-killing
 // tool, a crashing window manager): the framework would go on using it and
-// keep its modal state, and so an editor that answers no click. Its modal
-// state ends as a cancel, and it leaves the desktop.
+// keep its modal state, and so an editor that answers no click. It leaves
+// the desktop, and is closed as the window manager's close would close it,
+// its modal state ending as a cancel.
 void forgetVanished (::Window window)
 {
     auto* peer = peerOf (window);
@@ -127,9 +128,11 @@ void forgetVanished (::Window window)
     juce::MessageManager::callAsync ([window, safe = juce::Component::SafePointer<juce::Component> (topLevel)] {
         if (safe == nullptr || safe->getPeer() != peerOf (window) || peerOf (window) == nullptr)
             return;
-        if (safe->isCurrentlyModal (false))
-            safe->exitModalState (0);
         safe->removeFromDesktop();
+        if (safe != nullptr)
+            safe->userTriedToCloseWindow();
+        if (safe != nullptr && safe->isCurrentlyModal (false))
+            safe->exitModalState (0);
     });
 }
 

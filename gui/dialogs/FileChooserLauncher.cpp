@@ -1,37 +1,104 @@
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "platform/SafePath.h"
-#include <algorithm>
-#include <vector>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace
 {
-class ChooserWindow;
-// The choosers open now, each with the editor it keeps from clicks and keys.
-std::vector<ChooserWindow*> openWindows;
+// Over the editor while its chooser is open: clicks meant for the editor
+// bring the chooser to the front instead.
+class EditorCover : public juce::Component
+{
+public:
+    explicit EditorCover (juce::Component& dialog) : window (&dialog) { setAlwaysOnTop (true); }
 
-// The framework's chooser window, made modal to its own editor only: the
-// framework keeps one modal state for the whole process, which would take
-// every other instance's editor in the host, and its keys, with it. The
-// window manager's close (its close button, Alt+F4) and Escape, wherever the
-// focus is in the window, the file name field included, cancel it.
+    void parentHierarchyChanged() override { parentSizeChanged(); }
+    void parentSizeChanged() override
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+    }
+    void mouseDown (const juce::MouseEvent&) override
+    {
+        if (window != nullptr)
+            window->toFront (true);
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+// The question before a file is overwritten, laid over the chooser's content.
+class OverwriteQuestion : public juce::Component
+{
+public:
+    OverwriteQuestion()
+    {
+        addAndMakeVisible (text);
+        addAndMakeVisible (overwrite);
+        addAndMakeVisible (cancel);
+        text.setJustificationType (juce::Justification::centred);
+        setInterceptsMouseClicks (true, true);
+    }
+
+    void ask (const juce::File& file)
+    {
+        text.setText ("There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+                      juce::dontSendNotification);
+        setVisible (true);
+        toFront (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::AlertWindow::backgroundColourId)); }
+    void resized() override
+    {
+        auto area = getLocalBounds().reduced (20);
+        auto buttons = area.removeFromBottom (28).withSizeKeepingCentre (220, 28);
+        overwrite.setBounds (buttons.removeFromLeft (100));
+        cancel.setBounds (buttons.removeFromRight (100));
+        text.setBounds (area);
+    }
+
+    juce::Label text;
+    juce::TextButton overwrite { "Overwrite" }, cancel { "Cancel" };
+};
+
+// The framework's chooser window, modal to its own editor only: the
+// framework keeps one modal state for the whole process, and brings it to the
+// front whenever any window of the process is clicked, which would take every
+// other instance's editor in the host, and its keys, with it. The window
+// manager's close (its close button, Alt+F4) and Escape, wherever the focus is
+// in the window, the file name field included, cancel it.
 class ChooserWindow : public juce::FileChooserDialogBox, private juce::KeyListener
 {
 public:
-    ChooserWindow (const FileChooserLauncher::Request& request, juce::FileBrowserComponent& browser)
-        : juce::FileChooserDialogBox (request.title, {}, browser, request.save && request.warnAboutOverwriting,
-                                      browser.findColour (juce::AlertWindow::backgroundColourId), nullptr),
-          blocksAll (request.owner == nullptr),
-          editor (request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr)
+    using Finished = std::function<void (const juce::File& chosen)>;
+
+    ChooserWindow (const FileChooserLauncher::Request& request, juce::FileBrowserComponent& b, Finished f)
+        : juce::FileChooserDialogBox (request.title, {}, b, false, b.findColour (juce::AlertWindow::backgroundColourId), nullptr),
+          browser (b),
+          warnAboutOverwriting (request.save && request.warnAboutOverwriting),
+          finished (std::move (f))
     {
         setUsingNativeTitleBar (true);
-        addEscapeListeners (browser);
-        openWindows.push_back (this);
+        listenForKeys (*this);
+        addChildComponent (question);
+        question.overwrite.onClick = [this] { finish (true); };
+        question.cancel.onClick = [this] { question.setVisible (false); };
+        if (request.owner != nullptr)
+            if (auto* editor = request.owner->getTopLevelComponent())
+            {
+                cover = std::make_unique<EditorCover> (*this);
+                editor->addAndMakeVisible (*cover);
+            }
     }
 
     ~ChooserWindow() override
     {
-        openWindows.erase (std::remove (openWindows.begin(), openWindows.end(), this), openWindows.end());
-        removeEscapeListeners (*this);
+        stopListeningForKeys (*this);
+        if (auto* parent = cover != nullptr ? cover->getParentComponent() : nullptr)
+            parent->removeChildComponent (cover.get());
     }
 
     int getDesktopWindowStyleFlags() const override
@@ -40,60 +107,91 @@ public:
                | juce::ComponentPeer::windowHasCloseButton;
     }
 
-    void userTriedToCloseWindow() override { exitModalState (0); }
+    void userTriedToCloseWindow() override { finish (false); }
 
-    // Events go anywhere but into an editor that an open chooser blocks.
-    bool canModalEventBeSentToComponent (const juce::Component* target) override
+    bool hasAnswered() const noexcept { return finished == nullptr; }
+
+    void resized() override
     {
-        for (auto* window : openWindows)
-        {
-            if (window->blocksAll)
-                return false;
-            auto* blocked = window->editor.getComponent();
-            if (blocked != nullptr && (blocked == target || blocked->isParentOf (target)))
-                return false;
-        }
-        return true;
+        juce::FileChooserDialogBox::resized();
+        question.setBounds (getLocalBounds());
     }
 
 private:
-    // A text field keeps Escape for itself: its key listener hears it first.
-    void addEscapeListeners (juce::Component& c)
+    // The window's own buttons answer here; a text field keeps Escape for
+    // itself, so each one's key listener hears it first.
+    void listenForKeys (juce::Component& c)
     {
-        if (dynamic_cast<juce::TextEditor*> (&c) != nullptr)
+        if (auto* button = dynamic_cast<juce::TextButton*> (&c))
+        {
+            if (button->getButtonText() == browser.getActionVerb())
+                button->onClick = [this] { accept(); };
+            else if (button->getButtonText() == "Cancel")
+            {
+                // Escape is the key listener's, which knows about the question.
+                button->clearShortcuts();
+                button->onClick = [this] { finish (false); };
+            }
+        }
+        if (&c == this || dynamic_cast<juce::TextEditor*> (&c) != nullptr)
             c.addKeyListener (this);
         for (auto* child : c.getChildren())
-            addEscapeListeners (*child);
+            listenForKeys (*child);
     }
 
-    void removeEscapeListeners (juce::Component& c)
+    void stopListeningForKeys (juce::Component& c)
     {
         c.removeKeyListener (this);
         for (auto* child : c.getChildren())
-            removeEscapeListeners (*child);
+            stopListeningForKeys (*child);
     }
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
         if (key != juce::KeyPress (juce::KeyPress::escapeKey))
             return false;
-        exitModalState (0);
+        if (question.isVisible())
+            question.setVisible (false);
+        else
+            finish (false);
         return true;
     }
 
-    const bool blocksAll;
-    juce::Component::SafePointer<juce::Component> editor;
+    void accept()
+    {
+        const auto file = browser.getSelectedFile (0);
+        if (question.isVisible() || ! warnAboutOverwriting || ! file.exists())
+            finish (true);
+        else
+            question.ask (file);
+    }
+
+    void finish (bool chosen)
+    {
+        if (! finished)
+            return;
+        const auto file = chosen ? browser.getSelectedFile (0) : juce::File();
+        setVisible (false);
+        cover.reset();
+        std::exchange (finished, nullptr) (file);
+    }
+
+    juce::FileBrowserComponent& browser;
+    const bool warnAboutOverwriting;
+    Finished finished;
+    OverwriteQuestion question;
+    std::unique_ptr<EditorCover> cover;
 };
 
 // One open dialog: its filter and browser outlive the window that shows them.
 struct OpenChooser
 {
-    explicit OpenChooser (const FileChooserLauncher::Request& request)
+    OpenChooser (const FileChooserLauncher::Request& request, ChooserWindow::Finished finished)
         : filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {}),
           browser (juce::FileBrowserComponent::canSelectFiles
                        | (request.save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode),
                    request.initialFile, &filter, nullptr),
-          window (request, browser)
+          window (request, browser, std::move (finished))
     {}
 
     juce::WildcardFileFilter filter;
@@ -117,19 +215,20 @@ public:
 
     void launch (const Request& request, Callback callback) override
     {
-        auto* chooser = active.add (new OpenChooser (request));
-        chooser->window.centreWithDefaultSize (nullptr);
-        auto* finished = juce::ModalCallbackFunction::create ([chooser, callback = std::move (callback)] (int result) {
-            const auto chosen = result != 0 ? chooser->browser.getSelectedFile (0) : juce::File();
+        auto* chooser = active.add (new OpenChooser (request, [callback = std::move (callback)] (const juce::File& chosen) {
             // The window is still on the call stack: it goes on a later cycle.
-            juce::MessageManager::callAsync ([chooser] {
+            juce::MessageManager::callAsync ([] {
                 if (instance != nullptr)
-                    instance->active.removeObject (chooser);
+                    for (int i = instance->active.size(); --i >= 0;)
+                        if (instance->active[i]->window.hasAnswered())
+                            instance->active.remove (i);
             });
             if (callback)
                 callback (chosen);
-        });
-        chooser->window.enterModalState (true, finished, false);
+        }));
+        chooser->window.centreWithDefaultSize (nullptr);
+        chooser->window.setVisible (true);
+        chooser->window.toFront (true);
     }
 
 private:

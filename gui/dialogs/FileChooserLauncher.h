@@ -17,9 +17,8 @@ public:
         juce::String pattern; // empty: all files
         bool save = false;
         bool warnAboutOverwriting = true; // save dialogs only
-        // The component whose editor the dialog keeps from clicks and keys
-        // while it is open; every other editor in the host stays usable.
-        // None: the dialog blocks every window of the process.
+        // The component whose editor the dialog keeps from clicks while it
+        // is open; every other editor in the host stays usable.
         juce::Component* owner = nullptr;
     };
 

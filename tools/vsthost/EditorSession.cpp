@@ -3,12 +3,14 @@
 #include <juce_graphics/juce_graphics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <memory>
 #include <iostream>
 #include <poll.h>
 #include <pthread.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -412,8 +414,8 @@ private:
     std::atomic<long long> blocksRendered { 0 };
 };
 
-// One line from stdin, idling the editor while none has come.
-bool readLine (Session& session, std::string& pending, juce::String& line)
+// One line from stdin, idling the editors while none has come.
+bool readLine (const std::vector<std::unique_ptr<Session>>& sessions, std::string& pending, juce::String& line)
 {
     for (;;)
     {
@@ -434,12 +436,13 @@ bool readLine (Session& session, std::string& pending, juce::String& line)
             pending.append (buffer, (size_t) n);
             continue;
         }
-        session.idle (25);
+        for (auto& session : sessions)
+            session->idle (25 / (int) sessions.size());
     }
 }
 } // namespace
 
-int EditorSession::run (const juce::String& pluginPath)
+int EditorSession::run (const juce::String& pluginPath, int instances)
 {
     // A host that shares its display with the plug-in's thread turns thread
     // support on before its first Xlib call.
@@ -458,36 +461,56 @@ int EditorSession::run (const juce::String& pluginPath)
 
     int status = 0;
     {
-        juce::String error;
-        auto plugin = HostedVstPlugin::load (pluginPath, error);
-        if (plugin == nullptr)
+        std::vector<std::unique_ptr<HostedVstPlugin>> plugins;
+        std::vector<std::unique_ptr<Session>> sessions;
+        for (int i = 0; i < instances && status == 0; ++i)
         {
-            std::cerr << "error: " << error << std::endl;
-            XCloseDisplay (display);
-            return 1;
+            juce::String error;
+            auto plugin = HostedVstPlugin::load (pluginPath, error);
+            if (plugin == nullptr)
+            {
+                std::cerr << "error: " << error << std::endl;
+                status = 1;
+                break;
+            }
+            expectOurErrorHandler();
+            sessions.push_back (std::make_unique<Session> (display, *plugin));
+            plugins.push_back (std::move (plugin));
+            if (! sessions.back()->createWindow())
+            {
+                std::cerr << "error: the plug-in has no editor rectangle" << std::endl;
+                status = 1;
+            }
         }
-        expectOurErrorHandler();
-        Session session (display, *plugin);
-        if (! session.createWindow())
+        if (status == 0)
         {
-            std::cerr << "error: the plug-in has no editor rectangle" << std::endl;
-            status = 1;
-        }
-        else
-        {
-            std::cout << "window " << (unsigned long) session.getWindow() << std::endl;
+            for (auto& session : sessions)
+                std::cout << "window " << (unsigned long) session->getWindow() << std::endl;
             std::string pending;
             juce::String line;
-            while (readLine (session, pending, line))
+            size_t current = 0;
+            while (readLine (sessions, pending, line))
             {
                 if (line == "quit")
                     break;
-                if (line.isNotEmpty())
-                    std::cout << session.command (line) << std::endl;
+                if (line.startsWith ("use "))
+                {
+                    const auto chosen = (size_t) juce::jmax (0, line.substring (4).getIntValue());
+                    const bool known = chosen < sessions.size();
+                    current = known ? chosen : current;
+                    std::cout << (known ? "ok" : "error no such instance") << std::endl;
+                }
+                else if (line.isNotEmpty())
+                {
+                    std::cout << sessions[current]->command (line) << std::endl;
+                }
             }
-            if (session.isOpen())
-                session.command ("close");
         }
+        // Each editor closed, then each instance, as a host closes its windows.
+        for (auto& session : sessions)
+            if (session->isOpen())
+                session->command ("close");
+        sessions.clear();
     }
     XSync (display, False);
     XCloseDisplay (display);

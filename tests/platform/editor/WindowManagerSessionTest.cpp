@@ -171,11 +171,22 @@ protected:
         const auto noChoosers = testsupport::testHome().getChildFile ("no-desktop-chooser");
         ASSERT_TRUE (noChoosers.createDirectory());
         ASSERT_TRUE (host.start ({ "/usr/bin/env", ("PATH=" + noChoosers.getFullPathName()).toStdString(), MORVANTA_HOST_TOOL,
-                                   "editor", MORVANTA_PLUGIN }));
-        const auto line = host.readLine();
-        ASSERT_TRUE (line.startsWith ("window ")) << line;
-        window = line.fromFirstOccurrenceOf (" ", false, false);
-        ASSERT_EQ (host.send ("open"), "ok");
+                                   "editors", std::to_string (instances), MORVANTA_PLUGIN }));
+        for (int i = 0; i < instances; ++i)
+        {
+            const auto line = host.readLine();
+            ASSERT_TRUE (line.startsWith ("window ")) << line;
+            windows.add (line.fromFirstOccurrenceOf (" ", false, false));
+        }
+        window = windows[0];
+        // The host's windows one above the other, where each takes its own clicks.
+        for (int i = 0; instances > 1 && i < instances; ++i)
+            ASSERT_TRUE (xdotool ("windowmove --sync " + windows[i] + " 0 " + juce::String (740 * i)));
+        for (int i = instances; --i >= 0;)
+        {
+            ASSERT_EQ (host.send ("use " + juce::String (i)), "ok");
+            ASSERT_EQ (host.send ("open"), "ok");
+        }
         ASSERT_EQ (host.send ("wait 300"), "ok");
     }
 
@@ -187,8 +198,10 @@ protected:
 
     ::Display* display = nullptr;
     WindowManager windowManager;
+    int instances = 1; // in one host process, each with its editor open
     HostSession host;
-    juce::String window;
+    juce::StringArray windows;
+    juce::String window; // the first instance's
 };
 
 TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
@@ -341,7 +354,7 @@ namespace
 // A part of the synthesizer's view, which a view button's click changes.
 std::vector<juce::uint32> viewPixels (HostSession& host)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("morvanta-view.png");
+    const auto file = testsupport::testHome().getChildFile ("view.png");
     std::vector<juce::uint32> pixels;
     if (! host.send ("shot " + file.getFullPathName()).startsWith ("ok"))
         return pixels;
@@ -445,5 +458,109 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
             << way.what << ": the editor stayed blocked";
     }
     EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << "a cancel wrote a file";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The value of a named parameter in the plug-in's state.
+juce::String stateValue (HostSession& host, const juce::String& name)
+{
+    const auto file = testsupport::testHome().getChildFile ("state.xml");
+    if (host.send ("state " + file.getFullPathName()) != "ok")
+        return "(no state)";
+    if (auto xml = juce::XmlDocument::parse (file))
+        for (auto* preset : xml->getChildWithTagNameIterator ("Preset"))
+            for (auto* param : preset->getChildWithTagNameIterator ("param"))
+                if (param->getStringAttribute ("name") == name)
+                    return param->getStringAttribute ("value");
+    return "(missing)";
+}
+} // namespace
+
+class TwoSynthEditorsUnderAWindowManager : public SynthEditorUnderAWindowManager
+{
+protected:
+    TwoSynthEditorsUnderAWindowManager() { instances = 2; }
+};
+
+// Two instances in one host, the first with its file chooser open: the
+// second's editor keeps its clicks and its keys, and what is typed into it
+// stays its own; no file is written for the first.
+TEST_F (TwoSynthEditorsUnderAWindowManager, OneInstancesChooserLeavesTheOtherEditorWorking)
+{
+    const auto presets =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto filesBefore = presets.findChildFiles (juce::File::findFiles, true).size();
+    ASSERT_TRUE (xdotool ("mousemove --window " + windows[0] + " 395 396 click 1"));
+    juce::String chooser;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+
+    ASSERT_EQ (host.send ("use 1"), "ok");
+    EXPECT_TRUE (answersAClick (host, windows[1], matrixButton)) << "the other editor ignored a click";
+    EXPECT_TRUE (answersAClick (host, windows[1], synthesisButton)) << "the other editor ignored a click";
+    // The layer's name, typed into and confirmed in the second editor.
+    const juce::String nameParam ("Layer 1 Timbre Preset Name");
+    ASSERT_EQ (stateValue (host, nameParam), "Default");
+    ASSERT_TRUE (xdotool ("mousemove --window " + windows[1] + " 760 25 click 1"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("focus") == "ok editor"; }))
+        << "the name field did not start its edit";
+    ASSERT_TRUE (xdotool ("type --delay 20 zz") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return stateValue (host, nameParam) == "Defaultzz"; }))
+        << "the typing did not reach the other editor's name: " << stateValue (host, nameParam);
+
+    // The first instance's chooser is still open and untouched.
+    EXPECT_EQ (windowNamed (chooserName), chooser);
+    ASSERT_EQ (host.send ("use 0"), "ok");
+    EXPECT_EQ (stateValue (host, nameParam), "Default");
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (answersAClick (host, windows[0], matrixButton)) << "the first editor stayed blocked";
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << "a file was written";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The pixels of part of a window, as the X server holds them.
+std::vector<unsigned long> pixelsOf (::Display* display, const juce::String& window, int x, int y, int w, int h)
+{
+    std::vector<unsigned long> pixels;
+    auto* image = XGetImage (display, (::Window) window.getLargeIntValue(), x, y, (unsigned) w, (unsigned) h, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column)
+            pixels.push_back (XGetPixel (image, column, row));
+    XDestroyImage (image);
+    return pixels;
+}
+} // namespace
+
+// A name typed into the chooser that names an existing file asks before it
+// is overwritten: Escape takes the question back and leaves the chooser open,
+// and the file is written only once the question is answered.
+TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
+{
+    const auto taken = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+                           .getChildFile ("Trelvik/Morvanta/Presets/Taken.vkprst");
+    ASSERT_TRUE (taken.replaceWithText ("old"));
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String chooser;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+    const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
+    const auto listBefore = list();
+    ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 437 click 1"));
+    ASSERT_TRUE (xdotool ("key ctrl+a") && xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore; })) << "no question showed";
+    EXPECT_EQ (taken.loadFileAsString(), "old") << "written before the question was answered";
+
+    // Escape takes the question back; Return asks again, and Return overwrites.
+    ASSERT_TRUE (xdotool ("key Escape"));
+    ASSERT_TRUE (xdotool ("key Return") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return taken.loadFileAsString() != "old"; })) << "the file was not written";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
