@@ -1,6 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/HostTransientWindows.h"
 #include "plugin/ForeignWindowRequests.h"
+#include "gui/dialogs/FileChooserLauncher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <vector>
@@ -112,6 +113,51 @@ void mapWindow (::Display* display, ::Window window)
         frameworkMapWindow (display, window);
 }
 
+// The process's shown top-level window among the root's children or, under a
+// window manager, their children, by its _NET_WM_PID (a toolkit's hidden
+// leader window carries it too).
+::Window windowOfProcess (::Display* display, ::Window parent, int pid, int depth)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto pidAtom = x->xInternAtom (display, "_NET_WM_PID", True);
+    ::Window root = 0, above = 0, *children = nullptr;
+    unsigned count = 0;
+    if (pidAtom == None || ! ForeignWindowRequests::queryParent (display, parent, above, root)
+        || x->xQueryTree (display, parent, &root, &above, &children, &count) == 0)
+        return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        ::Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (x->xGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
+                == Success
+            && data != nullptr && format == 32 && items == 1 && *reinterpret_cast<long*> (data) == pid
+            && ForeignWindowRequests::isViewable (display, children[i]))
+            found = children[i];
+        if (data != nullptr)
+            x->xFree (data);
+        if (found == 0 && depth > 0)
+            found = windowOfProcess (display, children[i], pid, depth - 1);
+    }
+    if (children != nullptr)
+        x->xFree (children);
+    return found;
+}
+
+bool markWindowOfProcess (::Display* display, int pid, ::Window host)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto window = windowOfProcess (display, x->xRootWindow (display, x->xDefaultScreen (display)), pid, 1);
+    if (window == 0)
+        return false;
+    x->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace, (const unsigned char*) &host, 1);
+    x->xFlush (display);
+    return true;
+}
+
 juce::X11Symbols::XNextEvent frameworkNextEvent = nullptr;
 
 // A top-level window of ours that another client destroyed (a window-killing
@@ -164,6 +210,16 @@ void watchMappedWindows()
 
 void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::String& windowClass)
 {
+    // The desktop's file dialog, a process of its own, is marked as ours once it shows.
+    FileChooserLauncher::hostWindowOf = [] (juce::Component& editor) -> unsigned long {
+        auto* peer = editor.getPeer();
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return peer != nullptr && display != nullptr ? hostWindowAbove (display, (::Window) peer->getNativeHandle()) : 0;
+    };
+    FileChooserLauncher::tieToHost = [] (int pid, unsigned long host) {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return display != nullptr && markWindowOfProcess (display, pid, (::Window) host);
+    };
     forget (editorWindow);
     owners.push_back ({ &editorWindow, windowClass });
     watchMappedWindows();

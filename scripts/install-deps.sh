@@ -8,7 +8,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
           libx11-xcb-dev libxcb1-dev
           libasound2-dev xvfb xauth xdotool openbox amsynth ardour qtractor python3 clang-format
-          fonts-dejavu-core)
+          fonts-dejavu-core
+          zenity)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,5 @@
 #include "gui/dialogs/FileChooserLauncher.h"
+#include "gui/dialogs/DesktopFileChooser.h"
 #include "platform/SafePath.h"
 #include <functional>
 #include <memory>
@@ -245,6 +246,8 @@ FileChooserLauncher& FileChooserLauncher::get()
 {
     if (overrideLauncher != nullptr)
         return *overrideLauncher;
+    if (auto* desktop = DesktopFileChooser::find())
+        return *desktop;
     return SystemFileChooserLauncher::getInstance();
 }
 

@@ -29,8 +29,16 @@ public:
     virtual ~FileChooserLauncher() = default;
     virtual void launch (const Request& request, Callback callback) = 0;
 
-    // The launcher in use: the override when one is in place, else the system's.
+    // The launcher in use: the override when one is in place, else the
+    // desktop's own dialog when the host's PATH has one, else our window.
     static FileChooserLauncher& get();
+
+    // The host's top-level window that holds an editor (0 when none is
+    // known), for the desktop's dialog to stay above. The wrapper sets it.
+    static inline std::function<unsigned long (juce::Component& editor)> hostWindowOf;
+    // Marks the top-level window of that process, once it has one, as the
+    // host window's transient; whether it found one. The wrapper sets it.
+    static inline std::function<bool (int pid, unsigned long hostWindow)> tieToHost;
 
     class ScopedOverride
     {

@@ -26,6 +26,19 @@ namespace
 {
 bool installed (const char* tool) { return std::system ((juce::String ("command -v ") + tool + " >/dev/null").toRawUTF8()) == 0; }
 
+juce::String whereIs (const char* tool)
+{
+    juce::String output;
+    if (auto* pipe = popen ((juce::String ("command -v ") + tool).toRawUTF8(), "r"))
+    {
+        char buffer[512];
+        while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
+            output << buffer;
+        pclose (pipe);
+    }
+    return output.trim();
+}
+
 // This test's own X requests race the windows it destroys on purpose.
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
 
@@ -167,10 +180,15 @@ protected:
         const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         ASSERT_TRUE (config.isNotEmpty());
         juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-        // A PATH without the desktop's choosers: the plug-in's own chooser.
-        const auto noChoosers = testsupport::testHome().getChildFile ("no-desktop-chooser");
-        ASSERT_TRUE (noChoosers.createDirectory());
-        ASSERT_TRUE (host.start ({ "/usr/bin/env", ("PATH=" + noChoosers.getFullPathName()).toStdString(), MORVANTA_HOST_TOOL,
+        // A PATH with no desktop chooser gives the plug-in's own; one with
+        // zenity alone, the desktop's.
+        const auto pathFolder = testsupport::testHome().getChildFile (desktopChooser ? "zenity-only" : "no-desktop-chooser");
+        ASSERT_TRUE (pathFolder.createDirectory());
+        if (desktopChooser && ! pathFolder.getChildFile ("zenity").exists())
+        {
+            ASSERT_TRUE (juce::File (whereIs ("zenity")).createSymbolicLink (pathFolder.getChildFile ("zenity"), true));
+        }
+        ASSERT_TRUE (host.start ({ "/usr/bin/env", ("PATH=" + pathFolder.getFullPathName()).toStdString(), MORVANTA_HOST_TOOL,
                                    "editors", std::to_string (instances), MORVANTA_PLUGIN }));
         for (int i = 0; i < instances; ++i)
         {
@@ -199,6 +217,7 @@ protected:
     ::Display* display = nullptr;
     WindowManager windowManager;
     int instances = 1; // in one host process, each with its editor open
+    bool desktopChooser = false; // zenity on the host's PATH
     HostSession host;
     juce::StringArray windows;
     juce::String window; // the first instance's
@@ -562,5 +581,103 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
     ASSERT_TRUE (xdotool ("key Return") && xdotool ("key Return"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return taken.loadFileAsString() != "old"; })) << "the file was not written";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The children of a process: pid, command name and state ("Z" a zombie).
+struct Child
+{
+    int pid;
+    juce::String name, state;
+};
+
+std::vector<Child> childrenOf (int parent)
+{
+    std::vector<Child> children;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
+        if (fields.size() > 1 && fields[1].getIntValue() == parent)
+            children.push_back ({ entry.getFileName().getIntValue(),
+                                  stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
+                                  fields[0] });
+    }
+    return children;
+}
+
+int parentOf (int pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+    return fields.size() > 1 ? fields[1].getIntValue() : 0;
+}
+
+long cardinalProperty (::Display* display, const juce::String& window, const char* name, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = 0;
+    if (XGetWindowProperty (display, (::Window) window.getLargeIntValue(), XInternAtom (display, name, False), 0, 1, False, type,
+                            &actual, &format, &items, &after, &data)
+            == Success
+        && data != nullptr && items == 1 && format == 32)
+        value = *reinterpret_cast<long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return value;
+}
+} // namespace
+
+class SynthEditorWithTheDesktopsChooser : public SynthEditorUnderAWindowManager
+{
+protected:
+    SynthEditorWithTheDesktopsChooser() { desktopChooser = true; }
+
+    void SetUp() override
+    {
+        if (! installed ("zenity"))
+            GTEST_SKIP() << "zenity is not installed (scripts/install-deps.sh)";
+        SynthEditorUnderAWindowManager::SetUp();
+    }
+};
+
+// With zenity on the host's PATH, Save runs it as the desktop's chooser: above
+// the host's window, one at a time, in the host's working folder, and gone
+// with its instance, leaving no child behind.
+TEST_F (SynthEditorWithTheDesktopsChooser, OneDialogAboveTheHostGoneWithItsInstance)
+{
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String dialog;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); })) << "no dialog showed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] {
+        return cardinalProperty (display, dialog, "WM_TRANSIENT_FOR", XA_WINDOW) == window.getLargeIntValue();
+    })) << "the dialog is not tied to the host's window";
+    const auto dialogPid = (int) cardinalProperty (display, dialog, "_NET_WM_PID", XA_CARDINAL);
+    ASSERT_GT (dialogPid, 0);
+    const auto hostPid = parentOf (dialogPid);
+    ASSERT_GT (hostPid, 0);
+
+    // A second Save, with the dialog moved off the button: the editor takes the
+    // click (and a later one, which shows it has), and no second dialog starts.
+    ASSERT_TRUE (xdotool ("windowmove --sync " + dialog + " 700 600"));
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    EXPECT_TRUE (answersAClick (host, window, matrixButton)) << "the editor ignored a click";
+    EXPECT_EQ (childrenOf (hostPid).size(), 1u) << "a second dialog started";
+    EXPECT_EQ (juce::File ("/proc/" + juce::String (hostPid) + "/cwd").getLinkedTarget(),
+               juce::File::getCurrentWorkingDirectory())
+        << "the host's working folder changed";
+
+    // Closing the editor's instance ends the dialog and reaps it.
+    ASSERT_EQ (host.send ("close"), "ok");
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (hostPid).empty(); }))
+        << "a child stayed: "
+        << (childrenOf (hostPid).empty() ? "" : childrenOf (hostPid)[0].name + " " + childrenOf (hostPid)[0].state);
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
