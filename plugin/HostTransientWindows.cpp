@@ -147,13 +147,25 @@ void mapWindow (::Display* display, ::Window window)
     return found;
 }
 
-bool markWindowOfProcess (::Display* display, int pid, ::Window host)
+bool markWindowOfProcess (::Display* display, int pid, ::Window host, bool raise)
 {
     auto* x = juce::X11Symbols::getInstance();
-    const auto window = windowOfProcess (display, x->xRootWindow (display, x->xDefaultScreen (display)), pid, 1);
+    const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
+    const auto window = windowOfProcess (display, root, pid, 1);
     if (window == 0)
         return false;
     x->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace, (const unsigned char*) &host, 1);
+    if (raise)
+    {
+        // Asked of the window manager, as a pager asks it.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = x->xInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        x->xSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
     x->xFlush (display);
     return true;
 }
@@ -216,9 +228,9 @@ void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
         return peer != nullptr && display != nullptr ? hostWindowAbove (display, (::Window) peer->getNativeHandle()) : 0;
     };
-    FileChooserLauncher::tieToHost = [] (int pid, unsigned long host) {
+    FileChooserLauncher::tieToHost = [] (int pid, unsigned long host, bool raise) {
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        return display != nullptr && markWindowOfProcess (display, pid, (::Window) host);
+        return display != nullptr && markWindowOfProcess (display, pid, (::Window) host, raise);
     };
     forget (editorWindow);
     owners.push_back ({ &editorWindow, windowClass });

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ juce::StringArray argumentsFor (const juce::File& program, const FileChooserLaun
 
 // A dialog's process and the pipe its answer comes through. It goes with the
 // editor that asked for it: the dialog is ended, and the child reaped.
-struct DesktopFileChooser::Running : private juce::ComponentListener, private juce::Timer
+struct DesktopFileChooser::Running : private juce::ComponentListener, public juce::Timer
 {
     pid_t pid = -1;
     unsigned long hostWindow = 0;
@@ -84,7 +85,7 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
 
     void timerCallback() override
     {
-        if (pid <= 0 || tieToHost (pid, hostWindow))
+        if (pid <= 0 || tieToHost (pid, hostWindow, false))
             stopTimer();
     }
 
@@ -105,6 +106,24 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
         editor = nullptr;
         if (instance != nullptr)
             instance->running.removeObject (this);
+    }
+
+    // The rest of the answer of a dialog whose window has gone, a few
+    // seconds at most.
+    void awaitAnswer()
+    {
+        for (int waited = 0; answerPipe >= 0 && waited < 3000; waited += 20)
+        {
+            pollfd input { answerPipe, POLLIN, 0 };
+            if (poll (&input, 1, 20) <= 0)
+                continue;
+            char buffer[1024];
+            const auto n = read (answerPipe, buffer, sizeof (buffer));
+            if (n > 0)
+                answer.append (buffer, (size_t) n);
+            else if (n == 0 || errno != EINTR)
+                return;
+        }
     }
 
     // Once its answer is complete: the child is reaped, and killed first
@@ -166,10 +185,19 @@ DesktopFileChooser::~DesktopFileChooser()
 void DesktopFileChooser::launch (const Request& request, Callback callback)
 {
     auto* editor = request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr;
-    // One dialog per editor: a second request while it is open opens none.
+    // One dialog per editor: a second request brings the open one to the
+    // front. One whose window has gone is answering: its answer is awaited
+    // (it ends right after), and a new dialog opens.
     for (auto* r : running)
-        if (editor != nullptr && r->editor == editor)
+    {
+        if (editor == nullptr || r->editor != editor)
+            continue;
+        if (r->isTimerRunning() || ! tieToHost || r->hostWindow == 0 || tieToHost (r->pid, r->hostWindow, true))
             return;
+        r->awaitAnswer();
+        finished (r);
+        break;
+    }
     const auto parent = editor != nullptr && hostWindowOf ? hostWindowOf (*editor) : 0ul;
     const auto args = argumentsFor (program, request, parent);
     std::vector<std::string> words;

@@ -83,6 +83,7 @@ public:
           finished (std::move (f))
     {
         setUsingNativeTitleBar (true);
+        ++numOpen;
         listenForKeys (*this);
         addChildComponent (question);
         question.overwrite.onClick = [this] { finish (true); };
@@ -97,6 +98,8 @@ public:
 
     ~ChooserWindow() override
     {
+        if (finished)
+            --numOpen;
         stopListeningForKeys (*this);
         if (auto* parent = cover != nullptr ? cover->getParentComponent() : nullptr)
             parent->removeChildComponent (cover.get());
@@ -111,6 +114,8 @@ public:
     void userTriedToCloseWindow() override { finish (false); }
 
     bool hasAnswered() const noexcept { return finished == nullptr; }
+
+    static inline int numOpen = 0;
 
     void resized() override
     {
@@ -174,6 +179,7 @@ private:
         const auto file = chosen ? browser.getSelectedFile (0) : juce::File();
         setVisible (false);
         cover.reset();
+        --numOpen;
         std::exchange (finished, nullptr) (file);
     }
 
@@ -241,6 +247,8 @@ private:
 
 FileChooserLauncher* overrideLauncher = nullptr;
 } // namespace
+
+bool FileChooserLauncher::isWindowOpen() { return ChooserWindow::numOpen > 0; }
 
 FileChooserLauncher& FileChooserLauncher::get()
 {

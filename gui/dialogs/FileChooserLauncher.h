@@ -29,6 +29,10 @@ public:
     virtual ~FileChooserLauncher() = default;
     virtual void launch (const Request& request, Callback callback) = 0;
 
+    // Whether a chooser window of our own is open: it tells the editors'
+    // refresh of nothing, which must stay awake to paint it meanwhile.
+    static bool isWindowOpen();
+
     // The launcher in use: the override when one is in place, else the
     // desktop's own dialog when the host's PATH has one, else our window.
     static FileChooserLauncher& get();
@@ -36,9 +40,10 @@ public:
     // The host's top-level window that holds an editor (0 when none is
     // known), for the desktop's dialog to stay above. The wrapper sets it.
     static inline std::function<unsigned long (juce::Component& editor)> hostWindowOf;
-    // Marks the top-level window of that process, once it has one, as the
-    // host window's transient; whether it found one. The wrapper sets it.
-    static inline std::function<bool (int pid, unsigned long hostWindow)> tieToHost;
+    // Marks the shown top-level window of that process, once it has one, as
+    // the host window's transient, and brings it to the front when asked;
+    // whether it found one. The wrapper sets it.
+    static inline std::function<bool (int pid, unsigned long hostWindow, bool raise)> tieToHost;
 
     class ScopedOverride
     {

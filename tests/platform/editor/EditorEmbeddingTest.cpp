@@ -126,6 +126,13 @@ protected:
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 640, 480, 0, 0, 0);
         XMapWindow (display, parent);
         XSync (display, False);
+        // This process is the host: a PATH with xdotool and no desktop chooser
+        // gives the plug-in's own chooser.
+        const auto tools = testsupport::testHome().getChildFile ("no-desktop-chooser-tools");
+        tools.createDirectory();
+        if (const auto xdotool = juce::File ("/usr/bin/xdotool"); xdotool.existsAsFile())
+            xdotool.createSymbolicLink (tools.getChildFile ("xdotool"), true);
+        setenv ("PATH", tools.getFullPathName().toRawUTF8(), 1);
         juce::String error;
         plugin = HostedVstPlugin::load (MORVANTA_FIXTURE_PLUGIN, error);
         ASSERT_NE (plugin, nullptr) << error;
