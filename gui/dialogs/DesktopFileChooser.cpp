@@ -70,7 +70,7 @@ juce::StringArray argumentsFor (const juce::File& program, const FileChooserLaun
 
 // A dialog's process and the pipe its answer comes through. It goes with the
 // editor that asked for it: the dialog is ended, and the child reaped.
-struct DesktopFileChooser::Running : private juce::ComponentListener, public juce::Timer
+struct DesktopFileChooser::Running : private juce::ComponentListener, private juce::Timer
 {
     pid_t pid = -1;
     unsigned long hostWindow = 0;
@@ -85,9 +85,27 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, public juc
 
     void timerCallback() override
     {
-        if (pid <= 0 || tieToHost (pid, hostWindow, false))
+        if (pid <= 0 || showsWindow (false))
             stopTimer();
     }
+
+    // Whether its window shows (marked, and raised when asked).
+    bool showsWindow (bool raise)
+    {
+        if (pid <= 0 || hostWindow == 0 || ! tieToHost || ! tieToHost (pid, hostWindow, raise))
+            return false;
+        windowSeen = true;
+        return true;
+    }
+
+    // Whether it has closed its output: its answer is all there.
+    bool hasAnswered() const
+    {
+        pollfd output { answerPipe, POLLIN, 0 };
+        return answerPipe < 0 || (poll (&output, 1, 0) > 0 && (output.revents & (POLLHUP | POLLERR)) != 0);
+    }
+
+    bool windowSeen = false;
 
     int answerPipe = -1;
     juce::MemoryBlock answer;
@@ -186,13 +204,14 @@ void DesktopFileChooser::launch (const Request& request, Callback callback)
 {
     auto* editor = request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr;
     // One dialog per editor: a second request brings the open one to the
-    // front. One whose window has gone is answering: its answer is awaited
-    // (it ends right after), and a new dialog opens.
+    // front, and opens none while one is starting. One whose window has gone
+    // is answering: its answer is awaited (it ends right after), and a new
+    // dialog opens.
     for (auto* r : running)
     {
         if (editor == nullptr || r->editor != editor)
             continue;
-        if (r->isTimerRunning() || ! tieToHost || r->hostWindow == 0 || tieToHost (r->pid, r->hostWindow, true))
+        if (r->showsWindow (true) || ! (r->windowSeen || r->hasAnswered()))
             return;
         r->awaitAnswer();
         finished (r);

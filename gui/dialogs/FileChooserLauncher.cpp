@@ -115,6 +115,14 @@ public:
 
     bool hasAnswered() const noexcept { return finished == nullptr; }
 
+    // The keyboard in the file name field, where a name is typed at once.
+    void focusFileName()
+    {
+        for (auto* child : browser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+                return field->grabKeyboardFocus();
+    }
+
     static inline int numOpen = 0;
 
     void resized() override
@@ -236,6 +244,7 @@ public:
         chooser->window.centreWithDefaultSize (nullptr);
         chooser->window.setVisible (true);
         chooser->window.toFront (true);
+        chooser->window.focusFileName();
     }
 
 private:

@@ -5,6 +5,7 @@
 // the editor, the editor closed and opened. No request of the plug-in's may
 // fail in the host's handler: the host must live through all of it.
 #include "HostSession.h"
+#include "SessionState.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -480,23 +481,6 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
-namespace
-{
-// The value of a named parameter in the plug-in's state.
-juce::String stateValue (HostSession& host, const juce::String& name)
-{
-    const auto file = testsupport::testHome().getChildFile ("state.xml");
-    if (host.send ("state " + file.getFullPathName()) != "ok")
-        return "(no state)";
-    if (auto xml = juce::XmlDocument::parse (file))
-        for (auto* preset : xml->getChildWithTagNameIterator ("Preset"))
-            for (auto* param : preset->getChildWithTagNameIterator ("param"))
-                if (param->getStringAttribute ("name") == name)
-                    return param->getStringAttribute ("value");
-    return "(missing)";
-}
-} // namespace
-
 class TwoSynthEditorsUnderAWindowManager : public SynthEditorUnderAWindowManager
 {
 protected:
@@ -521,18 +505,19 @@ TEST_F (TwoSynthEditorsUnderAWindowManager, OneInstancesChooserLeavesTheOtherEdi
     EXPECT_TRUE (answersAClick (host, windows[1], synthesisButton)) << "the other editor ignored a click";
     // The layer's name, typed into and confirmed in the second editor.
     const juce::String nameParam ("Layer 1 Timbre Preset Name");
-    ASSERT_EQ (stateValue (host, nameParam), "Default");
+    const auto stateFile = testsupport::testHome().getChildFile ("state.xml");
+    ASSERT_EQ (stateValue (host, stateFile, nameParam), "Default");
     ASSERT_TRUE (xdotool ("mousemove --window " + windows[1] + " 760 25 click 1"));
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("focus") == "ok editor"; }))
         << "the name field did not start its edit";
     ASSERT_TRUE (xdotool ("type --delay 20 zz") && xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return stateValue (host, nameParam) == "Defaultzz"; }))
-        << "the typing did not reach the other editor's name: " << stateValue (host, nameParam);
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return stateValue (host, stateFile, nameParam) == "Defaultzz"; }))
+        << "the typing did not reach the other editor's name: " << stateValue (host, stateFile, nameParam);
 
     // The first instance's chooser is still open and untouched.
     EXPECT_EQ (windowNamed (chooserName), chooser);
     ASSERT_EQ (host.send ("use 0"), "ok");
-    EXPECT_EQ (stateValue (host, nameParam), "Default");
+    EXPECT_EQ (stateValue (host, stateFile, nameParam), "Default");
     ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
     EXPECT_TRUE (answersAClick (host, windows[0], matrixButton)) << "the first editor stayed blocked";
