@@ -2,6 +2,8 @@
 #include "plugin/ForeignWindowRequests.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib-xcb.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -133,6 +135,186 @@ Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask
                                               (uint32_t) mask, wire));
     return 1;
 }
+
+// The framework's property reads (a window's state as its events arrive, its
+// hints as it is destroyed), answered as the X library answers: 32-bit items
+// as longs, 16-bit as shorts, a nul after the data; an error answers 1.
+int getWindowProperty (::Display* display, ::Window window, ::Atom property, long offset, long length, Bool remove, ::Atom type,
+                       ::Atom* actualType, int* actualFormat, unsigned long* items, unsigned long* after, unsigned char** data)
+{
+    auto* connection = XGetXCBConnection (display);
+    xcb_generic_error_t* error = nullptr;
+    const auto cookie =
+        xcb_get_property (connection, remove != 0, (xcb_window_t) window, (xcb_atom_t) property, (xcb_atom_t) type,
+                          (uint32_t) std::max (0L, offset), (uint32_t) std::clamp (length, 0L, (long) UINT32_MAX));
+    auto reply = take (xcb_get_property_reply (connection, cookie, &error), error);
+    collectEvents (display);
+    *actualType = None;
+    *actualFormat = 0;
+    *items = 0;
+    *after = 0;
+    *data = nullptr;
+    const bool known = reply != nullptr && (reply->format == 8 || reply->format == 16 || reply->format == 32);
+    if (reply == nullptr || (reply->type != XCB_ATOM_NONE && ! known))
+        return 1;
+    if (reply->type != XCB_ATOM_NONE)
+    {
+        const auto count = (size_t) reply->value_len;
+        const auto size = reply->format == 32 ? sizeof (long) : reply->format == 16 ? sizeof (short) : 1;
+        // Freed by the caller with XFree, which is the C library's free.
+        auto* bytes = static_cast<unsigned char*> (std::calloc (count * size + 1, 1));
+        if (bytes == nullptr)
+            return 1;
+        const auto* value = xcb_get_property_value (reply.get());
+        if (reply->format == 32)
+            for (size_t i = 0; i < count; ++i)
+                reinterpret_cast<long*> (bytes)[i] = (long) static_cast<const uint32_t*> (value)[i];
+        else if (reply->format == 16)
+            for (size_t i = 0; i < count; ++i)
+                reinterpret_cast<short*> (bytes)[i] = (short) static_cast<const uint16_t*> (value)[i];
+        else
+            std::memcpy (bytes, value, count);
+        *data = bytes;
+    }
+    *actualType = reply->type;
+    *actualFormat = reply->format;
+    *items = reply->value_len;
+    *after = reply->bytes_after;
+    return Success;
+}
+
+// WM_HINTS read as the X library reads it: null when absent, short or gone.
+XWMHints* getWMHints (::Display* display, ::Window window)
+{
+    ::Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    constexpr unsigned long fields = 9; // 32-bit fields, the last one added later
+    if (getWindowProperty (display, window, XA_WM_HINTS, 0, (long) fields, False, XA_WM_HINTS, &type, &format, &items, &after,
+                           &data)
+        != Success)
+        return nullptr;
+    Reply<unsigned char> owned (data);
+    if (type != XA_WM_HINTS || format != 32 || items < fields - 1)
+        return nullptr;
+    const auto* longs = reinterpret_cast<const long*> (data);
+    auto* hints = static_cast<XWMHints*> (std::calloc (1, sizeof (XWMHints)));
+    if (hints == nullptr)
+        return nullptr;
+    hints->flags = longs[0];
+    hints->input = (Bool) longs[1];
+    hints->initial_state = (int) longs[2];
+    hints->icon_pixmap = (Pixmap) longs[3];
+    hints->icon_window = (::Window) longs[4];
+    hints->icon_x = (int) longs[5];
+    hints->icon_y = (int) longs[6];
+    hints->icon_mask = (Pixmap) longs[7];
+    hints->window_group = items >= fields ? (XID) longs[8] : 0;
+    return hints;
+}
+
+void destroyWindow (::Display* display, ::Window window)
+{
+    checked (display, xcb_destroy_window_checked (XGetXCBConnection (display), (xcb_window_t) window));
+}
+
+void unmapWindow (::Display* display, ::Window window)
+{
+    checked (display, xcb_unmap_window_checked (XGetXCBConnection (display), (xcb_window_t) window));
+}
+
+Status getGeometry (::Display* display, Drawable drawable, ::Window* root, int* x, int* y, unsigned* width, unsigned* height,
+                    unsigned* border, unsigned* depth)
+{
+    auto* connection = XGetXCBConnection (display);
+    xcb_generic_error_t* error = nullptr;
+    auto reply =
+        take (xcb_get_geometry_reply (connection, xcb_get_geometry (connection, (xcb_drawable_t) drawable), &error), error);
+    collectEvents (display);
+    if (reply == nullptr)
+        return 0;
+    *root = reply->root;
+    *x = reply->x;
+    *y = reply->y;
+    *width = reply->width;
+    *height = reply->height;
+    *border = reply->border_width;
+    *depth = reply->depth;
+    return 1;
+}
+
+Bool translateCoordinates (::Display* display, ::Window from, ::Window to, int x, int y, int* toX, int* toY, ::Window* child)
+{
+    auto* connection = XGetXCBConnection (display);
+    xcb_generic_error_t* error = nullptr;
+    const auto cookie = xcb_translate_coordinates (connection, (xcb_window_t) from, (xcb_window_t) to, (int16_t) x, (int16_t) y);
+    auto reply = take (xcb_translate_coordinates_reply (connection, cookie, &error), error);
+    collectEvents (display);
+    if (reply == nullptr)
+        return False;
+    *toX = reply->dst_x;
+    *toY = reply->dst_y;
+    *child = reply->child;
+    return reply->same_screen;
+}
+
+// The screen whose root is given, and the visual of that id on it.
+Screen* screenOf (::Display* display, ::Window root)
+{
+    for (int i = 0; i < ScreenCount (display); ++i)
+        if (RootWindow (display, i) == root)
+            return ScreenOfDisplay (display, i);
+    return nullptr;
+}
+
+Visual* visualOf (Screen* screen, VisualID id)
+{
+    for (int d = 0; screen != nullptr && d < screen->ndepths; ++d)
+        for (int v = 0; v < screen->depths[d].nvisuals; ++v)
+            if (screen->depths[d].visuals[v].visualid == id)
+                return &screen->depths[d].visuals[v];
+    return nullptr;
+}
+
+Status getWindowAttributes (::Display* display, ::Window window, XWindowAttributes* out)
+{
+    auto* connection = XGetXCBConnection (display);
+    const auto attributesCookie = xcb_get_window_attributes (connection, (xcb_window_t) window);
+    const auto geometryCookie = xcb_get_geometry (connection, (xcb_drawable_t) window);
+    xcb_generic_error_t* error = nullptr;
+    auto attributes = take (xcb_get_window_attributes_reply (connection, attributesCookie, &error), error);
+    error = nullptr;
+    auto geometry = take (xcb_get_geometry_reply (connection, geometryCookie, &error), error);
+    collectEvents (display);
+    if (attributes == nullptr || geometry == nullptr)
+        return 0;
+    *out = {};
+    out->x = geometry->x;
+    out->y = geometry->y;
+    out->width = geometry->width;
+    out->height = geometry->height;
+    out->border_width = geometry->border_width;
+    out->depth = geometry->depth;
+    out->root = geometry->root;
+    out->screen = screenOf (display, geometry->root);
+    out->visual = visualOf (out->screen, attributes->visual);
+    out->c_class = attributes->_class;
+    out->bit_gravity = attributes->bit_gravity;
+    out->win_gravity = attributes->win_gravity;
+    out->backing_store = attributes->backing_store;
+    out->backing_planes = attributes->backing_planes;
+    out->backing_pixel = attributes->backing_pixel;
+    out->save_under = attributes->save_under;
+    out->colormap = attributes->colormap;
+    out->map_installed = attributes->map_is_installed;
+    out->map_state = attributes->map_state;
+    out->all_event_masks = attributes->all_event_masks;
+    out->your_event_mask = attributes->your_event_mask;
+    out->do_not_propagate_mask = attributes->do_not_propagate_mask;
+    out->override_redirect = attributes->override_redirect;
+    return 1;
+}
 } // namespace
 
 void ForeignWindowRequests::installInFramework()
@@ -141,6 +323,13 @@ void ForeignWindowRequests::installInFramework()
     x->xQueryTree = &queryTree;
     x->xSetInputFocus = &setFocus;
     x->xReparentWindow = &reparent;
+    x->xGetWindowProperty = &getWindowProperty;
+    x->xGetWMHints = &getWMHints;
+    x->xDestroyWindow = &destroyWindow;
+    x->xUnmapWindow = &unmapWindow;
+    x->xGetGeometry = &getGeometry;
+    x->xTranslateCoordinates = &translateCoordinates;
+    x->xGetWindowAttributes = &getWindowAttributes;
     // The X library's own forms stay for what ours leave to them.
     if (x->xChangeProperty != &changeProperty)
         xlibChangeProperty = x->xChangeProperty;

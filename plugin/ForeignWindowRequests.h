@@ -16,8 +16,10 @@ namespace ForeignWindowRequests
 // requests it makes about windows above or outside its own (the focus
 // checks' walk up the window tree, the focus itself, reparenting, the answer
 // to another client's selection request: a property on its window and the
-// event that tells it). Message thread only; again after the framework loads
-// the X library anew.
+// event that tells it) and about its own, which another client may destroy
+// under it (the property reads, geometry and attributes its event handling
+// asks for, unmapping and destroying). Message thread only; again after the
+// framework loads the X library anew.
 void installInFramework();
 
 // The window's parent and root; false when the window is gone.

@@ -1,6 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/HostTransientWindows.h"
 #include "plugin/ForeignWindowRequests.h"
+#include "gui/dialogs/FileChooserLauncher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <vector>
@@ -112,10 +113,106 @@ void mapWindow (::Display* display, ::Window window)
         frameworkMapWindow (display, window);
 }
 
+// The process's shown top-level window among the root's children or, under a
+// window manager, their children, by its _NET_WM_PID (a toolkit's hidden
+// leader window carries it too).
+::Window windowOfProcess (::Display* display, ::Window parent, int pid, int depth)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto pidAtom = x->xInternAtom (display, "_NET_WM_PID", True);
+    ::Window root = 0, above = 0, *children = nullptr;
+    unsigned count = 0;
+    if (pidAtom == None || ! ForeignWindowRequests::queryParent (display, parent, above, root)
+        || x->xQueryTree (display, parent, &root, &above, &children, &count) == 0)
+        return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        ::Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (x->xGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
+                == Success
+            && data != nullptr && format == 32 && items == 1 && *reinterpret_cast<long*> (data) == pid
+            && ForeignWindowRequests::isViewable (display, children[i]))
+            found = children[i];
+        if (data != nullptr)
+            x->xFree (data);
+        if (found == 0 && depth > 0)
+            found = windowOfProcess (display, children[i], pid, depth - 1);
+    }
+    if (children != nullptr)
+        x->xFree (children);
+    return found;
+}
+
+bool markWindowOfProcess (::Display* display, int pid, ::Window host, bool raise)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
+    const auto window = windowOfProcess (display, root, pid, 1);
+    if (window == 0)
+        return false;
+    x->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace, (const unsigned char*) &host, 1);
+    if (raise)
+    {
+        // Asked of the window manager, as a pager asks it.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = x->xInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        x->xSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    x->xFlush (display);
+    return true;
+}
+
+juce::X11Symbols::XNextEvent frameworkNextEvent = nullptr;
+
+// A top-level window of ours that another client destroyed (a window-killing
+// tool, a crashing window manager): the framework would go on using it and
+// keep its modal state, and so an editor that answers no click. It leaves
+// the desktop, and is closed as the window manager's close would close it,
+// its modal state ending as a cancel.
+void forgetVanished (::Window window)
+{
+    auto* peer = peerOf (window);
+    auto* topLevel = peer != nullptr ? dynamic_cast<juce::TopLevelWindow*> (&peer->getComponent()) : nullptr;
+    if (topLevel == nullptr)
+        return;
+    juce::MessageManager::callAsync ([window, safe = juce::Component::SafePointer<juce::Component> (topLevel)] {
+        if (safe == nullptr || safe->getPeer() != peerOf (window) || peerOf (window) == nullptr)
+            return;
+        safe->removeFromDesktop();
+        if (safe != nullptr)
+            safe->userTriedToCloseWindow();
+        if (safe != nullptr && safe->isCurrentlyModal (false))
+            safe->exitModalState (0);
+    });
+}
+
+// Our own destroying of a window takes its events out of the queue with the
+// window's peer, so a DestroyNotify that still finds a peer came from outside.
+int nextEvent (::Display* display, XEvent* event)
+{
+    const auto result = frameworkNextEvent (display, event);
+    if (event->type == DestroyNotify && event->xdestroywindow.event == event->xdestroywindow.window)
+        forgetVanished (event->xdestroywindow.window);
+    return result;
+}
+
 void watchMappedWindows()
 {
     // The table is made anew when the framework loads the X library again.
     auto* x = juce::X11Symbols::getInstance();
+    if (x->xNextEvent != &nextEvent)
+    {
+        frameworkNextEvent = x->xNextEvent;
+        x->xNextEvent = &nextEvent;
+    }
     if (x->xMapWindow == &mapWindow)
         return;
     frameworkMapWindow = x->xMapWindow;
@@ -125,6 +222,16 @@ void watchMappedWindows()
 
 void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::String& windowClass)
 {
+    // The desktop's file dialog, a process of its own, is marked as ours once it shows.
+    FileChooserLauncher::hostWindowOf = [] (juce::Component& editor) -> unsigned long {
+        auto* peer = editor.getPeer();
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return peer != nullptr && display != nullptr ? hostWindowAbove (display, (::Window) peer->getNativeHandle()) : 0;
+    };
+    FileChooserLauncher::tieToHost = [] (int pid, unsigned long host, bool raise) {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return display != nullptr && markWindowOfProcess (display, pid, (::Window) host, raise);
+    };
     forget (editorWindow);
     owners.push_back ({ &editorWindow, windowClass });
     watchMappedWindows();

@@ -251,6 +251,7 @@ void HostParametersComponent::buttonClicked (juce::Button* button)
         FileChooserLauncher::Request request;
         request.title = "Load Host Parameters Map file";
         request.pattern = filePattern;
+        request.owner = this;
         juce::Component::SafePointer<HostParametersComponent> self (this);
         FileChooserLauncher::get().launch (request, [self] (const juce::File& chosen) {
             if (self != nullptr && chosen != juce::File())

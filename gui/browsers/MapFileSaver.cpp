@@ -15,6 +15,7 @@ void MapFileSaver::launch (const juce::String& title, const juce::String& extens
     request.pattern = "*" + extension;
     request.save = true;
     request.warnAboutOverwriting = true;
+    request.owner = &owner;
 
     std::weak_ptr<bool> weakAlive = alive;
     FileChooserLauncher::get().launch (request, [this, weakAlive, extension] (const juce::File& chosen) {

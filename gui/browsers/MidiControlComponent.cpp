@@ -309,6 +309,7 @@ void MidiControlComponent::buttonClicked (juce::Button* button)
         FileChooserLauncher::Request request;
         request.title = "Open Midi Control file";
         request.pattern = filePattern;
+        request.owner = this;
         juce::Component::SafePointer<MidiControlComponent> self (this);
         FileChooserLauncher::get().launch (request, [self] (const juce::File& chosen) {
             if (self != nullptr && chosen != juce::File())

@@ -1,11 +1,221 @@
 #include "gui/dialogs/FileChooserLauncher.h"
+#include "gui/dialogs/DesktopFileChooser.h"
 #include "platform/SafePath.h"
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace
 {
-// The framework's asynchronous choosers, native where the system has one.
-// Each chooser lives until its dialog has answered; whatever is still open
-// goes when the framework shuts down.
+// Over the editor while its chooser is open: clicks meant for the editor
+// bring the chooser to the front instead.
+class EditorCover : public juce::Component
+{
+public:
+    explicit EditorCover (juce::Component& dialog) : window (&dialog) { setAlwaysOnTop (true); }
+
+    void parentHierarchyChanged() override { parentSizeChanged(); }
+    void parentSizeChanged() override
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+    }
+    void mouseDown (const juce::MouseEvent&) override
+    {
+        if (window != nullptr)
+            window->toFront (true);
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+// The question before a file is overwritten, laid over the chooser's content.
+class OverwriteQuestion : public juce::Component
+{
+public:
+    OverwriteQuestion()
+    {
+        addAndMakeVisible (text);
+        addAndMakeVisible (overwrite);
+        addAndMakeVisible (cancel);
+        text.setJustificationType (juce::Justification::centred);
+        setInterceptsMouseClicks (true, true);
+    }
+
+    void ask (const juce::File& file)
+    {
+        text.setText ("There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+                      juce::dontSendNotification);
+        setVisible (true);
+        toFront (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::AlertWindow::backgroundColourId)); }
+    void resized() override
+    {
+        auto area = getLocalBounds().reduced (20);
+        auto buttons = area.removeFromBottom (28).withSizeKeepingCentre (220, 28);
+        overwrite.setBounds (buttons.removeFromLeft (100));
+        cancel.setBounds (buttons.removeFromRight (100));
+        text.setBounds (area);
+    }
+
+    juce::Label text;
+    juce::TextButton overwrite { "Overwrite" }, cancel { "Cancel" };
+};
+
+// The framework's chooser window, modal to its own editor only: the
+// framework keeps one modal state for the whole process, and brings it to the
+// front whenever any window of the process is clicked, which would take every
+// other instance's editor in the host, and its keys, with it. The window
+// manager's close (its close button, Alt+F4) and Escape, wherever the focus is
+// in the window, the file name field included, cancel it.
+class ChooserWindow : public juce::FileChooserDialogBox, private juce::KeyListener
+{
+public:
+    using Finished = std::function<void (const juce::File& chosen)>;
+
+    ChooserWindow (const FileChooserLauncher::Request& request, juce::FileBrowserComponent& b, Finished f)
+        : juce::FileChooserDialogBox (request.title, {}, b, false, b.findColour (juce::AlertWindow::backgroundColourId), nullptr),
+          browser (b),
+          warnAboutOverwriting (request.save && request.warnAboutOverwriting),
+          finished (std::move (f))
+    {
+        setUsingNativeTitleBar (true);
+        ++numOpen;
+        listenForKeys (*this);
+        addChildComponent (question);
+        question.overwrite.onClick = [this] { finish (true); };
+        question.cancel.onClick = [this] { question.setVisible (false); };
+        if (request.owner != nullptr)
+            if (auto* editor = request.owner->getTopLevelComponent())
+            {
+                cover = std::make_unique<EditorCover> (*this);
+                editor->addAndMakeVisible (*cover);
+            }
+    }
+
+    ~ChooserWindow() override
+    {
+        if (finished)
+            --numOpen;
+        stopListeningForKeys (*this);
+        if (auto* parent = cover != nullptr ? cover->getParentComponent() : nullptr)
+            parent->removeChildComponent (cover.get());
+    }
+
+    int getDesktopWindowStyleFlags() const override
+    {
+        return juce::FileChooserDialogBox::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowHasTitleBar
+               | juce::ComponentPeer::windowHasCloseButton;
+    }
+
+    void userTriedToCloseWindow() override { finish (false); }
+
+    bool hasAnswered() const noexcept { return finished == nullptr; }
+
+    // The keyboard in the file name field, where a name is typed at once.
+    void focusFileName()
+    {
+        for (auto* child : browser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+                return field->grabKeyboardFocus();
+    }
+
+    static inline int numOpen = 0;
+
+    void resized() override
+    {
+        juce::FileChooserDialogBox::resized();
+        question.setBounds (getLocalBounds());
+    }
+
+private:
+    // The window's own buttons answer here; a text field keeps Escape for
+    // itself, so each one's key listener hears it first.
+    void listenForKeys (juce::Component& c)
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (&c))
+        {
+            if (button->getButtonText() == browser.getActionVerb())
+                button->onClick = [this] { accept(); };
+            else if (button->getButtonText() == "Cancel")
+            {
+                // Escape is the key listener's, which knows about the question.
+                button->clearShortcuts();
+                button->onClick = [this] { finish (false); };
+            }
+        }
+        if (&c == this || dynamic_cast<juce::TextEditor*> (&c) != nullptr)
+            c.addKeyListener (this);
+        for (auto* child : c.getChildren())
+            listenForKeys (*child);
+    }
+
+    void stopListeningForKeys (juce::Component& c)
+    {
+        c.removeKeyListener (this);
+        for (auto* child : c.getChildren())
+            stopListeningForKeys (*child);
+    }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+            return false;
+        if (question.isVisible())
+            question.setVisible (false);
+        else
+            finish (false);
+        return true;
+    }
+
+    void accept()
+    {
+        const auto file = browser.getSelectedFile (0);
+        if (question.isVisible() || ! warnAboutOverwriting || ! file.exists())
+            finish (true);
+        else
+            question.ask (file);
+    }
+
+    void finish (bool chosen)
+    {
+        if (! finished)
+            return;
+        const auto file = chosen ? browser.getSelectedFile (0) : juce::File();
+        setVisible (false);
+        cover.reset();
+        --numOpen;
+        std::exchange (finished, nullptr) (file);
+    }
+
+    juce::FileBrowserComponent& browser;
+    const bool warnAboutOverwriting;
+    Finished finished;
+    OverwriteQuestion question;
+    std::unique_ptr<EditorCover> cover;
+};
+
+// One open dialog: its filter and browser outlive the window that shows them.
+struct OpenChooser
+{
+    OpenChooser (const FileChooserLauncher::Request& request, ChooserWindow::Finished finished)
+        : filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {}),
+          browser (juce::FileBrowserComponent::canSelectFiles
+                       | (request.save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode),
+                   request.initialFile, &filter, nullptr),
+          window (request, browser, std::move (finished))
+    {}
+
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    ChooserWindow window;
+};
+
+// The chooser windows, each alive until its dialog has answered; whatever is
+// still open goes when the framework shuts down.
 class SystemFileChooserLauncher : public FileChooserLauncher, private juce::DeletedAtShutdown
 {
 public:
@@ -20,46 +230,41 @@ public:
 
     void launch (const Request& request, Callback callback) override
     {
-        auto* chooser = active.add (new juce::FileChooser (request.title, request.initialFile, request.pattern, true));
-        int flags = juce::FileBrowserComponent::canSelectFiles;
-        if (request.save)
-        {
-            flags |= juce::FileBrowserComponent::saveMode;
-            if (request.warnAboutOverwriting)
-                flags |= juce::FileBrowserComponent::warnAboutOverwriting;
-        }
-        else
-        {
-            flags |= juce::FileBrowserComponent::openMode;
-        }
-
-        chooser->launchAsync (flags, [this, callback = std::move (callback)] (const juce::FileChooser& fc) {
-            const auto result = fc.getResult();
-            // The chooser is still on the call stack: it goes on a later cycle.
-            const auto* finished = &fc;
-            juce::MessageManager::callAsync ([finished] {
+        auto* chooser = active.add (new OpenChooser (request, [callback = std::move (callback)] (const juce::File& chosen) {
+            // The window is still on the call stack: it goes on a later cycle.
+            juce::MessageManager::callAsync ([] {
                 if (instance != nullptr)
-                    instance->active.removeObject (finished);
+                    for (int i = instance->active.size(); --i >= 0;)
+                        if (instance->active[i]->window.hasAnswered())
+                            instance->active.remove (i);
             });
             if (callback)
-                callback (result);
-        });
+                callback (chosen);
+        }));
+        chooser->window.centreWithDefaultSize (nullptr);
+        chooser->window.setVisible (true);
+        chooser->window.toFront (true);
+        chooser->window.focusFileName();
     }
 
 private:
     SystemFileChooserLauncher() = default;
 
     static inline SystemFileChooserLauncher* instance = nullptr;
-    juce::OwnedArray<juce::FileChooser> active;
+    juce::OwnedArray<OpenChooser> active;
 };
 
 FileChooserLauncher* overrideLauncher = nullptr;
 } // namespace
 
+bool FileChooserLauncher::isWindowOpen() { return ChooserWindow::numOpen > 0; }
+
 FileChooserLauncher& FileChooserLauncher::get()
 {
     if (overrideLauncher != nullptr)
         return *overrideLauncher;
+    if (auto* desktop = DesktopFileChooser::find())
+        return *desktop;
     return SystemFileChooserLauncher::getInstance();
 }
 

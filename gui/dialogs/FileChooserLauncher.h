@@ -17,6 +17,9 @@ public:
         juce::String pattern; // empty: all files
         bool save = false;
         bool warnAboutOverwriting = true; // save dialogs only
+        // The component whose editor the dialog keeps from clicks while it
+        // is open; every other editor in the host stays usable.
+        juce::Component* owner = nullptr;
     };
 
     // Called on the message thread once the dialog closes: the chosen file,
@@ -26,8 +29,21 @@ public:
     virtual ~FileChooserLauncher() = default;
     virtual void launch (const Request& request, Callback callback) = 0;
 
-    // The launcher in use: the override when one is in place, else the system's.
+    // Whether a chooser window of our own is open: it tells the editors'
+    // refresh of nothing, which must stay awake to paint it meanwhile.
+    static bool isWindowOpen();
+
+    // The launcher in use: the override when one is in place, else the
+    // desktop's own dialog when the host's PATH has one, else our window.
     static FileChooserLauncher& get();
+
+    // The host's top-level window that holds an editor (0 when none is
+    // known), for the desktop's dialog to stay above. The wrapper sets it.
+    static inline std::function<unsigned long (juce::Component& editor)> hostWindowOf;
+    // Marks the shown top-level window of that process, once it has one, as
+    // the host window's transient, and brings it to the front when asked;
+    // whether it found one. The wrapper sets it.
+    static inline std::function<bool (int pid, unsigned long hostWindow, bool raise)> tieToHost;
 
     class ScopedOverride
     {

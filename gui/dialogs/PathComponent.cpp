@@ -45,6 +45,7 @@ void PathComponent::buttonClicked (juce::Button* button)
     request.title = chooserTitle;
     request.initialFile = SafePath::fromText (chooserStart);
     request.pattern = filePattern;
+    request.owner = this;
     // The dialog may answer after this component is gone.
     juce::WeakReference<PathComponent> self (this);
     FileChooserLauncher::get().launch (request, [self] (const juce::File& file) {

@@ -1,4 +1,5 @@
 #include "gui/editor/BasePluginEditor.h"
+#include "gui/dialogs/FileChooserLauncher.h"
 
 #include "gui/browsers/HostParametersComponent.h"
 #include "gui/browsers/MidiControlComponent.h"
@@ -519,11 +520,13 @@ void BasePluginEditor::timerCallback()
         --inputTicksLeft;
         busy = true;
     }
-    // A dialog the framework opens in a window of its own (its file chooser)
-    // is painted by this refresh alone and tells it of nothing: awake meanwhile.
+    // A dialog in a window of its own (the file chooser, the framework's
+    // questions) is painted by this refresh alone and tells it of nothing: awake meanwhile.
     for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
         if (auto* modal = juce::Component::getCurrentlyModalComponent (i); modal != nullptr && modal->isOnDesktop())
             busy = true;
+    if (FileChooserLauncher::isWindowOpen())
+        busy = true;
     refresh();
     // A blinking widget in a hidden panel or view would wake the message
     // thread for nothing: it pauses until it shows again. Only the few that

@@ -122,6 +122,7 @@ void BasePluginEditor::savePresetAs (PresetKind kind)
     request.pattern = "*" + c->getExtension();
     request.save = true;
     request.warnAboutOverwriting = true;
+    request.owner = this;
 
     juce::Component::SafePointer<BasePluginEditor> self (this);
     FileChooserLauncher::get().launch (request, [self, kind] (const juce::File& chosen) {

@@ -12,7 +12,8 @@
 # the dummy audio backend without asking.
 # With "chooser" after the module, the host runs under a window manager
 # (openbox) instead, and the editor's global Save opens the file chooser (the
-# preset has no file yet), a click inside it and Escape close it, 20 times:
+# preset has no file yet), a click inside it and Escape, or the window
+# manager's close (Alt+F4), close it, 20 times:
 # the host must live through it and report no X error.
 # Usage: ardour_editor.sh <plugin.so> [chooser]  (exits 77 when Ardour or the X tools are missing)
 # KEEP=1 keeps the temporary folder (home, session, logs) for a look.
@@ -200,8 +201,13 @@ if [ "$mode" = chooser ]; then
     for round in $(seq 20); do
         xdotool mousemove --window "$editor" 395 396 click 1 || host_lives "before round $round"
         wait_for "waiting for the file chooser in round $round" chooser_shown
-        xdotool mousemove --window "$chooser" 300 200 click 1 || host_lives "in round $round"
-        xdotool key Escape
+        # Escape after a click inside, or the window manager's close (Alt+F4).
+        if [ $((round % 2)) -eq 0 ]; then
+            xdotool windowactivate --sync "$chooser" key alt+F4 || host_lives "in round $round"
+        else
+            xdotool mousemove --window "$chooser" 300 200 click 1 || host_lives "in round $round"
+            xdotool key Escape
+        fi
         wait_for "waiting for the file chooser to close in round $round" chooser_gone
     done
     host_lives "after the last round"
@@ -209,7 +215,7 @@ if [ "$mode" = chooser ]; then
         grep -i -A3 'X Window System error' "$work/host.log" >&2
         fail "the host reported an X error"
     fi
-    echo "the host lived through 20 rounds of the file chooser opened and cancelled, with no X error"
+    echo "the host lived through 20 rounds of the file chooser opened and cancelled (Escape, Alt+F4), with no X error"
     exit 0
 fi
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <poll.h>
 #include <pthread.h>
@@ -15,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -577,8 +579,8 @@ private:
     std::atomic<long long> blocksRendered { 0 };
 };
 
-// One line from stdin, idling the editor while none has come.
-bool readLine (Session& session, std::string& pending, juce::String& line)
+// One line from stdin, idling the editors while none has come.
+bool readLine (const std::vector<std::unique_ptr<Session>>& sessions, std::string& pending, juce::String& line)
 {
     for (;;)
     {
@@ -599,12 +601,13 @@ bool readLine (Session& session, std::string& pending, juce::String& line)
             pending.append (buffer, (size_t) n);
             continue;
         }
-        session.idle (25);
+        for (auto& session : sessions)
+            session->idle (25 / (int) sessions.size());
     }
 }
 } // namespace
 
-int EditorSession::run (const juce::String& pluginPath)
+int EditorSession::run (const juce::String& pluginPath, int instances)
 {
     // A host that shares its display with the plug-in's thread turns thread
     // support on before its first Xlib call.
@@ -631,36 +634,56 @@ int EditorSession::run (const juce::String& pluginPath)
 
     int status = 0;
     {
-        juce::String error;
-        auto plugin = HostedVstPlugin::load (pluginPath, error);
-        if (plugin == nullptr)
+        std::vector<std::unique_ptr<HostedVstPlugin>> plugins;
+        std::vector<std::unique_ptr<Session>> sessions;
+        for (int i = 0; i < instances && status == 0; ++i)
         {
-            std::cerr << "error: " << error << std::endl;
-            XCloseDisplay (display);
-            return 1;
+            juce::String error;
+            auto plugin = HostedVstPlugin::load (pluginPath, error);
+            if (plugin == nullptr)
+            {
+                std::cerr << "error: " << error << std::endl;
+                status = 1;
+                break;
+            }
+            expectOurErrorHandler();
+            sessions.push_back (std::make_unique<Session> (display, *plugin, output));
+            plugins.push_back (std::move (plugin));
+            if (! sessions.back()->createWindow())
+            {
+                std::cerr << "error: the plug-in has no editor rectangle" << std::endl;
+                status = 1;
+            }
         }
-        expectOurErrorHandler();
-        Session session (display, *plugin, output);
-        if (! session.createWindow())
+        if (status == 0)
         {
-            std::cerr << "error: the plug-in has no editor rectangle" << std::endl;
-            status = 1;
-        }
-        else
-        {
-            output.answer ("window " + juce::String ((juce::int64) session.getWindow()));
+            for (auto& session : sessions)
+                output.answer ("window " + juce::String ((juce::int64) session->getWindow()));
             std::string pending;
             juce::String line;
-            while (readLine (session, pending, line))
+            size_t current = 0;
+            while (readLine (sessions, pending, line))
             {
                 if (line == "quit")
                     break;
-                if (line.isNotEmpty())
-                    output.answer (session.command (line));
+                if (line.startsWith ("use "))
+                {
+                    const auto chosen = (size_t) juce::jmax (0, line.substring (4).getIntValue());
+                    const bool known = chosen < sessions.size();
+                    current = known ? chosen : current;
+                    output.answer (known ? "ok" : "error no such instance");
+                }
+                else if (line.isNotEmpty())
+                {
+                    output.answer (sessions[current]->command (line));
+                }
             }
-            if (session.isOpen())
-                session.command ("close");
         }
+        // Each editor closed, then each instance, as a host closes its windows.
+        for (auto& session : sessions)
+            if (session->isOpen())
+                session->command ("close");
+        sessions.clear();
     }
     XSync (display, False);
     XCloseDisplay (display);

@@ -27,8 +27,10 @@
 //   audio on [RATE [BLOCK]] | audio off   silence rendered in real time on an
 //                        audio thread of ours ("host audio"), default 48000 256
 //   audio blocks         how many blocks that thread has rendered: "ok N"
+//   use N                the commands after it go to instance N (from 0)
 //   quit (or the end of input)
-// The first line out is "window ID" (decimal X window id). Like a toolkit's
+// The first line out is "window ID" (decimal X window id), one for each
+// instance with "editors N" (several instances in one host process). Like a toolkit's
 // handler in a real host, the X error handler (one per process, so it hears
 // the plug-in's connection too) takes any X protocol error as fatal: it
 // writes it to stderr and ends the process with status 3, so a session that
@@ -36,5 +38,5 @@
 // way at the end (status 3).
 namespace EditorSession
 {
-int run (const juce::String& pluginPath);
+int run (const juce::String& pluginPath, int instances = 1);
 }

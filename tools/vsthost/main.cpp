@@ -2,6 +2,7 @@
 //   morvanta-host info <plugin.so>
 //   morvanta-host render <plugin.so> <in.mid> <out.wav> [options]
 //   morvanta-host editor <plugin.so>   (commands on stdin, see EditorSession.h)
+//   morvanta-host editors N <plugin.so>   N instances, each with its editor
 // Errors go to stderr as one line and give a non-zero exit status.
 #include "tools/vsthost/EditorSession.h"
 #include "tools/vsthost/HostedVstPlugin.h"
@@ -163,6 +164,8 @@ int main (int argc, char** argv)
 #if MORVANTA_HOST_EDITOR
     if (args.size() == 3 && args[1] == "editor")
         return EditorSession::run (args[2]);
+    if (args.size() == 4 && args[1] == "editors" && args[2].getIntValue() > 0)
+        return EditorSession::run (args[3], args[2].getIntValue());
 #endif
     if (args.size() >= 2 && args[1] == "render")
         return render (args);

@@ -4,6 +4,7 @@
 // skin's own image strips. Runs under a bare virtual X server (no window
 // manager), where the session must cause no X protocol error at all.
 #include "HostSession.h"
+#include "SessionState.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -214,19 +215,6 @@ juce::String drag (juce::Point<int> from, juce::Point<int> to)
 juce::String clickAt (juce::Point<int> p)
 {
     return "mousemove --window WIN " + juce::String (p.x) + " " + juce::String (p.y) + " click 1";
-}
-
-// The value of a named parameter in the plug-in's state.
-juce::String stateValue (HostSession& host, const juce::File& file, const juce::String& name)
-{
-    if (host.send ("state " + file.getFullPathName()) != "ok")
-        return "(no state)";
-    if (auto xml = juce::XmlDocument::parse (file))
-        for (auto* preset : xml->getChildWithTagNameIterator ("Preset"))
-            for (auto* param : preset->getChildWithTagNameIterator ("param"))
-                if (param->getStringAttribute ("name") == name)
-                    return param->getStringAttribute ("value");
-    return "(missing)";
 }
 
 // A loaded machine may deliver the input late: asks again for a while until

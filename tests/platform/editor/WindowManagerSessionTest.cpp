@@ -5,10 +5,13 @@
 // the editor, the editor closed and opened. No request of the plug-in's may
 // fail in the host's handler: the host must live through all of it.
 #include "HostSession.h"
+#include "SessionState.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -18,10 +21,24 @@
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
 bool installed (const char* tool) { return std::system ((juce::String ("command -v ") + tool + " >/dev/null").toRawUTF8()) == 0; }
+
+juce::String whereIs (const char* tool)
+{
+    juce::String output;
+    if (auto* pipe = popen ((juce::String ("command -v ") + tool).toRawUTF8(), "r"))
+    {
+        char buffer[512];
+        while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
+            output << buffer;
+        pclose (pipe);
+    }
+    return output.trim();
+}
 
 // This test's own X requests race the windows it destroys on purpose.
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
@@ -158,11 +175,38 @@ protected:
         const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         ASSERT_TRUE (config.isNotEmpty());
         juce::File (config).getChildFile ("Trelvik/Morvanta/Presets/Mine").createDirectory();
-        ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
-        const auto line = host.readLine();
-        ASSERT_TRUE (line.startsWith ("window ")) << line;
-        window = line.fromFirstOccurrenceOf (" ", false, false);
-        ASSERT_EQ (host.send ("open"), "ok");
+        // The host's PATH chooses the chooser: one with zenity alone gives the
+        // desktop's, the default one with no desktop chooser the plug-in's own.
+        const std::vector<std::string> command { MORVANTA_HOST_TOOL, "editors", std::to_string (instances), MORVANTA_PLUGIN };
+        if (desktopChooser)
+        {
+            const auto pathFolder = testsupport::testHome().getChildFile ("zenity-only");
+            ASSERT_TRUE (pathFolder.createDirectory());
+            if (! pathFolder.getChildFile ("zenity").exists())
+                ASSERT_TRUE (juce::File (whereIs ("zenity")).createSymbolicLink (pathFolder.getChildFile ("zenity"), true));
+            auto withZenity = command;
+            withZenity.insert (withZenity.begin(), { "/usr/bin/env", ("PATH=" + pathFolder.getFullPathName()).toStdString() });
+            ASSERT_TRUE (host.start (withZenity, HostSession::Chooser::desktop));
+        }
+        else
+        {
+            ASSERT_TRUE (host.start (command));
+        }
+        for (int i = 0; i < instances; ++i)
+        {
+            const auto line = host.readLine();
+            ASSERT_TRUE (line.startsWith ("window ")) << line;
+            windows.add (line.fromFirstOccurrenceOf (" ", false, false));
+        }
+        window = windows[0];
+        // The host's windows one above the other, where each takes its own clicks.
+        for (int i = 0; instances > 1 && i < instances; ++i)
+            ASSERT_TRUE (xdotool ("windowmove --sync " + windows[i] + " 0 " + juce::String (740 * i)));
+        for (int i = instances; --i >= 0;)
+        {
+            ASSERT_EQ (host.send ("use " + juce::String (i)), "ok");
+            ASSERT_EQ (host.send ("open"), "ok");
+        }
         ASSERT_EQ (host.send ("wait 300"), "ok");
     }
 
@@ -174,8 +218,11 @@ protected:
 
     ::Display* display = nullptr;
     WindowManager windowManager;
+    int instances = 1; // in one host process, each with its editor open
+    bool desktopChooser = false; // zenity on the host's PATH
     HostSession host;
-    juce::String window;
+    juce::StringArray windows;
+    juce::String window; // the first instance's
 };
 
 TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
@@ -322,5 +369,303 @@ TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVan
     // The file field keeps Escape for itself: Cancel closes the chooser.
     ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 448 476 click 1"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// A part of the synthesizer's view, which a view button's click changes.
+std::vector<juce::uint32> viewPixels (HostSession& host)
+{
+    const auto file = testsupport::testHome().getChildFile ("view.png");
+    std::vector<juce::uint32> pixels;
+    if (! host.send ("shot " + file.getFullPathName()).startsWith ("ok"))
+        return pixels;
+    const auto shot = juce::ImageFileFormat::loadFrom (file);
+    for (int y = 100; shot.isValid() && y < 180; ++y)
+        for (int x = 200; x < 280; ++x)
+            pixels.push_back (shot.getPixelAt (x, y).getARGB());
+    return pixels;
+}
+
+const char* const matrixButton = "664 388";
+const char* const synthesisButton = "600 388";
+
+// Whether the editor in that window answers a click on a view button: the view changes.
+bool answersAClick (HostSession& host, const juce::String& window, const char* button)
+{
+    const auto before = viewPixels (host);
+    return ! before.empty() && xdotool ("mousemove --window " + window + " " + button + " click 1")
+           && hostIdlesUntil (host, [&] { return viewPixels (host) != before; });
+}
+} // namespace
+
+// Another client (a window-killing tool, a crashing window manager) destroys
+// the file chooser: the events still queued for it, which make the plug-in
+// ask about it, must not end the host, and the editor it made modal answers
+// clicks again.
+TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesTheHostAndTheEditorWorking)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
+        juce::String chooser;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+            << "round " << round << ": no file chooser showed";
+        // As a window manager does on its way out: the window's state changed,
+        // then the window destroyed, before the plug-in reads the state.
+        const auto gone = (::Window) chooser.getLargeIntValue();
+        const long iconic[] = { IconicState, 0 };
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
+        XDestroyWindow (display, gone);
+        XSync (display, False);
+        EXPECT_TRUE (answersAClick (host, window, round % 2 == 0 ? matrixButton : synthesisButton))
+            << "round " << round << ": the editor stayed blocked";
+    }
+    EXPECT_EQ (host.send ("wait 200"), "ok");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// A pager's or title bar's close, asked of the window manager.
+bool askToClose (::Display* display, const juce::String& window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) window.getLargeIntValue();
+    event.xclient.message_type = XInternAtom (display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // a pager's request
+    const auto sent =
+        XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync (display, False);
+    return sent != 0;
+}
+} // namespace
+
+// The ways a desktop user closes a dialog each cancel the chooser, and leave
+// the editor answering clicks: the window manager's close (title bar, Alt+F4)
+// and Escape while the file name field has the keyboard.
+TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFieldCancelTheChooser)
+{
+    struct Way
+    {
+        const char* what;
+        std::function<bool (const juce::String& chooser)> close;
+    };
+    const Way ways[] = {
+        { "the window manager's close", [&] (const juce::String& chooser) { return askToClose (display, chooser); } },
+        { "Alt+F4", [] (const juce::String& chooser) { return xdotool ("windowactivate --sync " + chooser + " key alt+F4"); } },
+        { "Escape in the file name field",
+          [] (const juce::String& chooser) {
+              return xdotool ("mousemove --window " + chooser + " 300 437 click 1") && xdotool ("key Escape");
+          } },
+    };
+    const auto presets =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto filesBefore = presets.findChildFiles (juce::File::findFiles, true).size();
+    int round = 0;
+    for (const auto& way : ways)
+    {
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << way.what;
+        juce::String chooser;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+            << way.what << ": no file chooser showed";
+        ASSERT_TRUE (way.close (chooser)) << way.what;
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
+            << way.what << ": the chooser stayed";
+        EXPECT_TRUE (answersAClick (host, window, round++ % 2 == 0 ? matrixButton : synthesisButton))
+            << way.what << ": the editor stayed blocked";
+    }
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << "a cancel wrote a file";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+class TwoSynthEditorsUnderAWindowManager : public SynthEditorUnderAWindowManager
+{
+protected:
+    TwoSynthEditorsUnderAWindowManager() { instances = 2; }
+};
+
+// Two instances in one host, the first with its file chooser open: the
+// second's editor keeps its clicks and its keys, and what is typed into it
+// stays its own; no file is written for the first.
+TEST_F (TwoSynthEditorsUnderAWindowManager, OneInstancesChooserLeavesTheOtherEditorWorking)
+{
+    const auto presets =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto filesBefore = presets.findChildFiles (juce::File::findFiles, true).size();
+    ASSERT_TRUE (xdotool ("mousemove --window " + windows[0] + " 395 396 click 1"));
+    juce::String chooser;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+
+    ASSERT_EQ (host.send ("use 1"), "ok");
+    EXPECT_TRUE (answersAClick (host, windows[1], matrixButton)) << "the other editor ignored a click";
+    EXPECT_TRUE (answersAClick (host, windows[1], synthesisButton)) << "the other editor ignored a click";
+    // The layer's name, typed into and confirmed in the second editor.
+    const juce::String nameParam ("Layer 1 Timbre Preset Name");
+    const auto stateFile = testsupport::testHome().getChildFile ("state.xml");
+    ASSERT_EQ (stateValue (host, stateFile, nameParam), "Default");
+    ASSERT_TRUE (xdotool ("mousemove --window " + windows[1] + " 760 25 click 1"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("focus") == "ok editor"; }))
+        << "the name field did not start its edit";
+    ASSERT_TRUE (xdotool ("type --delay 20 zz") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return stateValue (host, stateFile, nameParam) == "Defaultzz"; }))
+        << "the typing did not reach the other editor's name: " << stateValue (host, stateFile, nameParam);
+
+    // The first instance's chooser is still open and untouched.
+    EXPECT_EQ (windowNamed (chooserName), chooser);
+    ASSERT_EQ (host.send ("use 0"), "ok");
+    EXPECT_EQ (stateValue (host, stateFile, nameParam), "Default");
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (answersAClick (host, windows[0], matrixButton)) << "the first editor stayed blocked";
+    EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << "a file was written";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The pixels of part of a window, as the X server holds them.
+std::vector<unsigned long> pixelsOf (::Display* display, const juce::String& window, int x, int y, int w, int h)
+{
+    std::vector<unsigned long> pixels;
+    auto* image = XGetImage (display, (::Window) window.getLargeIntValue(), x, y, (unsigned) w, (unsigned) h, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column)
+            pixels.push_back (XGetPixel (image, column, row));
+    XDestroyImage (image);
+    return pixels;
+}
+} // namespace
+
+// A name typed into the chooser that names an existing file asks before it
+// is overwritten: Escape takes the question back and leaves the chooser open,
+// and the file is written only once the question is answered.
+TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
+{
+    const auto taken = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+                           .getChildFile ("Trelvik/Morvanta/Presets/Taken.vkprst");
+    ASSERT_TRUE (taken.replaceWithText ("old"));
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String chooser;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+    const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
+    const auto listBefore = list();
+    ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 437 click 1"));
+    ASSERT_TRUE (xdotool ("key ctrl+a") && xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore; })) << "no question showed";
+    EXPECT_EQ (taken.loadFileAsString(), "old") << "written before the question was answered";
+
+    // Escape takes the question back; Return asks again, and Return overwrites.
+    ASSERT_TRUE (xdotool ("key Escape"));
+    ASSERT_TRUE (xdotool ("key Return") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return taken.loadFileAsString() != "old"; })) << "the file was not written";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The children of a process: pid, command name and state ("Z" a zombie).
+struct Child
+{
+    int pid;
+    juce::String name, state;
+};
+
+std::vector<Child> childrenOf (int parent)
+{
+    std::vector<Child> children;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
+        if (fields.size() > 1 && fields[1].getIntValue() == parent)
+            children.push_back ({ entry.getFileName().getIntValue(),
+                                  stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
+                                  fields[0] });
+    }
+    return children;
+}
+
+int parentOf (int pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+    return fields.size() > 1 ? fields[1].getIntValue() : 0;
+}
+
+long cardinalProperty (::Display* display, const juce::String& window, const char* name, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = 0;
+    if (XGetWindowProperty (display, (::Window) window.getLargeIntValue(), XInternAtom (display, name, False), 0, 1, False, type,
+                            &actual, &format, &items, &after, &data)
+            == Success
+        && data != nullptr && items == 1 && format == 32)
+        value = *reinterpret_cast<long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return value;
+}
+} // namespace
+
+class SynthEditorWithTheDesktopsChooser : public SynthEditorUnderAWindowManager
+{
+protected:
+    SynthEditorWithTheDesktopsChooser() { desktopChooser = true; }
+
+    void SetUp() override
+    {
+        if (! installed ("zenity"))
+            GTEST_SKIP() << "zenity is not installed (scripts/install-deps.sh)";
+        SynthEditorUnderAWindowManager::SetUp();
+    }
+};
+
+// With zenity on the host's PATH, Save runs it as the desktop's chooser: above
+// the host's window, one at a time, in the host's working folder, and gone
+// with its instance, leaving no child behind.
+TEST_F (SynthEditorWithTheDesktopsChooser, OneDialogAboveTheHostGoneWithItsInstance)
+{
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String dialog;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); })) << "no dialog showed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] {
+        return cardinalProperty (display, dialog, "WM_TRANSIENT_FOR", XA_WINDOW) == window.getLargeIntValue();
+    })) << "the dialog is not tied to the host's window";
+    const auto dialogPid = (int) cardinalProperty (display, dialog, "_NET_WM_PID", XA_CARDINAL);
+    ASSERT_GT (dialogPid, 0);
+    const auto hostPid = parentOf (dialogPid);
+    ASSERT_GT (hostPid, 0);
+
+    // A second Save, with the dialog moved off the button: the editor takes the
+    // click (and a later one, which shows it has), and no second dialog starts.
+    ASSERT_TRUE (xdotool ("windowmove --sync " + dialog + " 700 600"));
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    EXPECT_TRUE (answersAClick (host, window, matrixButton)) << "the editor ignored a click";
+    EXPECT_EQ (childrenOf (hostPid).size(), 1u) << "a second dialog started";
+    EXPECT_EQ (juce::File ("/proc/" + juce::String (hostPid) + "/cwd").getLinkedTarget(),
+               juce::File::getCurrentWorkingDirectory())
+        << "the host's working folder changed";
+
+    // Closing the editor's instance ends the dialog and reaps it.
+    ASSERT_EQ (host.send ("close"), "ok");
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (hostPid).empty(); }))
+        << "a child stayed: "
+        << (childrenOf (hostPid).empty() ? "" : childrenOf (hostPid)[0].name + " " + childrenOf (hostPid)[0].state);
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
