@@ -183,7 +183,9 @@ protected:
             const auto pathFolder = testsupport::testHome().getChildFile ("zenity-only");
             ASSERT_TRUE (pathFolder.createDirectory());
             if (! pathFolder.getChildFile ("zenity").exists())
+            {
                 ASSERT_TRUE (juce::File (whereIs ("zenity")).createSymbolicLink (pathFolder.getChildFile ("zenity"), true));
+            }
             auto withZenity = command;
             withZenity.insert (withZenity.begin(), { "/usr/bin/env", ("PATH=" + pathFolder.getFullPathName()).toStdString() });
             ASSERT_TRUE (host.start (withZenity, HostSession::Chooser::desktop));
