@@ -20,8 +20,11 @@ public:
         if (auto* parent = getParentComponent())
             setBounds (parent->getLocalBounds());
     }
+    // A click the chooser keeps from its editor sounds the alert, as any
+    // modal window's does, and brings the chooser up where it was lost.
     void mouseDown (const juce::MouseEvent&) override
     {
+        getLookAndFeel().playAlertSound();
         if (window != nullptr)
             window->toFront (true);
     }

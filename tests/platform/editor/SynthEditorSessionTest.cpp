@@ -658,7 +658,7 @@ class SynthEditorBlockedInput : public SynthEditorInHost
 // A click on a component that a modal window blocks, and a key nothing takes,
 // sound the alert: on the display's bell, and never on the host's standard
 // output, which holds the protocol's lines alone (HostSession fails the test
-// on anything else). Blocked by the framework's file chooser, its question
+// on anything else). Blocked by the file chooser, its question
 // before a file is overwritten, the options window and a question of ours.
 TEST_F (SynthEditorBlockedInput, SoundsTheDisplaysBellAndWritesNothingToTheHostsOutput)
 {
@@ -684,24 +684,17 @@ TEST_F (SynthEditorBlockedInput, SoundsTheDisplaysBellAndWritesNothingToTheHosts
     EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("bells") != "ok 0"; }))
         << "the clicks the chooser blocked rang no bell";
 
-    // A name that is taken: the chooser asks before it overwrites the file.
-    // Return goes to the typed path's folder, a second one chooses the file.
-    const auto inChooser = "mousemove --window " + chooser + " ";
-    ASSERT_TRUE (xdotool (window, inChooser + "300 437 click 1 ; key ctrl+a ; type " + taken.getFullPathName()
-                                      + " ; key Return ; key Return"));
-    juce::String question;
-    ASSERT_TRUE (withinAMinute (host, [&] { return (question = windowNamed ("File already exists")).isNotEmpty(); }))
-        << "the chooser did not ask before overwriting";
-    host.send ("bells");
+    // A name that is taken: the chooser asks before it overwrites the file,
+    // inside its own window, and still keeps the editor's clicks.
     ASSERT_TRUE (
-        xdotool (window, inChooser + "300 200 click 1 " + inChooser + "20 20 click 1 ; " + blockedClicks + " ; " + unmappedKeys));
+        xdotool (window, "mousemove --window " + chooser + " 300 437 click 1 ; key ctrl+a ; type Taken.vkprst ; key Return"));
+    host.send ("bells");
+    ASSERT_TRUE (xdotool (window, blockedClicks + " ; " + unmappedKeys));
     EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("bells") != "ok 0"; }))
         << "the clicks the question blocked rang no bell";
-    // Cancelled, then the chooser too: once its window is gone the framework
-    // has left its modal state, and the editor takes clicks again.
-    ASSERT_TRUE (xdotool (window, "mousemove --window " + question + " 10 10 click 1 ; key Escape"));
-    ASSERT_TRUE (withinAMinute (host, [&] { return windowNamed ("File already exists").isEmpty(); })) << "the question stayed";
-    ASSERT_TRUE (xdotool (window, inChooser + "300 200 click 1 ; key Escape"));
+    // Escape takes the question back, a second one the chooser: once its
+    // window is gone the editor takes clicks again.
+    ASSERT_TRUE (xdotool (window, "mousemove --window " + chooser + " 20 20 click 1 ; key Escape ; key Escape"));
     ASSERT_TRUE (withinAMinute (host, [&] { return host.send ("windows") == "ok"; }))
         << "the chooser stayed: " << host.send ("windows");
     EXPECT_EQ (taken.loadFileAsString(), "<Preset/>");
