@@ -106,6 +106,7 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
     }
 
     bool windowSeen = false;
+    juce::uint32 startedAt = juce::Time::getMillisecondCounter();
 
     int answerPipe = -1;
     juce::MemoryBlock answer;
@@ -205,13 +206,15 @@ void DesktopFileChooser::launch (const Request& request, Callback callback)
     auto* editor = request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr;
     // One dialog per editor: a second request brings the open one to the
     // front, and opens none while one is starting. One whose window has gone
-    // is answering: its answer is awaited (it ends right after), and a new
-    // dialog opens.
+    // (or never showed in the time a dialog takes to start) is answering: its
+    // answer is awaited (it ends right after), and a new dialog opens.
     for (auto* r : running)
     {
         if (editor == nullptr || r->editor != editor)
             continue;
-        if (r->showsWindow (true) || ! (r->windowSeen || r->hasAnswered()))
+        // Not shown yet and only just started: still starting (a double click on Save).
+        const auto age = juce::Time::getMillisecondCounter() - r->startedAt;
+        if (r->showsWindow (true) || (! r->windowSeen && ! r->hasAnswered() && age < 1500))
             return;
         r->awaitAnswer();
         finished (r);
