@@ -88,7 +88,8 @@ public:
         setUsingNativeTitleBar (true);
         ++numOpen;
         listenForKeys (*this);
-        addChildComponent (question);
+        // Over the content, not inside it: the window's own overload (debug builds) would refuse it.
+        juce::Component::addChildComponent (question);
         question.overwrite.onClick = [this] { finish (true); };
         question.cancel.onClick = [this] { question.setVisible (false); };
         if (request.owner != nullptr)
