@@ -7,6 +7,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
+#include "processor/HeldNotes.h"
 #include "processor/ParameterRouter.h"
 #include "processor/TessaronLayerSelection.h"
 #include "processor/TessaronNoteInput.h"
@@ -254,6 +255,32 @@ private:
     // rest waits for the next call).
     void applyDeferredChanges (int limit = std::numeric_limits<int>::max());
     void applyClears (std::uint32_t clears);
+
+    // Resets that a sounding engine would play as a click (TessaronReset.cpp):
+    // what they clear fades out over the next samples (dsp/ResetFade.h), the
+    // reset follows at the fade's end, and what was changed meanwhile after it.
+    struct Reset
+    {
+        bool engine = false; // a global preset or state: everything
+        std::uint32_t layerLoads = 0; // bit L: a timbre loaded into layer L
+        std::uint32_t layerNotes = 0; // bit L: layer L's notes stopped (all notes off)
+        bool reverb = false, delay = false; // an effect preset: the effect's lines
+
+        bool any() const noexcept { return engine || layerLoads != 0 || layerNotes != 0 || reverb || delay; }
+    };
+    static Reset resetOfClears (std::uint32_t clears) noexcept;
+    // On the audio thread, in a block or between two, while what the reset
+    // clears sounds: starts the fade and true (the fade's end resets, and
+    // this thread's changes wait for it). Otherwise false: the caller resets.
+    bool fadeBeforeReset (const Reset& reset);
+    // The fade has ended (or no block renders any more): the reset, then
+    // what waited for it.
+    void finishFadedReset();
+    // What the render has left of the fade, 0 for none.
+    int getFadeRemaining();
+    // Notes wait while the sound fades and while the load's changes land.
+    bool holdsNotes() const noexcept { return fadingReset.any() || landing; }
+    void endLandingWhenLanded();
     void refreshVoiceParameter (int layer, int local);
     // The parameter of an index without the manager's lock, which the threads
     // that set values hold most of the time; null for none.
@@ -342,6 +369,11 @@ private:
     // The edited layer and the zone learning (TessaronLayerSelection.cpp).
     TessaronLayerSelection layerSelection { parameterManager, [this] (int index) { return parameterAt (index); } };
     int pendingSamples = 0;
+    // Audio thread: the reset the running fade ends in; whether a reset was
+    // made whose load's changes still arrive; the notes that wait for them.
+    Reset fadingReset;
+    bool landing = false;
+    HeldNotes heldNotes;
     // Audio thread: whether this block moved something the editor shows.
     bool displayMoved = false;
     std::array<VelocityCurves, numLayers> velocityCurves;

@@ -89,6 +89,9 @@ std::unique_ptr<Preset> Tessaron::createGlobalPreset()
 
 void Tessaron::applyGlobalPreset (const Preset& preset)
 {
+    // A sounding engine fades out before the reset, and the values below
+    // wait for the fade's end: they are the new sound.
+    const bool faded = fadeBeforeReset ({ .engine = true });
     for (int i = 0; i < preset.getNumValues(); ++i)
     {
         const int index = preset.getValueIndex (i);
@@ -111,7 +114,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
         }
     }
 
-    if (! deferSoundClear (DeferredChanges::engineReset))
+    if (! faded && ! deferSoundClear (DeferredChanges::engineReset))
         withEngine ([] (SynthEngine& e) { e.reset(); });
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
@@ -145,6 +148,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     if (layer < 0 || layer >= numLayers)
         return;
 
+    const bool faded = fadeBeforeReset ({ .layerLoads = 1u << layer });
     const auto& arpeLock = arpePadlocks[(size_t) layer];
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
@@ -159,7 +163,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
 
     matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
 
-    if (! deferSoundClear (DeferredChanges::firstLayerReset << layer))
+    if (! faded && ! deferSoundClear (DeferredChanges::firstLayerReset << layer))
         withEngine ([layer] (SynthEngine& e) {
             auto& synthLayer = e.getLayer (layer);
             synthLayer.resetVoices();
@@ -210,8 +214,9 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
+    const bool faded = fadeBeforeReset ({ .reverb = true });
     applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
-    if (! deferSoundClear (DeferredChanges::reverbClear))
+    if (! faded && ! deferSoundClear (DeferredChanges::reverbClear))
         withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     presetKinds.reverbModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the reverb's settings
@@ -226,8 +231,9 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
+    const bool faded = fadeBeforeReset ({ .delay = true });
     applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
-    if (! deferSoundClear (DeferredChanges::delayClear))
+    if (! faded && ! deferSoundClear (DeferredChanges::delayClear))
         withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     presetKinds.delayModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the delay's settings
