@@ -21,14 +21,22 @@ public:
         if (count < notes.size())
             notes[count++] = note;
     }
-    // Calls f (note) for each kept note in the order they came, then forgets them.
-    template <typename Function>
-    void release (Function&& f)
+    bool isEmpty() const noexcept { return count == 0; }
+    // Calls f (note) for each kept note of a layer that stillHeld (layer) lets
+    // go, in the order they came, and keeps the others in theirs. f must not
+    // add a note of a layer still held.
+    template <typename StillHeld, typename Function>
+    void release (StillHeld&& stillHeld, Function&& f)
     {
-        const size_t n = count;
-        count = 0;
-        for (size_t i = 0; i < n; ++i)
-            f (notes[i]);
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (stillHeld (notes[i].layer))
+                notes[kept++] = notes[i];
+            else
+                f (notes[i]);
+        }
+        count = kept;
     }
     void clear() noexcept { count = 0; }
 

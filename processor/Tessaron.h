@@ -278,8 +278,10 @@ private:
     void finishFadedReset();
     // What the render has left of the fade, 0 for none.
     int getFadeRemaining();
-    // Notes wait while the sound fades and while the load's changes land.
-    bool holdsNotes() const noexcept { return fadingReset.any() || landing; }
+    // The layers whose notes wait: while their sound fades, and while the
+    // changes of the load that reset them land.
+    static std::uint32_t layersOf (const Reset& reset) noexcept;
+    bool holdsNotes (int layer) const noexcept { return ((layersOf (fadingReset) | landingLayers) & (1u << layer)) != 0; }
     void endLandingWhenLanded();
     void refreshVoiceParameter (int layer, int local);
     // The parameter of an index without the manager's lock, which the threads
@@ -372,7 +374,7 @@ private:
     // Audio thread: the reset the running fade ends in; whether a reset was
     // made whose load's changes still arrive; the notes that wait for them.
     Reset fadingReset;
-    bool landing = false;
+    std::uint32_t landingLayers = 0;
     HeldNotes heldNotes;
     // Audio thread: whether this block moved something the editor shows.
     bool displayMoved = false;

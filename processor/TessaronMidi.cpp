@@ -16,7 +16,7 @@ constexpr float modulationWheelRange = 9.0f;
 
 void Tessaron::startNote (int L, int key, float velocity)
 {
-    if (holdsNotes())
+    if (holdsNotes (L))
     {
         heldNotes.add ({ L, key, velocity, true });
         return;
@@ -46,7 +46,7 @@ void Tessaron::startNote (int L, int key, float velocity)
 
 void Tessaron::releaseNote (int L, int key)
 {
-    if (holdsNotes())
+    if (holdsNotes (L))
     {
         heldNotes.add ({ L, key, 0.0f, false });
         return;

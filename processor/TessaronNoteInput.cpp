@@ -138,7 +138,9 @@ void TessaronNoteInput::processArpeggiatorActivity (int L)
     auto& arpeggiator = arpeggiators[(size_t) L];
     owner.renderPendingSamples();
 
-    if (arpeggiator.isRestarted())
+    // A restart stops the layer's notes: those still sounding fade out first,
+    // and the arpeggiator's first notes wait for the fade's end.
+    if (arpeggiator.isRestarted() && ! owner.fadeBeforeReset ({ .layerNotes = 1u << L }))
         owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
 
     if (arpeggiator.isStepStarted())

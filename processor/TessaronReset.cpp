@@ -25,6 +25,8 @@ Tessaron::Reset Tessaron::resetOfClears (std::uint32_t clears) noexcept
     return r;
 }
 
+std::uint32_t Tessaron::layersOf (const Reset& r) noexcept { return r.engine ? allLayers : r.layerLoads | r.layerNotes; }
+
 bool Tessaron::fadeBeforeReset (const Reset& reset)
 {
     // Without blocks nothing is heard: the reset is made at once, as it is
@@ -80,20 +82,23 @@ void Tessaron::finishFadedReset()
             e.getDelay().clear();
         e.endFade();
     });
-    landing = true;
+    landingLayers |= layersOf (r);
     applyDeferredChanges (isRendering() ? maxDeferredChangesPerBlock : std::numeric_limits<int>::max());
     endLandingWhenLanded();
 }
 
 void Tessaron::endLandingWhenLanded()
 {
-    if (! landing || fadingReset.any() || deferredChanges.hasPending())
+    if (landingLayers != 0 && ! deferredChanges.hasPending())
+        landingLayers = 0;
+    if (heldNotes.isEmpty())
         return;
-    landing = false;
-    heldNotes.release ([this] (const HeldNotes::Note& n) {
-        if (n.isOn)
-            startNote (n.layer, n.key, n.velocity);
-        else
-            releaseNote (n.layer, n.key);
-    });
+    const auto held = layersOf (fadingReset) | landingLayers;
+    heldNotes.release ([held] (int L) { return (held & (1u << L)) != 0; },
+                       [this] (const HeldNotes::Note& n) {
+                           if (n.isOn)
+                               startNote (n.layer, n.key, n.velocity);
+                           else
+                               releaseNote (n.layer, n.key);
+                       });
 }

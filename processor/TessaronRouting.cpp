@@ -189,7 +189,7 @@ void Tessaron::applyDeferredChanges (int limit)
         deferredChanges.putBack (batch);
         return;
     }
-    landing = landing || resetOfClears (batch.clears & ~(DeferredChanges::reverbClear | DeferredChanges::delayClear)).any();
+    landingLayers |= layersOf (resetOfClears (batch.clears));
     applyClears (batch.clears);
     batch.clears = 0;
     router.takeUp (batch, limit);
