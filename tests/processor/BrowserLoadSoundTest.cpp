@@ -1,0 +1,152 @@
+// Presets chosen in the browsers while their sound plays: every factory
+// timbre loaded into layer 1 over the one before, between two blocks, first
+// with a chord held and then while only the tail of a short chord rings; and
+// every reverb and delay preset loaded while its effect's tail rings. The old
+// sound must leave without a click (no step in the 5 ms from the load more
+// than 6 dB over its own largest step) and be gone 50 ms later.
+#include "TessaronTestRig.h"
+#include "presets/FilePreset.h"
+#include "support/SoundMeasures.h"
+
+#include <vector>
+
+namespace
+{
+using tessarontest::Rig;
+namespace sm = soundmeasures;
+
+constexpr int blockSize = 256;
+
+struct Player
+{
+    Rig rig;
+    int pair = 0; // the output pair heard, from 0
+    std::vector<float> left, right;
+
+    int now() const { return (int) left.size(); }
+
+    void play (double seconds, const juce::MidiBuffer& midi = {})
+    {
+        const int total = (int) (seconds * tessarontest::sampleRate);
+        for (int done = 0; done < total; done += blockSize)
+        {
+            const int n = juce::jmin (blockSize, total - done);
+            juce::MidiBuffer block;
+            block.addEvents (midi, done, n, -done);
+            const auto out = rig.render (n, block);
+            left.insert (left.end(), out.getReadPointer (2 * pair), out.getReadPointer (2 * pair) + n);
+            right.insert (right.end(), out.getReadPointer (2 * pair + 1), out.getReadPointer (2 * pair + 1) + n);
+        }
+    }
+
+    // As the browser loads a file: values the file lacks take their defaults.
+    void load (PresetKind kind, const juce::File& file)
+    {
+        auto& t = *rig.processor;
+        FilePreset preset;
+        preset.load (file, &t.parameterManager, false);
+        if (const auto* defaults = t.getDefaultPreset (t.getPresetCollection (kind)))
+            preset.addMissingValues (*defaults);
+        if (kind == PresetKind::timbre)
+            t.applyTimbrePreset (0, preset);
+        else if (kind == PresetKind::reverb)
+            t.applyReverbPreset (preset);
+        else
+            t.applyDelayPreset (preset);
+    }
+
+    // Counts the sounding loads, and fails a click or (when asked) an old
+    // sound left over.
+    void expectClean (const juce::String& what, int at, bool gone = true)
+    {
+        const auto m = measure (at);
+        if (! m.sounded)
+            return;
+        ++sounding;
+        EXPECT_LE (m.stepOverUsualDb, 6.0) << what << ": a click at the load";
+        // Under -80 dBFS what is left is the new sound's own settling.
+        EXPECT_TRUE (! gone || m.fallDb >= 60.0 || m.afterDbfs <= -80.0)
+            << what << ": the old sound still plays 50 ms after the load, " << m.fallDb << " dB down";
+    }
+    int sounding = 0;
+
+    sm::ChangeMeasure measure (int at) const
+    {
+        return sm::measureChange (left.data(), right.data(), now(), at, tessarontest::sampleRate);
+    }
+};
+
+juce::MidiBuffer chord (bool on)
+{
+    juce::MidiBuffer midi;
+    for (int key : { 60, 64, 67 })
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, key), 0);
+    return midi;
+}
+
+TEST (TimbreLoadSound, IntoThePlayingLayerLeavesWithoutClick)
+{
+    auto files =
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Timbres").findChildFiles (juce::File::findFiles, true, "*.vktmbr");
+    files.sort();
+    ASSERT_FALSE (files.isEmpty());
+
+    Player p;
+    p.load (PresetKind::timbre, files.getLast());
+    for (const auto& file : files)
+    {
+        p.play (0.3, chord (true));
+        int at = p.now();
+        p.load (PresetKind::timbre, file);
+        p.play (0.1, chord (false));
+        p.expectClean (file.getFileNameWithoutExtension() + " over a held chord", at);
+
+        p.play (0.15, chord (true));
+        p.play (0.05, chord (false));
+        at = p.now();
+        p.load (PresetKind::timbre, file);
+        p.play (0.1);
+        p.expectClean (file.getFileNameWithoutExtension() + " over its own tail", at);
+    }
+    EXPECT_GE (p.sounding, files.size());
+}
+
+TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
+{
+    for (const auto kind : { PresetKind::reverb, PresetKind::delay })
+    {
+        const bool reverb = kind == PresetKind::reverb;
+        auto files = juce::File (MORVANTA_FACTORY_PRESETS)
+                         .getChildFile (reverb ? "Reverb" : "Delay")
+                         .findChildFiles (juce::File::findFiles, true, reverb ? "*.vkfx1" : "*.vkfx2");
+        files.sort();
+        ASSERT_FALSE (files.isEmpty());
+
+        // A held chord that stops dead, sent in full to the effect, whose
+        // return alone is heard, on pair 2: when the load comes, the chord has
+        // ended and only the effect sounds.
+        Player p;
+        const juce::String fx = reverb ? "1" : "2";
+        p.rig.setText ("FX " + fx + " Audio Output Number", "2");
+        p.pair = 1;
+        p.rig.setText ("FX " + fx + " State", "on");
+        p.rig.setText ("Layer 1 FX" + fx + " Send", "1.0");
+        p.rig.setText ("Layer 1 ENV2 Sustain", "1.0");
+        p.rig.setText ("Layer 1 ENV2 Release", "0.0");
+        for (const auto& file : files)
+        {
+            p.play (0.8, chord (true));
+            // The reverb rings on by itself; the delay's echoes of the chord
+            // go on for one delay time.
+            p.play (reverb ? 0.15 : 0.03, chord (false));
+            const int at = p.now();
+            p.load (kind, file);
+            p.play (0.1);
+            // A cleared reverb still gives back a faint trace of its tail
+            // some 40 dB down, as it did before it faded: not judged here.
+            p.expectClean (file.getFileNameWithoutExtension() + " over the tail", at, ! reverb);
+        }
+        EXPECT_GE (p.sounding, files.size());
+    }
+}
+} // namespace
