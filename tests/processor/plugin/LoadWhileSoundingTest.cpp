@@ -212,6 +212,65 @@ void expectNoClickAndGone (const std::vector<Change>& changes)
     }
 }
 
+// A note played in the block right after a load made while a chord sounds:
+// it is not lost, and it is the new sound, as loud and as bright as the same
+// note played after the same load into silence.
+TEST (LoadWhileSounding, TheNextNotePlaysTheNewSound)
+{
+    const auto timbres = factoryPresets ("Timbres", "*.vktmbr");
+    const auto find = [&] (const juce::String& name) {
+        for (const auto& f : timbres)
+            if (f.getFileNameWithoutExtension() == name)
+                return f;
+        ADD_FAILURE() << name.toStdString();
+        return juce::File();
+    };
+    const auto from = find ("Deep Sine"), to = find ("Fat Saw Bass");
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 10);
+
+    // The note after the load: what it plays from its first sound on.
+    const auto playNote = [&] (bool chordFirst) {
+        Session s;
+        restoreState (*s.plugin, stateFor (chordFirst ? from : to));
+        s.plugin->prepare (rate, blockSize);
+        if (chordFirst)
+        {
+            s.play (0.3, chordEvents (true));
+            restoreState (*s.plugin, stateFor (to));
+            juce::MidiBuffer midi (note);
+            midi.addEvents (chordEvents (false), 0, 1, 0);
+            s.play (0.5, midi);
+        }
+        else
+            s.play (0.5, note);
+        const auto start = (int) (chordFirst ? samplesOf (0.3) : 0);
+        int onset = start + samplesOf (0.02); // past the fade of the chord
+        while (onset < s.now() && std::abs (s.left[(size_t) onset]) < 1.0e-4f)
+            ++onset;
+        const int length = samplesOf (0.3);
+        EXPECT_LE (onset + length, s.now()) << "the note after the load is lost";
+        std::vector<float> l (s.left.begin() + juce::jmin (onset, s.now()),
+                              s.left.begin() + juce::jmin (onset + length, s.now()));
+        std::vector<float> r (s.right.begin() + juce::jmin (onset, s.now()),
+                              s.right.begin() + juce::jmin (onset + length, s.now()));
+        return std::pair { l, r };
+    };
+    const auto [afterLeft, afterRight] = playNote (true);
+    const auto [aloneLeft, aloneRight] = playNote (false);
+    ASSERT_FALSE (afterLeft.empty());
+    ASSERT_FALSE (aloneLeft.empty());
+    const int n = (int) juce::jmin (afterLeft.size(), aloneLeft.size());
+    const double after = sm::loudness (afterLeft.data(), afterRight.data(), n, rate);
+    const double alone = sm::loudness (aloneLeft.data(), aloneRight.data(), n, rate);
+    // Its oscillators start at phases of their own: a dB or two either way.
+    EXPECT_NEAR (after, alone, 2.0);
+    const double afterHz = sm::Spectrum (afterLeft.data(), afterRight.data(), n, rate).centroidHz();
+    const double aloneHz = sm::Spectrum (aloneLeft.data(), aloneRight.data(), n, rate).centroidHz();
+    // The old sound's centroid lies some 1.4 octaves lower.
+    EXPECT_NEAR (afterHz / aloneHz, 1.0, 0.1) << afterHz << " Hz against " << aloneHz << " Hz";
+}
+
 TEST (LoadWhileSounding, GlobalPresetsLeaveWithoutClick)
 {
     expectNoClickAndGone (loadEachOverTheLast (factoryPresets ("Presets", "*.vkprst")));
