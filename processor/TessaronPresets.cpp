@@ -89,9 +89,10 @@ std::unique_ptr<Preset> Tessaron::createGlobalPreset()
 
 void Tessaron::applyGlobalPreset (const Preset& preset)
 {
-    // A sounding engine fades out before the reset, and the values below
-    // wait for the fade's end: they are the new sound.
-    const bool faded = fadeBeforeReset ({ .engine = true });
+    // The reset is asked for before any value: a sounding engine fades out
+    // first and the values wait for the fade's end, and a load from another
+    // thread leaves the reset to the next block, where it comes before them.
+    const bool resetLater = fadeBeforeReset ({ .engine = true }) || deferSoundClear (DeferredChanges::engineReset);
     for (int i = 0; i < preset.getNumValues(); ++i)
     {
         const int index = preset.getValueIndex (i);
@@ -114,7 +115,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
         }
     }
 
-    if (! faded && ! deferSoundClear (DeferredChanges::engineReset))
+    if (! resetLater)
         withEngine ([] (SynthEngine& e) { e.reset(); });
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
@@ -148,7 +149,8 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    const bool faded = fadeBeforeReset ({ .layerLoads = 1u << layer });
+    const bool resetLater =
+        fadeBeforeReset ({ .layerLoads = 1u << layer }) || deferSoundClear (DeferredChanges::firstLayerReset << layer);
     const auto& arpeLock = arpePadlocks[(size_t) layer];
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
@@ -163,7 +165,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
 
     matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
 
-    if (! faded && ! deferSoundClear (DeferredChanges::firstLayerReset << layer))
+    if (! resetLater)
         withEngine ([layer] (SynthEngine& e) {
             auto& synthLayer = e.getLayer (layer);
             synthLayer.resetVoices();
@@ -214,9 +216,9 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
-    const bool faded = fadeBeforeReset ({ .reverb = true });
+    const bool resetLater = fadeBeforeReset ({ .reverb = true }) || deferSoundClear (DeferredChanges::reverbClear);
     applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
-    if (! faded && ! deferSoundClear (DeferredChanges::reverbClear))
+    if (! resetLater)
         withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     presetKinds.reverbModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the reverb's settings
@@ -231,9 +233,9 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
-    const bool faded = fadeBeforeReset ({ .delay = true });
+    const bool resetLater = fadeBeforeReset ({ .delay = true }) || deferSoundClear (DeferredChanges::delayClear);
     applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
-    if (! faded && ! deferSoundClear (DeferredChanges::delayClear))
+    if (! resetLater)
         withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     presetKinds.delayModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the delay's settings

@@ -8,6 +8,7 @@
 #include "presets/FilePreset.h"
 #include "support/SoundMeasures.h"
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -47,7 +48,9 @@ struct Player
         preset.load (file, &t.parameterManager, false);
         if (const auto* defaults = t.getDefaultPreset (t.getPresetCollection (kind)))
             preset.addMissingValues (*defaults);
-        if (kind == PresetKind::timbre)
+        if (kind == PresetKind::global)
+            t.applyGlobalPreset (preset);
+        else if (kind == PresetKind::timbre)
             t.applyTimbrePreset (0, preset);
         else if (kind == PresetKind::reverb)
             t.applyReverbPreset (preset);
@@ -55,9 +58,9 @@ struct Player
             t.applyDelayPreset (preset);
     }
 
-    // Counts the sounding loads, and fails a click or (when asked) an old
-    // sound left over.
-    void expectClean (const juce::String& what, int at, bool gone = true)
+    // Counts the sounding loads, and fails a click or an old sound less than
+    // goneDb down 50 ms after the load (0: not judged).
+    void expectClean (const juce::String& what, int at, double goneDb = 60.0)
     {
         const auto m = measure (at);
         if (! m.sounded)
@@ -65,7 +68,7 @@ struct Player
         ++sounding;
         EXPECT_LE (m.stepOverUsualDb, 6.0) << what << ": a click at the load";
         // Under -80 dBFS what is left is the new sound's own settling.
-        EXPECT_TRUE (! gone || m.fallDb >= 60.0 || m.afterDbfs <= -80.0)
+        EXPECT_TRUE (m.fallDb >= goneDb || m.afterDbfs <= -80.0)
             << what << ": the old sound still plays 50 ms after the load, " << m.fallDb << " dB down";
     }
     int sounding = 0;
@@ -144,9 +147,34 @@ TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
             p.play (0.1);
             // A cleared reverb still gives back a faint trace of its tail
             // some 40 dB down, as it did before it faded: not judged here.
-            p.expectClean (file.getFileNameWithoutExtension() + " over the tail", at, ! reverb);
+            p.expectClean (file.getFileNameWithoutExtension() + " over the tail", at, reverb ? 0.0 : 60.0);
         }
         EXPECT_GE (p.sounding, files.size());
     }
+}
+
+// A host that loads a global preset from its own thread while its audio
+// thread plays: the load waits for the next block, which fades the old sound.
+TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
+{
+    auto files =
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "*.vkprst");
+    files.sort();
+    ASSERT_FALSE (files.isEmpty());
+
+    Player p;
+    p.load (PresetKind::global, files.getLast());
+    for (const auto& file : files)
+    {
+        p.play (0.3, chord (true));
+        const int at = p.now();
+        std::thread host ([&] { p.load (PresetKind::global, file); });
+        host.join();
+        p.play (0.1, chord (false));
+        // Some 30 ms after such a load the effects give back a faint trace
+        // (it was louder before the fade); only 40 dB of fall are judged.
+        p.expectClean (file.getFileNameWithoutExtension() + " from the host's thread", at, 40.0);
+    }
+    EXPECT_GE (p.sounding, files.size() / 2);
 }
 } // namespace
