@@ -283,6 +283,10 @@ private:
     static std::uint32_t layersOf (const Reset& reset) noexcept;
     bool holdsNotes (int layer) const noexcept { return ((layersOf (fadingReset) | landingLayers) & (1u << layer)) != 0; }
     void endLandingWhenLanded();
+    // A layer setting whose engine handling stops the layer's notes (its
+    // polyphony or unisono): while the layer sounds, its notes fade out first
+    // and the change, kept again, lands at the fade's end. True when kept.
+    bool waitsForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change);
     void refreshVoiceParameter (int layer, int local);
     // The parameter of an index without the manager's lock, which the threads
     // that set values hold most of the time; null for none.

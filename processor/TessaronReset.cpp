@@ -7,11 +7,20 @@
 #include "effects/StereoDelayEffect.h"
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
+#include "parameters/ParameterIds.h"
 
 namespace
 {
 constexpr std::uint32_t allLayers = (1u << Tessaron::numLayers) - 1u;
 constexpr int reverbSource = SynthEngine::numLayers, delaySource = SynthEngine::numLayers + 1;
+
+// The layer settings whose engine handling stops every note of the layer: the
+// allocator starts again from no voice.
+constexpr bool stopsLayerNotes (int local) noexcept
+{
+    using namespace ParameterId;
+    return local == polyphonyMode || local == polyphonyVoices || local == polyphonyMonoMode || local == unisonoVoices;
+}
 
 } // namespace
 
@@ -101,4 +110,21 @@ void Tessaron::endLandingWhenLanded()
                            else
                                releaseNote (n.layer, n.key);
                        });
+}
+
+bool Tessaron::waitsForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change)
+{
+    using Target = ParameterRouter::Target;
+    const bool layerValue = route.target == Target::processor || route.target == Target::engineLayer;
+    if (! layerValue || ! stopsLayerNotes (route.index))
+        return false;
+    // A layer whose reset has just landed is silent, its notes held back
+    // (though it reads as sounding until it renders): the change lands now.
+    const std::uint32_t layer = 1u << route.layer;
+    if ((landingLayers & layer) != 0 || ! fadeBeforeReset ({ .layerNotes = layer }))
+        return false;
+    // Kept changes wait while the fade runs; the fade's end takes this one up
+    // on the silent layer, where its reset of the notes cuts nothing.
+    deferredChanges.mark (change);
+    return true;
 }

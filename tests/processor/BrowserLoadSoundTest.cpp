@@ -3,7 +3,9 @@
 // with a chord held and then while only the tail of a short chord rings; and
 // every reverb and delay preset loaded while its effect's tail rings. The old
 // sound must leave without a click (no step in the 5 ms from the load more
-// than 6 dB over its own largest step) and be gone 50 ms later.
+// than 6 dB over its own largest step) and be gone 50 ms later. And the
+// edited layer's settings that start its notes again from no voice, turned
+// in the editor while a chord sounds: no click either.
 #include "TessaronTestRig.h"
 #include "presets/FilePreset.h"
 #include "support/SoundMeasures.h"
@@ -176,5 +178,50 @@ TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
         p.expectClean (file.getFileNameWithoutExtension() + " from the host's thread", at, 40.0);
     }
     EXPECT_GE (p.sounding, files.size() / 2);
+}
+// The editor turns a setting of the edited layer (layer 1) that stops its
+// notes, over a held chord: from the message thread while the audio thread
+// plays, whose next block takes the change up, or from the audio thread
+// between two blocks. Layer 1 alone is heard; the other layers, which play
+// the chord too, and the returns sound on pair 2.
+TEST (VoiceSettingSound, ChangedOverAChordWithoutClick)
+{
+    auto files =
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Timbres").findChildFiles (juce::File::findFiles, true, "*.vktmbr");
+    files.sort();
+    ASSERT_FALSE (files.isEmpty());
+    const juce::StringArray settings { "Polyphony Mode", "Polyphony Voices", "Polyphony Mono Mode", "Unisono Voices" };
+
+    for (const bool fromMessageThread : { true, false })
+    {
+        Player p;
+        for (int L = 2; L <= 8; ++L)
+            p.rig.setText ("Layer " + juce::String (L) + " Audio Output Number", "2");
+        for (const auto* fx : { "1", "2", "3" })
+            p.rig.setText (juce::String ("FX ") + fx + " Audio Output Number", "2");
+        for (const auto& file : files)
+        {
+            p.load (PresetKind::timbre, file);
+            for (const auto& setting : settings)
+            {
+                auto* shown = p.rig.processor->parameterManager.findParameterByName (setting);
+                ASSERT_NE (shown, nullptr) << setting;
+                p.play (0.3, chord (true));
+                const int at = p.now();
+                // To the other end of its range, a change whatever it was.
+                const float value = shown->getNormalisedValue() < 0.5f ? 1.0f : 0.0f;
+                if (fromMessageThread)
+                    std::thread ([&] { shown->setNormalisedValue (value, true); }).join();
+                else
+                    shown->setNormalisedValue (value, true);
+                p.play (0.1, chord (false));
+                // The notes stop: 50 ms later the chord has gone.
+                p.expectClean (file.getFileNameWithoutExtension() + ": " + setting
+                                   + (fromMessageThread ? " from the editor" : " between two blocks"),
+                               at);
+            }
+        }
+        EXPECT_GE (p.sounding, files.size() * settings.size() / 2);
+    }
 }
 } // namespace
