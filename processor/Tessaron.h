@@ -360,8 +360,10 @@ private:
     DeferredChanges deferredChanges;
     ParameterRouter router { *this };
     // A whole preset's changes (some 3000) land within a dozen blocks, and
-    // none of those blocks spends more than a fraction of its time on them.
+    // none of those blocks spends more than a fraction of its time on them:
+    // 256 a block, or one a sample in a longer block, whose time grows alike.
     static constexpr int maxDeferredChangesPerBlock = 256;
+    int changesPerBlock = maxDeferredChangesPerBlock;
     std::array<Parameter*, DeferredChanges::numIndices> parametersByIndex {};
     // The thread inside or last inside processBlock (null while none renders),
     // and whether it is inside now.

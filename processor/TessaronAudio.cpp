@@ -37,10 +37,10 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // one, which makes them here, at the block's start.
     audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
     insideBlock.store (true, std::memory_order_relaxed);
-    applyDeferredChanges (maxDeferredChangesPerBlock);
-    endLandingWhenLanded();
-
     const int n = buffer.getNumSamples();
+    changesPerBlock = juce::jmax (maxDeferredChangesPerBlock, n);
+    applyDeferredChanges (changesPerBlock);
+    endLandingWhenLanded();
 
     keyboardNotes.exchange (midiMessages, n);
     buffer.clear();

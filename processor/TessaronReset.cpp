@@ -92,7 +92,7 @@ void Tessaron::finishFadedReset()
         e.endFade();
     });
     landingLayers |= layersOf (r);
-    applyDeferredChanges (isRendering() ? maxDeferredChangesPerBlock : std::numeric_limits<int>::max());
+    applyDeferredChanges (isRendering() ? changesPerBlock : std::numeric_limits<int>::max());
     endLandingWhenLanded();
 }
 

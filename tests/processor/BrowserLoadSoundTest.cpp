@@ -10,6 +10,7 @@
 #include "presets/FilePreset.h"
 #include "support/SoundMeasures.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -179,6 +180,46 @@ TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
     }
     EXPECT_GE (p.sounding, files.size() / 2);
 }
+// A note played in the block right after a host's thread loaded a global
+// preset over a chord waits for the fade and for the load's values to land:
+// at most 50 ms, in short host blocks as in long ones.
+TEST (GlobalLoadSound, TheNextNoteWaitsLittleAtAnyBlockSize)
+{
+    const auto presets = juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets");
+    const auto from = presets.getChildFile ("Pad/Warm Pad.vkprst"), to = presets.getChildFile ("Lead/Sync Lead.vkprst");
+    ASSERT_TRUE (from.existsAsFile() && to.existsAsFile());
+    for (const int block : { 256, 1024 })
+    {
+        Player p;
+        p.rig.processor->prepareToPlay (tessarontest::sampleRate, block);
+        p.load (PresetKind::global, from);
+        std::vector<float> level;
+        const auto render = [&] (const juce::MidiBuffer& midi) {
+            const auto out = p.rig.render (block, midi);
+            for (int i = 0; i < block; ++i)
+                level.push_back (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i)));
+        };
+        render (chord (true));
+        while (level.size() < 13000)
+            render ({});
+        const int at = (int) level.size();
+        std::thread host ([&] { p.load (PresetKind::global, to); });
+        host.join();
+        auto midi = chord (false);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+        render (midi);
+        while ((int) level.size() < at + 13000)
+            render ({});
+        // Past the chord's fade, the note's onset: a twentieth of its peak.
+        const int fadeEnd = at + 400;
+        const float top = *std::max_element (level.begin() + fadeEnd, level.end());
+        int onset = fadeEnd;
+        while (onset < (int) level.size() && level[(size_t) onset] < 0.05f * top)
+            ++onset;
+        EXPECT_LE (onset - at, (int) (0.05 * tessarontest::sampleRate)) << "blocks of " << block;
+    }
+}
+
 // The editor turns a setting of the edited layer (layer 1) that stops its
 // notes, over a held chord: from the message thread while the audio thread
 // plays, whose next block takes the change up, or from the audio thread
