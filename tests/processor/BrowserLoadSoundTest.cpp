@@ -90,11 +90,18 @@ juce::MidiBuffer chord (bool on)
     return midi;
 }
 
-TEST (TimbreLoadSound, IntoThePlayingLayerLeavesWithoutClick)
+// The factory files of a folder, in the order of their paths.
+juce::Array<juce::File> factoryFiles (const juce::String& folder, const juce::String& pattern)
 {
     auto files =
-        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Timbres").findChildFiles (juce::File::findFiles, true, "*.vktmbr");
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile (folder).findChildFiles (juce::File::findFiles, true, pattern);
     files.sort();
+    return files;
+}
+
+TEST (TimbreLoadSound, IntoThePlayingLayerLeavesWithoutClick)
+{
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
     ASSERT_FALSE (files.isEmpty());
 
     Player p;
@@ -122,10 +129,7 @@ TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
     for (const auto kind : { PresetKind::reverb, PresetKind::delay })
     {
         const bool reverb = kind == PresetKind::reverb;
-        auto files = juce::File (MORVANTA_FACTORY_PRESETS)
-                         .getChildFile (reverb ? "Reverb" : "Delay")
-                         .findChildFiles (juce::File::findFiles, true, reverb ? "*.vkfx1" : "*.vkfx2");
-        files.sort();
+        const auto files = factoryFiles (reverb ? "Reverb" : "Delay", reverb ? "*.vkfx1" : "*.vkfx2");
         ASSERT_FALSE (files.isEmpty());
 
         // A held chord that stops dead, sent in full to the effect, whose
@@ -160,9 +164,7 @@ TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
 // thread plays: the load waits for the next block, which fades the old sound.
 TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
 {
-    auto files =
-        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "*.vkprst");
-    files.sort();
+    const auto files = factoryFiles ("Presets", "*.vkprst");
     ASSERT_FALSE (files.isEmpty());
 
     Player p;
@@ -227,9 +229,7 @@ TEST (GlobalLoadSound, TheNextNoteWaitsLittleAtAnyBlockSize)
 // the chord too, and the returns sound on pair 2.
 TEST (VoiceSettingSound, ChangedOverAChordWithoutClick)
 {
-    auto files =
-        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Timbres").findChildFiles (juce::File::findFiles, true, "*.vktmbr");
-    files.sort();
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
     ASSERT_FALSE (files.isEmpty());
     const juce::StringArray settings { "Polyphony Mode", "Polyphony Voices", "Polyphony Mono Mode", "Unisono Voices" };
 
