@@ -6,6 +6,7 @@
 #include "effects/StereoDelayEffect.h"
 #include "dsp/EngineUnits.h"
 #include "dsp/MixLaws.h"
+#include "dsp/ResetFade.h"
 #include "dsp/Smoothing.h"
 #include "engine/FourSamples.h"
 #include "engine/LayerSettingLaw.h"
@@ -261,6 +262,7 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
 {
     const std::scoped_lock resizing (resizeLock);
     context.setSampleRate (sampleRate);
+    fadeLength = ResetFade::lengthAt (sampleRate);
     layerBuffers.zero();
     busBuffers.zero();
     clipDecayStep = (float) (context.inverseRateRatio * 2e-5);
@@ -329,6 +331,19 @@ void SynthEngine::updateSendGains (int32_t layer)
     // A silent layer takes new gains at once; only a sounding one glides.
     if (! layers[i]->isActive())
         smoothedSendGains[i] = layerSendGains[i];
+}
+
+uint32_t SynthEngine::getSoundingSources() const noexcept
+{
+    uint32_t sounding = 0;
+    for (int i = 0; i < numLayers; ++i)
+        if (layers[(size_t) i]->isActive())
+            sounding |= 1u << i;
+    const bool rings[numSendEffects] = { reverbEffect->isActive(), delayEffect->isActive(), chorusEffect->isActive() };
+    for (int k = 0; k < numSendEffects; ++k)
+        if (rings[k])
+            sounding |= 1u << (numLayers + k);
+    return sounding;
 }
 
 bool SynthEngine::isSilent() const noexcept
@@ -551,6 +566,39 @@ void SynthEngine::setHostPosition (double quarterNotes)
         layer->setHostPosition (quarterNotes);
 }
 
+void SynthEngine::beginFade (uint32_t sources) noexcept
+{
+    sources &= (1u << numSources) - 1u;
+    for (int i = 0; i < numSources; ++i)
+        if ((sources & ~fadingSources & (1u << i)) != 0)
+            fadePosition[(size_t) i] = 0;
+    fadingSources |= sources;
+}
+
+int32_t SynthEngine::getFadeRemaining() const noexcept
+{
+    int32_t remaining = 0;
+    for (int i = 0; i < numSources; ++i)
+        if ((fadingSources & (1u << i)) != 0)
+            remaining = std::max (remaining, fadeLength - fadePosition[(size_t) i]);
+    return remaining;
+}
+
+inline void SynthEngine::applyFade (int source, float* left, float* right, int32_t n) const noexcept
+{
+    if ((fadingSources & (1u << source)) != 0)
+        ResetFade::apply (left, right, n, fadePosition[(size_t) source], fadeLength);
+}
+
+void SynthEngine::silenceLayer (int32_t layer)
+{
+    auto& l = *layers[(size_t) layer];
+    l.clear();
+    if (auto* insert = l.inserts.currentInsert)
+        insert->clear();
+    l.inserts.getModulatedDelay().clear();
+}
+
 void SynthEngine::reset()
 {
     reverbEffect->clear();
@@ -616,6 +664,9 @@ void SynthEngine::renderBlock (float* const* outputs, int32_t n)
     runSendEffects (block);
     mixReturns (outputs, block);
     publishDisplay();
+    for (int i = 0; i < numSources; ++i)
+        if ((fadingSources & (1u << i)) != 0)
+            fadePosition[(size_t) i] = std::min (fadeLength, fadePosition[(size_t) i] + n);
 }
 
 inline __attribute__ ((always_inline)) void SynthEngine::clearBus (BlockMix& block, int k) noexcept
@@ -683,6 +734,8 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
         gains = target;
         return;
     }
+    // The whole layer fades, what it sends with what it plays.
+    applyFade (i, left, right, n);
     const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
     const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
     block.busesSilent = block.busesSilent && ! sends;
@@ -758,6 +811,7 @@ inline __attribute__ ((always_inline)) void SynthEngine::runSendEffects (BlockMi
             delayEffect->process (busLeft (1), busRight (1), block.n);
         else
             chorusEffect->process (busLeft (2), busRight (2), block.n);
+        applyFade (numLayers + k, busLeft (k), busRight (k), block.n);
     }
 }
 

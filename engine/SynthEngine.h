@@ -87,6 +87,22 @@ public:
     void setHostPosition (double quarterNotes);
     void reset();
 
+    // A reset that sounding sources must not hear as a click fades them out
+    // first (dsp/ResetFade.h), over the next renders: bit i for source i
+    // (layers 0..7, then the FX 1..3 returns). A source already fading keeps
+    // its place in the fade. The caller resets once getFadeRemaining() is 0,
+    // then ends the fade, which gives every source its full gain again.
+    void beginFade (uint32_t sources) noexcept;
+    int32_t getFadeRemaining() const noexcept;
+    bool isFading() const noexcept { return fadingSources != 0; }
+    void endFade() noexcept { fadingSources = 0; }
+    // A layer's sound ends for good: no note, and its insert's and strip's
+    // lines cleared, so nothing of it comes back once its fade has ended.
+    void silenceLayer (int32_t layer);
+    // The sources that sound now, bit by bit as beginFade takes them: an
+    // active layer, a send effect whose tail rings.
+    uint32_t getSoundingSources() const noexcept;
+
     // Adds n samples of every source into outputs: entries 2i and 2i + 1 take
     // layer i, 16..21 the FX 1..3 returns. The caller clears the outputs and may
     // pass the same buffers for several sources (they sum). Any n is accepted;
@@ -149,6 +165,8 @@ private:
     void populateEffect (int effect) const noexcept;
     // No layer sounds and no send effect rings: settings may jump.
     bool isSilent() const noexcept;
+    // Scales a fading source's block (left, right) by its place in the fade.
+    void applyFade (int source, float* left, float* right, int32_t n) const noexcept;
 
     // Held by prefault, and by prepare while it resizes what prefault touches:
     // never on the audio thread.
@@ -179,6 +197,10 @@ private:
     bool renderQuietReturns (float* const* outputs, int32_t n, bool anyLayerActive, bool masterHeld) noexcept;
     // The meters' and their clip lamps' decay over n samples.
     void stepMeters (int32_t n) noexcept;
+
+    uint32_t fadingSources = 0;
+    std::array<int32_t, numSources> fadePosition {};
+    int32_t fadeLength = 1;
 
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};

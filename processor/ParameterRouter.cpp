@@ -258,7 +258,12 @@ void ParameterRouter::apply (const Route& r)
         owner.withEngine ([&] (SynthEngine& e) { callEngine (e, r); });
 }
 
-void ParameterRouter::routeNow (const Change& change) { apply (Decider::decide (owner, change, false)); }
+void ParameterRouter::routeNow (const Change& change)
+{
+    const Route route = Decider::decide (owner, change, false);
+    if (! owner.waitsForLayerFade (route, change))
+        apply (route);
+}
 
 void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
 {
@@ -286,7 +291,7 @@ void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
     };
     batch.forEach (limit, [&] (const Change& change) {
         const Route route = Decider::decide (owner, change, pinned);
-        if (route.target == Target::none)
+        if (route.target == Target::none || owner.waitsForLayerFade (route, change))
             return;
         if (route.isEngineCall())
         {

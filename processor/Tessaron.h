@@ -7,6 +7,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
+#include "processor/HeldNotes.h"
 #include "processor/ParameterRouter.h"
 #include "processor/TessaronLayerSelection.h"
 #include "processor/TessaronNoteInput.h"
@@ -254,6 +255,38 @@ private:
     // rest waits for the next call).
     void applyDeferredChanges (int limit = std::numeric_limits<int>::max());
     void applyClears (std::uint32_t clears);
+
+    // Resets that a sounding engine would play as a click (TessaronReset.cpp):
+    // what they clear fades out over the next samples (dsp/ResetFade.h), the
+    // reset follows at the fade's end, and what was changed meanwhile after it.
+    struct Reset
+    {
+        bool engine = false; // a global preset or state: everything
+        std::uint32_t layerLoads = 0; // bit L: a timbre loaded into layer L
+        std::uint32_t layerNotes = 0; // bit L: layer L's notes stopped (all notes off)
+        bool reverb = false, delay = false; // an effect preset: the effect's lines
+
+        bool any() const noexcept { return engine || layerLoads != 0 || layerNotes != 0 || reverb || delay; }
+    };
+    static Reset resetOfClears (std::uint32_t clears) noexcept;
+    // On the audio thread, in a block or between two, while what the reset
+    // clears sounds: starts the fade and true (the fade's end resets, and
+    // this thread's changes wait for it). Otherwise false: the caller resets.
+    bool fadeBeforeReset (const Reset& reset);
+    // The fade has ended (or no block renders any more): the reset, then
+    // what waited for it.
+    void finishFadedReset();
+    // What the render has left of the fade, 0 for none.
+    int getFadeRemaining();
+    // The layers whose notes wait: while their sound fades, and while the
+    // changes of the load that reset them land.
+    static std::uint32_t layersOf (const Reset& reset) noexcept;
+    bool holdsNotes (int layer) const noexcept { return ((layersOf (fadingReset) | landingLayers) & (1u << layer)) != 0; }
+    void endLandingWhenLanded();
+    // A layer setting whose engine handling stops the layer's notes (its
+    // polyphony or unisono): while the layer sounds, its notes fade out first
+    // and the change, kept again, lands at the fade's end. True when kept.
+    bool waitsForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change);
     void refreshVoiceParameter (int layer, int local);
     // The parameter of an index without the manager's lock, which the threads
     // that set values hold most of the time; null for none.
@@ -327,8 +360,10 @@ private:
     DeferredChanges deferredChanges;
     ParameterRouter router { *this };
     // A whole preset's changes (some 3000) land within a dozen blocks, and
-    // none of those blocks spends more than a fraction of its time on them.
+    // none of those blocks spends more than a fraction of its time on them:
+    // 256 a block, or one a sample in a longer block, whose time grows alike.
     static constexpr int maxDeferredChangesPerBlock = 256;
+    int changesPerBlock = maxDeferredChangesPerBlock;
     std::array<Parameter*, DeferredChanges::numIndices> parametersByIndex {};
     // The thread inside or last inside processBlock (null while none renders),
     // and whether it is inside now.
@@ -342,6 +377,11 @@ private:
     // The edited layer and the zone learning (TessaronLayerSelection.cpp).
     TessaronLayerSelection layerSelection { parameterManager, [this] (int index) { return parameterAt (index); } };
     int pendingSamples = 0;
+    // Audio thread: the reset the running fade ends in; whether a reset was
+    // made whose load's changes still arrive; the notes that wait for them.
+    Reset fadingReset;
+    std::uint32_t landingLayers = 0;
+    HeldNotes heldNotes;
     // Audio thread: whether this block moved something the editor shows.
     bool displayMoved = false;
     std::array<VelocityCurves, numLayers> velocityCurves;

@@ -37,9 +37,10 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // one, which makes them here, at the block's start.
     audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
     insideBlock.store (true, std::memory_order_relaxed);
-    applyDeferredChanges (maxDeferredChangesPerBlock);
-
     const int n = buffer.getNumSamples();
+    changesPerBlock = juce::jmax (maxDeferredChangesPerBlock, n);
+    applyDeferredChanges (changesPerBlock);
+    endLandingWhenLanded();
 
     keyboardNotes.exchange (midiMessages, n);
     buffer.clear();
@@ -67,11 +68,24 @@ void Tessaron::renderPendingSamples()
     // event point is rendered in pieces of at most that.
     for (int done = 0; done < pendingSamples;)
     {
-        const int count = juce::jmin (pendingSamples - done, (int) SynthEngine::maxBlockSize);
+        // A fade ends inside the stretch: the reset, and the notes that
+        // waited for it, fall on the sample where the old sound has gone.
+        // With no outputs to render into, nothing of the fade is heard.
+        const int fadeLeft = outputRouting.hasPointers() ? getFadeRemaining() : 0;
+        if (fadingReset.any() && fadeLeft == 0)
+        {
+            finishFadedReset();
+            continue;
+        }
+        int count = juce::jmin (pendingSamples - done, (int) SynthEngine::maxBlockSize);
+        if (fadeLeft > 0)
+            count = juce::jmin (count, fadeLeft);
         if (outputRouting.hasPointers())
             withEngine ([&] (SynthEngine& e) { e.render (outputRouting.getPointers(), count); });
         outputRouting.advance (count);
         done += count;
     }
     pendingSamples = 0;
+    if (fadingReset.any() && getFadeRemaining() == 0)
+        finishFadedReset();
 }

@@ -16,6 +16,11 @@ constexpr float modulationWheelRange = 9.0f;
 
 void Tessaron::startNote (int L, int key, float velocity)
 {
+    if (holdsNotes (L))
+    {
+        heldNotes.add ({ L, key, velocity, true });
+        return;
+    }
     auto& matrix = matrices[(size_t) L];
     const float v = velocityCurves[(size_t) L].apply (velocity);
     matrix.setSourceValue (ParameterModulationMatrix::pitch, matrix.getPitchScale (key));
@@ -41,6 +46,11 @@ void Tessaron::startNote (int L, int key, float velocity)
 
 void Tessaron::releaseNote (int L, int key)
 {
+    if (holdsNotes (L))
+    {
+        heldNotes.add ({ L, key, 0.0f, false });
+        return;
+    }
     auto& matrix = matrices[(size_t) L];
     matrix.setSourceValue (ParameterModulationMatrix::pitch, 0.0f);
     matrix.setSourceValue (ParameterModulationMatrix::velocity, 0.0f);

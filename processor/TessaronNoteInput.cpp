@@ -138,7 +138,9 @@ void TessaronNoteInput::processArpeggiatorActivity (int L)
     auto& arpeggiator = arpeggiators[(size_t) L];
     owner.renderPendingSamples();
 
-    if (arpeggiator.isRestarted())
+    // A restart stops the layer's notes: those still sounding fade out first,
+    // and the arpeggiator's first notes wait for the fade's end.
+    if (arpeggiator.isRestarted() && ! owner.fadeBeforeReset ({ .layerNotes = 1u << L }))
         owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
 
     if (arpeggiator.isStepStarted())
@@ -253,9 +255,14 @@ void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
 
 void TessaronNoteInput::resetAllLayers()
 {
+    // Sounding notes fade out first and stop at the fade's end; notes that
+    // waited for an earlier reset are dropped with the rest.
+    const bool faded = owner.fadeBeforeReset ({ .layerNotes = (1u << numLayers) - 1u });
+    owner.heldNotes.clear();
     for (int L = 0; L < numLayers; ++L)
     {
-        owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
+        if (! faded)
+            owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
         auto& arpeggiator = arpeggiators[(size_t) L];
         auto& filter = noteFilters[(size_t) L];
         const juce::ScopedLock al (arpeggiator.getLock());

@@ -89,6 +89,10 @@ std::unique_ptr<Preset> Tessaron::createGlobalPreset()
 
 void Tessaron::applyGlobalPreset (const Preset& preset)
 {
+    // The reset is asked for before any value: a sounding engine fades out
+    // first and the values wait for the fade's end, and a load from another
+    // thread leaves the reset to the next block, where it comes before them.
+    const bool resetLater = fadeBeforeReset ({ .engine = true }) || deferSoundClear (DeferredChanges::engineReset);
     for (int i = 0; i < preset.getNumValues(); ++i)
     {
         const int index = preset.getValueIndex (i);
@@ -111,7 +115,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
         }
     }
 
-    if (! deferSoundClear (DeferredChanges::engineReset))
+    if (! resetLater)
         withEngine ([] (SynthEngine& e) { e.reset(); });
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
@@ -145,6 +149,8 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     if (layer < 0 || layer >= numLayers)
         return;
 
+    const bool resetLater =
+        fadeBeforeReset ({ .layerLoads = 1u << layer }) || deferSoundClear (DeferredChanges::firstLayerReset << layer);
     const auto& arpeLock = arpePadlocks[(size_t) layer];
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
@@ -159,7 +165,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
 
     matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
 
-    if (! deferSoundClear (DeferredChanges::firstLayerReset << layer))
+    if (! resetLater)
         withEngine ([layer] (SynthEngine& e) {
             auto& synthLayer = e.getLayer (layer);
             synthLayer.resetVoices();
@@ -210,8 +216,9 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
+    const bool resetLater = fadeBeforeReset ({ .reverb = true }) || deferSoundClear (DeferredChanges::reverbClear);
     applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
-    if (! deferSoundClear (DeferredChanges::reverbClear))
+    if (! resetLater)
         withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
     presetKinds.reverbModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the reverb's settings
@@ -226,8 +233,9 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
+    const bool resetLater = fadeBeforeReset ({ .delay = true }) || deferSoundClear (DeferredChanges::delayClear);
     applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
-    if (! deferSoundClear (DeferredChanges::delayClear))
+    if (! resetLater)
         withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
     presetKinds.delayModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the delay's settings

@@ -135,8 +135,12 @@ bool Tessaron::leavesSoundToAudioThread()
         return false;
     }
     // The audio thread makes its own changes at once and leaves what others
-    // kept to the next block's start, whose work is bounded.
-    return owner != juce::Thread::getCurrentThreadId();
+    // kept to the next block's start, whose work is bounded. Between blocks
+    // it keeps them too while a fade runs: they are the new sound, which
+    // starts at the fade's end.
+    if (owner != juce::Thread::getCurrentThreadId())
+        return true;
+    return fadingReset.any() && ! isRendering();
 }
 
 bool Tessaron::deferSoundChange (const DeferredChanges::Change& change)
@@ -160,6 +164,14 @@ bool Tessaron::deferSoundClear (std::uint32_t clear)
 
 void Tessaron::applyDeferredChanges (int limit)
 {
+    if (fadingReset.any())
+    {
+        // What waits goes to the new sound after the fade; with no block
+        // rendering, no one hears the rest of the fade.
+        if (isRendering())
+            return;
+        finishFadedReset();
+    }
     // Most blocks find nothing kept: they skip zeroing a batch.
     if (! deferredChanges.hasPending())
         return;
@@ -169,6 +181,15 @@ void Tessaron::applyDeferredChanges (int limit)
 
     // The clears first: a preset that clears sends every value again
     // afterwards, so the values land on the cleared engine as they did then.
+    // What still sounds of what they clear fades out first, and the values
+    // wait for the fade's end.
+    if (batch.clears != 0 && isRendering() && fadeBeforeReset (resetOfClears (batch.clears)))
+    {
+        batch.clears = 0;
+        deferredChanges.putBack (batch);
+        return;
+    }
+    landingLayers |= layersOf (resetOfClears (batch.clears));
     applyClears (batch.clears);
     batch.clears = 0;
     router.takeUp (batch, limit);

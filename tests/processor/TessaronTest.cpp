@@ -351,6 +351,8 @@ TEST (TessaronMidi, AllNotesOffResetsEveryLayerAndNeverReachesMidiLearn)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (5, 123, 0), 0);
     rig.render (128, midi);
+    // The sounding notes stop once they have faded out.
+    rig.render (512);
     for (int L = 0; L < 8; ++L)
         EXPECT_EQ (t.getNoteInput().getNoteFilter (L).getSoundingCount(), 0) << L;
     EXPECT_EQ (t.getNoteInput().getArpeggiator (1).getHeldCount(), 0);

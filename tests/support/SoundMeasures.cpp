@@ -215,4 +215,41 @@ double centsFromHarmonic (double hz, double fundamentalHz)
 }
 
 double keyHz (int key) { return 440.0 * std::pow (2.0, (key - 69) / 12.0); }
+ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate)
+{
+    const auto samples = [rate] (double seconds) { return (int) std::lround (seconds * rate); };
+    const auto largestStep = [&] (int from, int to) {
+        double largest = 0.0;
+        for (const float* x : { left, right })
+            for (int i = std::max (from, 1); i < std::min (to, size); ++i)
+                largest = std::max (largest, (double) std::abs (x[i] - x[i - 1]));
+        return largest;
+    };
+    const auto rms = [&] (int from, int to) {
+        double sum = 0.0;
+        from = std::max (from, 0);
+        to = std::min (to, size);
+        for (const float* x : { left, right })
+            for (int i = from; i < to; ++i)
+                sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (2.0 * std::max (1, to - from)));
+    };
+    const auto db = [] (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-15)); };
+
+    double peak = 0.0;
+    for (const float* x : { left, right })
+        for (int i = std::max (at - samples (0.1), 0); i < std::min (at, size); ++i)
+            peak = std::max (peak, (double) std::abs (x[i]));
+    const double slowestStep = peak * 2.0 * pi * 20.0 / rate;
+
+    ChangeMeasure m;
+    const double before = rms (at - samples (0.05), at);
+    const double after = rms (at + samples (0.05), at + samples (0.07));
+    m.sounded = before > 1.0e-5;
+    m.stepOverUsualDb =
+        db (largestStep (at, at + samples (0.005))) - db (std::max (largestStep (at - samples (0.1), at), slowestStep));
+    m.fallDb = db (before) - db (after);
+    m.afterDbfs = db (after);
+    return m;
+}
 } // namespace soundmeasures

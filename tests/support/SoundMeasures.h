@@ -55,6 +55,21 @@ double colourDistance (const std::vector<double>& a, const std::vector<double>& 
 // the fundamental or of one or two octaves below it.
 double centsFromHarmonic (double hz, double fundamentalHz);
 
+// How a sound meets a change made at sample `at` of a stereo signal. The
+// click: the largest sample-to-sample step in the 5 ms from the change on, in
+// dB over the sound's usual step, the largest it made in the 100 ms before
+// (but no less than the largest step of a 20 Hz sine at the sound's peak
+// there: the ear hears no step in a slower swing). The fall: from the RMS of
+// the 50 ms before the change to the RMS of the 20 ms that start 50 ms after
+// it, in dB. A signal silent before the change (under -100 dBFS RMS) reads
+// `sounded` false.
+struct ChangeMeasure
+{
+    bool sounded = false;
+    double stepOverUsualDb = 0.0, fallDb = 0.0, afterDbfs = 0.0;
+};
+ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate);
+
 // Equal-tempered frequency of a MIDI key (69 = 440 Hz).
 double keyHz (int key);
 } // namespace soundmeasures

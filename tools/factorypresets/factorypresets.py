@@ -156,8 +156,8 @@ TIMBRES = [
                                 vcf(0.35, 0.25, 0.20, key=0.4), fenv(0, 0.30, 0.10, 0.10), amp(0, 0.35, 0.75, 0.12),
                                 {"Volume": 1.00}), [touch(0.7)]),
     ("Bass", "Noise Slap", merge(poly(4), osc(sqr=1.0, saw=0.5, noise=0.4, pw=0.3), {"Mixer NOISE Env": "on"},
-                                 vcf(0.40, 0.60, 0.55, key=1.0), fenv(0, 0.15, 0.0, 0.05), amp(0, 0.25, 0.25, 0.08),
-                                 {"Volume": 0.65}), [touch(0.8)]),
+                                 vcf(0.40, 0.60, 0.55, key=1.0), fenv(0, 0.15, 0.0, 0.05), amp(0, 0.25, 0.80, 0.08),
+                                 {"Volume": 0.48}), [touch(0.8)]),
 
     # Lead
     ("Lead", "Sync Lead", merge(mono(0.12), sync(0.35, 0.6), {"VCO Modulation Source": "ENV1"},
@@ -241,7 +241,7 @@ TIMBRES = [
     ("Pluck", "Reso Pluck", merge(poly(6), osc(saw=1.0), vcf(0.28, 0.55, 0.55), fenv(0, 0.22, 0.0, 0.15),
                                   amp(0, 0.30, 0.0, 0.20), {"Volume": 1.00}), [vel("VCF ENV1", 0.20), touch(0.7)]),
     ("Pluck", "Short Stab", merge(poly(8), unison(2, 0.18), osc(saw=1.0, sqr=0.3), vcf(0.40, 0.40, 0.20),
-                                  fenv(0, 0.15, 0.0, 0.05), amp(0, 0.24, 0.0, 0.08), {"Volume": 0.36}), [touch(0.7)]),
+                                  fenv(0, 0.15, 0.0, 0.05), amp(0.04, 0.36, 0.0, 0.08), {"Volume": 0.32}), [touch(0.7)]),
     ("Pluck", "Nylon Pick", merge(poly(8), osc(sqr=1.0, noise=0.25, pw=0.55), {"Mixer NOISE Env": "on"},
                                   vcf(0.34, 0.40, 0.05, key=0.9), fenv(0, 0.18, 0.0, 0.20), amp(0, 0.45, 0.0, 0.25),
                                   {"Volume": 0.71}), [touch(0.7)]),

@@ -1,0 +1,268 @@
+// Presets chosen in the browsers while their sound plays: every factory
+// timbre loaded into layer 1 over the one before, between two blocks, first
+// with a chord held and then while only the tail of a short chord rings; and
+// every reverb and delay preset loaded while its effect's tail rings. The old
+// sound must leave without a click (no step in the 5 ms from the load more
+// than 6 dB over its own largest step) and be gone 50 ms later. And the
+// edited layer's settings that start its notes again from no voice, turned
+// in the editor while a chord sounds: no click either.
+#include "TessaronTestRig.h"
+#include "presets/FilePreset.h"
+#include "support/SoundMeasures.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using tessarontest::Rig;
+namespace sm = soundmeasures;
+
+constexpr int blockSize = 256;
+
+struct Player
+{
+    Rig rig;
+    int pair = 0; // the output pair heard, from 0
+    std::vector<float> left, right;
+
+    int now() const { return (int) left.size(); }
+
+    void play (double seconds, const juce::MidiBuffer& midi = {})
+    {
+        const int total = (int) (seconds * tessarontest::sampleRate);
+        for (int done = 0; done < total; done += blockSize)
+        {
+            const int n = juce::jmin (blockSize, total - done);
+            juce::MidiBuffer block;
+            block.addEvents (midi, done, n, -done);
+            const auto out = rig.render (n, block);
+            left.insert (left.end(), out.getReadPointer (2 * pair), out.getReadPointer (2 * pair) + n);
+            right.insert (right.end(), out.getReadPointer (2 * pair + 1), out.getReadPointer (2 * pair + 1) + n);
+        }
+    }
+
+    // As the browser loads a file: values the file lacks take their defaults.
+    void load (PresetKind kind, const juce::File& file)
+    {
+        auto& t = *rig.processor;
+        FilePreset preset;
+        preset.load (file, &t.parameterManager, false);
+        if (const auto* defaults = t.getDefaultPreset (t.getPresetCollection (kind)))
+            preset.addMissingValues (*defaults);
+        if (kind == PresetKind::global)
+            t.applyGlobalPreset (preset);
+        else if (kind == PresetKind::timbre)
+            t.applyTimbrePreset (0, preset);
+        else if (kind == PresetKind::reverb)
+            t.applyReverbPreset (preset);
+        else
+            t.applyDelayPreset (preset);
+    }
+
+    // Counts the sounding loads, and fails a click or an old sound less than
+    // goneDb down 50 ms after the load (0: not judged).
+    void expectClean (const juce::String& what, int at, double goneDb = 60.0)
+    {
+        const auto m = measure (at);
+        if (! m.sounded)
+            return;
+        ++sounding;
+        EXPECT_LE (m.stepOverUsualDb, 6.0) << what << ": a click at the load";
+        // Under -80 dBFS what is left is the new sound's own settling.
+        EXPECT_TRUE (m.fallDb >= goneDb || m.afterDbfs <= -80.0)
+            << what << ": the old sound still plays 50 ms after the load, " << m.fallDb << " dB down";
+    }
+    int sounding = 0;
+
+    sm::ChangeMeasure measure (int at) const
+    {
+        return sm::measureChange (left.data(), right.data(), now(), at, tessarontest::sampleRate);
+    }
+};
+
+juce::MidiBuffer chord (bool on)
+{
+    juce::MidiBuffer midi;
+    for (int key : { 60, 64, 67 })
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, key), 0);
+    return midi;
+}
+
+// The factory files of a folder, in the order of their paths.
+juce::Array<juce::File> factoryFiles (const juce::String& folder, const juce::String& pattern)
+{
+    auto files =
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile (folder).findChildFiles (juce::File::findFiles, true, pattern);
+    files.sort();
+    return files;
+}
+
+TEST (TimbreLoadSound, IntoThePlayingLayerLeavesWithoutClick)
+{
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
+    ASSERT_FALSE (files.isEmpty());
+
+    Player p;
+    p.load (PresetKind::timbre, files.getLast());
+    for (const auto& file : files)
+    {
+        p.play (0.3, chord (true));
+        int at = p.now();
+        p.load (PresetKind::timbre, file);
+        p.play (0.1, chord (false));
+        p.expectClean (file.getFileNameWithoutExtension() + " over a held chord", at);
+
+        p.play (0.15, chord (true));
+        p.play (0.05, chord (false));
+        at = p.now();
+        p.load (PresetKind::timbre, file);
+        p.play (0.1);
+        p.expectClean (file.getFileNameWithoutExtension() + " over its own tail", at);
+    }
+    EXPECT_GE (p.sounding, files.size());
+}
+
+TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
+{
+    for (const auto kind : { PresetKind::reverb, PresetKind::delay })
+    {
+        const bool reverb = kind == PresetKind::reverb;
+        const auto files = factoryFiles (reverb ? "Reverb" : "Delay", reverb ? "*.vkfx1" : "*.vkfx2");
+        ASSERT_FALSE (files.isEmpty());
+
+        // A held chord that stops dead, sent in full to the effect, whose
+        // return alone is heard, on pair 2: when the load comes, the chord has
+        // ended and only the effect sounds.
+        Player p;
+        const juce::String fx = reverb ? "1" : "2";
+        p.rig.setText ("FX " + fx + " Audio Output Number", "2");
+        p.pair = 1;
+        p.rig.setText ("FX " + fx + " State", "on");
+        p.rig.setText ("Layer 1 FX" + fx + " Send", "1.0");
+        p.rig.setText ("Layer 1 ENV2 Sustain", "1.0");
+        p.rig.setText ("Layer 1 ENV2 Release", "0.0");
+        for (const auto& file : files)
+        {
+            p.play (0.8, chord (true));
+            // The reverb rings on by itself; the delay's echoes of the chord
+            // go on for one delay time.
+            p.play (reverb ? 0.15 : 0.03, chord (false));
+            const int at = p.now();
+            p.load (kind, file);
+            p.play (0.1);
+            // A cleared reverb still gives back a faint trace of its tail
+            // some 40 dB down, as it did before it faded: not judged here.
+            p.expectClean (file.getFileNameWithoutExtension() + " over the tail", at, reverb ? 0.0 : 60.0);
+        }
+        EXPECT_GE (p.sounding, files.size());
+    }
+}
+
+// A host that loads a global preset from its own thread while its audio
+// thread plays: the load waits for the next block, which fades the old sound.
+TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
+{
+    const auto files = factoryFiles ("Presets", "*.vkprst");
+    ASSERT_FALSE (files.isEmpty());
+
+    Player p;
+    p.load (PresetKind::global, files.getLast());
+    for (const auto& file : files)
+    {
+        p.play (0.3, chord (true));
+        const int at = p.now();
+        std::thread host ([&] { p.load (PresetKind::global, file); });
+        host.join();
+        p.play (0.1, chord (false));
+        // Some 30 ms after such a load the effects give back a faint trace
+        // (it was louder before the fade); only 40 dB of fall are judged.
+        p.expectClean (file.getFileNameWithoutExtension() + " from the host's thread", at, 40.0);
+    }
+    EXPECT_GE (p.sounding, files.size() / 2);
+}
+// A note played in the block right after a host's thread loaded a global
+// preset over a chord waits for the fade and for the load's values to land:
+// at most 50 ms, in short host blocks as in long ones.
+TEST (GlobalLoadSound, TheNextNoteWaitsLittleAtAnyBlockSize)
+{
+    const auto presets = juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets");
+    const auto from = presets.getChildFile ("Pad/Warm Pad.vkprst"), to = presets.getChildFile ("Lead/Sync Lead.vkprst");
+    ASSERT_TRUE (from.existsAsFile() && to.existsAsFile());
+    for (const int block : { 256, 1024 })
+    {
+        Player p;
+        p.rig.processor->prepareToPlay (tessarontest::sampleRate, block);
+        p.load (PresetKind::global, from);
+        std::vector<float> level;
+        const auto render = [&] (const juce::MidiBuffer& midi) {
+            const auto out = p.rig.render (block, midi);
+            for (int i = 0; i < block; ++i)
+                level.push_back (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i)));
+        };
+        render (chord (true));
+        while (level.size() < 13000)
+            render ({});
+        const int at = (int) level.size();
+        std::thread host ([&] { p.load (PresetKind::global, to); });
+        host.join();
+        auto midi = chord (false);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+        render (midi);
+        while ((int) level.size() < at + 13000)
+            render ({});
+        // Past the chord's fade, the note's onset: a twentieth of its peak.
+        const int fadeEnd = at + 400;
+        const float top = *std::max_element (level.begin() + fadeEnd, level.end());
+        int onset = fadeEnd;
+        while (onset < (int) level.size() && level[(size_t) onset] < 0.05f * top)
+            ++onset;
+        EXPECT_LE (onset - at, (int) (0.05 * tessarontest::sampleRate)) << "blocks of " << block;
+    }
+}
+
+// The editor turns a setting of the edited layer (layer 1) that stops its
+// notes, over a held chord: from the message thread while the audio thread
+// plays, whose next block takes the change up, or from the audio thread
+// between two blocks. Layer 1 alone is heard; the other layers, which play
+// the chord too, and the returns sound on pair 2.
+TEST (VoiceSettingSound, ChangedOverAChordWithoutClick)
+{
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
+    ASSERT_FALSE (files.isEmpty());
+    const juce::StringArray settings { "Polyphony Mode", "Polyphony Voices", "Polyphony Mono Mode", "Unisono Voices" };
+
+    for (const bool fromMessageThread : { true, false })
+    {
+        Player p;
+        for (int L = 2; L <= 8; ++L)
+            p.rig.setText ("Layer " + juce::String (L) + " Audio Output Number", "2");
+        for (const auto* fx : { "1", "2", "3" })
+            p.rig.setText (juce::String ("FX ") + fx + " Audio Output Number", "2");
+        for (const auto& file : files)
+        {
+            p.load (PresetKind::timbre, file);
+            for (const auto& setting : settings)
+            {
+                auto* shown = p.rig.processor->parameterManager.findParameterByName (setting);
+                ASSERT_NE (shown, nullptr) << setting;
+                p.play (0.3, chord (true));
+                const int at = p.now();
+                // To the other end of its range, a change whatever it was.
+                const float value = shown->getNormalisedValue() < 0.5f ? 1.0f : 0.0f;
+                if (fromMessageThread)
+                    std::thread ([&] { shown->setNormalisedValue (value, true); }).join();
+                else
+                    shown->setNormalisedValue (value, true);
+                p.play (0.1, chord (false));
+                // The notes stop: 50 ms later the chord has gone.
+                p.expectClean (file.getFileNameWithoutExtension() + ": " + setting
+                                   + (fromMessageThread ? " from the editor" : " between two blocks"),
+                               at);
+            }
+        }
+        EXPECT_GE (p.sounding, files.size() * settings.size() / 2);
+    }
+}
+} // namespace

@@ -1,0 +1,293 @@
+// A sound changed while it plays, through the shipped Morvanta.so as a host
+// does it: every factory global preset and timbre loaded over the one before
+// it between two blocks, once with a chord held and once while only its tail
+// rings, and All Notes Off (controller 123) in the middle of a block. The old
+// sound must leave without a click (no step in the 5 ms from the change more
+// than 6 dB over its own largest step) and be gone 50 ms later (60 dB down).
+#include "PluginRig.h"
+#include "support/SoundMeasures.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using namespace pluginrig;
+namespace sm = soundmeasures;
+
+constexpr int blockSize = 256;
+constexpr double clickDb = 6.0, goneDb = 60.0, silentDbfs = -80.0;
+const std::vector<int> chord { 60, 64, 67 };
+
+int samplesOf (double seconds) { return (int) (seconds * rate); }
+
+std::vector<juce::File> factoryPresets (const juce::String& folder, const juce::String& pattern)
+{
+    auto files =
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile (folder).findChildFiles (juce::File::findFiles, true, pattern);
+    files.sort();
+    return { files.begin(), files.end() };
+}
+
+void addValue (juce::XmlElement& preset, const juce::String& name, const juce::String& value)
+{
+    auto* param = preset.createNewChildElement ("param");
+    param->setAttribute ("name", name);
+    param->setAttribute ("value", value);
+}
+
+// The host state that plays a global preset, or a timbre on layer 1 at full master.
+juce::XmlElement stateFor (const juce::File& file, const juce::StringPairArray& other = {})
+{
+    juce::XmlElement state ("PluginState");
+    state.setAttribute ("application", "Morvanta");
+    auto preset = juce::parseXML (file);
+    if (preset == nullptr)
+    {
+        ADD_FAILURE() << file.getFullPathName();
+        return state;
+    }
+    if (file.getFileExtension() == ".vkprst")
+    {
+        auto* sound = new juce::XmlElement (*preset);
+        sound->setAttribute ("name", "ParametersState");
+        state.addChildElement (sound);
+    }
+    else
+    {
+        auto* sound = state.createNewChildElement ("Preset");
+        sound->setAttribute ("name", "ParametersState");
+        addValue (*sound, "Master Volume", "1.0");
+        for (auto* param : preset->getChildWithTagNameIterator ("param"))
+            addValue (*sound, "Layer 1 " + param->getStringAttribute ("name"), param->getStringAttribute ("value"));
+        if (auto* extra = preset->getChildByName ("ExtraData"))
+            if (auto* matrix = extra->getChildByName ("ModulationMatrix"))
+            {
+                auto* copy = new juce::XmlElement (*matrix);
+                copy->setAttribute ("layer", 0);
+                sound->createNewChildElement ("ExtraData")->createNewChildElement ("ModulationMatrixes")->addChildElement (copy);
+            }
+    }
+    if (other.size() > 0)
+    {
+        auto* values = state.createNewChildElement ("Preset");
+        values->setAttribute ("name", "OtherParameters");
+        for (auto& key : other.getAllKeys())
+            addValue (*values, key, other[key]);
+    }
+    return state;
+}
+
+// One instance played on and on: output pair 1 kept from the first block,
+// MIDI placed by the sample it falls on from now.
+struct Session
+{
+    std::unique_ptr<HostedVstPlugin> plugin = loadMorvanta();
+    std::vector<float> left, right;
+
+    int now() const { return (int) left.size(); }
+
+    void play (double seconds, const juce::MidiBuffer& midi = {})
+    {
+        const int total = samplesOf (seconds);
+        for (int done = 0; done < total; done += blockSize)
+        {
+            const int n = juce::jmin (blockSize, total - done);
+            juce::MidiBuffer block;
+            block.addEvents (midi, done, n, -done);
+            const auto out = run (*plugin, n, block);
+            left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + n);
+            right.insert (right.end(), out.getReadPointer (1), out.getReadPointer (1) + n);
+        }
+    }
+
+    sm::ChangeMeasure measure (int at) const { return sm::measureChange (left.data(), right.data(), now(), at, rate); }
+};
+
+juce::MidiBuffer chordEvents (bool on, int sample = 0)
+{
+    juce::MidiBuffer midi;
+    for (int key : chord)
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, key), sample);
+    return midi;
+}
+
+struct Change
+{
+    juce::String what;
+    sm::ChangeMeasure measure;
+};
+
+// Each file loaded over the one before: first while the chord is held, then
+// after a short chord let go, while its release and effects ring.
+std::vector<Change> loadEachOverTheLast (const std::vector<juce::File>& files)
+{
+    std::vector<Change> changes;
+    Session s;
+    if (s.plugin == nullptr || files.empty())
+        return changes;
+    restoreState (*s.plugin, stateFor (files.front()));
+    s.plugin->prepare (rate, blockSize);
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const auto& next = files[(i + 1) % files.size()];
+        const auto name = files[i].getFileNameWithoutExtension() + " -> " + next.getFileNameWithoutExtension();
+        s.play (0.3, chordEvents (true));
+        int at = s.now();
+        restoreState (*s.plugin, stateFor (next));
+        // The keys go up in the block right after the load.
+        s.play (0.1, chordEvents (false));
+        changes.push_back ({ name + " (chord held)", s.measure (at) });
+
+        s.play (0.15, chordEvents (true));
+        s.play (0.05, chordEvents (false));
+        at = s.now();
+        restoreState (*s.plugin, stateFor (next));
+        s.play (0.1);
+        changes.push_back ({ next.getFileNameWithoutExtension() + " reloaded (tail ringing)", s.measure (at) });
+    }
+    return changes;
+}
+
+// All Notes Off in the middle of a block with the chord held, each file in
+// an instance of its own; the send effects' returns go to output pair 2 and
+// ring on, as the layers' notes are all that stops.
+std::vector<Change> allNotesOffOverEach (const std::vector<juce::File>& files)
+{
+    juce::StringPairArray returnsApart;
+    for (const auto* fx : { "1", "2", "3" })
+        returnsApart.set (juce::String ("FX ") + fx + " Audio Output Number", "2");
+    std::vector<Change> changes;
+    for (const auto& file : files)
+    {
+        Session s;
+        if (s.plugin == nullptr)
+            return changes;
+        restoreState (*s.plugin, stateFor (file, returnsApart));
+        s.plugin->prepare (rate, blockSize);
+        s.play (0.3, chordEvents (true));
+        const int offset = blockSize / 3;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), offset);
+        const int at = s.now() + offset;
+        s.play (0.1, midi);
+        changes.push_back ({ file.getFileNameWithoutExtension(), s.measure (at) });
+    }
+    return changes;
+}
+
+void expectNoClickAndGone (const std::vector<Change>& changes)
+{
+    int sounding = 0;
+    for (const auto& c : changes)
+    {
+        if (! c.measure.sounded)
+            continue;
+        ++sounding;
+        EXPECT_LE (c.measure.stepOverUsualDb, clickDb) << c.what << ": a click at the change";
+        // Under -80 dBFS what is left is the new sound's own: its settings
+        // landing on the cleared effects stir a few faint echoes.
+        EXPECT_TRUE (c.measure.fallDb >= goneDb || c.measure.afterDbfs <= silentDbfs)
+            << c.what << ": the old sound still plays 50 ms after the change, " << c.measure.fallDb << " dB down at "
+            << c.measure.afterDbfs << " dBFS";
+    }
+    // The table is about sounds that were playing when they were changed.
+    EXPECT_GE (sounding, (int) changes.size() / 2);
+    if (std::getenv ("MORVANTA_CHANGE_TABLE") != nullptr)
+    {
+        std::vector<double> steps;
+        for (const auto& c : changes)
+            if (c.measure.sounded)
+            {
+                steps.push_back (c.measure.stepOverUsualDb);
+                std::printf ("%-60s step %+6.1f dB  fall %6.1f dB  after %6.1f dBFS\n", c.what.toRawUTF8(),
+                             c.measure.stepOverUsualDb, c.measure.fallDb, c.measure.afterDbfs);
+            }
+        std::sort (steps.begin(), steps.end());
+        if (! steps.empty())
+            std::printf ("median step %+.1f dB, worst %+.1f dB over %d changes\n", steps[steps.size() / 2], steps.back(),
+                         (int) steps.size());
+    }
+}
+
+// A note played in the block right after a load made while a chord sounds:
+// it is not lost, and it is the new sound, as loud and as bright as the same
+// note played after the same load into silence.
+TEST (LoadWhileSounding, TheNextNotePlaysTheNewSound)
+{
+    const auto timbres = factoryPresets ("Timbres", "*.vktmbr");
+    const auto find = [&] (const juce::String& name) {
+        for (const auto& f : timbres)
+            if (f.getFileNameWithoutExtension() == name)
+                return f;
+        ADD_FAILURE() << name.toStdString();
+        return juce::File();
+    };
+    const auto from = find ("Deep Sine"), to = find ("Fat Saw Bass");
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 10);
+
+    // The note after the load: what it plays from its first sound on.
+    const auto playNote = [&] (bool chordFirst) {
+        Session s;
+        restoreState (*s.plugin, stateFor (chordFirst ? from : to));
+        s.plugin->prepare (rate, blockSize);
+        if (chordFirst)
+        {
+            s.play (0.3, chordEvents (true));
+            restoreState (*s.plugin, stateFor (to));
+            juce::MidiBuffer midi (note);
+            midi.addEvents (chordEvents (false), 0, 1, 0);
+            s.play (0.5, midi);
+        }
+        else
+            s.play (0.5, note);
+        const auto start = (int) (chordFirst ? samplesOf (0.3) : 0);
+        int onset = start + samplesOf (0.02); // past the fade of the chord
+        while (onset < s.now() && std::abs (s.left[(size_t) onset]) < 1.0e-4f)
+            ++onset;
+        const int length = samplesOf (0.3);
+        EXPECT_LE (onset + length, s.now()) << "the note after the load is lost";
+        std::vector<float> l (s.left.begin() + juce::jmin (onset, s.now()),
+                              s.left.begin() + juce::jmin (onset + length, s.now()));
+        std::vector<float> r (s.right.begin() + juce::jmin (onset, s.now()),
+                              s.right.begin() + juce::jmin (onset + length, s.now()));
+        return std::pair { l, r };
+    };
+    const auto [afterLeft, afterRight] = playNote (true);
+    const auto [aloneLeft, aloneRight] = playNote (false);
+    ASSERT_FALSE (afterLeft.empty());
+    ASSERT_FALSE (aloneLeft.empty());
+    const int n = (int) juce::jmin (afterLeft.size(), aloneLeft.size());
+    const double after = sm::loudness (afterLeft.data(), afterRight.data(), n, rate);
+    const double alone = sm::loudness (aloneLeft.data(), aloneRight.data(), n, rate);
+    // Its oscillators start at phases of their own: a dB or two either way.
+    EXPECT_NEAR (after, alone, 2.0);
+    const double afterHz = sm::Spectrum (afterLeft.data(), afterRight.data(), n, rate).centroidHz();
+    const double aloneHz = sm::Spectrum (aloneLeft.data(), aloneRight.data(), n, rate).centroidHz();
+    // The old sound's centroid lies some 1.4 octaves lower.
+    EXPECT_NEAR (afterHz / aloneHz, 1.0, 0.1) << afterHz << " Hz against " << aloneHz << " Hz";
+}
+
+TEST (LoadWhileSounding, GlobalPresetsLeaveWithoutClick)
+{
+    expectNoClickAndGone (loadEachOverTheLast (factoryPresets ("Presets", "*.vkprst")));
+}
+
+TEST (LoadWhileSounding, TimbresLeaveWithoutClick)
+{
+    expectNoClickAndGone (loadEachOverTheLast (factoryPresets ("Timbres", "*.vktmbr")));
+}
+
+TEST (LoadWhileSounding, AllNotesOffStopsGlobalPresetsWithoutClick)
+{
+    expectNoClickAndGone (allNotesOffOverEach (factoryPresets ("Presets", "*.vkprst")));
+}
+
+TEST (LoadWhileSounding, AllNotesOffStopsTimbresWithoutClick)
+{
+    expectNoClickAndGone (allNotesOffOverEach (factoryPresets ("Timbres", "*.vktmbr")));
+}
+} // namespace
