@@ -147,7 +147,27 @@ if [ "$mode" = chooser ]; then
     done
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 fi
-"$ardour" -n -a "$session" > "$work/host.log" 2>&1 &
+if [ "$mode" = chooser ]; then
+    # The framework's own chooser, whatever the machine has: a PATH on which
+    # neither desktop chooser is found (each folder holding one stands in
+    # links to everything else in it).
+    path=
+    n=0
+    for folder in $(echo "$PATH" | tr ':' ' '); do
+        if [ -e "$folder/zenity" ] || [ -e "$folder/kdialog" ]; then
+            n=$((n + 1))
+            mkdir -p "$work/path/$n"
+            for f in "$folder"/*; do
+                case "${f##*/}" in zenity | kdialog) ;; *) ln -s "$f" "$work/path/$n/" ;; esac
+            done
+            folder="$work/path/$n"
+        fi
+        path="${path:+$path:}$folder"
+    done
+    PATH="$path" "$ardour" -n -a "$session" > "$work/host.log" 2>&1 &
+else
+    "$ardour" -n -a "$session" > "$work/host.log" 2>&1 &
+fi
 host_pid=$!
 plugin_window=
 for _ in $(seq 150); do
@@ -190,7 +210,8 @@ chooser_shown() {
     chooser=$(xdotool search --onlyvisible --name '^Save current presets$' 2>/dev/null | head -n 1 || true)
     [ -n "$chooser" ]
 }
-chooser_gone() { ! chooser_shown; }
+# Gone, not only hidden: the framework has then left its modal state.
+chooser_gone() { ! xdotool search --name '^Save current presets$' >/dev/null 2>&1; }
 # host_lives <when>: fails with the host's last words when it has ended.
 host_lives() {
     kill -0 "$host_pid" 2>/dev/null && return 0

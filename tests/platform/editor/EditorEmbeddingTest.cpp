@@ -535,13 +535,18 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
     const auto area = placeOnScreen (display, chooser);
     EXPECT_LE (std::abs (area.getCentreX() - editor.getCentreX()), 1);
     EXPECT_LE (std::abs (area.getCentreY() - editor.getCentreY()), 1);
-    ASSERT_TRUE (xdotool ("key Escape"));
-    // Its window gone, not only hidden: the framework has left its modal state
-    // and takes the clicks on the editor again.
+    // Escape, again while the chooser shows (a loaded machine may give it the
+    // keyboard late), until its window is gone, not only hidden: the framework
+    // has then left its modal state and takes the clicks on the editor again.
     ASSERT_TRUE (testsupport::pumpUntil ([&] {
         XWindowAttributes attributes {};
-        return XGetWindowAttributes (display, chooser, &attributes) == 0;
-    }));
+        if (XGetWindowAttributes (display, chooser, &attributes) == 0)
+            return true;
+        if (attributes.map_state == IsViewable)
+            xdotool ("key Escape");
+        testsupport::pumpMessages (500);
+        return false;
+    })) << "the chooser stayed";
 
     // The author field of the options' presets page, opened with a double click.
     const auto before = childrenOf (display, DefaultRootWindow (display));
