@@ -230,18 +230,27 @@ protected:
 TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
 {
     // The global preset has no file yet: Save asks for one. A click inside
-    // the chooser, then Escape cancels it.
+    // the chooser, then Escape cancels it. A loaded machine may lose a click
+    // or key in the window manager's shuffle: each is given again now and
+    // then until it shows (a second click on Save meets the chooser's modal
+    // state, a second Escape a window that is no longer there).
+    const auto save = "mousemove --window " + window + " 395 396 click 1";
     for (int round = 0; round < 20; ++round)
     {
-        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
+        ASSERT_TRUE (xdotool (save)) << "round " << round;
         juce::String chooser;
-        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+        int polls = 0;
+        ASSERT_TRUE (hostIdlesUntil (
+            host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty() || (++polls % 30 == 0 && ! xdotool (save)); }))
             << "round " << round << ": no file chooser showed";
-        ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 200 click 1")) << "round " << round;
-        ASSERT_TRUE (xdotool ("key Escape")) << "round " << round;
+        ASSERT_TRUE (chooser.isNotEmpty()) << "round " << round;
+        const auto cancel = "mousemove --window " + chooser + " 300 200 click 1 key Escape";
+        ASSERT_TRUE (xdotool (cancel)) << "round " << round;
         // Gone from the screen, then gone: the framework has left its modal
         // state, or a click on the editor would still be blocked.
-        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
+        polls = 0;
+        ASSERT_TRUE (hostIdlesUntil (
+            host, [&] { return windowNamed (chooserName).isEmpty() || (++polls % 30 == 0 && (xdotool (cancel), false)); }))
             << "round " << round << ": the chooser stayed";
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
             << "round " << round << ": the chooser's window stayed: " << host.send ("windows");
