@@ -440,6 +440,14 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesThe
 
 namespace
 {
+// A click into the chooser, then a wait until it holds the X focus: keys go
+// to the focused window, which the window manager hands over in its own time.
+bool clickToFocus (HostSession& host, const juce::String& chooser, const juce::String& at)
+{
+    return xdotool ("mousemove --window " + chooser + " " + at + " click 1")
+           && hostIdlesUntil (host, [&] { return xdotoolOutput ("getwindowfocus").trim() == chooser; });
+}
+
 // A pager's or title bar's close, asked of the window manager.
 bool askToClose (::Display* display, const juce::String& window)
 {
@@ -471,9 +479,7 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
         { "the window manager's close", [&] (const juce::String& chooser) { return askToClose (display, chooser); } },
         { "Alt+F4", [] (const juce::String& chooser) { return xdotool ("windowactivate --sync " + chooser + " key alt+F4"); } },
         { "Escape in the file name field",
-          [] (const juce::String& chooser) {
-              return xdotool ("mousemove --window " + chooser + " 300 437 click 1") && xdotool ("key Escape");
-          } },
+          [&] (const juce::String& chooser) { return clickToFocus (host, chooser, "300 437") && xdotool ("key Escape"); } },
     };
     const auto presets =
         juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
@@ -570,7 +576,7 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
         << "no file chooser showed";
     const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
     const auto listBefore = list();
-    ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 437 click 1"));
+    ASSERT_TRUE (clickToFocus (host, chooser, "300 437")) << "the chooser did not take the keyboard";
     ASSERT_TRUE (xdotool ("key ctrl+a") && xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return"));
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore; })) << "no question showed";
     EXPECT_EQ (taken.loadFileAsString(), "old") << "written before the question was answered";
