@@ -531,6 +531,10 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
     ASSERT_TRUE (xdotool ("mousemove --window WIN 395 396 keydown ctrl click 1 keyup ctrl"));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current presets")) != 0; }, 60000))
         << "no file chooser showed";
+    // Placed as it is mapped, which a loaded machine may show a moment after its name.
+    EXPECT_TRUE (testsupport::pumpUntil (
+        [&] { return placeOnScreen (display, chooser).getCentre().getDistanceFrom (editor.getCentre()) <= 1; }, 60000))
+        << "the file chooser did not open over the editor";
     expectOwnedByHost (chooser, "the file chooser");
     const auto area = placeOnScreen (display, chooser);
     EXPECT_LE (std::abs (area.getCentreX() - editor.getCentreX()), 1);

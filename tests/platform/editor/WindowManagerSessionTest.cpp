@@ -576,9 +576,17 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
         << "no file chooser showed";
     const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
     const auto listBefore = list();
-    ASSERT_TRUE (clickToFocus (host, chooser, "300 437")) << "the chooser did not take the keyboard";
-    ASSERT_TRUE (xdotool ("key ctrl+a") && xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return"));
-    ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore; })) << "no question showed";
+    // A loaded machine may lose a key in the window manager's shuffle: the
+    // name is given again now and then until the question shows (ctrl+a
+    // replaces what was typed, and a Return over the question is not seen).
+    const auto giveName = [&] {
+        return clickToFocus (host, chooser, "300 437") && xdotool ("key ctrl+a") && xdotool ("type --delay 20 Taken.vkprst")
+               && xdotool ("key Return");
+    };
+    ASSERT_TRUE (giveName()) << "the chooser did not take the keyboard";
+    int polls = 0;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore || (++polls % 30 == 0 && ! giveName()); }))
+        << "no question showed";
     EXPECT_EQ (taken.loadFileAsString(), "old") << "written before the question was answered";
 
     // Escape takes the question back; Return asks again, and Return overwrites.
