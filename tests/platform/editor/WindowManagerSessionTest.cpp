@@ -337,10 +337,11 @@ TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVan
     juce::String chooser;
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
         << "no file chooser showed";
-    ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 437 click 1"));
+    // Each try clicks into the field first: the window manager may hand the
+    // focus to the new window after the first click, or give it elsewhere.
     ASSERT_TRUE (hostIdlesUntil (host, [&] {
-        return xdotool ("key ctrl+a type Clipped") && xdotool ("key ctrl+a ctrl+c")
-               && XGetSelectionOwner (display, clipboard) != None;
+        return xdotool ("mousemove --window " + chooser + " 300 437 click 1") && xdotool ("key ctrl+a type Clipped")
+               && xdotool ("key ctrl+a ctrl+c") && XGetSelectionOwner (display, clipboard) != None;
     })) << "the copy did not make the plug-in the clipboard's owner";
 
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
