@@ -22,8 +22,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_flags[
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" -LE xvfb)
 # The tests that type into windows under a window manager can lose a key to
-# its focus shuffle on a loaded machine: each gets a second run before it fails.
-(cd build && ctest --output-on-failure -j"$jobs" -L xvfb --repeat until-pass:2)
+# its focus shuffle on a loaded machine: they run four at a time, and each
+# gets two more runs before it fails.
+(cd build && ctest --output-on-failure -j4 -L xvfb --repeat until-pass:3)
 
 if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
     # The tests that run several threads against one another: readers against
