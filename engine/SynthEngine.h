@@ -35,6 +35,10 @@ public:
     static constexpr int numSources = numLayers + numSendEffects; // layers 1..8, FX 1..3 returns
     static constexpr int numOutputChannels = 2 * numSources;
     static constexpr int maxBlockSize = 4096;
+    // The sources one bit each, as beginFade and getSoundingSources take them.
+    static constexpr uint32_t layerSource (int32_t layer) noexcept { return 1u << layer; }
+    static constexpr uint32_t reverbReturn = 1u << numLayers, delayReturn = 1u << (numLayers + 1),
+                              chorusReturn = 1u << (numLayers + 2), allSources = (1u << numSources) - 1u;
 
     SynthEngine();
     ~SynthEngine();

@@ -261,7 +261,7 @@ void ParameterRouter::apply (const Route& r)
 void ParameterRouter::routeNow (const Change& change)
 {
     const Route route = Decider::decide (owner, change, false);
-    if (! owner.waitsForLayerFade (route, change))
+    if (! owner.keepsChangeForLayerFade (route, change))
         apply (route);
 }
 
@@ -291,7 +291,7 @@ void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
     };
     batch.forEach (limit, [&] (const Change& change) {
         const Route route = Decider::decide (owner, change, pinned);
-        if (route.target == Target::none || owner.waitsForLayerFade (route, change))
+        if (route.target == Target::none || owner.keepsChangeForLayerFade (route, change))
             return;
         if (route.isEngineCall())
         {

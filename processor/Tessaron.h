@@ -7,7 +7,7 @@
 #include "processor/BasePlugin.h"
 #include "parameters/LayerParameterLayout.h"
 #include "processor/DeferredChanges.h"
-#include "processor/HeldNotes.h"
+#include "processor/FadedReset.h"
 #include "processor/ParameterRouter.h"
 #include "processor/TessaronLayerSelection.h"
 #include "processor/TessaronNoteInput.h"
@@ -256,37 +256,28 @@ private:
     void applyDeferredChanges (int limit = std::numeric_limits<int>::max());
     void applyClears (std::uint32_t clears);
 
-    // Resets that a sounding engine would play as a click (TessaronReset.cpp):
-    // what they clear fades out over the next samples (dsp/ResetFade.h), the
-    // reset follows at the fade's end, and what was changed meanwhile after it.
-    struct Reset
-    {
-        bool engine = false; // a global preset or state: everything
-        std::uint32_t layerLoads = 0; // bit L: a timbre loaded into layer L
-        std::uint32_t layerNotes = 0; // bit L: layer L's notes stopped (all notes off)
-        bool reverb = false, delay = false; // an effect preset: the effect's lines
-
-        bool any() const noexcept { return engine || layerLoads != 0 || layerNotes != 0 || reverb || delay; }
-    };
-    static Reset resetOfClears (std::uint32_t clears) noexcept;
-    // On the audio thread, in a block or between two, while what the reset
-    // clears sounds: starts the fade and true (the fade's end resets, and
-    // this thread's changes wait for it). Otherwise false: the caller resets.
-    bool fadeBeforeReset (const Reset& reset);
+    // Resets that a sounding engine would play as a click (TessaronReset.cpp),
+    // as fadedReset decides them. On the audio thread while what the reset
+    // clears sounds: starts the fade and true, the reset waiting for its end
+    // (and this thread's changes with it). Otherwise false: the caller resets.
+    bool resetWaitsForFade (const FadedReset::Reset& reset);
+    // A load's reset: true when it comes later (at a fade's end, or in the
+    // block that takes up a load from another thread); the caller makes it
+    // with resetAtOnce after the load's values otherwise.
+    bool resetsLater (const FadedReset::Reset& reset);
+    void resetAtOnce (const FadedReset::Reset& reset);
     // The fade has ended (or no block renders any more): the reset, then
     // what waited for it.
     void finishFadedReset();
     // What the render has left of the fade, 0 for none.
     int getFadeRemaining();
-    // The layers whose notes wait: while their sound fades, and while the
-    // changes of the load that reset them land.
-    static std::uint32_t layersOf (const Reset& reset) noexcept;
-    bool holdsNotes (int layer) const noexcept { return ((layersOf (fadingReset) | landingLayers) & (1u << layer)) != 0; }
-    void endLandingWhenLanded();
+    // Plays the notes of the layers that no longer wait, on the pedal the
+    // player keeps, once the load's changes have landed.
+    void releaseWaitingNotes();
     // A layer setting whose engine handling stops the layer's notes (its
     // polyphony or unisono): while the layer sounds, its notes fade out first
     // and the change, kept again, lands at the fade's end. True when kept.
-    bool waitsForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change);
+    bool keepsChangeForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change);
     void refreshVoiceParameter (int layer, int local);
     // The parameter of an index without the manager's lock, which the threads
     // that set values hold most of the time; null for none.
@@ -377,11 +368,9 @@ private:
     // The edited layer and the zone learning (TessaronLayerSelection.cpp).
     TessaronLayerSelection layerSelection { parameterManager, [this] (int index) { return parameterAt (index); } };
     int pendingSamples = 0;
-    // Audio thread: the reset the running fade ends in; whether a reset was
-    // made whose load's changes still arrive; the notes that wait for them.
-    Reset fadingReset;
-    std::uint32_t landingLayers = 0;
-    HeldNotes heldNotes;
+    // Audio thread: the reset the running fade ends in, the load landing
+    // after it and the notes that wait for both.
+    FadedReset fadedReset;
     // Audio thread: whether this block moved something the editor shows.
     bool displayMoved = false;
     std::array<VelocityCurves, numLayers> velocityCurves;

@@ -40,7 +40,7 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const int n = buffer.getNumSamples();
     changesPerBlock = juce::jmax (maxDeferredChangesPerBlock, n);
     applyDeferredChanges (changesPerBlock);
-    endLandingWhenLanded();
+    releaseWaitingNotes();
 
     keyboardNotes.exchange (midiMessages, n);
     buffer.clear();
@@ -72,7 +72,7 @@ void Tessaron::renderPendingSamples()
         // waited for it, fall on the sample where the old sound has gone.
         // With no outputs to render into, nothing of the fade is heard.
         const int fadeLeft = outputRouting.hasPointers() ? getFadeRemaining() : 0;
-        if (fadingReset.any() && fadeLeft == 0)
+        if (fadedReset.isFading() && fadeLeft == 0)
         {
             finishFadedReset();
             continue;
@@ -86,6 +86,6 @@ void Tessaron::renderPendingSamples()
         done += count;
     }
     pendingSamples = 0;
-    if (fadingReset.any() && getFadeRemaining() == 0)
+    if (fadedReset.isFading() && getFadeRemaining() == 0)
         finishFadedReset();
 }

@@ -16,9 +16,9 @@ constexpr float modulationWheelRange = 9.0f;
 
 void Tessaron::startNote (int L, int key, float velocity)
 {
-    if (holdsNotes (L))
+    if (fadedReset.holds (L))
     {
-        heldNotes.add ({ L, key, velocity, true });
+        fadedReset.hold (L, key, velocity, true);
         return;
     }
     auto& matrix = matrices[(size_t) L];
@@ -46,9 +46,9 @@ void Tessaron::startNote (int L, int key, float velocity)
 
 void Tessaron::releaseNote (int L, int key)
 {
-    if (holdsNotes (L))
+    if (fadedReset.holds (L))
     {
-        heldNotes.add ({ L, key, 0.0f, false });
+        fadedReset.hold (L, key, 0.0f, false);
         return;
     }
     auto& matrix = matrices[(size_t) L];

@@ -140,7 +140,7 @@ void TessaronNoteInput::processArpeggiatorActivity (int L)
 
     // A restart stops the layer's notes: those still sounding fade out first,
     // and the arpeggiator's first notes wait for the fade's end.
-    if (arpeggiator.isRestarted() && ! owner.fadeBeforeReset ({ .layerNotes = 1u << L }))
+    if (arpeggiator.isRestarted() && ! owner.resetWaitsForFade ({ .stoppedLayers = 1u << L }))
         owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
 
     if (arpeggiator.isStepStarted())
@@ -236,16 +236,8 @@ void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
         {
             if (! noteFilters[(size_t) L].listensToChannel (channel))
                 continue;
-            if (const auto* enabled = owner.parameterAt (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled));
-                enabled != nullptr && enabled->getBoolValue())
-            {
-                auto& arpeggiator = arpeggiators[(size_t) L];
-                const juce::ScopedLock sl (arpeggiator.getLock());
-                if (arpeggiator.getActiveMode() != Arpeggiator::off)
-                    arpeggiator.setSustain (down);
-                else
-                    owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (down); });
-            }
+            pedalDown[(size_t) L] = down;
+            setSustainPedal (L, down);
             owner.setModulationSourceValue (L, ParameterModulationMatrix::sustain, value);
         }
     }
@@ -253,12 +245,33 @@ void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
     owner.midiControl->handleController (message);
 }
 
+void TessaronNoteInput::setSustainPedal (int L, bool down)
+{
+    const auto* enabled = owner.parameterAt (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled));
+    if (enabled == nullptr || ! enabled->getBoolValue())
+        return;
+    auto& arpeggiator = arpeggiators[(size_t) L];
+    const juce::ScopedLock sl (arpeggiator.getLock());
+    if (arpeggiator.getActiveMode() != Arpeggiator::off)
+        arpeggiator.setSustain (down);
+    else
+        owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (down); });
+}
+
+void TessaronNoteInput::restoreSustainPedal (int L)
+{
+    if (pedalDown[(size_t) L])
+        setSustainPedal (L, true);
+}
+
 void TessaronNoteInput::resetAllLayers()
 {
     // Sounding notes fade out first and stop at the fade's end; notes that
     // waited for an earlier reset are dropped with the rest.
-    const bool faded = owner.fadeBeforeReset ({ .layerNotes = (1u << numLayers) - 1u });
-    owner.heldNotes.clear();
+    const bool faded = owner.resetWaitsForFade ({ .stoppedLayers = FadedReset::allLayers });
+    owner.fadedReset.forgetNotes();
+    // Its reset lets every layer's pedal up until the pedal comes again.
+    pedalDown.fill (false);
     for (int L = 0; L < numLayers; ++L)
     {
         if (! faded)

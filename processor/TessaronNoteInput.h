@@ -48,6 +48,9 @@ public:
     void handleMidiMessage (const juce::MidiMessage& message);
     // Stops every layer's notes, arpeggiator and held keys.
     void resetAllLayers();
+    // The player's pedal, as the layer last heard it, back on a layer whose
+    // new sound let it up; nothing when the pedal is up.
+    void restoreSustainPedal (int layer);
 
     // A layer's MIDI channel (0 every channel, 1..16) and whether it plays:
     // held notes go out through its arpeggiator.
@@ -70,6 +73,8 @@ public:
 
 private:
     void processArpeggiatorActivity (int layer);
+    // The pedal on a layer that takes it: its arpeggiator's while active, else the engine layer's.
+    void setSustainPedal (int layer, bool down);
     // Changes layer L's note filter under its arpeggiator's lock and its own.
     template <typename Change>
     void changeNoteFilter (int L, Change&& change);
@@ -92,6 +97,9 @@ private:
     std::atomic<std::uint32_t> pendingReleases { 0 };
     // Audio thread: each arpeggiator's step the editor was last told of.
     std::array<int, numLayers> shownArpeggiatorSteps {};
+    // Audio thread: the sustain pedal as each layer last heard it, which a
+    // new sound keeps and All Notes Off lets up.
+    std::array<bool, numLayers> pedalDown {};
 
     JUCE_DECLARE_NON_COPYABLE (TessaronNoteInput)
 };

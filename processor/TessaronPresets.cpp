@@ -92,7 +92,8 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
     // The reset is asked for before any value: a sounding engine fades out
     // first and the values wait for the fade's end, and a load from another
     // thread leaves the reset to the next block, where it comes before them.
-    const bool resetLater = fadeBeforeReset ({ .engine = true }) || deferSoundClear (DeferredChanges::engineReset);
+    const FadedReset::Reset reset { .clears = DeferredChanges::engineReset };
+    const bool resetLater = resetsLater (reset);
     for (int i = 0; i < preset.getNumValues(); ++i)
     {
         const int index = preset.getValueIndex (i);
@@ -116,7 +117,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
     }
 
     if (! resetLater)
-        withEngine ([] (SynthEngine& e) { e.reset(); });
+        resetAtOnce (reset);
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
             updateEngineParameter (L, j);
@@ -149,8 +150,8 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    const bool resetLater =
-        fadeBeforeReset ({ .layerLoads = 1u << layer }) || deferSoundClear (DeferredChanges::firstLayerReset << layer);
+    const FadedReset::Reset reset { .clears = DeferredChanges::firstLayerReset << layer };
+    const bool resetLater = resetsLater (reset);
     const auto& arpeLock = arpePadlocks[(size_t) layer];
     for (int v = 0; v < preset.getNumValues(); ++v)
     {
@@ -166,11 +167,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
 
     if (! resetLater)
-        withEngine ([layer] (SynthEngine& e) {
-            auto& synthLayer = e.getLayer (layer);
-            synthLayer.resetVoices();
-            synthLayer.inserts.getModulatedDelay().clear();
-        });
+        resetAtOnce (reset);
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
 
@@ -216,10 +213,11 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
-    const bool resetLater = fadeBeforeReset ({ .reverb = true }) || deferSoundClear (DeferredChanges::reverbClear);
+    const FadedReset::Reset reset { .clears = DeferredChanges::reverbClear };
+    const bool resetLater = resetsLater (reset);
     applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
     if (! resetLater)
-        withEngine ([] (SynthEngine& e) { e.getReverb().clear(); });
+        resetAtOnce (reset);
     presetKinds.reverbModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the reverb's settings
 }
@@ -233,10 +231,11 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
-    const bool resetLater = fadeBeforeReset ({ .delay = true }) || deferSoundClear (DeferredChanges::delayClear);
+    const FadedReset::Reset reset { .clears = DeferredChanges::delayClear };
+    const bool resetLater = resetsLater (reset);
     applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
     if (! resetLater)
-        withEngine ([] (SynthEngine& e) { e.getDelay().clear(); });
+        resetAtOnce (reset);
     presetKinds.delayModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the delay's settings
 }

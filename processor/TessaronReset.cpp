@@ -1,5 +1,6 @@
 // Resets made without a click: while what a reset clears still sounds, the
-// engine fades it out first, and the reset follows at the fade's end.
+// engine fades it out first, and the reset follows at the fade's end. What
+// fades, what waits and when it ends is fadedReset's to say.
 #include "processor/Tessaron.h"
 
 #include "effects/ModulatedDelayEffect.h"
@@ -11,9 +12,6 @@
 
 namespace
 {
-constexpr std::uint32_t allLayers = (1u << Tessaron::numLayers) - 1u;
-constexpr int reverbSource = SynthEngine::numLayers, delaySource = SynthEngine::numLayers + 1;
-
 // The layer settings whose engine handling stops every note of the layer: the
 // allocator starts again from no voice.
 constexpr bool stopsLayerNotes (int local) noexcept
@@ -24,95 +22,79 @@ constexpr bool stopsLayerNotes (int local) noexcept
 
 } // namespace
 
-Tessaron::Reset Tessaron::resetOfClears (std::uint32_t clears) noexcept
-{
-    Reset r;
-    r.engine = (clears & DeferredChanges::engineReset) != 0;
-    r.reverb = (clears & DeferredChanges::reverbClear) != 0;
-    r.delay = (clears & DeferredChanges::delayClear) != 0;
-    r.layerLoads = (clears / DeferredChanges::firstLayerReset) & allLayers;
-    return r;
-}
-
-std::uint32_t Tessaron::layersOf (const Reset& r) noexcept { return r.engine ? allLayers : r.layerLoads | r.layerNotes; }
-
-bool Tessaron::fadeBeforeReset (const Reset& reset)
+bool Tessaron::resetWaitsForFade (const FadedReset::Reset& reset)
 {
     // Without blocks nothing is heard: the reset is made at once, as it is
     // when nothing of what it clears sounds.
     if (audioThread.load (std::memory_order_acquire) != juce::Thread::getCurrentThreadId() || ! reset.any())
         return false;
-    // The engine's sources whose sound the reset clears.
-    const std::uint32_t sources = reset.engine ? (1u << SynthEngine::numSources) - 1u
-                                               : reset.layerLoads | reset.layerNotes | (reset.reverb ? 1u << reverbSource : 0u)
-                                                     | (reset.delay ? 1u << delaySource : 0u);
     bool fades = false;
     withEngine ([&] (SynthEngine& e) {
-        fades = e.isFading() || (e.getSoundingSources() & sources) != 0;
+        fades = fadedReset.fadesFirst (reset, e.getSoundingSources(), e.isFading());
         if (fades)
-            e.beginFade (sources);
+            e.beginFade (reset.sources());
     });
-    if (! fades)
-        return false;
-    fadingReset.engine = fadingReset.engine || reset.engine;
-    fadingReset.layerLoads |= reset.layerLoads;
-    fadingReset.layerNotes |= reset.layerNotes;
-    fadingReset.reverb = fadingReset.reverb || reset.reverb;
-    fadingReset.delay = fadingReset.delay || reset.delay;
-    return true;
+    return fades;
+}
+
+bool Tessaron::resetsLater (const FadedReset::Reset& reset)
+{
+    return resetWaitsForFade (reset) || deferSoundClear (reset.clears);
+}
+
+void Tessaron::resetAtOnce (const FadedReset::Reset& reset)
+{
+    applyClears (reset.clears);
+    fadedReset.madeAtOnce (reset);
 }
 
 int Tessaron::getFadeRemaining()
 {
     int remaining = 0;
-    if (fadingReset.any())
+    if (fadedReset.isFading())
         withEngine ([&] (SynthEngine& e) { remaining = e.getFadeRemaining(); });
     return remaining;
 }
 
 void Tessaron::finishFadedReset()
 {
-    const auto r = std::exchange (fadingReset, Reset {});
+    const auto r = fadedReset.finishFade();
     // Everything faded is cleared for good: the layers' inserts and strips
     // too, whose lines still hold the old sound at its full level.
     withEngine ([&r] (SynthEngine& e) {
-        if (r.engine)
+        if (r.clearsEngine())
             e.reset();
+        const auto loaded = r.loadedLayers(), layers = r.layers();
         for (int L = 0; L < numLayers; ++L)
         {
-            if (r.engine || (r.layerLoads & (1u << L)) != 0)
+            if ((loaded & (1u << L)) != 0)
                 e.getLayer (L).resetVoices();
-            if (r.engine || ((r.layerLoads | r.layerNotes) & (1u << L)) != 0)
+            if ((layers & (1u << L)) != 0)
                 e.silenceLayer (L);
         }
-        if (r.reverb)
+        if ((r.clears & DeferredChanges::reverbClear) != 0)
             e.getReverb().clear();
-        if (r.delay)
+        if ((r.clears & DeferredChanges::delayClear) != 0)
             e.getDelay().clear();
         e.endFade();
     });
-    landingLayers |= layersOf (r);
     applyDeferredChanges (isRendering() ? changesPerBlock : std::numeric_limits<int>::max());
-    endLandingWhenLanded();
+    releaseWaitingNotes();
 }
 
-void Tessaron::endLandingWhenLanded()
+void Tessaron::releaseWaitingNotes()
 {
-    if (landingLayers != 0 && ! deferredChanges.hasPending())
-        landingLayers = 0;
-    if (heldNotes.isEmpty())
-        return;
-    const auto held = layersOf (fadingReset) | landingLayers;
-    heldNotes.release ([held] (int L) { return (held & (1u << L)) != 0; },
-                       [this] (const HeldNotes::Note& n) {
-                           if (n.isOn)
-                               startNote (n.layer, n.key, n.velocity);
-                           else
-                               releaseNote (n.layer, n.key);
-                       });
+    fadedReset.endLandingUnless (deferredChanges.hasPending());
+    fadedReset.release ([this] (int L) { noteInput.restoreSustainPedal (L); },
+                        [this] (int L, int key, float velocity, bool isOn) {
+                            if (isOn)
+                                startNote (L, key, velocity);
+                            else
+                                releaseNote (L, key);
+                        });
 }
 
-bool Tessaron::waitsForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change)
+bool Tessaron::keepsChangeForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change)
 {
     using Target = ParameterRouter::Target;
     const bool layerValue = route.target == Target::processor || route.target == Target::engineLayer;
@@ -121,7 +103,7 @@ bool Tessaron::waitsForLayerFade (const ParameterRouter::Route& route, const Def
     // A layer whose reset has just landed is silent, its notes held back
     // (though it reads as sounding until it renders): the change lands now.
     const std::uint32_t layer = 1u << route.layer;
-    if ((landingLayers & layer) != 0 || ! fadeBeforeReset ({ .layerNotes = layer }))
+    if ((fadedReset.getLandingLayers() & layer) != 0 || ! resetWaitsForFade ({ .stoppedLayers = layer }))
         return false;
     // Kept changes wait while the fade runs; the fade's end takes this one up
     // on the silent layer, where its reset of the notes cuts nothing.

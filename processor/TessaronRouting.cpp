@@ -140,7 +140,7 @@ bool Tessaron::leavesSoundToAudioThread()
     // starts at the fade's end.
     if (owner != juce::Thread::getCurrentThreadId())
         return true;
-    return fadingReset.any() && ! isRendering();
+    return fadedReset.isFading() && ! isRendering();
 }
 
 bool Tessaron::deferSoundChange (const DeferredChanges::Change& change)
@@ -164,7 +164,7 @@ bool Tessaron::deferSoundClear (std::uint32_t clear)
 
 void Tessaron::applyDeferredChanges (int limit)
 {
-    if (fadingReset.any())
+    if (fadedReset.isFading())
     {
         // What waits goes to the new sound after the fade; with no block
         // rendering, no one hears the rest of the fade.
@@ -183,13 +183,14 @@ void Tessaron::applyDeferredChanges (int limit)
     // afterwards, so the values land on the cleared engine as they did then.
     // What still sounds of what they clear fades out first, and the values
     // wait for the fade's end.
-    if (batch.clears != 0 && isRendering() && fadeBeforeReset (resetOfClears (batch.clears)))
+    const FadedReset::Reset reset { .clears = batch.clears };
+    if (batch.clears != 0 && isRendering() && resetWaitsForFade (reset))
     {
         batch.clears = 0;
         deferredChanges.putBack (batch);
         return;
     }
-    landingLayers |= layersOf (resetOfClears (batch.clears));
+    fadedReset.landAfter (reset);
     applyClears (batch.clears);
     batch.clears = 0;
     router.takeUp (batch, limit);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "processor/DeferredChanges.h"
+#include "processor/HeldNotes.h"
+
+#include <cstdint>
+
+// A reset made without a click, as one state machine on the audio thread:
+// while what the reset clears still sounds, those sources fade out (the
+// processor runs the fade in the engine), the reset follows at the fade's end,
+// and the changes of the load that asked for it land on the cleared sound.
+// Meanwhile the notes of the layers it resets wait here, and play on the new
+// sound once its changes have landed; other layers play at once. The layers
+// a load reset get back the player's pedal before their notes replay.
+class FadedReset
+{
+public:
+    static constexpr int numLayers = HeldNotes::numLayers;
+    static constexpr std::uint32_t allLayers = (1u << numLayers) - 1u;
+
+    // What a reset clears: the clears of a load, as DeferredChanges keeps them
+    // (the engine, a layer's timbre, an effect's lines), and the layers whose
+    // notes stop (All Notes Off, a voice setting, an arpeggiator's restart).
+    struct Reset
+    {
+        std::uint32_t clears = 0;
+        std::uint32_t stoppedLayers = 0;
+
+        bool any() const noexcept { return clears != 0 || stoppedLayers != 0; }
+        bool clearsEngine() const noexcept { return (clears & DeferredChanges::engineReset) != 0; }
+        // The layers a load gives a new sound: all of them for the engine's.
+        std::uint32_t loadedLayers() const noexcept;
+        // Every layer it resets, whose notes wait for it.
+        std::uint32_t layers() const noexcept { return loadedLayers() | stoppedLayers; }
+        // The engine's sources whose sound it clears (SynthEngine's source bits).
+        std::uint32_t sources() const noexcept;
+        void add (const Reset& other) noexcept
+        {
+            clears |= other.clears;
+            stoppedLayers |= other.stoppedLayers;
+        }
+    };
+
+    // A reset asked for while blocks render, given what sounds now (the
+    // engine's sources, and whether a fade runs): true when it waits for a
+    // fade, whose sources the caller starts in the engine; false when nothing
+    // it clears is heard, and the caller resets at once.
+    bool fadesFirst (const Reset& reset, std::uint32_t soundingSources, bool engineFading) noexcept;
+    bool isFading() const noexcept { return fading.any(); }
+    // The fade has ended: the reset the caller makes now. Its layers keep
+    // their notes waiting while the load's changes land.
+    Reset finishFade() noexcept;
+
+    // A reset made at once while the changes of its load still arrive.
+    void landAfter (const Reset& reset) noexcept;
+    // A reset made at once with its load's changes: only the pedal comes back.
+    void madeAtOnce (const Reset& reset) noexcept { pedalLayers |= reset.loadedLayers(); }
+    // Called whenever changes were taken up: with none left, the layers land.
+    void endLandingUnless (bool changesPending) noexcept
+    {
+        if (! changesPending)
+            landing = 0;
+    }
+
+    // Whether a layer's notes wait: while its sound fades and while its new
+    // one lands.
+    bool holds (int layer) const noexcept { return ((fading.layers() | landing) & (1u << layer)) != 0; }
+    void hold (int layer, int key, float velocity, bool isOn) noexcept { notes.add (layer, key, velocity, isOn); }
+    // All Notes Off: the notes that waited are forgotten.
+    void forgetNotes() noexcept { notes.clear(); }
+
+    // For the layers no longer held: first pedal (layer) for each whose load
+    // let the player's pedal up, then note (layer, key, velocity, isOn) for
+    // their waiting notes, in the order they came.
+    template <typename Pedal, typename Note>
+    void release (Pedal&& pedal, Note&& note)
+    {
+        const std::uint32_t held = fading.layers() | landing;
+        const std::uint32_t pedals = pedalLayers & ~held;
+        pedalLayers &= held;
+        for (int L = 0; L < numLayers; ++L)
+            if ((pedals & (1u << L)) != 0)
+                pedal (L);
+        if (! notes.isEmpty())
+            notes.release (held, note);
+    }
+
+    // The layers whose load still lands.
+    std::uint32_t getLandingLayers() const noexcept { return landing; }
+
+private:
+    Reset fading;
+    std::uint32_t landing = 0;
+    std::uint32_t pedalLayers = 0;
+    HeldNotes notes;
+};

@@ -1,0 +1,236 @@
+// The faded reset on its own: what a reset fades, which layers' notes wait,
+// and what those notes play once the reset has landed.
+#include "engine/SynthEngine.h"
+#include "processor/FadedReset.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+using Reset = FadedReset::Reset;
+
+struct Note
+{
+    int layer, key;
+    float velocity;
+    bool isOn;
+    bool operator== (const Note&) const = default;
+};
+
+Reset globalLoad() { return { .clears = DeferredChanges::engineReset }; }
+Reset timbreLoad (int layer) { return { .clears = DeferredChanges::firstLayerReset << layer }; }
+
+// Every note the layers sent while the fade ran, then the fade's end and the
+// load landed: what the release plays, pedals and notes in their order.
+struct Replay
+{
+    std::vector<int> pedals;
+    std::vector<Note> notes;
+};
+
+Replay finishAndRelease (FadedReset& f)
+{
+    Replay r;
+    f.finishFade();
+    f.endLandingUnless (false);
+    f.release ([&] (int L) { r.pedals.push_back (L); },
+               [&] (int L, int key, float velocity, bool isOn) {
+                   r.notes.push_back ({ L, key, velocity, isOn });
+               });
+    return r;
+}
+
+void send (FadedReset& f, const std::vector<Note>& notes)
+{
+    for (const auto& n : notes)
+        f.hold (n.layer, n.key, n.velocity, n.isOn);
+}
+
+// The keys each layer holds down once the notes have played, with their velocities.
+using KeyState = std::array<std::array<float, HeldNotes::numKeys>, HeldNotes::numLayers>;
+KeyState keysDownAfter (const std::vector<Note>& notes)
+{
+    KeyState down {};
+    for (const auto& n : notes)
+        down[(size_t) n.layer][(size_t) n.key] = n.isOn ? n.velocity : 0.0f;
+    return down;
+}
+
+TEST (FadedReset, TheResetSaysWhatFadesAndWhoseNotesWait)
+{
+    const std::uint32_t everyLayer =
+        SynthEngine::allSources & ~(SynthEngine::reverbReturn | SynthEngine::delayReturn | SynthEngine::chorusReturn);
+    struct Case
+    {
+        const char* what;
+        Reset reset;
+        std::uint32_t sources, heldLayers, pedalLayers;
+    };
+    const Case cases[] = {
+        { "global preset", globalLoad(), SynthEngine::allSources, FadedReset::allLayers, FadedReset::allLayers },
+        { "timbre on layer 3", timbreLoad (2), SynthEngine::layerSource (2), 1u << 2, 1u << 2 },
+        { "reverb preset", { .clears = DeferredChanges::reverbClear }, SynthEngine::reverbReturn, 0, 0 },
+        { "delay preset", { .clears = DeferredChanges::delayClear }, SynthEngine::delayReturn, 0, 0 },
+        // All Notes Off: the notes stop, the effects' tails ring on, the pedal goes up.
+        { "all notes off", { .stoppedLayers = FadedReset::allLayers }, everyLayer, FadedReset::allLayers, 0 },
+        { "voice setting on layer 6", { .stoppedLayers = 1u << 5 }, SynthEngine::layerSource (5), 1u << 5, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.reset.sources(), c.sources);
+
+        FadedReset f;
+        ASSERT_TRUE (f.fadesFirst (c.reset, SynthEngine::allSources, false));
+        for (int L = 0; L < FadedReset::numLayers; ++L)
+        {
+            EXPECT_EQ (f.holds (L), (c.heldLayers & (1u << L)) != 0) << "layer " << L + 1;
+            // A layer that does not wait plays its note at once: nothing is kept of it.
+            if (! f.holds (L))
+                continue;
+            f.hold (L, 60, 0.5f, true);
+            f.hold (L, 60, 0.0f, false);
+        }
+        Replay r;
+        f.finishFade();
+        for (int L = 0; L < FadedReset::numLayers; ++L)
+            EXPECT_EQ (f.holds (L), (c.heldLayers & (1u << L)) != 0) << "landing, layer " << L + 1;
+        f.endLandingUnless (true);
+        EXPECT_EQ (f.holds (0), (c.heldLayers & 1u) != 0) << "the load's changes still land";
+        f.endLandingUnless (false);
+        f.release ([&] (int L) { r.pedals.push_back (L); },
+                   [&] (int L, int key, float velocity, bool isOn) {
+                       r.notes.push_back ({ L, key, velocity, isOn });
+                   });
+        std::uint32_t pedals = 0;
+        for (int L : r.pedals)
+            pedals |= 1u << L;
+        EXPECT_EQ (pedals, c.pedalLayers);
+        EXPECT_EQ (r.notes.size(), 2u * (size_t) __builtin_popcount (c.heldLayers));
+        for (int L = 0; L < FadedReset::numLayers; ++L)
+            EXPECT_FALSE (f.holds (L));
+    }
+}
+
+TEST (FadedReset, FadesOnlyWhatSounds)
+{
+    FadedReset f;
+    // The reverb rings but the timbre's layer is silent: the load resets at once.
+    EXPECT_FALSE (f.fadesFirst (timbreLoad (2), SynthEngine::reverbReturn | SynthEngine::layerSource (0), false));
+    EXPECT_FALSE (f.isFading());
+    EXPECT_FALSE (f.holds (2));
+    EXPECT_FALSE (f.fadesFirst ({}, SynthEngine::allSources, true));
+    // A fade that runs takes a later reset along, and its end makes both.
+    ASSERT_TRUE (f.fadesFirst (timbreLoad (2), SynthEngine::layerSource (2), false));
+    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u << 6 }, 0, true));
+    EXPECT_TRUE (f.holds (2) && f.holds (6) && ! f.holds (0));
+    const auto made = f.finishFade();
+    EXPECT_EQ (made.clears, DeferredChanges::firstLayerReset << 2);
+    EXPECT_EQ (made.stoppedLayers, 1u << 6);
+    EXPECT_FALSE (f.isFading());
+}
+
+TEST (FadedReset, NotesReplayInTheOrderTheyCame)
+{
+    std::vector<Note> notes;
+    // A note every layer hears (as from one MIDI message), one layer's notes,
+    // the same key on two layers out of their order, a key struck twice.
+    for (int L = 0; L < 8; ++L)
+        notes.push_back ({ L, 60, 0.75f, true });
+    notes.push_back ({ 4, 62, 0.5f, true });
+    notes.push_back ({ 3, 64, 0.25f, true });
+    notes.push_back ({ 1, 64, 0.25f, true });
+    for (int L = 0; L < 8; ++L)
+        notes.push_back ({ L, 60, 0.0f, false });
+    notes.push_back ({ 4, 62, 0.0f, false });
+    notes.push_back ({ 4, 62, 1.0f, true });
+    notes.push_back ({ 1, 64, 0.0f, false });
+    notes.push_back ({ 3, 64, 0.0f, false });
+
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::layerSource (0), false));
+    send (f, notes);
+    EXPECT_EQ (finishAndRelease (f).notes, notes);
+}
+
+TEST (FadedReset, LayersReleasedApartKeepTheirOrder)
+{
+    // Layer 1's notes stop first and land; layer 2's timbre is still fading.
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u }, SynthEngine::layerSource (0), false));
+    ASSERT_TRUE (f.fadesFirst (timbreLoad (1), SynthEngine::layerSource (1), true));
+    const std::vector<Note> notes {
+        { 0, 50, 0.5f, true }, { 1, 50, 0.5f, true }, { 0, 50, 0.0f, false }, { 1, 50, 0.0f, false }, { 1, 51, 0.5f, true }
+    };
+    send (f, notes);
+    const auto r = finishAndRelease (f);
+    EXPECT_EQ (r.notes, notes);
+    EXPECT_EQ (r.pedals, std::vector<int> { 1 });
+}
+
+// However many notes come while a layer waits, the keys end as the player
+// left them: no note-off is lost, no note-on outlives its note-off, and a key
+// struck once the store is full still plays.
+TEST (FadedReset, AFullStoreNeverLeavesAKeyDown)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Note> notes;
+    };
+    std::vector<Case> cases;
+    {
+        // Eight omni layers: forty keys struck, then let go.
+        std::vector<Note> burst;
+        for (const bool on : { true, false })
+            for (int key = 36; key < 76; ++key)
+                for (int L = 0; L < 8; ++L)
+                    burst.push_back ({ L, key, on ? 0.7f : 0.0f, on });
+        cases.push_back ({ "forty notes on eight layers", burst });
+    }
+    {
+        // Six hundred short notes on one layer, and one more held at the end.
+        std::vector<Note> run;
+        for (int n = 0; n < 600; ++n)
+        {
+            run.push_back ({ 2, n % 128, 0.5f, true });
+            run.push_back ({ 2, n % 128, 0.0f, false });
+        }
+        run.push_back ({ 2, 99, 0.9f, true });
+        cases.push_back ({ "six hundred notes on one layer", run });
+    }
+    {
+        // Layers out of order, which the store cannot take as one: its
+        // size in ons first, then their offs, then a chord left down.
+        std::vector<Note> apart;
+        for (const bool on : { true, false })
+            for (int n = 0; n < (int) HeldNotes::capacity; ++n)
+                apart.push_back ({ 7 - n % 8, n / 8, on ? 0.6f : 0.0f, on });
+        for (int key : { 100, 104, 107 })
+            apart.push_back ({ 5, key, 0.8f, true });
+        cases.push_back ({ "layers out of order", apart });
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FadedReset f;
+        ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources, false));
+        send (f, c.notes);
+        const auto played = finishAndRelease (f).notes;
+        EXPECT_EQ (keysDownAfter (played), keysDownAfter (c.notes));
+    }
+}
+
+TEST (FadedReset, AllNotesOffForgetsTheWaitingNotes)
+{
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources, false));
+    for (int n = 0; n < 700; ++n)
+        f.hold (n % 8, n % 128, 0.5f, true);
+    f.forgetNotes();
+    EXPECT_TRUE (finishAndRelease (f).notes.empty());
+}
+} // namespace
