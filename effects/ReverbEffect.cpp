@@ -73,10 +73,7 @@ ReverbEffect::~ReverbEffect() = default;
 void ReverbEffect::setSampleRate (float sampleRate)
 {
     context.setSampleRate ((double) sampleRate);
-    for (float* b : { workLeft, workRight, lateOutLeft, lateOutRight, earlyLeft, earlyRight })
-        std::fill (b, b + blockSize, 0.0f);
-    std::fill (std::begin (ringLeft), std::end (ringLeft), 0.0f);
-    std::fill (std::begin (ringRight), std::end (ringRight), 0.0f);
+    zeroBlocks();
     envelopeDecay = (float) (1.0 - 0.0001 * context.rateScale);
     crossfadeSmoothing = (float) (0.002 * context.rateScale);
 
@@ -103,6 +100,21 @@ void ReverbEffect::clear()
     for (auto& e : elements)
         e->clear();
     elements[earlyFirst]->resetLength ((float) (context.sampleRate / earlyBaseFrequency));
+}
+
+void ReverbEffect::emptyQueue()
+{
+    zeroBlocks();
+    earlyStateLeft = earlyStateRight = lateStateLeft = lateStateRight = 0.0f;
+    stripEq.clear();
+}
+
+void ReverbEffect::zeroBlocks()
+{
+    for (float* b : { workLeft, workRight, lateOutLeft, lateOutRight, earlyLeft, earlyRight })
+        std::fill (b, b + blockSize, 0.0f);
+    std::fill (std::begin (ringLeft), std::end (ringLeft), 0.0f);
+    std::fill (std::begin (ringRight), std::end (ringRight), 0.0f);
 }
 
 void ReverbEffect::applyEarlyLengths()

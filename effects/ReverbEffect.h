@@ -26,6 +26,10 @@ public:
     // Empties every line; the block in the queue and one block of late
     // feedback still sound.
     void clear();
+    // Empties what clear leaves sounding too (the queued block, the late
+    // feedback, the damping and EQ filters): for a reset whose faded-out
+    // tail must not come back.
+    void emptyQueue();
     void process (float* left, float* right, int32_t count);
     // Faults every line's pages in on the calling thread, so that the blocks
     // after switching the reverb on do not; any thread but one resizing them.
@@ -75,6 +79,7 @@ private:
     void applyLateDiffuserLengths();
     void applyPreDelay();
     void processBlock (int32_t start);
+    void zeroBlocks();
 
     SampleRateContext context;
     ReturnStripEq stripEq;

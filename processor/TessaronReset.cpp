@@ -74,6 +74,10 @@ void Tessaron::finishFadedReset()
         }
         if ((r.clears & DeferredChanges::reverbClear) != 0)
             e.getReverb().clear();
+        // The reverb's queued block still holds the old tail at its full
+        // level, which the returning gain would play as a click.
+        if ((r.sources() & SynthEngine::reverbReturn) != 0)
+            e.getReverb().emptyQueue();
         if ((r.clears & DeferredChanges::delayClear) != 0)
             e.getDelay().clear();
         e.endFade();

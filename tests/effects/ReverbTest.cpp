@@ -154,6 +154,34 @@ TEST (Reverb, TailDecaysAndTheEffectFallsIdle)
     }
 }
 
+// Cleared in the middle of a tail, the reverb still plays its queued block
+// and a block of late feedback; emptied of those too, nothing of the tail
+// comes back, whatever sample of its block the reset falls on.
+TEST (Reverb, ClearedAndEmptiedNothingOfTheTailComesBack)
+{
+    for (const int32_t offset : { 0, 1, 17, 31 })
+    {
+        for (const bool emptied : { false, true })
+        {
+            auto reverb = makeReverb();
+            reverb->setCrossfade (1.0f);
+            auto l = noise ((size_t) (22050 + offset), 1), r = noise ((size_t) (22050 + offset), 2);
+            reverb->process (l.data(), r.data(), (int32_t) l.size());
+            reverb->clear();
+            if (emptied)
+                reverb->emptyQueue();
+            std::vector<float> tl (4410, 0.0f), tr (4410, 0.0f);
+            reverb->process (tl.data(), tr.data(), (int32_t) tl.size());
+            const double left = energy (tl, 0, tl.size()) + energy (tr, 0, tr.size());
+            // What is left is the guards against denormals, some 350 dB down.
+            if (emptied)
+                EXPECT_LT (left, 1.0e-30) << "offset " << offset;
+            else
+                EXPECT_GT (left, 1.0e-6) << "offset " << offset << ": the queued block no longer sounds after clear";
+        }
+    }
+}
+
 TEST (Reverb, CrossfaderSelectsEarlyOrLate)
 {
     auto early = makeReverb(), late = makeReverb(), mixed = makeReverb();

@@ -2,8 +2,9 @@
 // timbre loaded into layer 1 over the one before, between two blocks, first
 // with a chord held and then while only the tail of a short chord rings; and
 // every reverb and delay preset loaded while its effect's tail rings. The old
-// sound must leave without a click (no step in the 5 ms from the load more
-// than 6 dB over its own largest step) and be gone 50 ms later. And the
+// sound must leave without a click (no step through the fade and the reset
+// at its end more than 6 dB over its own largest step) and be gone 50 ms
+// later. And the
 // edited layer's settings that start its notes again from no voice, turned
 // in the editor while a chord sounds: no click either.
 #include "TessaronTestRig.h"
@@ -152,9 +153,9 @@ TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
             const int at = p.now();
             p.load (kind, file);
             p.play (0.1);
-            // A cleared reverb still gives back a faint trace of its tail
-            // some 40 dB down, as it did before it faded: not judged here.
-            p.expectClean (file.getFileNameWithoutExtension() + " over the tail", at, reverb ? 0.0 : 60.0);
+            // The reset empties the reverb's queued block and filters too:
+            // nothing of the faded tail comes back.
+            p.expectClean (file.getFileNameWithoutExtension() + " over the tail", at, 60.0);
         }
         EXPECT_GE (p.sounding, files.size());
     }
@@ -176,49 +177,59 @@ TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
         std::thread host ([&] { p.load (PresetKind::global, file); });
         host.join();
         p.play (0.1, chord (false));
-        // Some 30 ms after such a load the effects give back a faint trace
-        // (it was louder before the fade); only 40 dB of fall are judged.
-        p.expectClean (file.getFileNameWithoutExtension() + " from the host's thread", at, 40.0);
+        p.expectClean (file.getFileNameWithoutExtension() + " from the host's thread", at, 60.0);
     }
     EXPECT_GE (p.sounding, files.size() / 2);
 }
 // A note played in the block right after a host's thread loaded a global
 // preset over a chord waits for the fade and for the load's values to land:
-// at most 50 ms, in short host blocks as in long ones.
+// at most 50 ms, in short host blocks as in long ones. And it is not lost: it
+// peaks as the same note does on the new sound alone.
 TEST (GlobalLoadSound, TheNextNoteWaitsLittleAtAnyBlockSize)
 {
     const auto presets = juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets");
     const auto from = presets.getChildFile ("Pad/Warm Pad.vkprst"), to = presets.getChildFile ("Lead/Sync Lead.vkprst");
     ASSERT_TRUE (from.existsAsFile() && to.existsAsFile());
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
     for (const int block : { 256, 1024 })
     {
-        Player p;
-        p.rig.processor->prepareToPlay (tessarontest::sampleRate, block);
-        p.load (PresetKind::global, from);
-        std::vector<float> level;
-        const auto render = [&] (const juce::MidiBuffer& midi) {
-            const auto out = p.rig.render (block, midi);
-            for (int i = 0; i < block; ++i)
-                level.push_back (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i)));
+        const auto playAfter = [&] (bool chordFirst) {
+            Player p;
+            p.rig.processor->prepareToPlay (tessarontest::sampleRate, block);
+            p.load (PresetKind::global, chordFirst ? from : to);
+            std::vector<float> level;
+            const auto render = [&] (const juce::MidiBuffer& midi) {
+                const auto out = p.rig.render (block, midi);
+                for (int i = 0; i < block; ++i)
+                    level.push_back (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i)));
+            };
+            if (chordFirst)
+            {
+                render (chord (true));
+                while (level.size() < 13000)
+                    render ({});
+                std::thread host ([&] { p.load (PresetKind::global, to); });
+                host.join();
+            }
+            const int at = (int) level.size();
+            auto midi = chord (false);
+            midi.addEvents (note, 0, -1, 0);
+            render (midi);
+            while ((int) level.size() < at + 13000)
+                render ({});
+            return std::pair { std::vector<float> (level.begin() + at, level.end()), chordFirst ? 400 : 0 };
         };
-        render (chord (true));
-        while (level.size() < 13000)
-            render ({});
-        const int at = (int) level.size();
-        std::thread host ([&] { p.load (PresetKind::global, to); });
-        host.join();
-        auto midi = chord (false);
-        midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
-        render (midi);
-        while ((int) level.size() < at + 13000)
-            render ({});
+        const auto [after, fadeEnd] = playAfter (true);
+        const auto [alone, start] = playAfter (false);
         // Past the chord's fade, the note's onset: a twentieth of its peak.
-        const int fadeEnd = at + 400;
-        const float top = *std::max_element (level.begin() + fadeEnd, level.end());
+        const float top = *std::max_element (after.begin() + fadeEnd, after.end());
+        EXPECT_GT (top, 0.5f * *std::max_element (alone.begin() + start, alone.end()))
+            << "blocks of " << block << ": the note after the load is lost";
         int onset = fadeEnd;
-        while (onset < (int) level.size() && level[(size_t) onset] < 0.05f * top)
+        while (onset < (int) after.size() && after[(size_t) onset] < 0.05f * top)
             ++onset;
-        EXPECT_LE (onset - at, (int) (0.05 * tessarontest::sampleRate)) << "blocks of " << block;
+        EXPECT_LE (onset, (int) (0.05 * tessarontest::sampleRate)) << "blocks of " << block;
     }
 }
 

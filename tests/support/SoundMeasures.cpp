@@ -1,6 +1,7 @@
 #include "support/SoundMeasures.h"
 
 #include "dsp/MinimumPhase.h"
+#include "dsp/ResetFade.h"
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -246,8 +247,8 @@ ChangeMeasure measureChange (const float* left, const float* right, int size, in
     const double before = rms (at - samples (0.05), at);
     const double after = rms (at + samples (0.05), at + samples (0.07));
     m.sounded = before > 1.0e-5;
-    m.stepOverUsualDb =
-        db (largestStep (at, at + samples (0.005))) - db (std::max (largestStep (at - samples (0.1), at), slowestStep));
+    m.stepOverUsualDb = db (largestStep (at, at + samples (ResetFade::seconds + 0.004)))
+                        - db (std::max (largestStep (at - samples (0.1), at), slowestStep));
     m.fallDb = db (before) - db (after);
     m.afterDbfs = db (after);
     return m;

@@ -2,8 +2,9 @@
 // does it: every factory global preset and timbre loaded over the one before
 // it between two blocks, once with a chord held and once while only its tail
 // rings, and All Notes Off (controller 123) in the middle of a block. The old
-// sound must leave without a click (no step in the 5 ms from the change more
-// than 6 dB over its own largest step) and be gone 50 ms later (60 dB down).
+// sound must leave without a click (no step through the fade and the reset
+// at its end more than 6 dB over its own largest step) and be gone 50 ms
+// later (60 dB down).
 #include "PluginRig.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
