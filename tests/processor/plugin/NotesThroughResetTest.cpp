@@ -227,6 +227,9 @@ TEST (NotesThroughReset, TheArpeggiatorSwitchFades)
     juce::StringPairArray sound = shortSound();
     for (int layer = 2; layer <= 8; ++layer)
         sound.set ("Layer " + juce::String (layer) + " Enabled", "false");
+    // A dark saw, whose own steps are small: a cut would stand out.
+    sound.set ("Layer 1 VCF Frequency", "0.3");
+    sound.set ("Layer 1 Insert Effect", "None");
     auto state = makeState (sound, {});
     addHostMap (state, { "Layer 1 Arpe Mode" });
     restoreState (*p.plugin, state);
