@@ -210,12 +210,16 @@ TEST (NotesThroughReset, AllNotesOffLeavesTheEffectTailsRinging)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), blockSize / 3);
     const int at = p.now() + blockSize / 3;
     p.play (0.1, midi);
+    // Millisecond by millisecond through the fade, the reset and after: the
+    // returns swing as the echoes of the chord come and go, but a fade would
+    // take them to silence.
     const double before = p.rmsDbfs (at - samplesOf (0.01), at);
-    const double during = p.rmsDbfs (at + samplesOf (0.004), at + samplesOf (0.012));
-    const double after = p.rmsDbfs (at + samplesOf (0.012), at + samplesOf (0.03));
     EXPECT_GT (before, -60.0) << "the returns did not sound";
-    EXPECT_GT (during, before - 6.0) << "the returns fade";
-    EXPECT_GT (after, before - 6.0) << "the returns are cleared";
+    for (int ms = 0; ms < 30; ++ms)
+    {
+        const int from = at + samplesOf (0.001 * ms);
+        EXPECT_GT (p.rmsDbfs (from, from + samplesOf (0.001)), before - 12.0) << ms << " ms on: the returns fade or stop";
+    }
 }
 
 // The arpeggiator switched on and off again over a held chord: its restart
