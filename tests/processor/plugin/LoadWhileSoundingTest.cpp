@@ -18,7 +18,6 @@ namespace
 using namespace pluginrig;
 namespace sm = soundmeasures;
 
-constexpr int blockSize = 256;
 constexpr double clickDb = 6.0, goneDb = 60.0, silentDbfs = -80.0;
 const std::vector<int> chord { 60, 64, 67 };
 
@@ -81,32 +80,6 @@ juce::XmlElement stateFor (const juce::File& file, const juce::StringPairArray& 
     return state;
 }
 
-// One instance played on and on: output pair 1 kept from the first block,
-// MIDI placed by the sample it falls on from now.
-struct Session
-{
-    std::unique_ptr<HostedVstPlugin> plugin = loadMorvanta();
-    std::vector<float> left, right;
-
-    int now() const { return (int) left.size(); }
-
-    void play (double seconds, const juce::MidiBuffer& midi = {})
-    {
-        const int total = samplesOf (seconds);
-        for (int done = 0; done < total; done += blockSize)
-        {
-            const int n = juce::jmin (blockSize, total - done);
-            juce::MidiBuffer block;
-            block.addEvents (midi, done, n, -done);
-            const auto out = run (*plugin, n, block);
-            left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + n);
-            right.insert (right.end(), out.getReadPointer (1), out.getReadPointer (1) + n);
-        }
-    }
-
-    sm::ChangeMeasure measure (int at) const { return sm::measureChange (left.data(), right.data(), now(), at, rate); }
-};
-
 juce::MidiBuffer chordEvents (bool on, int sample = 0)
 {
     juce::MidiBuffer midi;
@@ -130,7 +103,7 @@ std::vector<Change> loadEachOverTheLast (const std::vector<juce::File>& files)
     if (s.plugin == nullptr || files.empty())
         return changes;
     restoreState (*s.plugin, stateFor (files.front()));
-    s.plugin->prepare (rate, blockSize);
+    s.plugin->prepare (rate, Session::hostBlock);
     for (size_t i = 0; i < files.size(); ++i)
     {
         const auto& next = files[(i + 1) % files.size()];
@@ -167,9 +140,9 @@ std::vector<Change> allNotesOffOverEach (const std::vector<juce::File>& files)
         if (s.plugin == nullptr)
             return changes;
         restoreState (*s.plugin, stateFor (file, returnsApart));
-        s.plugin->prepare (rate, blockSize);
+        s.plugin->prepare (rate, Session::hostBlock);
         s.play (0.3, chordEvents (true));
-        const int offset = blockSize / 3;
+        const int offset = Session::hostBlock / 3;
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), offset);
         const int at = s.now() + offset;
@@ -234,7 +207,7 @@ TEST (LoadWhileSounding, TheNextNotePlaysTheNewSound)
     const auto playNote = [&] (bool chordFirst) {
         Session s;
         restoreState (*s.plugin, stateFor (chordFirst ? from : to));
-        s.plugin->prepare (rate, blockSize);
+        s.plugin->prepare (rate, Session::hostBlock);
         if (chordFirst)
         {
             s.play (0.3, chordEvents (true));

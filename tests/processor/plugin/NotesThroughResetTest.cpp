@@ -14,36 +14,13 @@ namespace
 using namespace pluginrig;
 namespace sm = soundmeasures;
 
-constexpr int blockSize = 256;
-
 int samplesOf (double seconds) { return (int) (seconds * rate); }
 
 double dbfs (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-15)); }
 
-// One instance played on: a chosen output pair kept from the first block,
-// MIDI placed by the sample it falls on from now.
-struct Player
+// A session whose sound is read as levels, too.
+struct Player : Session
 {
-    std::unique_ptr<HostedVstPlugin> plugin = loadMorvanta();
-    int pair = 0;
-    std::vector<float> left, right;
-
-    int now() const { return (int) left.size(); }
-
-    void play (double seconds, const juce::MidiBuffer& midi = {})
-    {
-        const int total = samplesOf (seconds);
-        for (int done = 0; done < total; done += blockSize)
-        {
-            const int n = juce::jmin (blockSize, total - done);
-            juce::MidiBuffer block;
-            block.addEvents (midi, done, n, -done);
-            const auto out = run (*plugin, n, block);
-            left.insert (left.end(), out.getReadPointer (2 * pair), out.getReadPointer (2 * pair) + n);
-            right.insert (right.end(), out.getReadPointer (2 * pair + 1), out.getReadPointer (2 * pair + 1) + n);
-        }
-    }
-
     // The level of the last seconds played, in dBFS of their root mean square.
     double lastDbfs (double seconds) const { return rmsDbfs (now() - samplesOf (seconds), now()); }
 
@@ -54,8 +31,6 @@ struct Player
             sum += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
         return dbfs (std::sqrt (sum / (2.0 * juce::jmax (1, to - from))));
     }
-
-    sm::ChangeMeasure measure (int at) const { return sm::measureChange (left.data(), right.data(), now(), at, rate); }
 };
 
 juce::MidiBuffer chord (bool on, int sample = 0)
@@ -114,7 +89,7 @@ TEST (NotesThroughReset, ABurstDuringAFadeEndsInSilence)
         Player p;
         ASSERT_NE (p.plugin, nullptr);
         restoreState (*p.plugin, shortSound(), {});
-        p.plugin->prepare (rate, blockSize);
+        p.plugin->prepare (rate, Session::hostBlock);
         p.play (0.3, chord (true));
         juce::MidiBuffer midi = chord (false, 1);
         int first = 2;
@@ -160,7 +135,7 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
         Player p;
         ASSERT_NE (p.plugin, nullptr);
         restoreState (*p.plugin, sound, {});
-        p.plugin->prepare (rate, blockSize);
+        p.plugin->prepare (rate, Session::hostBlock);
         if (how != Pedal::pressedInTheFade)
             p.play (0.05, pedal (true, 0));
         // The load comes over a chord, which it fades out; the note alone is
@@ -203,12 +178,12 @@ TEST (NotesThroughReset, AllNotesOffLeavesTheEffectTailsRinging)
         other.set (juce::String ("FX ") + fx + " Audio Output Number", "2");
     }
     restoreState (*p.plugin, sound, other);
-    p.plugin->prepare (rate, blockSize);
+    p.plugin->prepare (rate, Session::hostBlock);
     p.pair = 1;
     p.play (0.8, chord (true));
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), blockSize / 3);
-    const int at = p.now() + blockSize / 3;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), Session::hostBlock / 3);
+    const int at = p.now() + Session::hostBlock / 3;
     p.play (0.1, midi);
     // Millisecond by millisecond through the fade, the reset and after: the
     // returns swing as the echoes of the chord come and go, but a fade would
@@ -237,7 +212,7 @@ TEST (NotesThroughReset, TheArpeggiatorSwitchFades)
     auto state = makeState (sound, {});
     addHostMap (state, { "Layer 1 Arpe Mode" });
     restoreState (*p.plugin, state);
-    p.plugin->prepare (rate, blockSize);
+    p.plugin->prepare (rate, Session::hostBlock);
     p.plugin->setPlaying (true);
     p.play (0.3, chord (true));
     for (const float mode : { 1.0f / 6.0f, 0.0f })

@@ -4,10 +4,12 @@
 // rendering blocks with MIDI (state chunks: support/PluginState.h).
 #include "tools/vsthost/HostedVstPlugin.h"
 #include "support/PluginState.h"
+#include "support/SoundMeasures.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace pluginrig
 {
@@ -62,5 +64,36 @@ inline juce::AudioBuffer<float> runBlocks (HostedVstPlugin& p, int total, int bl
     }
     return all;
 }
+
+// One instance played on and on in host blocks of 256: an output pair kept
+// from the first block, MIDI placed by the sample it falls on from now.
+struct Session
+{
+    static constexpr int hostBlock = 256;
+    std::unique_ptr<HostedVstPlugin> plugin = loadMorvanta();
+    int pair = 0;
+    std::vector<float> left, right;
+
+    int now() const { return (int) left.size(); }
+
+    void play (double seconds, const juce::MidiBuffer& midi = {})
+    {
+        const int total = (int) (seconds * rate);
+        for (int done = 0; done < total; done += hostBlock)
+        {
+            const int n = juce::jmin (hostBlock, total - done);
+            juce::MidiBuffer block;
+            block.addEvents (midi, done, n, -done);
+            const auto out = run (*plugin, n, block);
+            left.insert (left.end(), out.getReadPointer (2 * pair), out.getReadPointer (2 * pair) + n);
+            right.insert (right.end(), out.getReadPointer (2 * pair + 1), out.getReadPointer (2 * pair + 1) + n);
+        }
+    }
+
+    soundmeasures::ChangeMeasure measure (int at) const
+    {
+        return soundmeasures::measureChange (left.data(), right.data(), now(), at, rate);
+    }
+};
 
 } // namespace pluginrig
