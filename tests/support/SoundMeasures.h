@@ -56,8 +56,9 @@ double colourDistance (const std::vector<double>& a, const std::vector<double>& 
 double centsFromHarmonic (double hz, double fundamentalHz);
 
 // How a sound meets a change made at sample `at` of a stereo signal. The
-// click: the largest sample-to-sample step from the change on through a reset
-// fade (dsp/ResetFade.h) and 4 ms past its end, where the reset falls, in dB over the sound's usual step, the largest it made in the 100 ms before
+// click: the largest sample-to-sample step from the change on, through a
+// reset fade (dsp/ResetFade.h) and 4 ms past its end, where the reset falls,
+// in dB over the sound's usual step, the largest it made in the 100 ms before
 // (but no less than the largest step of a 20 Hz sine at the sound's peak
 // there: the ear hears no step in a slower swing). The fall: from the RMS of
 // the 50 ms before the change to the RMS of the 20 ms that start 50 ms after
