@@ -114,14 +114,17 @@ TEST (NotesThroughReset, ABurstDuringAFadeEndsInSilence)
 
 // A note played after a load and let go while the pedal is down sounds on as
 // it does without the load, and stops once the pedal goes up: the pedal held
-// across the load, or pressed while the old sound fades.
+// across the load, or pressed while the old sound fades. Not so after All
+// Notes Off, whose reset lets the pedal up until it comes again.
 TEST (NotesThroughReset, ThePedalOutlivesALoad)
 {
     enum class Pedal
     {
         noLoad,
         heldAcross,
-        pressedInTheFade
+        pressedInTheFade,
+        // All Notes Off lets the pedal up, as its reset of the notes does.
+        heldAcrossAllNotesOff
     };
     const auto pedal = [] (bool down, int sample) {
         juce::MidiBuffer midi;
@@ -130,7 +133,7 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
     };
     const juce::StringPairArray sound = shortSound();
     double alone = 0.0;
-    for (const auto how : { Pedal::noLoad, Pedal::heldAcross, Pedal::pressedInTheFade })
+    for (const auto how : { Pedal::noLoad, Pedal::heldAcross, Pedal::pressedInTheFade, Pedal::heldAcrossAllNotesOff })
     {
         Player p;
         ASSERT_NE (p.plugin, nullptr);
@@ -142,8 +145,10 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
         // the measure.
         p.play (0.3, how == Pedal::noLoad ? juce::MidiBuffer() : chord (true));
         juce::MidiBuffer change = how == Pedal::noLoad ? juce::MidiBuffer() : chord (false);
-        if (how != Pedal::noLoad)
+        if (how == Pedal::heldAcross || how == Pedal::pressedInTheFade)
             restoreState (*p.plugin, sound, {});
+        if (how == Pedal::heldAcrossAllNotesOff)
+            change.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 20);
         if (how == Pedal::pressedInTheFade)
             change.addEvents (pedal (true, 40), 0, -1, 0);
         p.play (0.1, change);
@@ -158,6 +163,11 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
         std::printf ("pedal case %d: %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n", (int) how, held, released);
         if (how == Pedal::noLoad)
             alone = held;
+        if (how == Pedal::heldAcrossAllNotesOff)
+        {
+            EXPECT_LT (held, -100.0) << "the pedal outlives All Notes Off";
+            continue;
+        }
         EXPECT_GT (held, -40.0) << "case " << (int) how << ": the pedal does not hold the note";
         EXPECT_NEAR (held, alone, 3.0) << "case " << (int) how;
         EXPECT_LT (released, -100.0) << "case " << (int) how << ": the note sounds on after the pedal went up";
