@@ -164,8 +164,9 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
         return answerPipe < 0 || (poll (&output, 1, 0) > 0 && (output.revents & (POLLHUP | POLLERR)) != 0);
     }
 
-    // What is still to come of the answer of a dialog whose window has gone:
-    // the next dialog waits for it, a few seconds at most.
+    // A request made while this dialog's answer is on its way (its window
+    // gone): it opens once the answer is in, or this dialog is given up on a
+    // few seconds on. A request made meanwhile opens nothing more.
     void openAfter (const Request& request, Callback then)
     {
         if (next != nullptr)
