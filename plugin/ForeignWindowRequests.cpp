@@ -370,6 +370,45 @@ bool ForeignWindowRequests::hasProperty (::Display* display, ::Window window, ::
     return reply != nullptr && reply->type != XCB_ATOM_NONE;
 }
 
+bool ForeignWindowRequests::queryChildren (::Display* display, ::Window window, std::vector<unsigned long>& children)
+{
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    children.clear();
+    if (queryTree (display, window, &root, &parent, &list, &count) == 0)
+        return false;
+    children.assign (list, list + count);
+    std::free (list);
+    return true;
+}
+
+bool ForeignWindowRequests::getLongs (::Display* display, ::Window window, ::Atom property, ::Atom type, std::vector<long>& items)
+{
+    ::Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    items.clear();
+    // A window's hints and marks are a few items; 64 hold any of them.
+    if (getWindowProperty (display, window, property, 0, 64, False, type, &actualType, &format, &count, &after, &data) != Success)
+        return false;
+    Reply<unsigned char> owned (data);
+    if (actualType == type && format == 32 && data != nullptr)
+        items.assign (reinterpret_cast<const long*> (data), reinterpret_cast<const long*> (data) + count);
+    return true;
+}
+
+bool ForeignWindowRequests::changeLongs (::Display* display, ::Window window, ::Atom property, ::Atom type,
+                                         const std::vector<long>& items)
+{
+    std::vector<uint32_t> words;
+    for (const auto item : items)
+        words.push_back ((uint32_t) item);
+    return checked (display, xcb_change_property_checked (XGetXCBConnection (display), XCB_PROP_MODE_REPLACE,
+                                                          (xcb_window_t) window, (xcb_atom_t) property, (xcb_atom_t) type, 32,
+                                                          (uint32_t) words.size(), words.data()));
+}
+
 bool ForeignWindowRequests::setInputFocus (::Display* display, ::Window window, int revertTo, ::Time time)
 {
     return checked (display, xcb_set_input_focus_checked (XGetXCBConnection (display), (uint8_t) revertTo, (xcb_window_t) window,

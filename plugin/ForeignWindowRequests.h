@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 struct _XDisplay;
 
 // X requests about a window that may not be ours: the host's windows, the
@@ -30,6 +32,16 @@ bool isViewable (_XDisplay*, unsigned long);
 
 // Whether the window exists and has the property.
 bool hasProperty (_XDisplay*, unsigned long, unsigned long property);
+
+// The window's children, bottom first; false when the window is gone.
+bool queryChildren (_XDisplay*, unsigned long, std::vector<unsigned long>& children);
+
+// The 32-bit items of the window's property of that type (none when it has
+// none, or another type); false when the window is gone.
+bool getLongs (_XDisplay*, unsigned long, unsigned long property, unsigned long type, std::vector<long>& items);
+
+// Replaces the window's property with 32-bit items; false when the window is gone.
+bool changeLongs (_XDisplay*, unsigned long, unsigned long property, unsigned long type, const std::vector<long>& items);
 
 // Gives the window the keyboard focus; false when the server refused.
 bool setInputFocus (_XDisplay*, unsigned long, int revertTo, unsigned long time);

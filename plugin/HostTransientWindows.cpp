@@ -1,7 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/HostTransientWindows.h"
 #include "plugin/ForeignWindowRequests.h"
-#include "gui/dialogs/FileChooserLauncher.h"
+#include "platform/HostWindowTies.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <vector>
@@ -115,36 +115,64 @@ void mapWindow (::Display* display, ::Window window)
 
 // The process's shown top-level window among the root's children or, under a
 // window manager, their children, by its _NET_WM_PID (a toolkit's hidden
-// leader window carries it too).
-::Window windowOfProcess (::Display* display, ::Window parent, int pid, int depth)
+// leader window carries it too). All of them are another client's, and any
+// may go while it is looked for.
+::Window windowOfProcess (::Display* display, ::Window parent, long pid, int depth)
 {
-    auto* x = juce::X11Symbols::getInstance();
-    const auto pidAtom = x->xInternAtom (display, "_NET_WM_PID", True);
-    ::Window root = 0, above = 0, *children = nullptr;
-    unsigned count = 0;
-    if (pidAtom == None || ! ForeignWindowRequests::queryParent (display, parent, above, root)
-        || x->xQueryTree (display, parent, &root, &above, &children, &count) == 0)
+    const auto pidAtom = juce::X11Symbols::getInstance()->xInternAtom (display, "_NET_WM_PID", True);
+    std::vector<unsigned long> children;
+    if (pidAtom == None || ! ForeignWindowRequests::queryChildren (display, parent, children))
         return 0;
-    ::Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
+    for (const auto child : children)
     {
-        ::Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (x->xGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
-                == Success
-            && data != nullptr && format == 32 && items == 1 && *reinterpret_cast<long*> (data) == pid
-            && ForeignWindowRequests::isViewable (display, children[i]))
-            found = children[i];
-        if (data != nullptr)
-            x->xFree (data);
-        if (found == 0 && depth > 0)
-            found = windowOfProcess (display, children[i], pid, depth - 1);
+        std::vector<long> owner;
+        if (ForeignWindowRequests::getLongs (display, child, pidAtom, XA_CARDINAL, owner) && owner.size() == 1 && owner[0] == pid
+            && ForeignWindowRequests::isViewable (display, child))
+            return child;
+        if (depth > 0)
+            if (const auto found = windowOfProcess (display, child, pid, depth - 1); found != 0)
+                return found;
     }
-    if (children != nullptr)
-        x->xFree (children);
-    return found;
+    return 0;
+}
+
+// The group a window of the host's belongs to (its WM_HINTS), 0 for none.
+::Window groupLeaderOf (::Display* display, ::Window window)
+{
+    std::vector<long> hints;
+    constexpr size_t groupField = 8;
+    if (! ForeignWindowRequests::getLongs (display, window, XA_WM_HINTS, XA_WM_HINTS, hints) || hints.size() <= groupField
+        || (hints[0] & WindowGroupHint) == 0)
+        return 0;
+    return (::Window) hints[groupField];
+}
+
+// A dialog of another process stays above the host's window that holds the
+// editor where that window is itself transient for another of the host's
+// (its main window), which then stays below both. Where it is not, the host
+// keeps it no higher than its other windows, and the dialog goes into the
+// host's window group as a dialog of the whole group (transient for the
+// root), above every window of it. A host that groups nothing has the
+// dialog transient for the window that holds the editor.
+void keepAbove (::Display* display, ::Window dialog, ::Window host)
+{
+    ::Window root = 0, owner = host;
+    std::vector<long> hostOwner, hints;
+    if (parentOf (display, host, root) == 0
+        || ! ForeignWindowRequests::getLongs (display, host, XA_WM_TRANSIENT_FOR, XA_WINDOW, hostOwner))
+        return;
+    const bool hostIsTransient = ! hostOwner.empty() && hostOwner[0] != 0 && (::Window) hostOwner[0] != root;
+    if (const auto leader = hostIsTransient ? 0 : groupLeaderOf (display, host);
+        leader != 0 && ForeignWindowRequests::getLongs (display, dialog, XA_WM_HINTS, XA_WM_HINTS, hints))
+    {
+        // The dialog's own hints (input, state, icon) kept; nine fields in all.
+        hints.resize (9, 0);
+        hints[0] |= WindowGroupHint;
+        hints[8] = (long) leader;
+        ForeignWindowRequests::changeLongs (display, dialog, XA_WM_HINTS, XA_WM_HINTS, hints);
+        owner = root;
+    }
+    ForeignWindowRequests::changeLongs (display, dialog, XA_WM_TRANSIENT_FOR, XA_WINDOW, { (long) owner });
 }
 
 bool markWindowOfProcess (::Display* display, int pid, ::Window host, bool raise)
@@ -154,7 +182,7 @@ bool markWindowOfProcess (::Display* display, int pid, ::Window host, bool raise
     const auto window = windowOfProcess (display, root, pid, 1);
     if (window == 0)
         return false;
-    x->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace, (const unsigned char*) &host, 1);
+    keepAbove (display, window, host);
     if (raise)
     {
         // Asked of the window manager, as a pager asks it.
@@ -169,6 +197,22 @@ bool markWindowOfProcess (::Display* display, int pid, ::Window host, bool raise
     x->xFlush (display);
     return true;
 }
+
+// What the desktop's file dialog, a process of its own, learns of the host's windows.
+struct DialogTies : HostWindowTies
+{
+    unsigned long hostWindowOf (unsigned long editorWindow) override
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return display != nullptr ? hostWindowAbove (display, (::Window) editorWindow) : 0;
+    }
+
+    bool tie (int pid, unsigned long hostWindow, bool raise) override
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return display != nullptr && markWindowOfProcess (display, pid, (::Window) hostWindow, raise);
+    }
+} dialogTies;
 
 juce::X11Symbols::XNextEvent frameworkNextEvent = nullptr;
 
@@ -222,16 +266,7 @@ void watchMappedWindows()
 
 void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::String& windowClass)
 {
-    // The desktop's file dialog, a process of its own, is marked as ours once it shows.
-    FileChooserLauncher::hostWindowOf = [] (juce::Component& editor) -> unsigned long {
-        auto* peer = editor.getPeer();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        return peer != nullptr && display != nullptr ? hostWindowAbove (display, (::Window) peer->getNativeHandle()) : 0;
-    };
-    FileChooserLauncher::tieToHost = [] (int pid, unsigned long host, bool raise) {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        return display != nullptr && markWindowOfProcess (display, pid, (::Window) host, raise);
-    };
+    HostWindowTies::set (&dialogTies);
     forget (editorWindow);
     owners.push_back ({ &editorWindow, windowClass });
     watchMappedWindows();

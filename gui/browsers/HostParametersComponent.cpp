@@ -5,6 +5,7 @@
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/RoundedDrawing.h"
+#include "platform/SafePath.h"
 #include "processor/BasePlugin.h"
 #include <utility>
 
@@ -251,6 +252,7 @@ void HostParametersComponent::buttonClicked (juce::Button* button)
         FileChooserLauncher::Request request;
         request.title = "Load Host Parameters Map file";
         request.pattern = filePattern;
+        request.initialFile = SafePath::fromText (processor->getHostParametersMapFile());
         request.owner = this;
         juce::Component::SafePointer<HostParametersComponent> self (this);
         FileChooserLauncher::get().launch (request, [self] (const juce::File& chosen) {
@@ -260,7 +262,7 @@ void HostParametersComponent::buttonClicked (juce::Button* button)
     }
     else if (button == saveButton.get())
     {
-        saver.launch ("Save Host Parameters Map file as", extension);
+        saver.launch ("Save Host Parameters Map file as", extension, SafePath::fromText (processor->getHostParametersMapFile()));
     }
 }
 

@@ -8,10 +8,12 @@ MapFileSaver::MapFileSaver (juce::Component& o, const juce::String& t, Writer w)
 
 MapFileSaver::~MapFileSaver() { *alive = false; }
 
-void MapFileSaver::launch (const juce::String& title, const juce::String& extension)
+void MapFileSaver::launch (const juce::String& title, const juce::String& extension, const juce::File& currentMap)
 {
     FileChooserLauncher::Request request;
     request.title = title;
+    // Its folder, with no name proposed: a name typed in haste replaces no map.
+    request.initialFile = currentMap != juce::File() ? currentMap.getParentDirectory() : juce::File();
     request.pattern = "*" + extension;
     request.save = true;
     request.warnAboutOverwriting = true;

@@ -17,7 +17,9 @@ public:
     MapFileSaver (juce::Component& owner, const juce::String& questionTitle, Writer writer);
     ~MapFileSaver() override;
 
-    void launch (const juce::String& title, const juce::String& extension);
+    // The dialog opens in the folder of currentMap (the map's own file, or
+    // File() for none).
+    void launch (const juce::String& title, const juce::String& extension, const juce::File& currentMap);
 
     Trelvik::AlertWindow* getAlert() const noexcept { return alert.get(); }
     void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;

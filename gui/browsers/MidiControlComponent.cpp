@@ -6,6 +6,7 @@
 #include "gui/widgets/InterfaceFonts.h"
 #include "gui/widgets/RoundedDrawing.h"
 #include "parameters/Parameter.h"
+#include "platform/SafePath.h"
 
 namespace
 {
@@ -309,6 +310,7 @@ void MidiControlComponent::buttonClicked (juce::Button* button)
         FileChooserLauncher::Request request;
         request.title = "Open Midi Control file";
         request.pattern = filePattern;
+        request.initialFile = SafePath::fromText (map->getMapFile());
         request.owner = this;
         juce::Component::SafePointer<MidiControlComponent> self (this);
         FileChooserLauncher::get().launch (request, [self] (const juce::File& chosen) {
@@ -318,7 +320,7 @@ void MidiControlComponent::buttonClicked (juce::Button* button)
     }
     else if (button == saveButton.get())
     {
-        saver.launch ("Save Midi Control file as", extension);
+        saver.launch ("Save Midi Control file as", extension, SafePath::fromText (map->getMapFile()));
     }
 }
 

@@ -1,4 +1,6 @@
 #include "gui/dialogs/DesktopFileChooser.h"
+#include "platform/HostWindowTies.h"
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -38,12 +40,12 @@ bool isKdeSession()
 
 juce::StringArray argumentsFor (const juce::File& program, const FileChooserLauncher::Request& request, unsigned long parent)
 {
-    const auto start = request.initialFile.getFullPathName();
+    const auto start = FileChooserLauncher::startOf (request);
     juce::StringArray args { program.getFullPathName() };
     if (program.getFileName() == "kdialog")
     {
         args.add (request.save ? "--getsavefilename" : "--getopenfilename");
-        args.add (start.isNotEmpty() ? start : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
+        args.add (start.getFullPathName());
         if (request.pattern.isNotEmpty())
             args.add (request.pattern);
         args.addArray ({ "--title", request.title });
@@ -58,13 +60,43 @@ juce::StringArray argumentsFor (const juce::File& program, const FileChooserLaun
         if (request.warnAboutOverwriting)
             args.add ("--confirm-overwrite");
     }
-    if (start.isNotEmpty())
-        args.add ("--filename=" + start);
+    // A name ending in the separator opens that folder with no file named.
+    args.add ("--filename=" + start.getFullPathName() + (start.isDirectory() ? "/" : ""));
     if (request.pattern.isNotEmpty())
         args.add ("--file-filter=" + request.pattern);
     if (parent != 0)
         args.add ("--attach=" + juce::String (parent));
     return args;
+}
+
+// The dialog's process, its output the answer pipe's writing end, /dev/null
+// its input and error output (the host's are not ours to read or fill), and
+// none of the host's other open files: a host may hold some without
+// close-on-exec, and the dialog would keep them as long as it runs, past a
+// crash of the host. Made by the C library's spawn, safe in a process whose
+// other threads go on meanwhile. -1 when it could not start.
+pid_t spawnDialog (const juce::StringArray& args, int answerWrite)
+{
+    std::vector<std::string> words;
+    for (const auto& a : args)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init (&actions) != 0)
+        return -1;
+    // The pipe first: a host with its standard descriptors closed may have had it made as one of them.
+    posix_spawn_file_actions_adddup2 (&actions, answerWrite, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+    pid_t pid = -1;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return spawned == 0 ? pid : -1;
 }
 } // namespace
 
@@ -72,27 +104,54 @@ juce::StringArray argumentsFor (const juce::File& program, const FileChooserLaun
 // editor that asked for it: the dialog is ended, and the child reaped.
 struct DesktopFileChooser::Running : private juce::ComponentListener, private juce::Timer
 {
+    // Names this dialog in what is posted for it, which may arrive after it has gone.
+    juce::uint64 serial = 0;
     pid_t pid = -1;
     unsigned long hostWindow = 0;
+    int answerPipe = -1;
+    bool answerWatched = false;
+    juce::MemoryBlock answer;
+    Callback callback;
+    juce::Component* editor = nullptr;
+    bool windowSeen = false;
+    const juce::uint32 startedAt = juce::Time::getMillisecondCounter();
+
+    // A request of the same editor made while this dialog was answering:
+    // opened once the answer is in, or this dialog is given up on.
+    struct Next
+    {
+        Request request;
+        Callback callback;
+    };
+    std::unique_ptr<Next> next;
+    juce::uint32 giveUpAt = 0;
 
     // The dialog's own parent option is not honoured by every version (zenity
     // 3.44 ignores it): its window is marked from here once it shows.
     void tieToHostWindow()
     {
-        if (hostWindow != 0 && tieToHost)
+        if (hostWindow != 0 && HostWindowTies::get() != nullptr)
             startTimer (50);
     }
 
     void timerCallback() override
     {
-        if (pid <= 0 || showsWindow (false))
+        if (pid > 0 && ! windowSeen)
+            showsWindow (false);
+        if (giveUpAt != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) >= 0)
+        {
+            giveUpAt = 0;
+            post();
+        }
+        if (giveUpAt == 0 && (pid <= 0 || windowSeen))
             stopTimer();
     }
 
     // Whether its window shows (marked, and raised when asked).
     bool showsWindow (bool raise)
     {
-        if (pid <= 0 || hostWindow == 0 || ! tieToHost || ! tieToHost (pid, hostWindow, raise))
+        auto* ties = HostWindowTies::get();
+        if (pid <= 0 || hostWindow == 0 || ties == nullptr || ! ties->tie (pid, hostWindow, raise))
             return false;
         windowSeen = true;
         return true;
@@ -105,13 +164,18 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
         return answerPipe < 0 || (poll (&output, 1, 0) > 0 && (output.revents & (POLLHUP | POLLERR)) != 0);
     }
 
-    bool windowSeen = false;
-    juce::uint32 startedAt = juce::Time::getMillisecondCounter();
-
-    int answerPipe = -1;
-    juce::MemoryBlock answer;
-    Callback callback;
-    juce::Component* editor = nullptr;
+    // A request made while this dialog's answer is on its way (its window
+    // gone): it opens once the answer is in, or this dialog is given up on a
+    // few seconds on. A request made meanwhile opens nothing more.
+    void openAfter (const Request& request, Callback then)
+    {
+        if (next != nullptr)
+            return;
+        next = std::make_unique<Next> (Next { request, std::move (then) });
+        next->request.owner = nullptr;
+        giveUpAt = juce::jmax (1u, juce::Time::getMillisecondCounter() + 3000);
+        startTimer (50);
+    }
 
     void watch (juce::Component* e)
     {
@@ -127,51 +191,66 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
             instance->running.removeObject (this);
     }
 
-    // The rest of the answer of a dialog whose window has gone, a few
-    // seconds at most.
-    void awaitAnswer()
+    // The answer is read as it comes; once the pipe closes it is complete.
+    // The loop may call this after the dialog has gone, when an earlier
+    // callback of the same round ended it: it is looked up by its serial.
+    void watchAnswer()
     {
-        for (int waited = 0; answerPipe >= 0 && waited < 3000; waited += 20)
+        answerWatched = true;
+        juce::LinuxEventLoop::registerFdCallback (answerPipe, [s = serial] (int) {
+            if (auto* r = instance != nullptr ? instance->runningWith (s) : nullptr)
+                r->readAnswer();
+        });
+    }
+
+    void readAnswer()
+    {
+        char buffer[1024];
+        const auto n = read (answerPipe, buffer, sizeof (buffer));
+        if (n > 0)
+            answer.append (buffer, (size_t) n);
+        else if (n == 0 || errno != EINTR)
         {
-            pollfd input { answerPipe, POLLIN, 0 };
-            if (poll (&input, 1, 20) <= 0)
-                continue;
-            char buffer[1024];
-            const auto n = read (answerPipe, buffer, sizeof (buffer));
-            if (n > 0)
-                answer.append (buffer, (size_t) n);
-            else if (n == 0 || errno != EINTR)
-                return;
+            stopWatchingAnswer();
+            post();
         }
     }
 
-    // Once its answer is complete: the child is reaped, and killed first
-    // should it still run after closing its output.
-    void end()
+    void stopWatchingAnswer()
+    {
+        if (answerWatched)
+            juce::LinuxEventLoop::unregisterFdCallback (answerPipe);
+        answerWatched = false;
+    }
+
+    // The dialog is done with on a later cycle: the running list must not
+    // change under the loop that called this.
+    void post()
+    {
+        juce::MessageManager::callAsync ([s = serial] {
+            if (instance != nullptr)
+                instance->finished (s);
+        });
+    }
+
+    // The process, which the caller lets go; the pipe closed.
+    pid_t end()
     {
         stopTimer();
+        stopWatchingAnswer();
         if (answerPipe >= 0)
-        {
-            juce::LinuxEventLoop::unregisterFdCallback (answerPipe);
             close (answerPipe);
-            answerPipe = -1;
-        }
-        if (pid > 0)
-        {
-            if (waitpid (pid, nullptr, WNOHANG) == 0)
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, nullptr, 0);
-            }
-            pid = -1;
-        }
+        answerPipe = -1;
+        return std::exchange (pid, -1);
     }
 
     ~Running() override
     {
         if (editor != nullptr)
             editor->removeComponentListener (this);
-        end();
+        const auto child = end();
+        if (instance != nullptr)
+            instance->letGo (child);
     }
 };
 
@@ -197,6 +276,15 @@ DesktopFileChooser::DesktopFileChooser (juce::File p) : program (std::move (p)) 
 DesktopFileChooser::~DesktopFileChooser()
 {
     running.clear();
+    stopTimer();
+    // The last ones, killed already, are reaped now: nothing of ours is left
+    // to do it later. A child that will not go in a second is left to the system.
+    for (int waited = 0; ! unreaped.empty() && waited < 1000; waited += 5)
+    {
+        timerCallback();
+        if (! unreaped.empty())
+            juce::Thread::sleep (5);
+    }
     if (instance == this)
         instance = nullptr;
 }
@@ -206,8 +294,8 @@ void DesktopFileChooser::launch (const Request& request, Callback callback)
     auto* editor = request.owner != nullptr ? request.owner->getTopLevelComponent() : nullptr;
     // One dialog per editor: a second request brings the open one to the
     // front, and opens none while one is starting. One whose window has gone
-    // (or never showed in the time a dialog takes to start) is answering: its
-    // answer is awaited (it ends right after), and a new dialog opens.
+    // (or never showed in the time a dialog takes to start) is answering: the
+    // new dialog opens once its answer is in.
     for (auto* r : running)
     {
         if (editor == nullptr || r->editor != editor)
@@ -216,68 +304,81 @@ void DesktopFileChooser::launch (const Request& request, Callback callback)
         const auto age = juce::Time::getMillisecondCounter() - r->startedAt;
         if (r->showsWindow (true) || (! r->windowSeen && ! r->hasAnswered() && age < 1500))
             return;
-        r->awaitAnswer();
-        finished (r);
-        break;
+        r->openAfter (request, std::move (callback));
+        return;
     }
-    const auto parent = editor != nullptr && hostWindowOf ? hostWindowOf (*editor) : 0ul;
-    const auto args = argumentsFor (program, request, parent);
-    std::vector<std::string> words;
-    for (const auto& a : args)
-        words.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
+    start (request, std::move (callback), editor);
+}
+
+void DesktopFileChooser::start (const Request& request, Callback callback, juce::Component* editor)
+{
+    auto* ties = HostWindowTies::get();
+    auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
+    const auto parent = ties != nullptr && peer != nullptr ? ties->hostWindowOf ((unsigned long) peer->getNativeHandle()) : 0ul;
 
     int fds[2];
     if (pipe2 (fds, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
-    // The host's standard error is not ours to fill with the dialog's chatter.
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
+    const auto pid = spawnDialog (argumentsFor (program, request, parent), fds[1]);
     close (fds[1]);
-    if (spawned != 0)
+    if (pid <= 0)
     {
         close (fds[0]);
         return;
     }
     auto* r = running.add (new Running());
+    r->serial = ++lastSerial;
     r->pid = pid;
     r->answerPipe = fds[0];
     r->callback = std::move (callback);
     r->watch (editor);
     r->hostWindow = parent;
     r->tieToHostWindow();
-    juce::LinuxEventLoop::registerFdCallback (r->answerPipe, [r] (int fd) {
-        char buffer[1024];
-        const auto n = read (fd, buffer, sizeof (buffer));
-        if (n > 0)
-            r->answer.append (buffer, (size_t) n);
-        else if (n == 0 || errno != EINTR)
-            // The answer is complete once the pipe closes; the callback list
-            // must not change under the loop that calls this, hence later.
-            juce::MessageManager::callAsync ([r] {
-                if (instance != nullptr)
-                    instance->finished (r);
-            });
-    });
+    r->watchAnswer();
 }
 
-void DesktopFileChooser::finished (Running* r)
+void DesktopFileChooser::finished (juce::uint64 serial)
 {
-    if (! running.contains (r) || r->answerPipe < 0)
+    auto* r = runningWith (serial);
+    if (r == nullptr)
         return;
-    r->end();
+    letGo (r->end());
     // The dialog prints a file only when one was chosen.
     const auto text = r->answer.toString().upToFirstOccurrenceOf ("\n", false, false);
     auto callback = std::move (r->callback);
+    auto next = std::move (r->next);
+    juce::Component::SafePointer<juce::Component> editor (r->editor);
     running.removeObject (r);
     if (callback)
         callback (juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File());
+    if (next != nullptr && instance == this && editor != nullptr)
+        start (next->request, std::move (next->callback), editor);
+}
+
+DesktopFileChooser::Running* DesktopFileChooser::runningWith (juce::uint64 serial) const
+{
+    for (auto* r : running)
+        if (r->serial == serial)
+            return r;
+    return nullptr;
+}
+
+// A child that has not ended yet is killed, and reaped once it has gone.
+void DesktopFileChooser::letGo (pid_t pid)
+{
+    if (pid <= 0 || waitpid (pid, nullptr, WNOHANG) != 0)
+        return;
+    kill (pid, SIGKILL);
+    unreaped.push_back (pid);
+    startTimer (20);
+}
+
+void DesktopFileChooser::timerCallback()
+{
+    // Reaped here, or by a host that reaps every child of its own (ECHILD).
+    unreaped.erase (
+        std::remove_if (unreaped.begin(), unreaped.end(), [] (pid_t pid) { return waitpid (pid, nullptr, WNOHANG) != 0; }),
+        unreaped.end());
+    if (unreaped.empty())
+        stopTimer();
 }

@@ -209,7 +209,7 @@ struct OpenChooser
         : filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {}),
           browser (juce::FileBrowserComponent::canSelectFiles
                        | (request.save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode),
-                   request.initialFile, &filter, nullptr),
+                   FileChooserLauncher::startOf (request), &filter, nullptr),
           window (request, browser, std::move (finished))
     {}
 
@@ -270,6 +270,14 @@ FileChooserLauncher& FileChooserLauncher::get()
     if (auto* desktop = DesktopFileChooser::find())
         return *desktop;
     return SystemFileChooserLauncher::getInstance();
+}
+
+juce::File FileChooserLauncher::startOf (const Request& request)
+{
+    const auto& start = request.initialFile;
+    if (start.isDirectory() || (start != juce::File() && start.getParentDirectory().isDirectory()))
+        return start;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 FileChooserLauncher::ScopedOverride::ScopedOverride (FileChooserLauncher& replacement) : previous (overrideLauncher)

@@ -13,7 +13,7 @@ public:
     struct Request
     {
         juce::String title;
-        juce::File initialFile;
+        juce::File initialFile; // a file (named, in its folder) or a folder; see startOf
         juce::String pattern; // empty: all files
         bool save = false;
         bool warnAboutOverwriting = true; // save dialogs only
@@ -37,13 +37,10 @@ public:
     // desktop's own dialog when the host's PATH has one, else our window.
     static FileChooserLauncher& get();
 
-    // The host's top-level window that holds an editor (0 when none is
-    // known), for the desktop's dialog to stay above. The wrapper sets it.
-    static inline std::function<unsigned long (juce::Component& editor)> hostWindowOf;
-    // Marks the shown top-level window of that process, once it has one, as
-    // the host window's transient, and brings it to the front when asked;
-    // whether it found one. The wrapper sets it.
-    static inline std::function<bool (int pid, unsigned long hostWindow, bool raise)> tieToHost;
+    // Where a dialog opens: the request's file or folder where it lies in a
+    // folder that exists, else the user's home folder; never the host's
+    // working folder, which a dialog given nothing would show.
+    static juce::File startOf (const Request& request);
 
     class ScopedOverride
     {

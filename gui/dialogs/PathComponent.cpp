@@ -43,7 +43,8 @@ void PathComponent::buttonClicked (juce::Button* button)
 
     FileChooserLauncher::Request request;
     request.title = chooserTitle;
-    request.initialFile = SafePath::fromText (chooserStart);
+    // Nothing sets a start: the dialog opens where the path shown lies.
+    request.initialFile = SafePath::fromText (chooserStart.isNotEmpty() ? chooserStart : path);
     request.pattern = filePattern;
     request.owner = this;
     // The dialog may answer after this component is gone.

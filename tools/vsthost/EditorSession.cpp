@@ -579,6 +579,30 @@ private:
     std::atomic<long long> blocksRendered { 0 };
 };
 
+// A main window of the host's own, with every instance's window in its window
+// group and none transient for another: as a toolkit's application shows a
+// plug-in's window beside its main window, which a window manager then keeps
+// neither above nor below it.
+::Window groupUnderAMainWindow (::Display* display, const std::vector<std::unique_ptr<Session>>& sessions)
+{
+    const auto main = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 300, 0, 0, 0);
+    XStoreName (display, main, "morvanta-host main");
+    XWMHints hints {};
+    hints.flags = InputHint | WindowGroupHint;
+    hints.input = True;
+    hints.window_group = main;
+    XSetWMHints (display, main, &hints);
+    for (auto& session : sessions)
+        XSetWMHints (display, session->getWindow(), &hints);
+    XSelectInput (display, main, StructureNotifyMask);
+    XMapWindow (display, main);
+    XEvent event {};
+    for (int waited = 0; waited < 60000 && ! XCheckTypedWindowEvent (display, main, MapNotify, &event); waited += 5)
+        juce::Thread::sleep (5);
+    XSync (display, False);
+    return main;
+}
+
 // One line from stdin, idling the editors while none has come.
 bool readLine (const std::vector<std::unique_ptr<Session>>& sessions, std::string& pending, juce::String& line)
 {
@@ -672,6 +696,10 @@ int EditorSession::run (const juce::String& pluginPath, int instances)
                     const bool known = chosen < sessions.size();
                     current = known ? chosen : current;
                     output.answer (known ? "ok" : "error no such instance");
+                }
+                else if (line == "group")
+                {
+                    output.answer ("ok " + juce::String ((juce::int64) groupUnderAMainWindow (display, sessions)));
                 }
                 else if (line.isNotEmpty())
                 {

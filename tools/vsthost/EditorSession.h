@@ -28,6 +28,10 @@
 //                        audio thread of ours ("host audio"), default 48000 256
 //   audio blocks         how many blocks that thread has rendered: "ok N"
 //   use N                the commands after it go to instance N (from 0)
+//   group                a main window of ours, and every instance's window put
+//                        in its window group (WM_HINTS), none transient for
+//                        another, as a toolkit's application shows a plug-in
+//                        beside its main window: "ok ID"
 //   quit (or the end of input)
 // The first line out is "window ID" (decimal X window id), one for each
 // instance with "editors N" (several instances in one host process). Like a toolkit's

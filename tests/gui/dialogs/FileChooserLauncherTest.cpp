@@ -34,6 +34,31 @@ TEST (FileChooserLauncher, SaveNameCompletedWithTheExtensionAsksOnlyForAReplaced
     EXPECT_EQ (FileChooserLauncher::withRequiredExtension ({}, ".vkccmap").file, juce::File());
 }
 
+// A dialog given no start opens in the working folder, which is the host's:
+// it starts where its file lies, or in the home folder.
+TEST (FileChooserLauncher, DialogsStartWhereTheirFileLiesOrInTheHomeFolder)
+{
+    testsupport::TempFolder folder;
+    (folder / "Maps").createDirectory();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    struct Case
+    {
+        juce::File start, opens;
+    };
+    const Case cases[] = {
+        { folder / "Maps/Current.vkhpmap", folder / "Maps/Current.vkhpmap" }, // named, in its folder
+        { folder / "Maps", folder / "Maps" },
+        { {}, home },
+        { folder / "Gone/Current.vkhpmap", home }, // its folder was removed
+    };
+    for (const auto& c : cases)
+    {
+        FileChooserLauncher::Request request;
+        request.initialFile = c.start;
+        EXPECT_EQ (FileChooserLauncher::startOf (request), c.opens) << c.start.getFullPathName();
+    }
+}
+
 TEST (FileChooserLauncher, OverrideReplacesTheSystemChooserWhileInPlace)
 {
     struct Fake : FileChooserLauncher

@@ -88,6 +88,12 @@ TEST_F (PathComponentTest, BrowseAsksTheChooserAndTakesOnlyAReadableFile)
         EXPECT_EQ (path.getPath(), c.taken ? map.getFullPathName() : juce::String()) << c.answer.getFullPathName();
     }
     EXPECT_EQ (log.paths, juce::StringArray (map.getFullPathName()));
+    // Nothing sets a start: the dialog opens where the path shown lies.
+    EXPECT_EQ (chooser.requests.front().initialFile, juce::File());
+    path.getBrowseButton().triggerClick();
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return chooser.pending != nullptr; }));
+    EXPECT_EQ (chooser.requests.back().initialFile, map);
+    chooser.answer ({});
 
     // The same path in other letters is no change.
     path.setPath (map.getFullPathName().toUpperCase(), true);

@@ -13,7 +13,11 @@
 #include <csignal>
 #include <functional>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -188,6 +192,8 @@ protected:
             }
             auto withZenity = command;
             withZenity.insert (withZenity.begin(), { "/usr/bin/env", ("PATH=" + pathFolder.getFullPathName()).toStdString() });
+            if (workingFolder != juce::File())
+                withZenity.insert (withZenity.begin() + 1, "--chdir=" + workingFolder.getFullPathName().toStdString());
             ASSERT_TRUE (host.start (withZenity, HostSession::Chooser::desktop));
         }
         else
@@ -222,6 +228,7 @@ protected:
     WindowManager windowManager;
     int instances = 1; // in one host process, each with its editor open
     bool desktopChooser = false; // zenity on the host's PATH
+    juce::File workingFolder; // the host's, when set (with the desktop's chooser)
     HostSession host;
     juce::StringArray windows;
     juce::String window; // the first instance's
@@ -658,8 +665,14 @@ protected:
     {
         if (! installed ("zenity"))
             GTEST_SKIP() << "zenity is not installed (scripts/install-deps.sh)";
+        // The host holds a file open without close-on-exec, as hosts do.
+        const auto held = open (heldByTheHost.getFullPathName().toRawUTF8(), O_CREAT | O_RDWR, 0600);
+        ASSERT_GE (held, 0);
         SynthEditorUnderAWindowManager::SetUp();
+        close (held);
     }
+
+    const juce::File heldByTheHost = testsupport::testHome().getChildFile ("held-by-the-host");
 };
 
 // With zenity on the host's PATH, Save runs it as the desktop's chooser: above
@@ -693,5 +706,248 @@ TEST_F (SynthEditorWithTheDesktopsChooser, OneDialogAboveTheHostGoneWithItsInsta
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (hostPid).empty(); }))
         << "a child stayed: "
         << (childrenOf (hostPid).empty() ? "" : childrenOf (hostPid)[0].name + " " + childrenOf (hostPid)[0].state);
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// An open descriptor of a process: what it names, and the object it opens.
+struct Descriptor
+{
+    int number;
+    juce::String target;
+    dev_t device;
+    ino_t inode;
+};
+
+std::vector<Descriptor> descriptorsOf (int pid)
+{
+    std::vector<Descriptor> found;
+    const auto folder = "/proc/" + juce::String (pid) + "/fd";
+    auto* listing = opendir (folder.toRawUTF8());
+    for (auto* entry = listing != nullptr ? readdir (listing) : nullptr; entry != nullptr; entry = readdir (listing))
+    {
+        const auto path = folder + "/" + juce::String (entry->d_name);
+        struct stat object
+        {};
+        char target[512] = {};
+        if (entry->d_name[0] == '.' || stat (path.toRawUTF8(), &object) != 0
+            || readlink (path.toRawUTF8(), target, sizeof (target) - 1) <= 0)
+            continue;
+        found.push_back ({ juce::String (entry->d_name).getIntValue(), target, object.st_dev, object.st_ino });
+    }
+    if (listing != nullptr)
+        closedir (listing);
+    return found;
+}
+
+} // namespace
+
+// The desktop's dialog gets /dev/null as its input and error output and its
+// answer pipe as its output, and none of the host's other open files (a file
+// it holds without close-on-exec, its sockets): it would keep them as long
+// as it runs, and for good after the host crashed.
+TEST_F (SynthEditorWithTheDesktopsChooser, DialogHoldsNoneOfTheHostsOpenFiles)
+{
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String dialog;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); })) << "no dialog showed";
+    const auto dialogPid = (int) cardinalProperty (display, dialog, "_NET_WM_PID", XA_CARDINAL);
+    ASSERT_GT (dialogPid, 0);
+    const auto hostDescriptors = descriptorsOf (parentOf (dialogPid));
+    ASSERT_TRUE (std::any_of (hostDescriptors.begin(), hostDescriptors.end(), [&] (const Descriptor& d) {
+        return d.target == heldByTheHost.getFullPathName();
+    })) << "the host does not hold the file the test gave it";
+    // Objects the system shares among all (/dev/null, event counters) tell nothing.
+    const auto hostHolds = [&] (const Descriptor& d) {
+        return d.target != "/dev/null" && ! d.target.startsWith ("anon_inode:")
+               && std::any_of (hostDescriptors.begin(), hostDescriptors.end(),
+                               [&] (const Descriptor& h) { return h.device == d.device && h.inode == d.inode; });
+    };
+
+    juce::StringArray standard, shared;
+    for (const auto& d : descriptorsOf (dialogPid))
+    {
+        if (d.number <= 2)
+            standard.set (d.number, d.target);
+        if (d.number == 1 && ! (d.target.startsWith ("pipe:") && hostHolds (d)))
+            ADD_FAILURE() << "the dialog's output is not a pipe the host reads: " << d.target;
+        if (d.number > 2 && hostHolds (d))
+            shared.add (juce::String (d.number) + " " + d.target);
+    }
+    EXPECT_EQ (standard[0], "/dev/null");
+    EXPECT_EQ (standard[2], "/dev/null");
+    EXPECT_TRUE (shared.isEmpty()) << "the dialog holds the host's " << shared.joinIntoString (", ");
+
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the dialog stayed";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The window manager's stacking order of the windows it manages, bottom first.
+std::vector<long> stackingOrder (::Display* display)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> order;
+    if (XGetWindowProperty (display, DefaultRootWindow (display), XInternAtom (display, "_NET_CLIENT_LIST_STACKING", False), 0,
+                            1024, False, XA_WINDOW, &type, &format, &items, &after, &data)
+            == Success
+        && data != nullptr && format == 32)
+        order.assign (reinterpret_cast<long*> (data), reinterpret_cast<long*> (data) + items);
+    if (data != nullptr)
+        XFree (data);
+    return order;
+}
+
+// Whether the window manager keeps one window above the other.
+bool stacksAbove (::Display* display, const juce::String& upper, const juce::String& lower)
+{
+    const auto order = stackingOrder (display);
+    const auto at = [&] (const juce::String& w) {
+        return std::find (order.begin(), order.end(), w.getLargeIntValue()) - order.begin();
+    };
+    return at (upper) < (long) order.size() && at (lower) < (long) order.size() && at (upper) > at (lower);
+}
+
+long groupLeaderOf (::Display* display, const juce::String& window)
+{
+    auto* hints = XGetWMHints (display, (::Window) window.getLargeIntValue());
+    const long leader = hints != nullptr && (hints->flags & WindowGroupHint) != 0 ? (long) hints->window_group : 0;
+    if (hints != nullptr)
+        XFree (hints);
+    return leader;
+}
+} // namespace
+
+// A host that shows the plug-in's window beside its main window, grouped
+// with it and transient for neither (as Qt's applications do): the dialog
+// belongs to the host's whole window group, and stays above the main window
+// when the user clicks it.
+TEST_F (SynthEditorWithTheDesktopsChooser, DialogStaysAboveTheHostsMainWindowWhenTheHostGroupsItsWindows)
+{
+    const auto grouped = host.send ("group");
+    ASSERT_TRUE (grouped.startsWith ("ok ")) << grouped;
+    const auto main = grouped.fromFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String dialog;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); })) << "no dialog showed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] {
+        return cardinalProperty (display, dialog, "WM_TRANSIENT_FOR", XA_WINDOW) == (long) DefaultRootWindow (display)
+               && groupLeaderOf (display, dialog) == main.getLargeIntValue();
+    })) << "the dialog is not a dialog of the host's window group";
+
+    // Each where the user can click it: the main window below the editor's.
+    ASSERT_TRUE (xdotool ("windowmove --sync " + main + " 0 720"));
+    ASSERT_TRUE (xdotool ("windowmove --sync " + dialog + " 450 700"));
+    ASSERT_TRUE (xdotool ("mousemove --window " + main + " 20 20 click 1"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return stacksAbove (display, main, window); })) << "the main window did not come up";
+    EXPECT_TRUE (stacksAbove (display, dialog, main)) << "the dialog sank behind the host's main window";
+    EXPECT_TRUE (stacksAbove (display, dialog, window)) << "the dialog sank behind the plug-in's window";
+
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the dialog stayed";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// The host started in a folder of its own, with a current host parameter map
+// and no MIDI control map: each map dialog opens in the current map's folder,
+// or in the home folder, and a name typed into a save dialog lands there,
+// never in the host's working folder.
+class MapChoosersWithTheDesktopsChooser : public SynthEditorWithTheDesktopsChooser
+{
+protected:
+    void SetUp() override
+    {
+        workingFolder = testsupport::testHome().getChildFile ("host-working-folder");
+        ASSERT_TRUE (workingFolder.createDirectory());
+        ASSERT_TRUE (currentMap.getParentDirectory().createDirectory());
+        ASSERT_TRUE (currentMap.replaceWithText ("<HostParametersMap/>"));
+        const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+                                  .getChildFile ("Trelvik/Morvanta/Morvanta.ini");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<UserSettings application=\"Morvanta\"><HostParametersMap default=\"yes\" file=\""
+                                               + currentMap.getFullPathName() + "\"/></UserSettings>"));
+        SynthEditorWithTheDesktopsChooser::SetUp();
+    }
+
+    const juce::File currentMap = testsupport::testHome().getChildFile ("maps/Current.vkhpmap");
+};
+
+TEST_F (MapChoosersWithTheDesktopsChooser, MapDialogsOpenInTheCurrentMapsFolderOrTheHomeFolder)
+{
+    const auto home = testsupport::testHome();
+    const auto maps = currentMap.getParentDirectory();
+    struct Case
+    {
+        const char* what;
+        const char* icon;
+        juce::String opensAt; // the dialog's start
+        juce::File typedName; // a save dialog's file for the name typed; a load dialog is cancelled
+    };
+    const Case parameterPage[] = {
+        { "the host map's Save", "962 175", maps.getFullPathName() + "/", maps.getChildFile ("Typed.vkhpmap") },
+        { "the host map's Load", "962 148", currentMap.getFullPathName(), {} },
+        { "the default map's Browse", "937 605", currentMap.getFullPathName(), {} },
+    };
+    const Case midiControlPage[] = {
+        { "the MIDI map's Save", "962 221", home.getFullPathName() + "/", home.getChildFile ("Typed.vkccmap") },
+        { "the MIDI map's Load", "962 194", home.getFullPathName() + "/", {} },
+    };
+    const auto check = [&] (const Case& c) {
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " " + c.icon + " click 1")) << c.what;
+        int dialogPid = 0;
+        ASSERT_TRUE (hostIdlesUntil (host,
+                                     [&] {
+                                         const auto children = childrenOf (host.getPid());
+                                         dialogPid = children.empty() ? 0 : children[0].pid;
+                                         return dialogPid != 0;
+                                     }))
+            << c.what << ": no dialog started";
+        juce::MemoryBlock commandLine;
+        juce::File ("/proc/" + juce::String (dialogPid) + "/cmdline").loadFileAsData (commandLine);
+        juce::StringArray arguments;
+        for (const auto* word = static_cast<const char*> (commandLine.getData());
+             word < static_cast<const char*> (commandLine.getData()) + commandLine.getSize(); word += strlen (word) + 1)
+            arguments.add (word);
+        EXPECT_TRUE (arguments.contains ("--filename=" + c.opensAt)) << c.what << ": " << arguments.joinIntoString (" ");
+        juce::String dialog;
+        ASSERT_TRUE (hostIdlesUntil (
+            host,
+            [&] { return (dialog = xdotoolOutput ("search --onlyvisible --pid " + juce::String (dialogPid))).isNotEmpty(); }))
+            << c.what << ": the dialog showed no window";
+        dialog = dialog.upToFirstOccurrenceOf ("\n", false, false);
+        ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog)) << c.what;
+        if (c.typedName != juce::File())
+        {
+            // The dialog's name field completes a typed name in its own time
+            // and takes a Return that comes meanwhile for that completion:
+            // Return is given again now and then until the map is written.
+            ASSERT_TRUE (xdotool ("type --delay 20 Typed")) << c.what;
+            int polls = 0;
+            EXPECT_TRUE (hostIdlesUntil (
+                host, [&] { return c.typedName.existsAsFile() || (polls++ % 10 == 0 && (xdotool ("key Return"), false)); }))
+                << c.what << ": the map is not where the dialog opened";
+        }
+        else
+        {
+            ASSERT_TRUE (xdotool ("key Escape")) << c.what;
+        }
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (host.getPid()).empty(); }))
+            << c.what << ": the dialog stayed";
+    };
+
+    ASSERT_TRUE (answersAClick (host, window, "26 396")) << "the options did not open";
+    for (const auto& c : parameterPage)
+        check (c);
+    ASSERT_TRUE (answersAClick (host, window, "405 89")) << "the MIDI control page did not show";
+    for (const auto& c : midiControlPage)
+        check (c);
+    EXPECT_TRUE (workingFolder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+        << "a dialog wrote into the host's working folder";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
