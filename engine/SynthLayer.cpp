@@ -57,7 +57,50 @@ SynthLayer::~SynthLayer() = default;
 void SynthLayer::setFilterMode (int32_t mode)
 {
     filterMode = mode;
-    const bool sh101 = mode == 0;
+    // The mode changes the filter's gains around a state built under the old
+    // ones: sounding voices would step, so they dip while it changes.
+    if (! layerActive)
+    {
+        finishFilterModeSwitch();
+        applyFilterMode();
+    }
+    else if ((voices[0]->filterModeSh101 != 0) == (mode == 0))
+        filterModeFade.withdraw();
+    else
+        filterModeFade.request();
+}
+
+void SynthLayer::finishFilterModeSwitch()
+{
+    if (filterModeFade.isPending())
+        applyFilterMode();
+    filterModeFade.finish();
+}
+
+void SynthLayer::dipForFilterMode (float* left, float* right, int32_t start, int32_t count)
+{
+    // Nothing sounds through the filters: the change needs no dip.
+    if (! layerActive)
+    {
+        finishFilterModeSwitch();
+        return;
+    }
+    for (int32_t i = start; i < start + count; ++i)
+    {
+        const float g = filterModeFade.next();
+        left[i] *= g;
+        right[i] *= g;
+    }
+    if (filterModeFade.isPending() && filterModeFade.samplesToLanding() == 0)
+    {
+        applyFilterMode();
+        filterModeFade.landed();
+    }
+}
+
+void SynthLayer::applyFilterMode()
+{
+    const bool sh101 = filterMode == 0;
     for (auto& voice : voices)
     {
         voice->filterModeSh101 = sh101 ? 1 : 0;
@@ -268,10 +311,14 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
                                  { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
     inserts.prepare (context.sampleRateF);
+    filterModeFade.prepare ((double) sampleRate);
+    applyFilterMode();
 }
 
 void SynthLayer::clear()
 {
+    inserts.finishSwitch();
+    finishFilterModeSwitch();
     scratchLeft.zeroFirst (scratchUsed);
     scratchRight.zeroFirst (scratchUsed);
     scratchUsed = 0;
@@ -630,11 +677,18 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
     int32_t position = 0;
     while (position < n)
     {
-        int32_t end = n;
+        // A Filter Mode change lands where the voices' dip reaches silence.
+        int32_t end = filterModeFade.isPending() ? std::min (n, position + filterModeFade.samplesToLanding()) : n;
+        if (end == position)
+        {
+            applyFilterMode();
+            filterModeFade.landed();
+            continue;
+        }
         bool restart1 = false, restart2 = false;
         if (clocked)
         {
-            for (int32_t s = position; s < n; ++s)
+            for (int32_t s = position; s < end; ++s)
             {
                 const bool edge1 = lfo1Clock.process() && lfo1Clock.isGateOn();
                 const bool edge2 = lfo2Clock.process() && lfo2Clock.isGateOn();
@@ -653,6 +707,8 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
             restartLfoFromClock (2);
 
         renderVoices (left, right, position, end - position);
+        if (! filterModeFade.isIdle())
+            dipForFilterMode (left, right, position, end - position);
         position = end;
     }
 
@@ -675,6 +731,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         // Nothing passes the insert, the high-pass or the equaliser while the
         // layer is quiet: changes to them take their values at once.
         inserts.rest();
+        finishFilterModeSwitch();
         strip.rest();
         if (strip.passSettledSilence (left, right, n, quietOutputWanted))
             return;

@@ -6,6 +6,7 @@
 #include "engine/LayerInsertRack.h"
 #include "engine/LayerVoiceAllocator.h"
 #include "engine/SilentVoiceTwins.h"
+#include "engine/SwitchFade.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -46,7 +47,8 @@ public:
     LayerVoiceParams& getParams() noexcept { return params; }
 
     //==============================================================================
-    // Construction-time settings and the processor's direct settings.
+    // Construction-time settings and the processor's direct settings. A
+    // Filter Mode change reaches sounding voices inside a SwitchFade dip.
     void setFilterMode (int32_t mode);
 
     // Pitch bend (-1..1) and modulation wheel (0..1) inputs of the voices.
@@ -128,6 +130,7 @@ public:
     SilentVoiceTwins silentTwins;
 
     int32_t filterMode = 1;
+    SwitchFade filterModeFade;
     SampleRateContext context;
     bool layerActive = false;
     float modulationCeiling = 1.0f;
@@ -143,6 +146,13 @@ public:
     bool lfo2Sync = false;
 
 private:
+    // The voices take filterMode.
+    void applyFilterMode();
+    // A Filter Mode change on its way lands now, without a dip.
+    void finishFilterModeSwitch();
+    // The voices' sum over count samples from start through the Filter Mode
+    // dip; the change lands at its bottom.
+    void dipForFilterMode (float* left, float* right, int32_t start, int32_t count);
     void applyLfoRate (int lfo);
     void applyLfoSync (int lfo);
     // Puts every voice's LFO 1 or 2 where the mono LFO voice's stands.

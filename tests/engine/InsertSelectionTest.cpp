@@ -150,15 +150,22 @@ TEST (LayerInsertRack, SwitchingToAnInsertEmptiesItsLinesButReselectingItKeepsTh
                 (float) (seed >> 8) / 8388608.0f - 1.0f;
         }
         rack.process (left.data(), right.data(), wetLeft, wetRight, n);
+        const auto silentBlock = [&] {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            wetLeft.zero();
+            wetRight.zero();
+            rack.process (left.data(), right.data(), wetLeft, wetRight, 256);
+        };
 
+        // The switch lands inside the block after it, as the insert fades out.
         if (switchAway)
+        {
             rack.select (6); // distortion
+            silentBlock();
+        }
         rack.select (2);
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        wetLeft.zero();
-        wetRight.zero();
-        rack.process (left.data(), right.data(), wetLeft, wetRight, 256);
+        silentBlock();
         double energy = 0.0;
         for (int32_t i = 0; i < 256; ++i)
             energy += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
