@@ -123,7 +123,7 @@ void LayerInsertRack::land()
     currentInsert->settle();
     sounding = true;
     fade.landed();
-    inputGain = 0.0f;
+    inputGain = currentInsert->saturates() ? 1.0f : 0.0f;
 }
 
 void LayerInsertRack::finishSwitch()
@@ -224,6 +224,8 @@ void LayerInsertRack::prepare (float sampleRate)
     for (auto* insert : insertChoices)
         if (insert != nullptr)
             insert->prepare();
-    fade.prepare ((double) sampleRate);
+    // The old insert gives way to the dry sum at once; the new one comes in
+    // more slowly, as a compressor or resonance starting from rest swells first.
+    fade.prepare ((double) sampleRate, 0.005, 0.01);
     finishSwitch();
 }

@@ -72,14 +72,12 @@ public:
             processSwitching ({ left, right, wetLeft.data(), wetRight.data(), n });
             return;
         }
+        // The first sound since the insert rested meets its settings as set.
+        if (! sounding && currentInsert != nullptr)
+            currentInsert->settle();
+        sounding = true;
         if (currentInsert == nullptr)
             return;
-        // The first sound since the insert rested meets its settings as set.
-        if (! sounding)
-        {
-            currentInsert->settle();
-            sounding = true;
-        }
         currentInsert->process ({ left, right, wetLeft.data(), wetRight.data(), n });
     }
     // The layer is silent and skips the insert: a choice on its way lands, and
@@ -125,7 +123,7 @@ private:
     // One stretch of a block inside the dip, which does not land within it.
     void processFading (const InsertBuffers& b);
 
-    // Sound has passed through the selected insert since it last rested.
+    // Sound has passed through the rack since it last rested.
     bool sounding = false;
     SwitchFade fade;
     int32_t pendingChoice = 0;

@@ -1,25 +1,31 @@
 #pragma once
 
-#include "dsp/ResetFade.h"
-
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // A switch that changes a layer's signal path while it sounds lands inside a
 // short dip rather than as a step: the path in use fades out along half a
 // cosine, the change lands where its gain is 0, and the new path fades in
-// along the same curve. Asked for again on the way down, the change only moves
-// its target; taken back, or asked for on the way up, the fade turns round
-// where it stands, so its gain never jumps however fast the switch moves.
+// along the same curve, at a speed of its own. Asked for again on the way
+// down, the change only moves its target; taken back, or asked for on the way
+// up, the fade turns round where it stands, so its gain never jumps however
+// fast the switch moves.
 class SwitchFade
 {
 public:
-    // Each half of the dip, out and in.
-    static constexpr double seconds = 0.003;
-
-    void prepare (double sampleRate) noexcept
+    // The way down lasts outSeconds, the way up inSeconds.
+    void prepare (double sampleRate, double outSeconds, double inSeconds) noexcept
     {
-        length = std::max ((int32_t) 2, (int32_t) std::lround (seconds * sampleRate));
+        const auto samples = [sampleRate] (double seconds) {
+            return std::max ((int32_t) 1, (int32_t) std::lround (seconds * sampleRate));
+        };
+        // The depth is counted in units that both ways take in whole steps:
+        // down in outSamples steps of inSamples, up in inSamples of outSamples.
+        const int32_t outSamples = samples (outSeconds), inSamples = samples (inSeconds);
+        downStep = inSamples;
+        upStep = outSamples;
+        bottom = (int64_t) outSamples * inSamples;
         finish();
     }
 
@@ -31,30 +37,32 @@ public:
     void landed() noexcept
     {
         pending = false;
-        position = length - 1;
+        depth = bottom;
     }
     // Nothing of the path is heard: no dip, whatever was pending has landed.
     void finish() noexcept
     {
         pending = false;
-        position = -1;
+        depth = 0;
     }
 
     bool isPending() const noexcept { return pending; }
-    bool isIdle() const noexcept { return ! pending && position < 0; }
+    bool isIdle() const noexcept { return ! pending && depth == 0; }
     // Samples, the next one first, until the landing: its last one is heard at gain 0.
-    int32_t samplesToLanding() const noexcept { return length - 1 - position; }
+    int32_t samplesToLanding() const noexcept { return (int32_t) ((bottom - depth + downStep - 1) / downStep); }
 
     // The gain of the next sample, 1 at rest and 0 at the landing.
     float next() noexcept
     {
-        position = pending ? std::min (position + 1, length - 1) : std::max (position - 1, (int32_t) -1);
-        return ResetFade::gainAt (position, length);
+        depth = pending ? std::min (depth + downStep, bottom) : std::max (depth - upStep, (int64_t) 0);
+        constexpr double pi = 3.14159265358979323846;
+        return (float) (0.5 + 0.5 * std::cos (pi * (double) depth / (double) bottom));
     }
 
 private:
-    int32_t length = 2;
-    // Where the gain stands on the way down: -1 at rest, length - 1 at the bottom.
-    int32_t position = -1;
+    int32_t downStep = 1, upStep = 1;
+    int64_t bottom = 1;
+    // How far down the gain stands: 0 at rest, bottom at the landing.
+    int64_t depth = 0;
     bool pending = false;
 };

@@ -59,43 +59,7 @@ void SynthLayer::setFilterMode (int32_t mode)
     filterMode = mode;
     // The mode changes the filter's gains around a state built under the old
     // ones: sounding voices would step, so they dip while it changes.
-    if (! layerActive)
-    {
-        finishFilterModeSwitch();
-        applyFilterMode();
-    }
-    else if ((voices[0]->filterModeSh101 != 0) == (mode == 0))
-        filterModeFade.withdraw();
-    else
-        filterModeFade.request();
-}
-
-void SynthLayer::finishFilterModeSwitch()
-{
-    if (filterModeFade.isPending())
-        applyFilterMode();
-    filterModeFade.finish();
-}
-
-void SynthLayer::dipForFilterMode (float* left, float* right, int32_t start, int32_t count)
-{
-    // Nothing sounds through the filters: the change needs no dip.
-    if (! layerActive)
-    {
-        finishFilterModeSwitch();
-        return;
-    }
-    for (int32_t i = start; i < start + count; ++i)
-    {
-        const float g = filterModeFade.next();
-        left[i] *= g;
-        right[i] *= g;
-    }
-    if (filterModeFade.isPending() && filterModeFade.samplesToLanding() == 0)
-    {
-        applyFilterMode();
-        filterModeFade.landed();
-    }
+    pathSwitches.holdFilterMode (*this);
 }
 
 void SynthLayer::applyFilterMode()
@@ -311,14 +275,14 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
                                  { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
     inserts.prepare (context.sampleRateF);
-    filterModeFade.prepare ((double) sampleRate);
-    applyFilterMode();
+    pathSwitches.prepare ((double) sampleRate);
+    pathSwitches.finish (*this);
 }
 
 void SynthLayer::clear()
 {
     inserts.finishSwitch();
-    finishFilterModeSwitch();
+    pathSwitches.finish (*this);
     scratchLeft.zeroFirst (scratchUsed);
     scratchRight.zeroFirst (scratchUsed);
     scratchUsed = 0;
@@ -677,12 +641,12 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
     int32_t position = 0;
     while (position < n)
     {
-        // A Filter Mode change lands where the voices' dip reaches silence.
-        int32_t end = filterModeFade.isPending() ? std::min (n, position + filterModeFade.samplesToLanding()) : n;
+        // A switch of the voices' path lands where their dip reaches silence.
+        const int32_t toLanding = pathSwitches.samplesToLanding();
+        int32_t end = toLanding >= 0 ? std::min (n, position + toLanding) : n;
         if (end == position)
         {
-            applyFilterMode();
-            filterModeFade.landed();
+            pathSwitches.dip (*this, left, right, position, 0);
             continue;
         }
         bool restart1 = false, restart2 = false;
@@ -707,8 +671,8 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
             restartLfoFromClock (2);
 
         renderVoices (left, right, position, end - position);
-        if (! filterModeFade.isIdle())
-            dipForFilterMode (left, right, position, end - position);
+        if (! pathSwitches.isIdle())
+            pathSwitches.dip (*this, left, right, position, end - position);
         position = end;
     }
 
@@ -731,7 +695,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         // Nothing passes the insert, the high-pass or the equaliser while the
         // layer is quiet: changes to them take their values at once.
         inserts.rest();
-        finishFilterModeSwitch();
+        pathSwitches.finish (*this);
         strip.rest();
         if (strip.passSettledSilence (left, right, n, quietOutputWanted))
             return;

@@ -6,7 +6,7 @@
 #include "engine/LayerInsertRack.h"
 #include "engine/LayerVoiceAllocator.h"
 #include "engine/SilentVoiceTwins.h"
-#include "engine/SwitchFade.h"
+#include "engine/VoicePathSwitches.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -48,8 +48,10 @@ public:
 
     //==============================================================================
     // Construction-time settings and the processor's direct settings. A
-    // Filter Mode change reaches sounding voices inside a SwitchFade dip.
+    // Filter Mode change reaches sounding voices inside the path switches' dip.
     void setFilterMode (int32_t mode);
+    // The voices take filterMode.
+    void applyFilterMode();
 
     // Pitch bend (-1..1) and modulation wheel (0..1) inputs of the voices.
     void setPitchBend (float value);
@@ -130,7 +132,7 @@ public:
     SilentVoiceTwins silentTwins;
 
     int32_t filterMode = 1;
-    SwitchFade filterModeFade;
+    VoicePathSwitches pathSwitches;
     SampleRateContext context;
     bool layerActive = false;
     float modulationCeiling = 1.0f;
@@ -146,13 +148,6 @@ public:
     bool lfo2Sync = false;
 
 private:
-    // The voices take filterMode.
-    void applyFilterMode();
-    // A Filter Mode change on its way lands now, without a dip.
-    void finishFilterModeSwitch();
-    // The voices' sum over count samples from start through the Filter Mode
-    // dip; the change lands at its bottom.
-    void dipForFilterMode (float* left, float* right, int32_t start, int32_t count);
     void applyLfoRate (int lfo);
     void applyLfoSync (int lfo);
     // Puts every voice's LFO 1 or 2 where the mono LFO voice's stands.
