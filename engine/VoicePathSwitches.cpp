@@ -5,8 +5,9 @@
 
 void VoicePathSwitches::prepare (double sampleRate)
 {
-    // A short dip: the voices are silent only for its bottom.
-    fade.prepare (sampleRate, 0.003, 0.003);
+    // Short, yet gentle enough that the dip itself is no step on a sound as
+    // smooth as a 20 Hz sine.
+    fade.prepare (sampleRate, 0.005, 0.005);
 }
 
 bool VoicePathSwitches::hold (SynthLayer& layer, const LayerSettingLaw& law, float y)

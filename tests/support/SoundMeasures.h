@@ -66,6 +66,10 @@ double centsFromHarmonic (double hz, double fundamentalHz);
 // fall: from the RMS of the 50 ms before the change to the RMS of the 20 ms
 // that start 50 ms after it, in dB. A signal silent before the change (under
 // -100 dBFS RMS) reads `sounded` false.
+// A sample step under -80 dBFS: no click anyone hears, whatever the sound
+// around it (a dip through a sound below 20 Hz may stand out of its steps).
+constexpr double inaudibleStep = 1.0e-4;
+
 struct ChangeMeasure
 {
     bool sounded = false;
