@@ -19,14 +19,18 @@ struct Speeds
 };
 
 class SwitchFadeSpeeds : public ::testing::TestWithParam<Speeds>
-{};
+{
+protected:
+    void SetUp() override { fade.prepare (GetParam().rate, GetParam().outSeconds, GetParam().inSeconds); }
+
+    // The way down and the way up, in samples.
+    const int out = (int) std::lround (GetParam().outSeconds * GetParam().rate);
+    const int in = (int) std::lround (GetParam().inSeconds * GetParam().rate);
+    SwitchFade fade;
+};
 
 TEST_P (SwitchFadeSpeeds, FallsToZeroAtTheLandingAndRisesAgain)
 {
-    const auto [rate, outSeconds, inSeconds] = GetParam();
-    const int out = (int) std::lround (outSeconds * rate), in = (int) std::lround (inSeconds * rate);
-    SwitchFade fade;
-    fade.prepare (rate, outSeconds, inSeconds);
     EXPECT_TRUE (fade.isIdle());
     EXPECT_EQ (fade.next(), 1.0f);
 
@@ -57,10 +61,6 @@ TEST_P (SwitchFadeSpeeds, FallsToZeroAtTheLandingAndRisesAgain)
 
 TEST_P (SwitchFadeSpeeds, TurnsRoundWhereItStands)
 {
-    const auto [rate, outSeconds, inSeconds] = GetParam();
-    const int out = (int) std::lround (outSeconds * rate), in = (int) std::lround (inSeconds * rate);
-    SwitchFade fade;
-    fade.prepare (rate, outSeconds, inSeconds);
     // Down a third, back up, down again past the middle, landed, up a bit,
     // down again: the gain never jumps, and the landing comes at 0.
     std::vector<float> gains { 1.0f };

@@ -82,16 +82,9 @@ void switchOver (const juce::File& timbre, std::vector<Switch>& switches)
     plugin->prepare (rate, blockSize);
     std::vector<float> left, right;
     const auto play = [&] (double seconds, const juce::MidiBuffer& midi) {
-        const int total = (int) (seconds * rate);
-        for (int done = 0; done < total; done += blockSize)
-        {
-            const int n = juce::jmin (blockSize, total - done);
-            juce::MidiBuffer block;
-            block.addEvents (midi, done, n, -done);
-            const auto out = run (*plugin, n, block);
-            left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + n);
-            right.insert (right.end(), out.getReadPointer (1), out.getReadPointer (1) + n);
-        }
+        const auto out = runBlocks (*plugin, (int) (seconds * rate), blockSize, midi);
+        left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples());
+        right.insert (right.end(), out.getReadPointer (1), out.getReadPointer (1) + out.getNumSamples());
     };
     juce::MidiBuffer start;
     for (int key : chord)
