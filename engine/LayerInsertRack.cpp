@@ -156,10 +156,15 @@ void LayerInsertRack::processSwitching (const InsertBuffers& b)
     {
         if (fade.isPending() && fade.samplesToLanding() == 0)
             land();
-        if (fade.isIdle() || currentInsert == nullptr)
+        // Without an insert the dry sum is all there is to hear: no dip.
+        if (currentInsert == nullptr)
         {
-            if (currentInsert != nullptr)
-                currentInsert->process (stretchOf (b, done, b.n - done));
+            finishSwitch();
+            break;
+        }
+        if (fade.isIdle())
+        {
+            currentInsert->process (stretchOf (b, done, b.n - done));
             break;
         }
         int32_t count = b.n - done;
@@ -177,8 +182,8 @@ void LayerInsertRack::processFading (const InsertBuffers& b)
 {
     float* dryL = dryLeft.data();
     float* dryR = dryRight.data();
-    // The insert hears the dry sum at the input share; the fade is walked
-    // again on a copy afterwards, so both passes see the same gains.
+    // The insert hears the dry sum at the input share. A copy of the fade
+    // walks ahead for it, so the mix below meets the same gains.
     SwitchFade ahead = fade;
     float share = inputGain;
     for (int32_t i = 0; i < b.n; ++i)
