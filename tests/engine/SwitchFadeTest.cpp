@@ -34,27 +34,25 @@ TEST_P (SwitchFadeSpeeds, FallsToZeroAtTheLandingAndRisesAgain)
     EXPECT_TRUE (fade.isIdle());
     EXPECT_EQ (fade.next(), 1.0f);
 
+    float last = 1.0f;
+    // One way over its samples: never back, and no steeper than half a cosine.
+    const auto walk = [&] (int samples, float direction) {
+        for (int i = 0; i < samples; ++i)
+        {
+            const float g = fade.next();
+            EXPECT_GE ((g - last) * direction, 0.0f) << "sample " << i;
+            EXPECT_LE (std::abs (g - last), steepest (samples)) << "sample " << i;
+            last = g;
+        }
+    };
     fade.request();
     ASSERT_EQ (fade.samplesToLanding(), out);
-    float last = 1.0f;
-    for (int i = 0; i < out; ++i)
-    {
-        const float g = fade.next();
-        EXPECT_LE (g, last);
-        EXPECT_LE (last - g, steepest (out)) << "sample " << i;
-        last = g;
-    }
+    walk (out, -1.0f);
     EXPECT_EQ (last, 0.0f);
     EXPECT_EQ (fade.samplesToLanding(), 0);
 
     fade.landed();
-    for (int i = 0; i < in; ++i)
-    {
-        const float g = fade.next();
-        EXPECT_GE (g, last);
-        EXPECT_LE (g - last, steepest (in)) << "sample " << i;
-        last = g;
-    }
+    walk (in, 1.0f);
     EXPECT_EQ (last, 1.0f);
     EXPECT_TRUE (fade.isIdle());
 }
