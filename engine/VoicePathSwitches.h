@@ -9,8 +9,8 @@ class SynthLayer;
 struct LayerSettingLaw;
 
 // The switches of a layer's voice path (Filter Mode, and the settings whose
-// law says they switch it: filter type, oscillator sync, VCA source, range)
-// while the layer sounds: each waits, and the voices' sum dips through a
+// law says they switch it: filter type, oscillator sync, VCA source) while
+// the layer sounds: each waits, and the voices' sum dips through a
 // SwitchFade, at whose bottom every switch waiting lands at once. A silent
 // layer takes them at once.
 class VoicePathSwitches
