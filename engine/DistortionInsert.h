@@ -15,6 +15,7 @@ public:
     void clear() override;
     void settle() override;
     void process (const InsertBuffers& buffers) override;
+    bool saturates() const noexcept override { return true; }
 
     void setDynamics (float x);
     void setPreamp (float x);

@@ -68,6 +68,11 @@ public:
     // gliding over the first note from where they stood.
     virtual void settle() {}
     virtual void process (const InsertBuffers& buffers) = 0;
+    // Selected while its layer sounds, an insert takes the dry sum rising with
+    // the fade, so that its delay lines fill and its resonances start without
+    // a step. One that saturates would reach its full output at a small share
+    // of its input: it hears the sum whole, and its output fades in instead.
+    virtual bool saturates() const noexcept { return false; }
 
 protected:
     virtual void activate() = 0;

@@ -7,6 +7,8 @@
 #include "effects/TremoloEffect.h"
 #include "effects/VowelFilterEffect.h"
 
+#include <algorithm>
+
 namespace
 {
 // Each insert's own run of the parameter table, by Insert Effect choice 1..8.
@@ -55,7 +57,10 @@ LayerInsertRack::LayerInsertRack (const SampleRateContext& context)
       insertChoices { nullptr,       &chorusInsert,      &flangerInsert,    &stringEnsembleInsert,
                       &phaserInsert, &vowelFilterInsert, &distortionInsert, &decimatorInsert,
                       &tremoloInsert }
-{}
+{
+    dryLeft.allocate (maxBlock);
+    dryRight.allocate (maxBlock);
+}
 
 LayerInsertRack::~LayerInsertRack() = default;
 
@@ -63,6 +68,30 @@ void LayerInsertRack::select (int32_t choice)
 {
     if (choice < 0 || choice >= (int32_t) insertChoices.size())
         return;
+    if (! sounding)
+    {
+        finishSwitch();
+        applyChoice (choice);
+        return;
+    }
+    // The choice in use again: its settings are pushed anew, and a dip on its
+    // way down turns back up.
+    if (choice == currentChoice())
+    {
+        fade.withdraw();
+        applyChoice (choice);
+        return;
+    }
+    pendingChoice = choice;
+    // Without an insert the layer plays its dry sum already: the new one lands at once.
+    if (currentInsert == nullptr)
+        land();
+    else
+        fade.request();
+}
+
+void LayerInsertRack::applyChoice (int32_t choice)
+{
     const int32_t previous = currentChoice();
 
     // First every other insert goes off, then the chosen one is configured.
@@ -80,6 +109,104 @@ void LayerInsertRack::select (int32_t choice)
     {
         currentInsert->clear();
         sounding = false;
+    }
+}
+
+void LayerInsertRack::land()
+{
+    applyChoice (pendingChoice);
+    if (currentInsert == nullptr)
+    {
+        finishSwitch();
+        return;
+    }
+    currentInsert->settle();
+    sounding = true;
+    fade.landed();
+    inputGain = currentInsert->saturates() ? 1.0f : 0.0f;
+}
+
+void LayerInsertRack::finishSwitch()
+{
+    if (fade.isPending())
+        applyChoice (pendingChoice);
+    fade.finish();
+    inputGain = 1.0f;
+}
+
+void LayerInsertRack::rest()
+{
+    finishSwitch();
+    sounding = false;
+}
+
+namespace
+{
+InsertBuffers stretchOf (const InsertBuffers& b, int32_t from, int32_t count)
+{
+    return { b.left + from, b.right + from, b.wetLeft + from, b.wetRight + from, count };
+}
+} // namespace
+
+void LayerInsertRack::processSwitching (const InsertBuffers& b)
+{
+    sounding = true;
+    int32_t done = 0;
+    while (done < b.n)
+    {
+        if (fade.isPending() && fade.samplesToLanding() == 0)
+            land();
+        // Without an insert the dry sum is all there is to hear: no dip.
+        if (currentInsert == nullptr)
+        {
+            finishSwitch();
+            break;
+        }
+        if (fade.isIdle())
+        {
+            currentInsert->process (stretchOf (b, done, b.n - done));
+            break;
+        }
+        int32_t count = b.n - done;
+        if (fade.isPending())
+            count = std::min (count, fade.samplesToLanding());
+        processFading (stretchOf (b, done, count));
+        done += count;
+    }
+    // Landed at the block's end, so the next choice starts from the new insert.
+    if (fade.isPending() && fade.samplesToLanding() == 0)
+        land();
+}
+
+void LayerInsertRack::processFading (const InsertBuffers& b)
+{
+    float* dryL = dryLeft.data();
+    float* dryR = dryRight.data();
+    // The insert hears the dry sum at the input share. A copy of the fade
+    // walks ahead for it, so the mix below meets the same gains.
+    SwitchFade ahead = fade;
+    float share = inputGain;
+    for (int32_t i = 0; i < b.n; ++i)
+    {
+        const float g = ahead.next();
+        if (! ahead.isPending())
+            share = std::max (share, g);
+        dryL[i] = b.left[i];
+        dryR[i] = b.right[i];
+        for (float* x : { b.left, b.right, b.wetLeft, b.wetRight })
+            x[i] *= share;
+    }
+    currentInsert->process (b);
+    // What the insert made of its share comes out at the fade's gain, and
+    // the dry sum fills the rest.
+    for (int32_t i = 0; i < b.n; ++i)
+    {
+        const float g = fade.next();
+        if (! fade.isPending())
+            inputGain = std::max (inputGain, g);
+        const float heard = inputGain > 0.0f ? g / inputGain : 1.0f;
+        b.left[i] = b.left[i] * heard + dryL[i] * (1.0f - g);
+        b.right[i] = b.right[i] * heard + dryR[i] * (1.0f - g);
     }
 }
 
@@ -102,4 +229,8 @@ void LayerInsertRack::prepare (float sampleRate)
     for (auto* insert : insertChoices)
         if (insert != nullptr)
             insert->prepare();
+    // The old insert gives way to the dry sum at once; the new one comes in
+    // more slowly, as a compressor or resonance starting from rest swells first.
+    fade.prepare ((double) sampleRate, 0.005, 0.01);
+    finishSwitch();
 }

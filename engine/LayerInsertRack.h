@@ -8,6 +8,7 @@
 #include "engine/FlangerInsert.h"
 #include "engine/PhaserInsert.h"
 #include "engine/StringEnsembleInsert.h"
+#include "engine/SwitchFade.h"
 #include "engine/TremoloInsert.h"
 #include "engine/VowelFilterInsert.h"
 #include "parameters/ParameterIds.h"
@@ -27,7 +28,8 @@ class TremoloEffect;
 // which one at most runs. Insert Effect choice 0 Off, 1 Chorus, 2 Flanger,
 // 3 String Ensemble, 4 Phaser, 5 Vowel Filter, 6 Distortion, 7 Decimator,
 // 8 Tremolo. Each insert keeps its settings while another is selected, and
-// selecting it pushes every stored value into its effect.
+// selecting it pushes every stored value into its effect. A choice made while
+// the layer sounds lands inside a SwitchFade dip, through the dry sum.
 class LayerInsertRack
 {
 public:
@@ -38,6 +40,8 @@ public:
     LayerInsertRack (const LayerInsertRack&) = delete;
     LayerInsertRack& operator= (const LayerInsertRack&) = delete;
 
+    // While the layer sounds the insert in use first fades out to the dry sum;
+    // the choice lands there, and the new insert fades in.
     void select (int32_t choice);
     int32_t currentChoice() const noexcept;
     // A layer parameter of one of the inserts, stored whether that insert is
@@ -63,19 +67,27 @@ public:
     // copy of the dry sum (InsertBuffers), and are left untouched with no insert.
     void process (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n)
     {
+        if (! fade.isIdle())
+        {
+            processSwitching ({ left, right, wetLeft.data(), wetRight.data(), n });
+            return;
+        }
+        // The first sound since the insert rested meets its settings as set.
+        if (! sounding && currentInsert != nullptr)
+            currentInsert->settle();
+        sounding = true;
         if (currentInsert == nullptr)
             return;
-        // The first sound since the insert rested meets its settings as set.
-        if (! sounding)
-        {
-            currentInsert->settle();
-            sounding = true;
-        }
         currentInsert->process ({ left, right, wetLeft.data(), wetRight.data(), n });
     }
-    // The layer is silent and skips the insert: changes until it sounds again
-    // take their values at once.
-    void rest() noexcept { sounding = false; }
+    // The layer is silent and skips the insert: a choice on its way lands, and
+    // changes until it sounds again take their values at once.
+    void rest();
+    // Whatever choice is on its way lands now, without a dip: the layer's
+    // sound was cleared.
+    void finishSwitch();
+    // The most samples one process call takes.
+    static constexpr int32_t maxBlock = 4096;
 
     // The delay stage of the chorus, flanger and string ensemble inserts;
     // loading a timbre clears it so the old sound does not ring on.
@@ -104,8 +116,22 @@ public:
     static constexpr size_t numInsertIds = (size_t) ParameterGroups::layerInserts.size();
 
 private:
-    // Sound has passed through the selected insert since it last rested.
+    // Every other insert off, then the choice on and configured.
+    void applyChoice (int32_t choice);
+    void land();
+    void processSwitching (const InsertBuffers& b);
+    // One stretch of a block inside the dip, which does not land within it.
+    void processFading (const InsertBuffers& b);
+
+    // Sound has passed through the rack since it last rested.
     bool sounding = false;
+    SwitchFade fade;
+    int32_t pendingChoice = 0;
+    // The share of the dry sum fed to the insert in use: it follows the fade
+    // in and stands still on the way out, so the delay lines of a new insert
+    // fill without a step and an old one is heard as it is, only quieter.
+    float inputGain = 1.0f;
+    ZeroPageBuffer dryLeft, dryRight;
     // The Insert Effect choice taking each id of the inserts' run.
     static const std::array<uint8_t, numInsertIds> ownerChoice;
 };

@@ -5,6 +5,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
+#include "engine/VoicePathSwitches.h"
 #include "parameters/ParameterIds.h"
 
 #include <type_traits>
@@ -117,7 +118,7 @@ constexpr LayerSettingLaw table[] = {
     { vcoTracking, toRecord<&P::vcoTracking, flag> },
     { vcoRange, toRecord<&P::vcoRange, octaves> },
     { vcoRangeFilterAffect, toRecord<&P::vcoRangeFilterAffect, flag> },
-    { vcoSyncMode, syncMode },
+    { vcoSyncMode, syncMode, true },
     { vcoPulseModulationSource, toRecord<&P::vcoPulseModulationSource, reversedChoiceOf<3>> },
     { mixerSubWave, subWave },
     { mixerNoiseType, toRecord<&P::noiseType, reversedChoiceOf<2>> },
@@ -128,14 +129,14 @@ constexpr LayerSettingLaw table[] = {
     { superSaw, toLayer<&L::setSuperSaw, isOn> },
     { superSawDetune, toLayer<&L::setSuperSawDetune, same> },
     { superSawAmount, toLayer<&L::setSuperSawAmount, same> },
-    { filterType, toLayer<&L::setFilterType, choiceOf<2>> },
+    { filterType, toLayer<&L::setFilterType, choiceOf<2>>, true },
     { vcfKeyboard, keyboardFollow },
     { hpfFrequency, highPassFrequency },
     { benderVco, toRecord<&P::benderVco, bendVcoRange> },
     { benderVcf, toRecord<&P::benderVcf, bendVcfRange> },
     { modulationVco, toRecord<&P::modulationVco, wheelVcoDepth> },
     { modulationVcf, toRecord<&P::modulationVcf, same> },
-    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>> },
+    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>>, true },
     { env1Polarity, toRecord<&P::env1Polarity, flag> },
     { env1TriggerSource, toRecord<&P::env1TriggerSource, reversedChoiceOf<3>> },
     { env2Polarity, toRecord<&P::env2Polarity, flag> },
@@ -172,5 +173,14 @@ constexpr LayerSettingLaw table[] = {
 };
 
 } // namespace
+
+static_assert (
+    [] {
+        int32_t switches = 0;
+        for (const auto& row : table)
+            switches += row.switchesPath ? 1 : 0;
+        return switches <= VoicePathSwitches::maxHeld;
+    }(),
+    "every path switch has a place to wait in");
 
 const LayerSettingLaw* LayerSettingLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }

@@ -13,6 +13,9 @@ struct LayerSettingLaw
 {
     int32_t id;
     void (*apply) (SynthLayer& layer, float y, bool applyToVoices);
+    // The setting switches the voices' signal path: while the layer sounds it
+    // waits for their dip (VoicePathSwitches).
+    bool switchesPath = false;
 
     // The row of a layer-local parameter index, or nullptr.
     static const LayerSettingLaw* find (int32_t id) noexcept;

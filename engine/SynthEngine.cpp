@@ -472,7 +472,8 @@ bool SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         return true;
     if (const auto* law = LayerSettingLaw::find (local))
     {
-        law->apply (layer, y, applyToVoices);
+        if (! law->switchesPath || ! layer.pathSwitches.hold (layer, *law, y))
+            law->apply (layer, y, applyToVoices);
         return true;
     }
 

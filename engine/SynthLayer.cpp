@@ -57,7 +57,14 @@ SynthLayer::~SynthLayer() = default;
 void SynthLayer::setFilterMode (int32_t mode)
 {
     filterMode = mode;
-    const bool sh101 = mode == 0;
+    // The mode changes the filter's gains around a state built under the old
+    // ones: sounding voices would step, so they dip while it changes.
+    pathSwitches.holdFilterMode (*this);
+}
+
+void SynthLayer::applyFilterMode()
+{
+    const bool sh101 = filterMode == 0;
     for (auto& voice : voices)
     {
         voice->filterModeSh101 = sh101 ? 1 : 0;
@@ -268,10 +275,14 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
                                  { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
     inserts.prepare (context.sampleRateF);
+    pathSwitches.prepare ((double) sampleRate);
+    pathSwitches.finish (*this);
 }
 
 void SynthLayer::clear()
 {
+    inserts.finishSwitch();
+    pathSwitches.finish (*this);
     scratchLeft.zeroFirst (scratchUsed);
     scratchRight.zeroFirst (scratchUsed);
     scratchUsed = 0;
@@ -630,11 +641,18 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
     int32_t position = 0;
     while (position < n)
     {
-        int32_t end = n;
+        // A switch of the voices' path lands where their dip reaches silence.
+        const int32_t toLanding = pathSwitches.samplesToLanding();
+        int32_t end = toLanding >= 0 ? std::min (n, position + toLanding) : n;
+        if (end == position)
+        {
+            pathSwitches.dip (*this, left, right, position, 0);
+            continue;
+        }
         bool restart1 = false, restart2 = false;
         if (clocked)
         {
-            for (int32_t s = position; s < n; ++s)
+            for (int32_t s = position; s < end; ++s)
             {
                 const bool edge1 = lfo1Clock.process() && lfo1Clock.isGateOn();
                 const bool edge2 = lfo2Clock.process() && lfo2Clock.isGateOn();
@@ -653,6 +671,8 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
             restartLfoFromClock (2);
 
         renderVoices (left, right, position, end - position);
+        if (! pathSwitches.isIdle())
+            pathSwitches.dip (*this, left, right, position, end - position);
         position = end;
     }
 
@@ -675,6 +695,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         // Nothing passes the insert, the high-pass or the equaliser while the
         // layer is quiet: changes to them take their values at once.
         inserts.rest();
+        pathSwitches.finish (*this);
         strip.rest();
         if (strip.passSettledSilence (left, right, n, quietOutputWanted))
             return;

@@ -6,6 +6,7 @@
 #include "engine/LayerInsertRack.h"
 #include "engine/LayerVoiceAllocator.h"
 #include "engine/SilentVoiceTwins.h"
+#include "engine/VoicePathSwitches.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -46,8 +47,11 @@ public:
     LayerVoiceParams& getParams() noexcept { return params; }
 
     //==============================================================================
-    // Construction-time settings and the processor's direct settings.
+    // Construction-time settings and the processor's direct settings. A
+    // Filter Mode change reaches sounding voices inside the path switches' dip.
     void setFilterMode (int32_t mode);
+    // The voices take filterMode.
+    void applyFilterMode();
 
     // Pitch bend (-1..1) and modulation wheel (0..1) inputs of the voices.
     void setPitchBend (float value);
@@ -128,6 +132,7 @@ public:
     SilentVoiceTwins silentTwins;
 
     int32_t filterMode = 1;
+    VoicePathSwitches pathSwitches;
     SampleRateContext context;
     bool layerActive = false;
     float modulationCeiling = 1.0f;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
@@ -150,15 +151,22 @@ TEST (LayerInsertRack, SwitchingToAnInsertEmptiesItsLinesButReselectingItKeepsTh
                 (float) (seed >> 8) / 8388608.0f - 1.0f;
         }
         rack.process (left.data(), right.data(), wetLeft, wetRight, n);
+        const auto silentBlock = [&] {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            wetLeft.zero();
+            wetRight.zero();
+            rack.process (left.data(), right.data(), wetLeft, wetRight, 256);
+        };
 
+        // The switch lands inside the block after it, as the insert fades out.
         if (switchAway)
+        {
             rack.select (6); // distortion
+            silentBlock();
+        }
         rack.select (2);
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        wetLeft.zero();
-        wetRight.zero();
-        rack.process (left.data(), right.data(), wetLeft, wetRight, 256);
+        silentBlock();
         double energy = 0.0;
         for (int32_t i = 0; i < 256; ++i)
             energy += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
@@ -166,6 +174,58 @@ TEST (LayerInsertRack, SwitchingToAnInsertEmptiesItsLinesButReselectingItKeepsTh
     };
     EXPECT_GT (tailEnergy (false), 1.0) << "the current insert rings on";
     EXPECT_LT (tailEnergy (true), 1e-12) << "a switched-to insert starts from silence";
+}
+
+// Switches made while the layer sounds land inside the dip wherever the
+// blocks fall: a sine played through the flanger, switched to the distortion,
+// retargeted to the phaser on the way down, then to no insert, comes out
+// the same bits in blocks of 1, 37 and 4096 samples; and at the dip's bottom
+// the dry sum passes alone.
+TEST (LayerInsertRack, ASwitchWhileSoundingLandsAtTheSameSampleAtAnyBlockSize)
+{
+    SampleRateContext context;
+    context.setSampleRate (44100.0);
+    constexpr int32_t total = 8192;
+    std::vector<float> dry ((size_t) total);
+    for (int32_t i = 0; i < total; ++i)
+        dry[(size_t) i] = 0.5f * std::sin (2.0f * 3.1415927f * 220.0f * (float) i / 44100.0f);
+    const std::vector<std::pair<int32_t, int32_t>> switches { { 2000, 6 }, { 2100, 4 }, { 5000, 0 } };
+
+    const auto play = [&] (int32_t blockSize) {
+        LayerInsertRack rack (context);
+        rack.prepare (44100.0f);
+        rack.select (2);
+        rack.setParameter (ParameterId::flangerFx, 1.0f, true);
+        std::vector<float> left (dry), right (dry);
+        ZeroPageBuffer wetLeft, wetRight;
+        wetLeft.reset (4096);
+        wetRight.reset (4096);
+        size_t next = 0;
+        for (int32_t done = 0; done < total;)
+        {
+            if (next < switches.size() && switches[next].first == done)
+                rack.select (switches[next++].second);
+            int32_t n = std::min (blockSize, total - done);
+            if (next < switches.size())
+                n = std::min (n, switches[next].first - done);
+            std::copy_n (dry.begin() + done, n, wetLeft.data());
+            std::copy_n (dry.begin() + done, n, wetRight.data());
+            rack.process (left.data() + done, right.data() + done, wetLeft, wetRight, n);
+            done += n;
+        }
+        return left;
+    };
+
+    const auto whole = play (4096);
+    for (const int32_t blockSize : { 1, 37 })
+        EXPECT_EQ (play (blockSize), whole) << "blocks of " << blockSize;
+    // The first landing: the flanger gone, the phaser not yet come in.
+    const auto bottom = (size_t) (2000 + std::lround (0.005 * 44100.0) - 1);
+    EXPECT_EQ (whole[bottom], dry[bottom]);
+    EXPECT_NE (whole[bottom - 40], dry[bottom - 40]);
+    EXPECT_NE (whole[bottom + 40], dry[bottom + 40]);
+    // No insert in the end: the dry sum alone.
+    EXPECT_TRUE (std::equal (whole.end() - 1000, whole.end(), dry.end() - 1000));
 }
 
 // Each insert setting reaches its own insert and no other layer id reaches

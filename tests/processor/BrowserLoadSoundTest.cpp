@@ -277,3 +277,77 @@ TEST (VoiceSettingSound, ChangedOverAChordWithoutClick)
     }
 }
 } // namespace
+
+// The edited layer's switches that change its voices' signal path, turned in
+// the editor from each setting to each other over every factory timbre's held
+// chord: no click, no audible step in the 30 ms from the switch (the whole
+// dip) more than 12 dB over the larger of the old sound's own steps and the
+// new one's once settled.
+struct VoiceSwitch
+{
+    const char* name;
+    int choices;
+};
+
+class VoiceSwitchSound : public ::testing::TestWithParam<VoiceSwitch>
+{};
+
+TEST_P (VoiceSwitchSound, TurnedOverAChordWithoutClick)
+{
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
+    ASSERT_FALSE (files.isEmpty());
+    Player p;
+    for (int L = 2; L <= 8; ++L)
+        p.rig.setText ("Layer " + juce::String (L) + " Audio Output Number", "2");
+    for (const auto* fx : { "1", "2", "3" })
+        p.rig.setText (juce::String ("FX ") + fx + " Audio Output Number", "2");
+    auto* shown = p.rig.processor->parameterManager.findParameterByName (GetParam().name);
+    ASSERT_NE (shown, nullptr);
+
+    int sounding = 0, over = 0;
+    double worst = -1000.0, worstStep = 0.0, largestClick = 0.0;
+    const auto order = sm::eachMoveOnce (GetParam().choices);
+    for (const auto& file : files)
+    {
+        p.load (PresetKind::timbre, file);
+        shown->setIntValue (order[0], true);
+        p.play (0.3, chord (true));
+        std::vector<std::pair<juce::String, int>> switches;
+        for (size_t k = 1; k < order.size(); ++k)
+        {
+            switches.push_back (
+                { file.getFileNameWithoutExtension() + ": " + juce::String (order[k - 1]) + " -> " + juce::String (order[k]),
+                  p.now() });
+            shown->setIntValue (order[k], true);
+            p.play (0.15);
+        }
+        p.play (0.05, chord (false));
+        for (const auto& [what, at] : switches)
+        {
+            const auto m = sm::measureChange (p.left.data(), p.right.data(), p.now(), at, tessarontest::sampleRate, 0.03, 0.05);
+            if (! m.sounded)
+                continue;
+            ++sounding;
+            const bool click = m.stepOverUsualDb > 12.0 && m.largestStep > sm::inaudibleStep;
+            EXPECT_FALSE (click) << what << ": a click at the switch, " << m.stepOverUsualDb << " dB";
+            if (click)
+            {
+                ++over;
+                largestClick = std::max (largestClick, m.largestStep);
+            }
+            if (m.stepOverUsualDb > worst)
+            {
+                worst = m.stepOverUsualDb;
+                worstStep = m.largestStep;
+            }
+        }
+    }
+    EXPECT_GE (sounding, files.size() * (GetParam().choices - 1) / 2);
+    std::printf ("%s: %d of %d switches over 12 dB, worst %+.1f dB (a step of %.3f), largest click %.3f\n", GetParam().name, over,
+                 sounding, worst, worstStep, largestClick);
+}
+
+INSTANTIATE_TEST_SUITE_P (VoicePath, VoiceSwitchSound,
+                          ::testing::Values (VoiceSwitch { "Filter Mode", 2 }, VoiceSwitch { "Filter Type", 3 },
+                                             VoiceSwitch { "VCO Sync Mode", 2 }, VoiceSwitch { "VCA Source", 4 }),
+                          [] (const auto& each) { return juce::String (each.param.name).removeCharacters (" ").toStdString(); });

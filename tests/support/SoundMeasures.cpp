@@ -215,8 +215,35 @@ double centsFromHarmonic (double hz, double fundamentalHz)
     return nearest;
 }
 
+std::vector<int> eachMoveOnce (int n)
+{
+    std::vector<std::vector<int>> left ((size_t) n);
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            if (a != b)
+                left[(size_t) a].push_back (b);
+    std::vector<int> stack { 0 }, circuit;
+    while (! stack.empty())
+    {
+        auto& out = left[(size_t) stack.back()];
+        if (out.empty())
+        {
+            circuit.push_back (stack.back());
+            stack.pop_back();
+        }
+        else
+        {
+            stack.push_back (out.back());
+            out.pop_back();
+        }
+    }
+    std::reverse (circuit.begin(), circuit.end());
+    return circuit;
+}
+
 double keyHz (int key) { return 440.0 * std::pow (2.0, (key - 69) / 12.0); }
-ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate)
+ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate, double span,
+                             double settledAfter)
 {
     const auto samples = [rate] (double seconds) { return (int) std::lround (seconds * rate); };
     const auto largestStep = [&] (int from, int to) {
@@ -247,8 +274,12 @@ ChangeMeasure measureChange (const float* left, const float* right, int size, in
     const double before = rms (at - samples (0.05), at);
     const double after = rms (at + samples (0.05), at + samples (0.07));
     m.sounded = before > 1.0e-5;
-    m.stepOverUsualDb = db (largestStep (at, at + samples (ResetFade::seconds + 0.004)))
-                        - db (std::max (largestStep (at - samples (0.1), at), slowestStep));
+    double usual = std::max (largestStep (at - samples (0.1), at), slowestStep);
+    if (settledAfter > 0.0)
+        usual = std::max (usual, largestStep (at + samples (settledAfter), at + samples (settledAfter + 0.1)));
+    const double spanSeconds = span > 0.0 ? span : ResetFade::seconds + 0.004;
+    m.largestStep = largestStep (at, at + samples (spanSeconds));
+    m.stepOverUsualDb = db (m.largestStep) - db (usual);
     m.fallDb = db (before) - db (after);
     m.afterDbfs = db (after);
     return m;

@@ -56,20 +56,35 @@ double colourDistance (const std::vector<double>& a, const std::vector<double>& 
 double centsFromHarmonic (double hz, double fundamentalHz);
 
 // How a sound meets a change made at sample `at` of a stereo signal. The
-// click: the largest sample-to-sample step from the change on, through a
-// reset fade (dsp/ResetFade.h) and 4 ms past its end, where the reset falls,
-// in dB over the sound's usual step, the largest it made in the 100 ms before
-// (but no less than the largest step of a 20 Hz sine at the sound's peak
-// there: the ear hears no step in a slower swing). The fall: from the RMS of
-// the 50 ms before the change to the RMS of the 20 ms that start 50 ms after
-// it, in dB. A signal silent before the change (under -100 dBFS RMS) reads
-// `sounded` false.
+// click: the largest sample-to-sample step in the `span` seconds from the
+// change on (unless given: through a reset fade, dsp/ResetFade.h, and 4 ms
+// past its end, where the reset falls), in dB over the sound's usual step, the
+// largest it made in the 100 ms before (but no less than the largest step of
+// a 20 Hz sine at the sound's peak there: the ear hears no step in a slower
+// swing). A change to a sound whose own steps are larger, such as a switch to
+// a distortion, gives `settledAfter` seconds: the usual step is then also the
+// largest of the new sound in the 100 ms from that long after the change. The
+// fall: from the RMS of the 50 ms before the change to the RMS of the 20 ms
+// that start 50 ms after it, in dB. A signal silent before the change (under
+// -100 dBFS RMS) reads `sounded` false.
+// A sample step under -80 dBFS: no click anyone hears, whatever the sound
+// around it (a dip through a sound below 20 Hz may stand out of its steps).
+constexpr double inaudibleStep = 1.0e-4;
+
 struct ChangeMeasure
 {
     bool sounded = false;
     double stepOverUsualDb = 0.0, fallDb = 0.0, afterDbfs = 0.0;
+    // The click's step itself, in full scale.
+    double largestStep = 0.0;
 };
-ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate);
+ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate, double span = -1.0,
+                             double settledAfter = 0.0);
+
+// The n choices of a switch in an order that moves from each to each other
+// exactly once (an Euler circuit of the complete directed graph), from the
+// first back to it: n (n - 1) moves.
+std::vector<int> eachMoveOnce (int n);
 
 // Equal-tempered frequency of a MIDI key (69 = 440 Hz).
 double keyHz (int key);

@@ -5,6 +5,7 @@
 // sound must leave without a click (no step through the fade and the reset
 // at its end more than 6 dB over its own largest step) and be gone 50 ms
 // later (60 dB down).
+#include "FactorySoundState.h"
 #include "PluginRig.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
@@ -22,63 +23,6 @@ constexpr double clickDb = 6.0, goneDb = 60.0, silentDbfs = -80.0;
 const std::vector<int> chord { 60, 64, 67 };
 
 int samplesOf (double seconds) { return (int) (seconds * rate); }
-
-std::vector<juce::File> factoryPresets (const juce::String& folder, const juce::String& pattern)
-{
-    auto files =
-        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile (folder).findChildFiles (juce::File::findFiles, true, pattern);
-    files.sort();
-    return { files.begin(), files.end() };
-}
-
-void addValue (juce::XmlElement& preset, const juce::String& name, const juce::String& value)
-{
-    auto* param = preset.createNewChildElement ("param");
-    param->setAttribute ("name", name);
-    param->setAttribute ("value", value);
-}
-
-// The host state that plays a global preset, or a timbre on layer 1 at full master.
-juce::XmlElement stateFor (const juce::File& file, const juce::StringPairArray& other = {})
-{
-    juce::XmlElement state ("PluginState");
-    state.setAttribute ("application", "Morvanta");
-    auto preset = juce::parseXML (file);
-    if (preset == nullptr)
-    {
-        ADD_FAILURE() << file.getFullPathName();
-        return state;
-    }
-    if (file.getFileExtension() == ".vkprst")
-    {
-        auto* sound = new juce::XmlElement (*preset);
-        sound->setAttribute ("name", "ParametersState");
-        state.addChildElement (sound);
-    }
-    else
-    {
-        auto* sound = state.createNewChildElement ("Preset");
-        sound->setAttribute ("name", "ParametersState");
-        addValue (*sound, "Master Volume", "1.0");
-        for (auto* param : preset->getChildWithTagNameIterator ("param"))
-            addValue (*sound, "Layer 1 " + param->getStringAttribute ("name"), param->getStringAttribute ("value"));
-        if (auto* extra = preset->getChildByName ("ExtraData"))
-            if (auto* matrix = extra->getChildByName ("ModulationMatrix"))
-            {
-                auto* copy = new juce::XmlElement (*matrix);
-                copy->setAttribute ("layer", 0);
-                sound->createNewChildElement ("ExtraData")->createNewChildElement ("ModulationMatrixes")->addChildElement (copy);
-            }
-    }
-    if (other.size() > 0)
-    {
-        auto* values = state.createNewChildElement ("Preset");
-        values->setAttribute ("name", "OtherParameters");
-        for (auto& key : other.getAllKeys())
-            addValue (*values, key, other[key]);
-    }
-    return state;
-}
 
 juce::MidiBuffer chordEvents (bool on, int sample = 0)
 {

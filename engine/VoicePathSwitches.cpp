@@ -1,0 +1,75 @@
+#include "engine/VoicePathSwitches.h"
+
+#include "engine/LayerSettingLaw.h"
+#include "engine/SynthLayer.h"
+
+void VoicePathSwitches::prepare (double sampleRate)
+{
+    // Short, yet gentle enough that the dip itself is no step on a sound as
+    // smooth as a 20 Hz sine.
+    fade.prepare (sampleRate, 0.005, 0.005);
+}
+
+bool VoicePathSwitches::hold (SynthLayer& layer, const LayerSettingLaw& law, float y)
+{
+    if (! layer.layerActive)
+        return false;
+    int32_t i = 0;
+    while (i < numHeld && held[(size_t) i].law != &law)
+        ++i;
+    // Each law holds one place at most, and the table has fewer switches than places.
+    if (i == numHeld)
+        ++numHeld;
+    held[(size_t) i] = { &law, y };
+    fade.request();
+    return true;
+}
+
+void VoicePathSwitches::holdFilterMode (SynthLayer& layer)
+{
+    if (! layer.layerActive)
+    {
+        finish (layer);
+        layer.applyFilterMode();
+        return;
+    }
+    filterModeHeld = true;
+    fade.request();
+}
+
+void VoicePathSwitches::dip (SynthLayer& layer, float* left, float* right, int32_t start, int32_t count)
+{
+    // Nothing sounds through the voices: the switches need no dip.
+    if (! layer.layerActive)
+    {
+        finish (layer);
+        return;
+    }
+    for (int32_t i = start; i < start + count; ++i)
+    {
+        const float g = fade.next();
+        left[i] *= g;
+        right[i] *= g;
+    }
+    if (fade.isPending() && fade.samplesToLanding() == 0)
+    {
+        land (layer);
+        fade.landed();
+    }
+}
+
+void VoicePathSwitches::land (SynthLayer& layer)
+{
+    for (int32_t i = 0; i < numHeld; ++i)
+        held[(size_t) i].law->apply (layer, held[(size_t) i].y, false);
+    numHeld = 0;
+    if (filterModeHeld)
+        layer.applyFilterMode();
+    filterModeHeld = false;
+}
+
+void VoicePathSwitches::finish (SynthLayer& layer)
+{
+    land (layer);
+    fade.finish();
+}
