@@ -631,7 +631,8 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
             << when.what << ": the chooser stayed: " << host.send ("windows");
         EXPECT_EQ (host.send ("keys"), "ok") << when.what << ": the host's window heard keys typed for the chooser";
         // The next Save asks for a name again.
-        saved.deleteFile();
+        for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false))
+            file.deleteFile();
     }
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
