@@ -143,9 +143,8 @@ public:
             focusFileName();
     }
 
-    // Mapped: a window manager's own focus request may carry a time older
-    // than the editor's hand-back of the focus to the host, which the server
-    // then ignores, so the window asks for the keyboard itself.
+    // Mapped: a window manager may leave the focus where it was (on the
+    // host's window, now and then), so the window asks for the keyboard itself.
     void broughtToFront() override
     {
         if (! hasAnswered() && ! hasKeyboardFocus (true))

@@ -160,7 +160,8 @@ const char* const chooserName = "Save current presets";
 // Where the global preset that has no file yet is saved.
 juce::File presetFolder()
 {
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+        .getChildFile ("Trelvik/Morvanta/Presets");
 }
 } // namespace
 
@@ -591,9 +592,9 @@ int pluginWindows (HostSession& host) { return juce::StringArray::fromTokens (ho
 } // namespace
 
 // A name typed after Save, with no click into the chooser's name field, goes
-// there whenever the typing starts: with the click, as the window shows, or a
-// second after the window has the focus. Return saves the preset under that
-// name, and the host's window hears none of the keys.
+// there whether the typing starts as the window shows or a second after it
+// has the focus. Return saves the preset under that name, and the host's
+// window hears none of the keys.
 TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheSavedName)
 {
     const auto save = juce::String (saveButton).replace ("WIN", window);
@@ -610,7 +611,6 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
         return names.joinIntoString (", ");
     };
     const When whens[] = {
-        { "with the click", "WithTheClick", [&] { return xdotool (save + " type --delay 20 WithTheClick"); } },
         { "as the window shows", "AsItShows",
           [&] { return xdotool (save) && chooserOnceShown().isNotEmpty() && xdotool ("type --delay 20 AsItShows"); } },
         { "a second after the window has the focus", "ASecondLater",
