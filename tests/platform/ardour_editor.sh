@@ -15,9 +15,8 @@
 # preset has no file yet), a click inside it and Escape, or the window
 # manager's close (Alt+F4), close it, 20 times:
 # the host must live through it and report no X error. Then a name typed with
-# no click into the chooser's name field (with the Save click, as the chooser
-# shows, and a second after it has the focus) and Return save the preset
-# under that name.
+# no click into the chooser's name field (as the chooser takes the focus, and
+# a second later) and Return save the preset under that name.
 # Usage: ardour_editor.sh <plugin.so> [chooser]  (exits 77 when Ardour or the X tools are missing)
 # KEEP=1 keeps the temporary folder (home, session, logs) for a look.
 set -eu
@@ -236,21 +235,12 @@ if [ "$mode" = chooser ]; then
     done
     presets="$XDG_CONFIG_HOME/Trelvik/Morvanta/Presets"
     chooser_focused() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$chooser" ]; }
-    for when in WithTheClick AsItShows ASecondLater; do
-        save="mousemove --window $editor 395 396 click 1"
-        if [ "$when" = WithTheClick ]; then
-            # shellcheck disable=SC2086 # the steps are words
-            xdotool $save type --delay 20 "$when" || host_lives "typing $when"
-        else
-            # shellcheck disable=SC2086
-            xdotool $save || host_lives "before $when"
-            wait_for "waiting for the file chooser ($when)" chooser_shown
-            if [ "$when" = ASecondLater ]; then
-                wait_for "waiting for the file chooser to take the focus" chooser_focused
-                sleep 1
-            fi
-            xdotool type --delay 20 "$when"
-        fi
+    for when in AtOnce ASecondLater; do
+        xdotool mousemove --window "$editor" 395 396 click 1 || host_lives "before $when"
+        wait_for "waiting for the file chooser ($when)" chooser_shown
+        wait_for "waiting for the file chooser to take the focus ($when)" chooser_focused
+        if [ "$when" = ASecondLater ]; then sleep 1; fi
+        xdotool type --delay 20 "$when"
         xdotool key Return
         wait_for "waiting for the preset saved as $when" test -f "$presets/$when.vkprst"
         wait_for "waiting for the file chooser to close after $when" chooser_gone

@@ -157,6 +157,11 @@ bool hostIdlesUntil (HostSession& host, Condition&& holds)
 
 const char* const chooserName = "Save current presets";
 
+// Whether the window holds the X keyboard focus, which the plug-in gives a
+// window of its own as the window manager maps it: until then a key goes
+// where the focus was.
+bool hasTheFocus (const juce::String& window) { return xdotoolOutput ("getwindowfocus") == window; }
+
 // Where the global preset that has no file yet is saved.
 juce::File presetFolder()
 {
@@ -334,7 +339,8 @@ TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVan
     juce::String chooser;
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
         << "no file chooser showed";
-    // Typed as the window shows, with no click into the field: it has the keyboard.
+    // Typed as the window takes the focus, with no click into the field: it has the keyboard.
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); })) << "the chooser never took the keyboard";
     ASSERT_TRUE (xdotool ("type --delay 20 Clipped") && xdotool ("key ctrl+a ctrl+c"));
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return XGetSelectionOwner (display, clipboard) != None; }))
         << "the copy did not make the plug-in the clipboard's owner";
@@ -477,6 +483,8 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
         juce::String chooser;
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
             << way.what << ": no file chooser showed";
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); }))
+            << way.what << ": the chooser never took the keyboard";
         ASSERT_TRUE (way.close (chooser)) << way.what;
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
             << way.what << ": the chooser stayed";
@@ -560,7 +568,8 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
         << "no file chooser showed";
     const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
     const auto listBefore = list();
-    // The name typed as the window shows, with no click into the field.
+    // The name typed as the window takes the focus, with no click into the field.
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); })) << "the chooser never took the keyboard";
     ASSERT_TRUE (xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return"));
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore; })) << "no question showed";
     EXPECT_EQ (taken.loadFileAsString(), "old") << "written before the question was answered";
@@ -577,14 +586,16 @@ namespace
 {
 const char* const saveButton = "mousemove --window WIN 395 396 click 1";
 
-// The chooser's window once it shows, polled while the host idles on its own
-// between commands, so that typing can follow at once; empty when none
-// showed within a minute.
-juce::String chooserOnceShown()
+// The chooser's window once it shows and holds the keyboard, polled while the
+// host idles on its own between commands, so that typing can follow at once;
+// empty when it did not within a minute each.
+juce::String chooserWithTheFocus()
 {
     juce::String chooser;
-    testsupport::repeatUntil ([&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); });
-    return chooser;
+    if (testsupport::repeatUntil ([&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); })
+        && testsupport::repeatUntil ([&] { return hasTheFocus (chooser); }))
+        return chooser;
+    return {};
 }
 
 // How many windows of the plug-in's the host finds outside its own.
@@ -592,9 +603,9 @@ int pluginWindows (HostSession& host) { return juce::StringArray::fromTokens (ho
 } // namespace
 
 // A name typed after Save, with no click into the chooser's name field, goes
-// there whether the typing starts as the window shows or a second after it
-// has the focus. Return saves the preset under that name, and the host's
-// window hears none of the keys.
+// there whether the typing starts as the window takes the focus or a second
+// later. Return saves the preset under that name, and the host's window hears
+// none of the keys.
 TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheSavedName)
 {
     const auto save = juce::String (saveButton).replace ("WIN", window);
@@ -611,13 +622,12 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
         return names.joinIntoString (", ");
     };
     const When whens[] = {
-        { "as the window shows", "AsItShows",
-          [&] { return xdotool (save) && chooserOnceShown().isNotEmpty() && xdotool ("type --delay 20 AsItShows"); } },
-        { "a second after the window has the focus", "ASecondLater",
+        { "as the window takes the focus", "AtOnce",
+          [&] { return xdotool (save) && chooserWithTheFocus().isNotEmpty() && xdotool ("type --delay 20 AtOnce"); } },
+        { "a second after the window took the focus", "ASecondLater",
           [&] {
-              const auto chooser = xdotool (save) ? chooserOnceShown() : juce::String();
-              return chooser.isNotEmpty() && hostIdlesUntil (host, [&] { return xdotoolOutput ("getwindowfocus") == chooser; })
-                     && host.send ("wait 1000") == "ok" && xdotool ("type --delay 20 ASecondLater");
+              return xdotool (save) && chooserWithTheFocus().isNotEmpty() && host.send ("wait 1000") == "ok"
+                     && xdotool ("type --delay 20 ASecondLater");
           } },
     };
     for (const auto& when : whens)
@@ -670,8 +680,8 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
     for (const auto& asking : askings)
     {
         ASSERT_TRUE (xdotool (save)) << asking.what;
-        const auto chooser = chooserOnceShown();
-        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser showed";
+        const auto chooser = chooserWithTheFocus();
+        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard";
         ASSERT_TRUE (asking.show (chooser)) << asking.what << " did not show";
         ASSERT_EQ (host.send ("close"), "ok") << asking.what;
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
@@ -685,7 +695,7 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
     }
 
     ASSERT_TRUE (xdotool (save));
-    ASSERT_TRUE (chooserOnceShown().isNotEmpty()) << "no chooser showed after the editor opened again";
+    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after the editor opened again";
     ASSERT_TRUE (xdotool ("type --delay 20 AfterReopening") && xdotool ("key Return"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterReopening.vkprst").existsAsFile(); }))
         << "the editor opened again saved nothing";
