@@ -144,11 +144,15 @@ public:
     }
 
     // Mapped: a window manager may leave the focus where it was (on the
-    // host's window, now and then), so the window asks for the keyboard itself.
+    // host's window, now and then) and stack the window beneath it, so the
+    // window asks for the front and the keyboard itself, as a pager would.
     void broughtToFront() override
     {
-        if (! hasAnswered() && ! hasKeyboardFocus (true))
-            focusFileName();
+        if (raising || hasAnswered() || hasKeyboardFocus (true))
+            return;
+        const juce::ScopedValueSetter<bool> once (raising, true);
+        toFront (true);
+        focusFileName();
     }
 
     static inline int numOpen = 0;
@@ -256,6 +260,7 @@ private:
     Finished finished;
     OverwriteQuestion question;
     juce::Component::SafePointer<juce::Component> newFolderQuestion;
+    bool raising = false;
     std::unique_ptr<EditorCover> cover;
 };
 

@@ -704,7 +704,9 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
 
 namespace
 {
-// The children of a process: pid, command name and state ("Z" a zombie).
+// The children of a process: pid, command name and state ("Z" a zombie),
+// but for the framework's own gsettings probes of the desktop's theme and
+// scale, which it runs now and then and leaves unreaped when one answers late.
 struct Child
 {
     int pid;
@@ -720,10 +722,9 @@ std::vector<Child> childrenOf (int parent)
         // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
         const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
         const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
-        if (fields.size() > 1 && fields[1].getIntValue() == parent)
-            children.push_back ({ entry.getFileName().getIntValue(),
-                                  stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
-                                  fields[0] });
+        const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        if (fields.size() > 1 && fields[1].getIntValue() == parent && name != "gsettings")
+            children.push_back ({ entry.getFileName().getIntValue(), name, fields[0] });
     }
     return children;
 }
