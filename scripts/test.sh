@@ -21,10 +21,9 @@ tsan_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_flags[@]}"
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" -LE xvfb)
-# The tests that open windows, each under an X server of its own, after the
-# others: each runs once, and a failure fails the build. A window manager and
-# a host tool or Ardour beside each test take about two cores, so half as
-# many run at once as there are cores.
+# The tests that open windows, after the others: each runs once, and a
+# failure fails the build. Each brings an X server, often a window manager,
+# and a host process of its own, so half as many run at once as there are cores.
 (cd build && ctest --output-on-failure -j"$(((jobs + 1) / 2))" -L xvfb)
 
 if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
