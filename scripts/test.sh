@@ -21,10 +21,10 @@ tsan_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_flags[@]}"
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" -LE xvfb)
-# The tests that type into windows under a window manager can lose a key to
-# its focus shuffle on a loaded machine: they run four at a time, and each
-# gets two more runs before it fails.
-(cd build && ctest --output-on-failure -j4 -L xvfb --repeat until-pass:3)
+# The tests that open windows, after the others: each runs once, and a
+# failure fails the build. Each brings an X server, often a window manager,
+# and a host process of its own, so half as many run at once as there are cores.
+(cd build && ctest --output-on-failure -j"$(((jobs + 1) / 2))" -L xvfb)
 
 if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
     # The tests that run several threads against one another: readers against

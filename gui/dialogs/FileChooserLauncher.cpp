@@ -73,8 +73,9 @@ public:
 // front whenever any window of the process is clicked, which would take every
 // other instance's editor in the host, and its keys, with it. The window
 // manager's close (its close button, Alt+F4) and Escape, wherever the focus is
-// in the window, the file name field included, cancel it.
-class ChooserWindow : public juce::FileChooserDialogBox, private juce::KeyListener
+// in the window, the file name field included, cancel it, and so does its
+// editor closing: no window of ours outlives the editor that opened it.
+class ChooserWindow : public juce::FileChooserDialogBox, private juce::KeyListener, private juce::ComponentListener
 {
 public:
     using Finished = std::function<void (const juce::File& chosen)>;
@@ -82,6 +83,7 @@ public:
     ChooserWindow (const FileChooserLauncher::Request& request, juce::FileBrowserComponent& b, Finished f)
         : juce::FileChooserDialogBox (request.title, {}, b, false, b.findColour (juce::AlertWindow::backgroundColourId), nullptr),
           browser (b),
+          owner (request.owner),
           warnAboutOverwriting (request.save && request.warnAboutOverwriting),
           finished (std::move (f))
     {
@@ -98,12 +100,16 @@ public:
                 cover = std::make_unique<EditorCover> (*this);
                 editor->addAndMakeVisible (*cover);
             }
+        if (owner != nullptr && owner->isShowing())
+            owner->addComponentListener (this);
     }
 
     ~ChooserWindow() override
     {
         if (finished)
             --numOpen;
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
         stopListeningForKeys (*this);
         if (auto* parent = cover != nullptr ? cover->getParentComponent() : nullptr)
             parent->removeChildComponent (cover.get());
@@ -120,11 +126,33 @@ public:
     bool hasAnswered() const noexcept { return finished == nullptr; }
 
     // The keyboard in the file name field, where a name is typed at once.
+    // Asked before the window shows, it takes effect only once the window has
+    // the X focus: until then the framework hands none to the field.
     void focusFileName()
     {
         for (auto* child : browser.getChildren())
             if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
                 return field->grabKeyboardFocus();
+    }
+
+    // The window itself took the keyboard (its focus arrived with nothing
+    // inside focused yet, or a click landed on no control): the name has it.
+    void focusGained (FocusChangeType) override
+    {
+        if (! question.isVisible())
+            focusFileName();
+    }
+
+    // Mapped: a window manager may leave the focus where it was (on the
+    // host's window, now and then) and stack the window beneath it, so the
+    // window asks for the front and the keyboard itself, as a pager would.
+    void broughtToFront() override
+    {
+        if (raising || hasAnswered() || hasKeyboardFocus (true))
+            return;
+        const juce::ScopedValueSetter<bool> once (raising, true);
+        toFront (true);
+        focusFileName();
     }
 
     static inline int numOpen = 0;
@@ -150,6 +178,16 @@ private:
                 button->clearShortcuts();
                 button->onClick = [this] { finish (false); };
             }
+            else if (button->getButtonText() == "New Folder")
+            {
+                // The framework's question is modal to the whole process: the
+                // chooser keeps it, to end it when the chooser ends.
+                button->onClick = [this, ask = button->onClick] {
+                    if (ask)
+                        ask();
+                    newFolderQuestion = juce::Component::getCurrentlyModalComponent();
+                };
+            }
         }
         if (&c == this || dynamic_cast<juce::TextEditor*> (&c) != nullptr)
             c.addKeyListener (this);
@@ -162,6 +200,18 @@ private:
         c.removeKeyListener (this);
         for (auto* child : c.getChildren())
             stopListeningForKeys (*child);
+    }
+
+    // The editor hidden or taken out of its window (the host closed it) or
+    // deleted: the chooser is cancelled with it.
+    void componentVisibilityChanged (juce::Component&) override { cancelUnlessOwnerShows(); }
+    void componentParentHierarchyChanged (juce::Component&) override { cancelUnlessOwnerShows(); }
+    void componentBeingDeleted (juce::Component&) override { finish (false); }
+
+    void cancelUnlessOwnerShows()
+    {
+        if (owner == nullptr || ! owner->isShowing())
+            finish (false);
     }
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
@@ -191,14 +241,26 @@ private:
         const auto file = chosen ? browser.getSelectedFile (0) : juce::File();
         setVisible (false);
         cover.reset();
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+        owner = nullptr;
+        // Dismissed as its Cancel would dismiss it; the framework deletes it.
+        if (newFolderQuestion != nullptr)
+        {
+            newFolderQuestion->setVisible (false);
+            newFolderQuestion->exitModalState (0);
+        }
         --numOpen;
         std::exchange (finished, nullptr) (file);
     }
 
     juce::FileBrowserComponent& browser;
+    juce::Component::SafePointer<juce::Component> owner;
     const bool warnAboutOverwriting;
     Finished finished;
     OverwriteQuestion question;
+    juce::Component::SafePointer<juce::Component> newFolderQuestion;
+    bool raising = false;
     std::unique_ptr<EditorCover> cover;
 };
 

@@ -14,7 +14,9 @@
 # (openbox) instead, and the editor's global Save opens the file chooser (the
 # preset has no file yet), a click inside it and Escape, or the window
 # manager's close (Alt+F4), close it, 20 times:
-# the host must live through it and report no X error.
+# the host must live through it and report no X error. Then a name typed with
+# no click into the chooser's name field (as the chooser takes the focus, and
+# a second later) and Return save the preset under that name.
 # Usage: ardour_editor.sh <plugin.so> [chooser]  (exits 77 when Ardour or the X tools are missing)
 # KEEP=1 keeps the temporary folder (home, session, logs) for a look.
 set -eu
@@ -231,12 +233,27 @@ if [ "$mode" = chooser ]; then
         fi
         wait_for "waiting for the file chooser to close in round $round" chooser_gone
     done
+    presets="$XDG_CONFIG_HOME/Trelvik/Morvanta/Presets"
+    chooser_focused() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$chooser" ]; }
+    for when in AtOnce ASecondLater; do
+        xdotool mousemove --window "$editor" 395 396 click 1 || host_lives "before $when"
+        wait_for "waiting for the file chooser ($when)" chooser_shown
+        wait_for "waiting for the file chooser to take the focus ($when)" chooser_focused
+        if [ "$when" = ASecondLater ]; then sleep 1; fi
+        xdotool type --delay 20 "$when"
+        xdotool key Return
+        wait_for "waiting for the preset saved as $when" test -f "$presets/$when.vkprst"
+        wait_for "waiting for the file chooser to close after $when" chooser_gone
+        # The next Save asks for a name again.
+        rm -f "$presets"/*.vkprst
+    done
     host_lives "after the last round"
     if grep -qi 'X Window System error' "$work/host.log"; then
         grep -i -A3 'X Window System error' "$work/host.log" >&2
         fail "the host reported an X error"
     fi
-    echo "the host lived through 20 rounds of the file chooser opened and cancelled (Escape, Alt+F4), with no X error"
+    echo "the host lived through 20 rounds of the file chooser opened and cancelled (Escape, Alt+F4), with no X error,"
+    echo "and saved the preset under names typed with no click into the chooser's name field"
     exit 0
 fi
 

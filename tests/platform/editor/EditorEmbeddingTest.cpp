@@ -626,8 +626,7 @@ TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsWhatIsTypedIntoItsFileChoose
     // for, after which that rule alone makes the typed name show. A busy
     // machine may cut it short, which can only weaken the test.
     testsupport::pumpMessages (2500);
-    const auto inChooser = "mousemove --window " + juce::String ((juce::int64) chooser);
-    ASSERT_TRUE (xdotoolUntilChanged (inChooser + " 300 437 click 1", fileName)) << "the name field took no click";
+    // Typed with no click into the name field, which has the keyboard.
     const auto before = fileName();
     ASSERT_TRUE (xdotool ("key End type xyz"));
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return fileName() != before; })) << "the typed name never showed";

@@ -684,10 +684,10 @@ TEST_F (SynthEditorBlockedInput, SoundsTheDisplaysBellAndWritesNothingToTheHosts
     EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("bells") != "ok 0"; }))
         << "the clicks the chooser blocked rang no bell";
 
-    // A name that is taken: the chooser asks before it overwrites the file,
-    // inside its own window, and still keeps the editor's clicks.
-    ASSERT_TRUE (
-        xdotool (window, "mousemove --window " + chooser + " 300 437 click 1 ; key ctrl+a ; type Taken.vkprst ; key Return"));
+    // A name that is taken, typed with no click into the name field: the
+    // chooser asks before it overwrites the file, inside its own window, and
+    // still keeps the editor's clicks.
+    ASSERT_TRUE (xdotool (window, "type Taken.vkprst ; key Return"));
     host.send ("bells");
     ASSERT_TRUE (xdotool (window, blockedClicks + " ; " + unmappedKeys));
     EXPECT_TRUE (withinAMinute (host, [&] { return host.send ("bells") != "ok 0"; }))

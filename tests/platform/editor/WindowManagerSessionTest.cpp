@@ -160,6 +160,18 @@ bool hostIdlesUntil (HostSession& host, Condition&& holds)
 }
 
 const char* const chooserName = "Save current presets";
+
+// Whether the window holds the X keyboard focus, which the plug-in gives a
+// window of its own as the window manager maps it: until then a key goes
+// where the focus was.
+bool hasTheFocus (const juce::String& window) { return xdotoolOutput ("getwindowfocus") == window; }
+
+// Where the global preset that has no file yet is saved.
+juce::File presetFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+        .getChildFile ("Trelvik/Morvanta/Presets");
+}
 } // namespace
 
 // The host tool with the editor open in a window of its own, under openbox.
@@ -237,27 +249,17 @@ protected:
 TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughChoosersFocusThievesAndReopening)
 {
     // The global preset has no file yet: Save asks for one. A click inside
-    // the chooser, then Escape cancels it. A loaded machine may lose a click
-    // or key in the window manager's shuffle: each is given again now and
-    // then until it shows (a second click on Save meets the chooser's modal
-    // state, a second Escape a window that is no longer there).
-    const auto save = "mousemove --window " + window + " 395 396 click 1";
+    // the chooser, then Escape cancels it.
     for (int round = 0; round < 20; ++round)
     {
-        ASSERT_TRUE (xdotool (save)) << "round " << round;
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
         juce::String chooser;
-        int polls = 0;
-        ASSERT_TRUE (hostIdlesUntil (
-            host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty() || (++polls % 30 == 0 && ! xdotool (save)); }))
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
             << "round " << round << ": no file chooser showed";
-        ASSERT_TRUE (chooser.isNotEmpty()) << "round " << round;
-        const auto cancel = "mousemove --window " + chooser + " 300 200 click 1 key Escape";
-        ASSERT_TRUE (xdotool (cancel)) << "round " << round;
+        ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 200 click 1 key Escape")) << "round " << round;
         // Gone from the screen, then gone: the framework has left its modal
         // state, or a click on the editor would still be blocked.
-        polls = 0;
-        ASSERT_TRUE (hostIdlesUntil (
-            host, [&] { return windowNamed (chooserName).isEmpty() || (++polls % 30 == 0 && (xdotool (cancel), false)); }))
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
             << "round " << round << ": the chooser stayed";
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
             << "round " << round << ": the chooser's window stayed: " << host.send ("windows");
@@ -344,12 +346,11 @@ TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVan
     juce::String chooser;
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
         << "no file chooser showed";
-    // Each try clicks into the field first: the window manager may hand the
-    // focus to the new window after the first click, or give it elsewhere.
-    ASSERT_TRUE (hostIdlesUntil (host, [&] {
-        return xdotool ("mousemove --window " + chooser + " 300 437 click 1") && xdotool ("key ctrl+a type Clipped")
-               && xdotool ("key ctrl+a ctrl+c") && XGetSelectionOwner (display, clipboard) != None;
-    })) << "the copy did not make the plug-in the clipboard's owner";
+    // Typed as the window takes the focus, with no click into the field: it has the keyboard.
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); })) << "the chooser never took the keyboard";
+    ASSERT_TRUE (xdotool ("type --delay 20 Clipped") && xdotool ("key ctrl+a ctrl+c"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return XGetSelectionOwner (display, clipboard) != None; }))
+        << "the copy did not make the plug-in the clipboard's owner";
 
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
     const auto targets = XInternAtom (display, "TARGETS", False);
@@ -448,14 +449,6 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesThe
 
 namespace
 {
-// A click into the chooser, then a wait until it holds the X focus: keys go
-// to the focused window, which the window manager hands over in its own time.
-bool clickToFocus (HostSession& host, const juce::String& chooser, const juce::String& at)
-{
-    return xdotool ("mousemove --window " + chooser + " " + at + " click 1")
-           && hostIdlesUntil (host, [&] { return xdotoolOutput ("getwindowfocus").trim() == chooser; });
-}
-
 // A pager's or title bar's close, asked of the window manager.
 bool askToClose (::Display* display, const juce::String& window)
 {
@@ -475,7 +468,7 @@ bool askToClose (::Display* display, const juce::String& window)
 
 // The ways a desktop user closes a dialog each cancel the chooser, and leave
 // the editor answering clicks: the window manager's close (title bar, Alt+F4)
-// and Escape while the file name field has the keyboard.
+// and Escape, which the file name field hears as it holds the keyboard.
 TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFieldCancelTheChooser)
 {
     struct Way
@@ -485,12 +478,10 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
     };
     const Way ways[] = {
         { "the window manager's close", [&] (const juce::String& chooser) { return askToClose (display, chooser); } },
-        { "Alt+F4", [] (const juce::String& chooser) { return xdotool ("windowactivate --sync " + chooser + " key alt+F4"); } },
-        { "Escape in the file name field",
-          [&] (const juce::String& chooser) { return clickToFocus (host, chooser, "300 437") && xdotool ("key Escape"); } },
+        { "Alt+F4", [] (const juce::String&) { return xdotool ("key alt+F4"); } },
+        { "Escape in the file name field", [] (const juce::String&) { return xdotool ("key Escape"); } },
     };
-    const auto presets =
-        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto presets = presetFolder();
     const auto filesBefore = presets.findChildFiles (juce::File::findFiles, true).size();
     int round = 0;
     for (const auto& way : ways)
@@ -499,6 +490,8 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
         juce::String chooser;
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
             << way.what << ": no file chooser showed";
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); }))
+            << way.what << ": the chooser never took the keyboard";
         ASSERT_TRUE (way.close (chooser)) << way.what;
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
             << way.what << ": the chooser stayed";
@@ -520,8 +513,7 @@ protected:
 // stays its own; no file is written for the first.
 TEST_F (TwoSynthEditorsUnderAWindowManager, OneInstancesChooserLeavesTheOtherEditorWorking)
 {
-    const auto presets =
-        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Trelvik/Morvanta/Presets");
+    const auto presets = presetFolder();
     const auto filesBefore = presets.findChildFiles (juce::File::findFiles, true).size();
     ASSERT_TRUE (xdotool ("mousemove --window " + windows[0] + " 395 396 click 1"));
     juce::String chooser;
@@ -575,8 +567,7 @@ std::vector<unsigned long> pixelsOf (::Display* display, const juce::String& win
 // and the file is written only once the question is answered.
 TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
 {
-    const auto taken = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-                           .getChildFile ("Trelvik/Morvanta/Presets/Taken.vkprst");
+    const auto taken = presetFolder().getChildFile ("Taken.vkprst");
     ASSERT_TRUE (taken.replaceWithText ("old"));
     ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
     juce::String chooser;
@@ -584,17 +575,10 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
         << "no file chooser showed";
     const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
     const auto listBefore = list();
-    // A loaded machine may lose a key in the window manager's shuffle: the
-    // name is given again now and then until the question shows (ctrl+a
-    // replaces what was typed, and a Return over the question is not seen).
-    const auto giveName = [&] {
-        return clickToFocus (host, chooser, "300 437") && xdotool ("key ctrl+a") && xdotool ("type --delay 20 Taken.vkprst")
-               && xdotool ("key Return");
-    };
-    ASSERT_TRUE (giveName()) << "the chooser did not take the keyboard";
-    int polls = 0;
-    ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore || (++polls % 30 == 0 && ! giveName()); }))
-        << "no question showed";
+    // The name typed as the window takes the focus, with no click into the field.
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); })) << "the chooser never took the keyboard";
+    ASSERT_TRUE (xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return list() != listBefore; })) << "no question showed";
     EXPECT_EQ (taken.loadFileAsString(), "old") << "written before the question was answered";
 
     // Escape takes the question back; Return asks again, and Return overwrites.
@@ -607,7 +591,129 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
 
 namespace
 {
-// The children of a process: pid, command name and state ("Z" a zombie).
+const char* const saveButton = "mousemove --window WIN 395 396 click 1";
+
+// The chooser's window once it shows and holds the keyboard, polled while the
+// host idles on its own between commands, so that typing can follow at once;
+// empty when it did not within a minute each.
+juce::String chooserWithTheFocus()
+{
+    juce::String chooser;
+    if (testsupport::repeatUntil ([&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); })
+        && testsupport::repeatUntil ([&] { return hasTheFocus (chooser); }))
+        return chooser;
+    return {};
+}
+
+// How many windows of the plug-in's the host finds outside its own.
+int pluginWindows (HostSession& host) { return juce::StringArray::fromTokens (host.send ("windows"), " ", "\"").size() - 1; }
+} // namespace
+
+// A name typed after Save, with no click into the chooser's name field, goes
+// there whether the typing starts as the window takes the focus or a second
+// later. Return saves the preset under that name, and the host's window hears
+// none of the keys.
+TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheSavedName)
+{
+    const auto save = juce::String (saveButton).replace ("WIN", window);
+    struct When
+    {
+        const char* what;
+        const char* name;
+        std::function<bool()> clickAndType; // Return follows
+    };
+    const auto savedNames = [] {
+        juce::StringArray names;
+        for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false))
+            names.add (file.getFileName());
+        return names.joinIntoString (", ");
+    };
+    const When whens[] = {
+        { "as the window takes the focus", "AtOnce",
+          [&] { return xdotool (save) && chooserWithTheFocus().isNotEmpty() && xdotool ("type --delay 20 AtOnce"); } },
+        { "a second after the window took the focus", "ASecondLater",
+          [&] {
+              return xdotool (save) && chooserWithTheFocus().isNotEmpty() && host.send ("wait 1000") == "ok"
+                     && xdotool ("type --delay 20 ASecondLater");
+          } },
+    };
+    for (const auto& when : whens)
+    {
+        ASSERT_TRUE (host.send ("keys").startsWith ("ok")) << when.what;
+        ASSERT_TRUE (when.clickAndType() && xdotool ("key Return")) << when.what << ": no chooser showed";
+        const auto saved = presetFolder().getChildFile (juce::String (when.name) + ".vkprst");
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return saved.existsAsFile(); }))
+            << when.what << ": the preset folder holds " << savedNames();
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+            << when.what << ": the chooser stayed: " << host.send ("windows");
+        EXPECT_EQ (host.send ("keys"), "ok") << when.what << ": the host's window heard keys typed for the chooser";
+        // The next Save asks for a name again.
+        for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false))
+            file.deleteFile();
+    }
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// Closing the editor closes every window it opened, whatever that window is
+// asking (a name, whether to overwrite a file, a new folder's name), and
+// writes nothing; opened again, the editor shows none of them and saves.
+TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAndWritesNothing)
+{
+    const auto save = juce::String (saveButton).replace ("WIN", window);
+    const auto taken = presetFolder().getChildFile ("Taken.vkprst");
+    ASSERT_TRUE (taken.replaceWithText ("old"));
+    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const auto entriesBefore = entries();
+    struct Asking
+    {
+        const char* what;
+        std::function<bool (const juce::String& chooser)> show;
+    };
+    const Asking askings[] = {
+        { "the save-as window", [] (const juce::String&) { return true; } },
+        { "its question before a file is overwritten",
+          [&] (const juce::String& chooser) {
+              const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
+              const auto before = list();
+              return xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return")
+                     && hostIdlesUntil (host, [&] { return list() != before; });
+          } },
+        { "its New Folder question",
+          [&] (const juce::String& chooser) {
+              return xdotool ("mousemove --window " + chooser + " 60 476 click 1")
+                     && hostIdlesUntil (host, [&] { return pluginWindows (host) == 2; });
+          } },
+    };
+    for (const auto& asking : askings)
+    {
+        ASSERT_TRUE (xdotool (save)) << asking.what;
+        const auto chooser = chooserWithTheFocus();
+        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard";
+        ASSERT_TRUE (asking.show (chooser)) << asking.what << " did not show";
+        ASSERT_EQ (host.send ("close"), "ok") << asking.what;
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+            << asking.what << " outlived its editor: " << host.send ("windows");
+        // A Return that a window left open would take as the answer.
+        ASSERT_TRUE (xdotool ("key Return"));
+        ASSERT_EQ (host.send ("open"), "ok") << asking.what;
+        EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
+        EXPECT_EQ (entries(), entriesBefore) << asking.what << ": a file or folder was written";
+        EXPECT_EQ (taken.loadFileAsString(), "old") << asking.what;
+    }
+
+    ASSERT_TRUE (xdotool (save));
+    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after the editor opened again";
+    ASSERT_TRUE (xdotool ("type --delay 20 AfterReopening") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterReopening.vkprst").existsAsFile(); }))
+        << "the editor opened again saved nothing";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+namespace
+{
+// The children of a process: pid, command name and state ("Z" a zombie),
+// but for the framework's own gsettings probes of the desktop's theme and
+// scale, which it runs now and then and leaves unreaped when one answers late.
 struct Child
 {
     int pid;
@@ -623,10 +729,9 @@ std::vector<Child> childrenOf (int parent)
         // pid (comm) state ppid ...: the name may hold blanks, the last ')' ends it.
         const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
         const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
-        if (fields.size() > 1 && fields[1].getIntValue() == parent)
-            children.push_back ({ entry.getFileName().getIntValue(),
-                                  stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
-                                  fields[0] });
+        const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        if (fields.size() > 1 && fields[1].getIntValue() == parent && name != "gsettings")
+            children.push_back ({ entry.getFileName().getIntValue(), name, fields[0] });
     }
     return children;
 }
