@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <X11/extensions/XShm.h>
 
 namespace
 {
@@ -85,6 +87,7 @@ void reparent (::Display* display, ::Window window, ::Window parent, int x, int 
 
 decltype (juce::X11Symbols::xChangeProperty) xlibChangeProperty = nullptr;
 decltype (juce::X11Symbols::xSendEvent) xlibSendEvent = nullptr;
+decltype (juce::X11Symbols::xCreateGC) xlibCreateGC = nullptr;
 
 // The framework answers another client's selection request with a property
 // on the requestor's window, which may be gone by then. Sent as the X library
@@ -259,6 +262,49 @@ Bool translateCoordinates (::Display* display, ::Window from, ::Window to, int x
     return reply->same_screen;
 }
 
+// The framework paints a window through a graphics context it makes for that
+// window, which another client may have destroyed: made on the root (or on a
+// pixmap of the window's depth, where that differs) it serves the window all
+// the same, and its making can never fail on the window.
+GC createGC (::Display* display, Drawable drawable, unsigned long mask, XGCValues* values)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window root = 0;
+    int left = 0, top = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    const auto screen = DefaultScreen (display);
+    if (getGeometry (display, drawable, &root, &left, &top, &width, &height, &border, &depth) == 0)
+        depth = (unsigned) DefaultDepth (display, screen);
+    if (root == 0)
+        root = RootWindow (display, screen);
+    if ((int) depth == DefaultDepth (display, screen))
+        return xlibCreateGC (display, root, mask, values);
+    const auto pixmap = x->xCreatePixmap (display, root, 1, 1, depth);
+    auto* gc = xlibCreateGC (display, pixmap, mask, values);
+    x->xFreePixmap (display, pixmap);
+    return gc;
+}
+
+// The framework's blit of a painted area into its window through shared
+// memory, sent checked: a window gone under it answers nothing, as its
+// completion event never comes for a window that no longer exists.
+Bool shmPutImage (::Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY, int dstX, int dstY,
+                  unsigned width, unsigned height, bool sendEvent)
+{
+    const auto* segment = reinterpret_cast<const XShmSegmentInfo*> (image->obdata);
+    if (segment == nullptr)
+        return False;
+    XFlushGC (display, gc);
+    const auto offset = (uint32_t) (image->data - segment->shmaddr);
+    return checked (display, xcb_shm_put_image_checked (
+                                 XGetXCBConnection (display), (xcb_drawable_t) drawable, (xcb_gcontext_t) XGContextFromGC (gc),
+                                 (uint16_t) image->width, (uint16_t) image->height, (uint16_t) srcX, (uint16_t) srcY,
+                                 (uint16_t) width, (uint16_t) height, (int16_t) dstX, (int16_t) dstY, (uint8_t) image->depth,
+                                 (uint8_t) image->format, sendEvent ? 1 : 0, (xcb_shm_seg_t) segment->shmseg, offset))
+               ? True
+               : False;
+}
+
 // The screen whose root is given, and the visual of that id on it.
 Screen* screenOf (::Display* display, ::Window root)
 {
@@ -330,13 +376,17 @@ void ForeignWindowRequests::installInFramework()
     x->xGetGeometry = &getGeometry;
     x->xTranslateCoordinates = &translateCoordinates;
     x->xGetWindowAttributes = &getWindowAttributes;
+    x->xShmPutImage = &shmPutImage;
     // The X library's own forms stay for what ours leave to them.
     if (x->xChangeProperty != &changeProperty)
         xlibChangeProperty = x->xChangeProperty;
     if (x->xSendEvent != &sendEvent)
         xlibSendEvent = x->xSendEvent;
+    if (x->xCreateGC != &createGC)
+        xlibCreateGC = x->xCreateGC;
     x->xChangeProperty = &changeProperty;
     x->xSendEvent = &sendEvent;
+    x->xCreateGC = &createGC;
 }
 
 bool ForeignWindowRequests::queryParent (::Display* display, ::Window window, ::Window& parent, ::Window& root)

@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
           libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-          libx11-xcb-dev libxcb1-dev
+          libx11-xcb-dev libxcb1-dev libxcb-shm0-dev
           libasound2-dev xvfb xauth xdotool openbox amsynth ardour qtractor python3 clang-format
           fonts-dejavu-core
           zenity)
