@@ -86,7 +86,7 @@ public:
     // Whatever choice is on its way lands now, without a dip: the layer's
     // sound was cleared.
     void finishSwitch();
-    // The most samples one process call takes.
+    // The most samples one process call takes: one piece of the engine's render.
     static constexpr int32_t maxBlock = 4096;
 
     // The delay stage of the chorus, flanger and string ensemble inserts;

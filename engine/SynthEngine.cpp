@@ -27,6 +27,10 @@
 
 using namespace EngineUnits;
 
+// A layer renders one of the engine's pieces at a time, and its insert rack
+// keeps a dry copy of a whole piece while a switch dips.
+static_assert (LayerInsertRack::maxBlock >= SynthEngine::maxBlockSize);
+
 namespace
 {
 uint32_t floatBits (float value) noexcept
