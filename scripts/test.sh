@@ -23,10 +23,9 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" -LE xvfb)
 # The tests that open windows, after the others. Each brings an X server,
 # often a window manager, and a host process of its own, so half as many run
-# at once as there are cores. A few that type into the save-as window still
-# lose their keys now and then on a loaded machine, a fault not yet found: each
-# window test gets two more runs before it fails the build.
-(cd build && ctest --output-on-failure -j"$(((jobs + 1) / 2))" -L xvfb --repeat until-pass:3)
+# at once as there are cores. Each runs once: one that fails now and then
+# is a fault to find, in the product or in the test.
+(cd build && ctest --output-on-failure -j"$(((jobs + 1) / 2))" -L xvfb)
 
 if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
     # The tests that run several threads against one another: readers against

@@ -87,7 +87,12 @@ public:
           warnAboutOverwriting (request.save && request.warnAboutOverwriting),
           finished (std::move (f))
     {
+        // The framework put the window on the desktop at its smallest size, and
+        // a native title bar would map it so; a window manager may keep the
+        // size it was first mapped at. It is mapped once, when launched, sized.
+        removeFromDesktop();
         setUsingNativeTitleBar (true);
+        centreWithDefaultSize (nullptr);
         ++numOpen;
         listenForKeys (*this);
         // Over the content, not inside it: the window's own overload (debug builds) would refuse it.
@@ -307,7 +312,7 @@ public:
             if (callback)
                 callback (chosen);
         }));
-        chooser->window.centreWithDefaultSize (nullptr);
+        chooser->window.addToDesktop();
         chooser->window.setVisible (true);
         chooser->window.toFront (true);
         chooser->window.focusFileName();

@@ -26,9 +26,11 @@ struct FakeTies : HostWindowTies
 };
 
 // zenity's stand-in: tells that it started and with what, then prints the
-// answer the test writes for it and ends.
+// answer the test writes for it and ends. Its arguments are written in full
+// before the file the test looks for has its name.
 const char* const fakeDialog = "#!/bin/sh\n"
-                               "echo \"$@\" > \"$0.started.$$\"\n"
+                               "echo \"$@\" > \"$0.arguments.$$\"\n"
+                               "/bin/mv \"$0.arguments.$$\" \"$0.started.$$\"\n"
                                "while [ ! -e \"$0.answer.$$\" ]; do /bin/sleep 0.01; done\n"
                                "/bin/cat \"$0.answer.$$\"\n";
 

@@ -3,6 +3,9 @@
 #include "gui/dialogs/ModalComponent.h"
 #include "gui/widgets/DefaultLookAndFeel.h"
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace dialogtest
 {
@@ -86,4 +89,30 @@ inline void saveImage (const juce::Image& image, const juce::String& name)
 // manager, so the atoms one would have made are made here: the framework
 // looks them up without creating them and then hands the server atom 0.
 bool prepareXServer();
+
+// The top-level windows made on the X server from now on, as another client
+// sees them: the size each had when it was first mapped, and its size now.
+class MapWatch
+{
+public:
+    MapWatch();
+    ~MapWatch();
+    MapWatch (const MapWatch&) = delete;
+    MapWatch& operator= (const MapWatch&) = delete;
+
+    // Takes in what the server has told so far.
+    void update();
+
+    struct Sizes
+    {
+        std::optional<juce::Rectangle<int>> firstMapped;
+        juce::Rectangle<int> now;
+    };
+    Sizes of (unsigned long window) const;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+    std::map<unsigned long, Sizes> windows;
+};
 } // namespace dialogtest

@@ -1,5 +1,7 @@
+#include "DialogTestSupport.h"
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "support/TestSupport.h"
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -83,5 +85,53 @@ TEST (FileChooserLauncher, OverrideReplacesTheSystemChooserWhileInPlace)
     }
     EXPECT_EQ (&FileChooserLauncher::get(), system);
     EXPECT_EQ (fake.requests, (std::vector<juce::String> { "Open" }));
+}
+} // namespace
+
+namespace
+{
+// The save-as window shows at its full size from the first: mapped at any
+// other, it is resized in sight, and a window manager may keep the first size.
+TEST (FileChooserLauncherUnderX, OurWindowIsFirstMappedAtTheSizeItShows)
+{
+    if (! dialogtest::prepareXServer())
+        GTEST_SKIP() << "needs an X display";
+    // No desktop chooser on the PATH: the window is ours.
+    testsupport::TempFolder noChoosers;
+    const std::string path = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    ::setenv ("PATH", noChoosers.get().getFullPathName().toRawUTF8(), 1);
+    dialogtest::MapWatch watch;
+    FileChooserLauncher::Request request;
+    request.title = "Save current presets";
+    request.save = true;
+    bool answered = false;
+    FileChooserLauncher::get().launch (request, [&] (const juce::File&) { answered = true; });
+    ::setenv ("PATH", path.c_str(), 1);
+
+    const auto findWindow = [&]() -> juce::Component* {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i)->getName() == request.title)
+                return desktop.getComponent (i);
+        return nullptr;
+    };
+    juce::Component* window = nullptr;
+    dialogtest::MapWatch::Sizes sizes;
+    ASSERT_TRUE (testsupport::pumpUntil ([&] {
+        window = findWindow();
+        watch.update();
+        if (window == nullptr || window->getPeer() == nullptr)
+            return false;
+        sizes = watch.of ((unsigned long) (juce::pointer_sized_int) window->getPeer()->getNativeHandle());
+        return sizes.firstMapped.has_value() && sizes.now.getWidth() == window->getWidth()
+               && sizes.now.getHeight() == window->getHeight();
+    })) << "the window never showed at its own size";
+    EXPECT_EQ (sizes.firstMapped->getWidth(), window->getWidth());
+    EXPECT_EQ (sizes.firstMapped->getHeight(), window->getHeight());
+    EXPECT_GE (window->getWidth(), 600) << "not the chooser's full size";
+
+    // Cancelled, and gone before the framework shuts down, as in a host.
+    window->userTriedToCloseWindow();
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return answered && findWindow() == nullptr; }));
 }
 } // namespace
