@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 #include <xcb/shm.h>
@@ -114,6 +115,63 @@ void changeProperty (::Display* display, ::Window window, ::Atom property, ::Ato
     checked (display, xcb_change_property_checked (connection, (uint8_t) mode, (xcb_window_t) window, (xcb_atom_t) property,
                                                    (xcb_atom_t) type, (uint8_t) format, (uint32_t) count,
                                                    format == 32 ? static_cast<const void*> (items.data()) : data));
+}
+
+// The X library writes a window's hints and names as properties itself,
+// past the framework's table, and the framework rewrites the size hints on
+// every move it hears of, the window perhaps gone. Laid out as it lays them.
+void setWMNormalHints (::Display* display, ::Window window, XSizeHints* hints)
+{
+    constexpr long kept = USPosition | USSize | PAllHints | PBaseSize | PWinGravity;
+    const bool base = (hints->flags & PBaseSize) != 0;
+    const long items[] = { hints->flags & kept,
+                           hints->x,
+                           hints->y,
+                           hints->width,
+                           hints->height,
+                           hints->min_width,
+                           hints->min_height,
+                           hints->max_width,
+                           hints->max_height,
+                           hints->width_inc,
+                           hints->height_inc,
+                           hints->min_aspect.x,
+                           hints->min_aspect.y,
+                           hints->max_aspect.x,
+                           hints->max_aspect.y,
+                           base ? hints->base_width : 0,
+                           base ? hints->base_height : 0,
+                           (hints->flags & PWinGravity) != 0 ? hints->win_gravity : NorthWestGravity };
+    changeProperty (display, window, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*> (items), (int) std::size (items));
+}
+
+void setWMHints (::Display* display, ::Window window, XWMHints* hints)
+{
+    const auto has = [hints] (long flag) { return (hints->flags & flag) != 0; };
+    const long items[] = { hints->flags,
+                           has (InputHint) ? (long) (hints->input == True) : 0,
+                           has (StateHint) ? (long) hints->initial_state : 0,
+                           has (IconPixmapHint) ? (long) hints->icon_pixmap : 0,
+                           has (IconWindowHint) ? (long) hints->icon_window : 0,
+                           has (IconPositionHint) ? (long) hints->icon_x : 0,
+                           has (IconPositionHint) ? (long) hints->icon_y : 0,
+                           has (IconMaskHint) ? (long) hints->icon_mask : 0,
+                           has (WindowGroupHint) ? (long) hints->window_group : 0 };
+    changeProperty (display, window, XA_WM_HINTS, XA_WM_HINTS, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*> (items), (int) std::size (items));
+}
+
+void setTextProperty (::Display* display, ::Window window, XTextProperty* text, ::Atom property)
+{
+    changeProperty (display, window, property, text->encoding, text->format, PropModeReplace, text->value, (int) text->nitems);
+}
+
+void setWMName (::Display* display, ::Window window, XTextProperty* text) { setTextProperty (display, window, text, XA_WM_NAME); }
+
+void setWMIconName (::Display* display, ::Window window, XTextProperty* text)
+{
+    setTextProperty (display, window, text, XA_WM_ICON_NAME);
 }
 
 // The selection request's answer, the event that tells the requestor the
@@ -377,6 +435,10 @@ void ForeignWindowRequests::installInFramework()
     x->xTranslateCoordinates = &translateCoordinates;
     x->xGetWindowAttributes = &getWindowAttributes;
     x->xShmPutImage = &shmPutImage;
+    x->xSetWMNormalHints = &setWMNormalHints;
+    x->xSetWMHints = &setWMHints;
+    x->xSetWMName = &setWMName;
+    x->xSetWMIconName = &setWMIconName;
     // The X library's own forms stay for what ours leave to them.
     if (x->xChangeProperty != &changeProperty)
         xlibChangeProperty = x->xChangeProperty;

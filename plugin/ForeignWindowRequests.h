@@ -20,9 +20,10 @@ namespace ForeignWindowRequests
 // to another client's selection request: a property on its window and the
 // event that tells it) and about its own, which another client may destroy
 // under it (the property reads, geometry and attributes its event handling
-// asks for, unmapping and destroying, and its painting: the graphics context
-// and the shared-memory blit). Message thread only; again after the
-// framework loads the X library anew.
+// asks for, the size hints, hints and names it writes, unmapping and
+// destroying, and its painting: the graphics context and the shared-memory
+// blit). Message thread only; again after the framework loads the X library
+// anew.
 void installInFramework();
 
 // The window's parent and root; false when the window is gone.

@@ -432,12 +432,20 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesThe
         juce::String chooser;
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
             << "round " << round << ": no file chooser showed";
-        // As a window manager does on its way out: the window's state changed,
-        // then the window destroyed, before the plug-in reads the state.
+        // As a window manager does on its way out: the window's state changed
+        // and its frame moved (told as the rules ask, by a sent event), then
+        // the window destroyed, before the plug-in reads either.
         const auto gone = (::Window) chooser.getLargeIntValue();
         const long iconic[] = { IconicState, 0 };
         const auto wmState = XInternAtom (display, "WM_STATE", False);
         XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
+        XEvent moved {};
+        moved.xconfigure.type = ConfigureNotify;
+        moved.xconfigure.event = moved.xconfigure.window = gone;
+        moved.xconfigure.x = moved.xconfigure.y = 40;
+        moved.xconfigure.width = 600;
+        moved.xconfigure.height = 500;
+        XSendEvent (display, gone, False, StructureNotifyMask, &moved);
         XDestroyWindow (display, gone);
         XSync (display, False);
         EXPECT_TRUE (answersAClick (host, window, round % 2 == 0 ? matrixButton : synthesisButton))
