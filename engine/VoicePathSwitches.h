@@ -32,12 +32,14 @@ public:
     // count samples of the voices' sum from start at the dip's gains, the
     // switches landing at its bottom. Called while the dip runs.
     void dip (SynthLayer& layer, float* left, float* right, int32_t start, int32_t count);
-    // What waits lands now: at the dip's bottom, and without a dip when
-    // nothing sounds (the layer fell silent, or its notes were cleared).
-    void land (SynthLayer& layer);
+    // What waits lands now, without a dip: nothing sounds (the layer fell
+    // silent, or its notes were cleared).
     void finish (SynthLayer& layer);
 
 private:
+    // Every switch waiting takes effect: at the dip's bottom, or from finish.
+    void land (SynthLayer& layer);
+
     struct Held
     {
         const LayerSettingLaw* law;
