@@ -399,5 +399,7 @@ void LayerVoiceAllocator::resetNotes()
     static_assert (numVoices % 4 == 0);
     for (size_t i = 0; i < voices.size(); i += 4)
         SynthVoice::deferPhaseRandomizations (*voices[i], *voices[i + 1], *voices[i + 2], *voices[i + 3]);
-    setSustainPedal (false);
+    // The pedal is the player's, and outlives the notes it held: with no
+    // held note left it releases nothing, and holds the next notes as before.
+    // All Notes Off lets it up by itself.
 }

@@ -75,6 +75,7 @@ public:
     // it, releases it by the mono path rule.
     void releaseNote (int32_t key);
     void setSustainPedal (bool down);
+    // Stops every note and forgets the keys; the pedal stays as the player holds it.
     void resetNotes();
     bool usesMonoPath() const noexcept;
     // A bit for each voice in use: voices 0 .. voiceCount - 1.

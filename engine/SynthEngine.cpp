@@ -266,7 +266,6 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
 {
     const std::scoped_lock resizing (resizeLock);
     context.setSampleRate (sampleRate);
-    fadeLength = ResetFade::lengthAt (sampleRate);
     layerBuffers.zero();
     busBuffers.zero();
     clipDecayStep = (float) (context.inverseRateRatio * 2e-5);
@@ -571,34 +570,16 @@ void SynthEngine::setHostPosition (double quarterNotes)
         layer->setHostPosition (quarterNotes);
 }
 
-void SynthEngine::beginFade (uint32_t sources) noexcept
-{
-    sources &= (1u << numSources) - 1u;
-    for (int i = 0; i < numSources; ++i)
-        if ((sources & ~fadingSources & (1u << i)) != 0)
-            fadePosition[(size_t) i] = 0;
-    fadingSources |= sources;
-}
-
-int32_t SynthEngine::getFadeRemaining() const noexcept
-{
-    int32_t remaining = 0;
-    for (int i = 0; i < numSources; ++i)
-        if ((fadingSources & (1u << i)) != 0)
-            remaining = std::max (remaining, fadeLength - fadePosition[(size_t) i]);
-    return remaining;
-}
-
-inline void SynthEngine::applyFade (int source, float* left, float* right, int32_t n) const noexcept
-{
-    if ((fadingSources & (1u << source)) != 0)
-        ResetFade::apply (left, right, n, fadePosition[(size_t) source], fadeLength);
-}
-
 void SynthEngine::silenceLayer (int32_t layer)
 {
+    layers[(size_t) layer]->clear();
+    clearLayerLines (layer);
+}
+
+void SynthEngine::clearLayerLines (int32_t layer)
+{
     auto& l = *layers[(size_t) layer];
-    l.clear();
+    l.strip.clear();
     if (auto* insert = l.inserts.currentInsert)
         insert->clear();
     l.inserts.getModulatedDelay().clear();
@@ -632,7 +613,9 @@ bool SynthEngine::shouldProcessEffect (int32_t effect) const noexcept
     return chorusEffect->isActive();
 }
 
-void SynthEngine::render (float* const* outputs, int32_t n)
+void SynthEngine::render (float* const* outputs, int32_t n) { render (outputs, n, FadeGains {}); }
+
+void SynthEngine::render (float* const* outputs, int32_t n, const FadeGains& fade)
 {
     // The strips, inserts and send effects run with denormals flushed, as the voices do.
     juce::ScopedNoDenormals noDenormals;
@@ -642,7 +625,7 @@ void SynthEngine::render (float* const* outputs, int32_t n)
         const int32_t count = std::min (n - offset, (int32_t) maxBlockSize);
         for (int c = 0; c < numOutputChannels; ++c)
             chunk[c] = outputs[c] + offset;
-        renderBlock (chunk, count);
+        renderBlock (chunk, count, fade, offset);
     }
 }
 
@@ -654,24 +637,30 @@ struct SynthEngine::BlockMix
 {
     int32_t n;
     float* master; // this block's master gain, sample by sample or at master[0]
+    const FadeGains* fade;
+    int32_t fadeOffset; // the block's first sample in the render the fade's places count from
     bool masterSteady = false; // the whole block holds smoothedMasterGain
     bool masterRampFilled = false;
     bool busHolds[numSendEffects] = {};
     bool busesSilent = true;
 };
 
-void SynthEngine::renderBlock (float* const* outputs, int32_t n)
+inline void SynthEngine::applyFade (const BlockMix& block, int source, float* left, float* right) noexcept
 {
-    BlockMix block { n, masterRamp.data() };
+    const auto& fade = *block.fade;
+    if ((fade.sources & (1u << source)) != 0)
+        ResetFade::apply (left, right, block.n, fade.position[(size_t) source] + block.fadeOffset, fade.length);
+}
+
+void SynthEngine::renderBlock (float* const* outputs, int32_t n, const FadeGains& fade, int32_t fadeOffset)
+{
+    BlockMix block { n, masterRamp.data(), &fade, fadeOffset };
     stepMasterGain (block);
     for (int i = 0; i < numLayers; ++i)
         mixLayer (i, outputs, block);
     runSendEffects (block);
     mixReturns (outputs, block);
     publishDisplay();
-    for (int i = 0; i < numSources; ++i)
-        if ((fadingSources & (1u << i)) != 0)
-            fadePosition[(size_t) i] = std::min (fadeLength, fadePosition[(size_t) i] + n);
 }
 
 inline __attribute__ ((always_inline)) void SynthEngine::clearBus (BlockMix& block, int k) noexcept
@@ -740,7 +729,7 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
         return;
     }
     // The whole layer fades, what it sends with what it plays.
-    applyFade (i, left, right, n);
+    applyFade (block, i, left, right);
     const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
     const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
     block.busesSilent = block.busesSilent && ! sends;
@@ -816,7 +805,7 @@ inline __attribute__ ((always_inline)) void SynthEngine::runSendEffects (BlockMi
             delayEffect->process (busLeft (1), busRight (1), block.n);
         else
             chorusEffect->process (busLeft (2), busRight (2), block.n);
-        applyFade (numLayers + k, busLeft (k), busRight (k), block.n);
+        applyFade (block, numLayers + k, busLeft (k), busRight (k));
     }
 }
 

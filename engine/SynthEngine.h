@@ -35,7 +35,7 @@ public:
     static constexpr int numSources = numLayers + numSendEffects; // layers 1..8, FX 1..3 returns
     static constexpr int numOutputChannels = 2 * numSources;
     static constexpr int maxBlockSize = 4096;
-    // The sources one bit each, as beginFade and getSoundingSources take them.
+    // The sources one bit each, as FadeGains and getSoundingSources take them.
     static constexpr uint32_t layerSource (int32_t layer) noexcept { return 1u << layer; }
     static constexpr uint32_t reverbReturn = 1u << numLayers, delayReturn = 1u << (numLayers + 1),
                               chorusReturn = 1u << (numLayers + 2), allSources = (1u << numSources) - 1u;
@@ -89,28 +89,37 @@ public:
     void noteOn (int32_t layer, int32_t key, float velocity);
     void setTempo (double bpm);
     void setHostPosition (double quarterNotes);
+    // Everything cleared: the send effects, and every layer's voices, notes
+    // and strip.
     void reset();
 
     // A reset that sounding sources must not hear as a click fades them out
-    // first (dsp/ResetFade.h), over the next renders: bit i for source i
-    // (layers 0..7, then the FX 1..3 returns). A source already fading keeps
-    // its place in the fade. The caller resets once getFadeRemaining() is 0,
-    // then ends the fade, which gives every source its full gain again.
-    void beginFade (uint32_t sources) noexcept;
-    int32_t getFadeRemaining() const noexcept;
-    bool isFading() const noexcept { return fadingSources != 0; }
-    void endFade() noexcept { fadingSources = 0; }
+    // first (dsp/ResetFade.h). The fade's owner keeps its clock and hands
+    // each render these gains: for each source in `sources` (bit i for source
+    // i, as getSoundingSources gives them), its place in the fade at the
+    // render's first sample. The engine only scales by them.
+    struct FadeGains
+    {
+        uint32_t sources = 0;
+        int32_t length = 1;
+        std::array<int32_t, numSources> position {};
+    };
     // A layer's sound ends for good: no note, and its insert's and strip's
     // lines cleared, so nothing of it comes back once its fade has ended.
     void silenceLayer (int32_t layer);
-    // The sources that sound now, bit by bit as beginFade takes them: an
+    // What a load clears of a layer that is not heard: its insert's and
+    // strip's lines, so the old sound does not come back on the new one.
+    void clearLayerLines (int32_t layer);
+    // The sources that sound now, bit by bit as FadeGains takes them: an
     // active layer, a send effect whose tail rings.
     uint32_t getSoundingSources() const noexcept;
 
     // Adds n samples of every source into outputs: entries 2i and 2i + 1 take
     // layer i, 16..21 the FX 1..3 returns. The caller clears the outputs and may
     // pass the same buffers for several sources (they sum). Any n is accepted;
-    // it is rendered in pieces of at most 4096 samples.
+    // it is rendered in pieces of at most 4096 samples. The fading sources
+    // are scaled by the fade's gains, whose places count from the first sample.
+    void render (float* const* outputs, int32_t n, const FadeGains& fade);
     void render (float* const* outputs, int32_t n);
 
     //==============================================================================
@@ -151,7 +160,7 @@ public:
 private:
     // A block's render in its stages (SynthEngine.cpp), which share a BlockMix.
     struct BlockMix;
-    void renderBlock (float* const* outputs, int32_t n);
+    void renderBlock (float* const* outputs, int32_t n, const FadeGains& fade, int32_t fadeOffset);
     void stepMasterGain (BlockMix& block) noexcept;
     void mixLayer (int layer, float* const* outputs, BlockMix& block);
     void raiseMeters (int layer, float peakLeft, float peakRight) noexcept;
@@ -170,7 +179,7 @@ private:
     // No layer sounds and no send effect rings: settings may jump.
     bool isSilent() const noexcept;
     // Scales a fading source's block (left, right) by its place in the fade.
-    void applyFade (int source, float* left, float* right, int32_t n) const noexcept;
+    static void applyFade (const BlockMix& block, int source, float* left, float* right) noexcept;
 
     // Held by prefault, and by prepare while it resizes what prefault touches:
     // never on the audio thread.
@@ -201,10 +210,6 @@ private:
     bool renderQuietReturns (float* const* outputs, int32_t n, bool anyLayerActive, bool masterHeld) noexcept;
     // The meters' and their clip lamps' decay over n samples.
     void stepMeters (int32_t n) noexcept;
-
-    uint32_t fadingSources = 0;
-    std::array<int32_t, numSources> fadePosition {};
-    int32_t fadeLength = 1;
 
     std::array<float, 16> meterPeak {};
     std::array<float, 16> layerClip {};

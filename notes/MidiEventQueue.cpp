@@ -1,22 +1,44 @@
 #include "notes/MidiEventQueue.h"
 
-namespace
-{
-// Room for a few hundred short messages per buffer, so ordinary blocks never
-// make the audio thread allocate.
-constexpr size_t reservedBytes = 8192;
-} // namespace
-
 MidiEventQueue::MidiEventQueue() : iterator (bufferA.cbegin())
 {
-    bufferA.ensureSize (reservedBytes);
-    bufferB.ensureSize (reservedBytes);
+    bufferA.ensureSize ((size_t) (capacity * MidiEventTriage::bytesPerEvent));
+    bufferB.ensureSize ((size_t) (capacity * MidiEventTriage::bytesPerEvent));
     restartIterator();
+}
+
+template <typename Visit>
+void MidiEventQueue::forEachShort (const juce::MidiBuffer& buffer, Visit&& visit)
+{
+    for (auto it = buffer.findNextSamplePosition (0); it != buffer.cend(); ++it)
+    {
+        const auto event = *it;
+        if (MidiEventTriage::isShort (event.numBytes))
+            visit (event.data, event.numBytes, event.samplePosition);
+    }
 }
 
 void MidiEventQueue::addEvents (const juce::MidiBuffer& incoming)
 {
-    current->addEvents (incoming, 0, -1, 0);
+    int count = current->getNumEvents();
+    forEachShort (incoming, [&count] (const juce::uint8*, int, int) { ++count; });
+    if (count <= capacity)
+    {
+        forEachShort (incoming, [this] (const juce::uint8* data, int numBytes, int position) {
+            current->addEvent (data, numBytes, position);
+        });
+    }
+    else
+    {
+        // More than it holds: the kept ones, in the same order as a merge.
+        triage.select (
+            [this, &incoming] (auto&& visit) {
+                forEachShort (*current, visit);
+                forEachShort (incoming, visit);
+            },
+            capacity, *spare);
+        std::swap (current, spare);
+    }
     iterator = current->findNextSamplePosition (0);
     eventPosition = -1;
     eventPending = false;

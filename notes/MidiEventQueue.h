@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/MidiEventTriage.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // Holds the host's MIDI events until the audio callback reaches their sample.
@@ -9,16 +11,24 @@
 // Per block: addEvents() at the start, getEventAt() at every sample (ask again
 // at the same sample until it answers false), advance (block length) at the end.
 // Used by the audio callback only; it has no lock of its own.
+//
+// It holds up to `capacity` short events, its room reserved when it is made,
+// so a block never makes it allocate: should more come, it keeps what ends a
+// sound first (MidiEventTriage), and no burst leaves a note on.
 class MidiEventQueue
 {
 public:
+    // Twice the events a host block brings through the plug-in's entry.
+    static constexpr int capacity = 8192;
+
     MidiEventQueue();
 
     MidiEventQueue (const MidiEventQueue&) = delete;
     MidiEventQueue& operator= (const MidiEventQueue&) = delete;
 
-    // Merges the block's events (those at negative positions are dropped) in
-    // time order with the ones kept from earlier blocks, and restarts the cursor.
+    // Merges the block's events (those at negative positions are dropped, as
+    // are messages longer than three bytes) in time order with the ones kept
+    // from earlier blocks, and restarts the cursor.
     void addEvents (const juce::MidiBuffer& incoming);
 
     // Drops the events before sample n and shifts the rest by -n.
@@ -45,6 +55,11 @@ public:
     int getNumEvents() const { return current->getNumEvents(); }
 
 private:
+    // Visits the short events of the buffer at positions of 0 or more.
+    template <typename Visit>
+    static void forEachShort (const juce::MidiBuffer& buffer, Visit&& visit);
+
+    MidiEventTriage triage;
     juce::MidiBuffer bufferA, bufferB;
     juce::MidiBufferIterator iterator; // after the buffers: it is built from one of them
     juce::MidiBuffer* current = &bufferA;

@@ -327,6 +327,7 @@ vst::IntPtr VstWrapper::setMains (bool on)
         const juce::SpinLock::ScopedLockType pl (pendingLock);
         pendingMidi.clear();
         pendingMidi.ensureSize ((std::size_t) maxPendingEvents * 16);
+        pendingSpare.ensureSize ((std::size_t) maxPendingEvents * 16);
         pendingCount = 0;
     }
     blockMidi.ensureSize ((std::size_t) maxPendingEvents * 16);
@@ -376,29 +377,48 @@ vst::IntPtr VstWrapper::processEvents (const void* listPointer)
     if (listPointer == nullptr)
         return 0;
     const auto* list = static_cast<const vst::EventList*> (listPointer);
-    // A count beyond what one block can hold is cut, not trusted.
-    const int count = juce::jlimit (0, maxPendingEvents, (int) list->numEvents);
+    const int count = juce::jmax (0, (int) list->numEvents);
 
     // The list is longer than its declared two entries: index it by address.
     const auto* const* events =
         reinterpret_cast<const vst::Event* const*> (static_cast<const char*> (listPointer) + offsetof (vst::EventList, events));
+    // The short MIDI messages of the list, in its order; system exclusive and
+    // unknown kinds are ignored.
+    const auto forEachListed = [&] (auto&& visit) {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* event = events[i];
+            if (event == nullptr || event->type != vst::eventMidi)
+                continue;
+            const auto* midi = reinterpret_cast<const vst::MidiEvent*> (event);
+            const auto* data = reinterpret_cast<const juce::uint8*> (midi->midiData);
+            const int length = shortMessageLength (data[0]);
+            if (length == 0 || (length > 1 && data[1] >= 0x80) || (length > 2 && data[2] >= 0x80))
+                continue;
+            visit (data, length, juce::jmax (0, (int) midi->deltaFrames));
+        }
+    };
 
     const juce::SpinLock::ScopedLockType pl (pendingLock);
-    for (int i = 0; i < count; ++i)
+    int listed = 0;
+    forEachListed ([&listed] (const juce::uint8*, int, int) { ++listed; });
+    if (pendingCount + listed <= maxPendingEvents)
     {
-        const auto* event = events[i];
-        if (event == nullptr || event->type != vst::eventMidi)
-            continue; // system exclusive and unknown kinds are ignored
-
-        const auto* midi = reinterpret_cast<const vst::MidiEvent*> (event);
-        const int length = shortMessageLength (midi->midiData[0]);
-        if (length == 0 || (length > 1 && midi->midiData[1] >= 0x80) || (length > 2 && midi->midiData[2] >= 0x80))
-            continue;
-        if (pendingCount >= maxPendingEvents)
-            break;
-        pendingMidi.addEvent (midi->midiData, length, juce::jmax (0, (int) midi->deltaFrames));
-        ++pendingCount;
+        forEachListed ([this] (const juce::uint8* data, int length, int at) { pendingMidi.addEvent (data, length, at); });
+        pendingCount += listed;
+        return 1;
     }
+    // More than a block holds: what ends a sound is kept first, so no note
+    // is left on, whatever the host sends.
+    pendingTriage.select (
+        [&] (auto&& visit) {
+            for (const auto meta : pendingMidi)
+                visit (meta.data, meta.numBytes, meta.samplePosition);
+            forEachListed (visit);
+        },
+        maxPendingEvents, pendingSpare);
+    pendingMidi.swapWith (pendingSpare);
+    pendingCount = pendingMidi.getNumEvents();
     return 1;
 }
 

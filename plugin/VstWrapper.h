@@ -2,6 +2,7 @@
 
 #include "platform/PluginHostInterface.h"
 #include "platform/VstAbi.h"
+#include "notes/MidiEventTriage.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <chrono>
@@ -26,7 +27,8 @@ public:
 
     vst::PluginRecord* getRecord() { return &record; }
 
-    // Events kept for the next block; more are dropped until it runs.
+    // Events kept for the next block; of more, what ends a sound is kept
+    // first (MidiEventTriage).
     static constexpr int maxPendingEvents = 4096;
     // Events the processor may send to the host per block.
     static constexpr int maxOutgoingEvents = 1024;
@@ -108,8 +110,9 @@ private:
 
     // Host events for the next block.
     juce::SpinLock pendingLock;
-    juce::MidiBuffer pendingMidi;
+    juce::MidiBuffer pendingMidi, pendingSpare;
     int pendingCount = 0;
+    MidiEventTriage pendingTriage;
 
     // Per-block scratch, allocated at prepare time.
     juce::MidiBuffer blockMidi, subMidi;

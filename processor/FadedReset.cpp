@@ -1,6 +1,8 @@
 #include "processor/FadedReset.h"
 
-#include "engine/SynthEngine.h"
+#include "dsp/ResetFade.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -30,18 +32,45 @@ std::uint32_t FadedReset::Reset::sources() const noexcept
     return sources;
 }
 
-bool FadedReset::fadesFirst (const Reset& reset, std::uint32_t soundingSources, bool engineFading) noexcept
+void FadedReset::prepare (double sampleRate) noexcept { gains.length = ResetFade::lengthAt (sampleRate); }
+
+bool FadedReset::fadesFirst (const Reset& reset, std::uint32_t soundingSources) noexcept
 {
     // A fade that runs takes the new reset along: its end resets both.
-    if (! reset.any() || (! engineFading && (soundingSources & reset.sources()) == 0))
+    if (! reset.any() || (! isFading() && (soundingSources & reset.sources()) == 0))
         return false;
+    const std::uint32_t joining = reset.sources() & ~gains.sources;
+    for (int i = 0; i < SynthEngine::numSources; ++i)
+        if ((joining & (1u << i)) != 0)
+            gains.position[(size_t) i] = 0;
+    gains.sources |= joining;
     fading.add (reset);
     return true;
+}
+
+int FadedReset::samplesLeft() const noexcept
+{
+    int left = 0;
+    for (int i = 0; i < SynthEngine::numSources; ++i)
+        if ((gains.sources & (1u << i)) != 0)
+            left = std::max (left, gains.length - gains.position[(size_t) i]);
+    return left;
+}
+
+bool FadedReset::advance (int n) noexcept
+{
+    if (! isFading())
+        return false;
+    for (int i = 0; i < SynthEngine::numSources; ++i)
+        if ((gains.sources & (1u << i)) != 0)
+            gains.position[(size_t) i] = std::min (gains.length, gains.position[(size_t) i] + std::max (n, 0));
+    return samplesLeft() == 0;
 }
 
 FadedReset::Reset FadedReset::finishFade() noexcept
 {
     const auto reset = std::exchange (fading, Reset {});
+    gains.sources = 0;
     landAfter (reset);
     return reset;
 }
@@ -49,5 +78,5 @@ FadedReset::Reset FadedReset::finishFade() noexcept
 void FadedReset::landAfter (const Reset& reset) noexcept
 {
     landing |= reset.layers();
-    pedalLayers |= reset.loadedLayers();
+    pedalLayers |= reset.layers();
 }

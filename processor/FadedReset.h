@@ -3,15 +3,20 @@
 #include "processor/DeferredChanges.h"
 #include "processor/HeldNotes.h"
 
+#include "engine/SynthEngine.h"
+
 #include <cstdint>
 
 // A reset made without a click, as one state machine on the audio thread:
-// while what the reset clears still sounds, those sources fade out (the
-// processor runs the fade in the engine), the reset follows at the fade's end,
-// and the changes of the load that asked for it land on the cleared sound.
-// Meanwhile the notes of the layers it resets wait here, and play on the new
-// sound once its changes have landed; other layers play at once. The layers
-// a load reset get back the player's pedal before their notes replay.
+// while what the reset clears still sounds, those sources fade out, each from
+// the sample it joined the fade, and the reset follows once the last of them
+// has gone. The class keeps the fade's clock: told how many samples passed,
+// it says when the fade ends, and it gives the engine the gains each render
+// applies. The changes of the load that asked for the reset land on the
+// cleared sound. Meanwhile the notes of the layers it resets wait here, and
+// play on the new sound once its changes have landed; other layers play at
+// once. Every layer it reset gets back the player's pedal before its notes
+// replay.
 class FadedReset
 {
 public:
@@ -41,12 +46,22 @@ public:
         }
     };
 
-    // A reset asked for while blocks render, given what sounds now (the
-    // engine's sources, and whether a fade runs): true when it waits for a
-    // fade, whose sources the caller starts in the engine; false when nothing
-    // it clears is heard, and the caller resets at once.
-    bool fadesFirst (const Reset& reset, std::uint32_t soundingSources, bool engineFading) noexcept;
+    // The fade's length follows the rate; set before the first block.
+    void prepare (double sampleRate) noexcept;
+
+    // A reset asked for while blocks render, given the engine's sources that
+    // sound now: true when it waits for a fade, which its sources join (those
+    // already fading keep their place); false when nothing it clears is heard
+    // and no fade runs, and the caller resets at once.
+    bool fadesFirst (const Reset& reset, std::uint32_t soundingSources) noexcept;
     bool isFading() const noexcept { return fading.any(); }
+    // The gains of the next render: each fading source's place in the fade.
+    const SynthEngine::FadeGains& getGains() const noexcept { return gains; }
+    // Samples until every source that joined the fade has gone; 0 for none.
+    int samplesLeft() const noexcept;
+    // n samples of the fade were played (or will never be heard): true when
+    // the fade has now ended, and the caller makes the reset of finishFade.
+    bool advance (int n) noexcept;
     // The fade has ended: the reset the caller makes now. Its layers keep
     // their notes waiting while the load's changes land.
     Reset finishFade() noexcept;
@@ -54,7 +69,7 @@ public:
     // A reset made at once while the changes of its load still arrive.
     void landAfter (const Reset& reset) noexcept;
     // A reset made at once with its load's changes: only the pedal comes back.
-    void madeAtOnce (const Reset& reset) noexcept { pedalLayers |= reset.loadedLayers(); }
+    void madeAtOnce (const Reset& reset) noexcept { pedalLayers |= reset.layers(); }
     // Called whenever changes were taken up: with none left, the layers land.
     void endLandingUnless (bool changesPending) noexcept
     {
@@ -69,8 +84,9 @@ public:
     // All Notes Off: the notes that waited are forgotten.
     void forgetNotes() noexcept { notes.clear(); }
 
-    // For the layers no longer held: first pedal (layer) for each whose load
-    // let the player's pedal up, then note (layer, key, velocity, isOn) for
+    // For the layers no longer held: first pedal (layer) for each that was
+    // reset (the player's pedal, as the layer last heard it, comes back on
+    // its new sound), then note (layer, key, velocity, isOn) for
     // their waiting notes, in the order they came.
     template <typename Pedal, typename Note>
     void release (Pedal&& pedal, Note&& note)
@@ -90,6 +106,7 @@ public:
 
 private:
     Reset fading;
+    SynthEngine::FadeGains gains;
     std::uint32_t landing = 0;
     std::uint32_t pedalLayers = 0;
     HeldNotes notes;

@@ -254,7 +254,6 @@ private:
     // Applies what other threads left, at most limit parameter changes (the
     // rest waits for the next call).
     void applyDeferredChanges (int limit = std::numeric_limits<int>::max());
-    void applyClears (std::uint32_t clears);
 
     // Resets that a sounding engine would play as a click (TessaronReset.cpp),
     // as fadedReset decides them. On the audio thread while what the reset
@@ -266,11 +265,13 @@ private:
     // with resetAtOnce after the load's values otherwise.
     bool resetsLater (const FadedReset::Reset& reset);
     void resetAtOnce (const FadedReset::Reset& reset);
-    // The fade has ended (or no block renders any more): the reset, then
-    // what waited for it.
-    void finishFadedReset();
-    // What the render has left of the fade, 0 for none.
-    int getFadeRemaining();
+    // The engine's calls of a reset, the one mapping for a reset that follows
+    // its fade (faded: its notes faded out, and stop) and one made at once.
+    void makeReset (const FadedReset::Reset& reset, bool faded);
+    // samples of the fade were rendered (or will never be heard): at its end,
+    // the one place it ends, the reset, then the load's values and the notes
+    // that waited for it.
+    void passFade (int samples);
     // Plays the notes of the layers that no longer wait, on the pedal the
     // player keeps, once the load's changes have landed.
     void releaseWaitingNotes();

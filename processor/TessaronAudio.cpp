@@ -12,6 +12,7 @@ void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
     audioThread.store (nullptr, std::memory_order_release);
     applyDeferredChanges();
     withEngine ([&] (SynthEngine& e) { e.prepare (sampleRate, samplesPerBlock); });
+    fadedReset.prepare (sampleRate);
     noteInput.prepare (sampleRate);
     keyboardState.reset();
     keyboardNotes.reset();
@@ -68,24 +69,22 @@ void Tessaron::renderPendingSamples()
     // event point is rendered in pieces of at most that.
     for (int done = 0; done < pendingSamples;)
     {
-        // A fade ends inside the stretch: the reset, and the notes that
-        // waited for it, fall on the sample where the old sound has gone.
-        // With no outputs to render into, nothing of the fade is heard.
-        const int fadeLeft = outputRouting.hasPointers() ? getFadeRemaining() : 0;
-        if (fadedReset.isFading() && fadeLeft == 0)
-        {
-            finishFadedReset();
-            continue;
-        }
+        // With no outputs to render into, nothing of the fade is heard: it
+        // ends here.
+        const bool heard = outputRouting.hasPointers();
+        if (! heard)
+            passFade (fadedReset.samplesLeft());
+        // A fade ends inside the stretch: the piece stops there, and the
+        // reset, and the notes that waited for it, fall on the sample where
+        // the old sound has gone.
         int count = juce::jmin (pendingSamples - done, (int) SynthEngine::maxBlockSize);
-        if (fadeLeft > 0)
-            count = juce::jmin (count, fadeLeft);
-        if (outputRouting.hasPointers())
-            withEngine ([&] (SynthEngine& e) { e.render (outputRouting.getPointers(), count); });
+        if (fadedReset.isFading())
+            count = juce::jmin (count, fadedReset.samplesLeft());
+        if (heard)
+            withEngine ([&] (SynthEngine& e) { e.render (outputRouting.getPointers(), count, fadedReset.getGains()); });
         outputRouting.advance (count);
         done += count;
+        passFade (count);
     }
     pendingSamples = 0;
-    if (fadedReset.isFading() && getFadeRemaining() == 0)
-        finishFadedReset();
 }

@@ -270,12 +270,16 @@ void TessaronNoteInput::resetAllLayers()
     // waited for an earlier reset are dropped with the rest.
     const bool faded = owner.resetWaitsForFade ({ .stoppedLayers = FadedReset::allLayers });
     owner.fadedReset.forgetNotes();
-    // Its reset lets every layer's pedal up until the pedal comes again.
+    // Its reset lets every layer's pedal up until the pedal comes again: the
+    // notes it held go into their release, inside the fade when one runs.
     pedalDown.fill (false);
     for (int L = 0; L < numLayers; ++L)
     {
-        if (! faded)
-            owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
+        owner.withEngine ([&] (SynthEngine& e) {
+            e.releaseSustainPedal (L);
+            if (! faded)
+                e.getLayer (L).allocator.resetNotes();
+        });
         auto& arpeggiator = arpeggiators[(size_t) L];
         auto& filter = noteFilters[(size_t) L];
         const juce::ScopedLock al (arpeggiator.getLock());

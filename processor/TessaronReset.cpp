@@ -1,6 +1,7 @@
 // Resets made without a click: while what a reset clears still sounds, the
 // engine fades it out first, and the reset follows at the fade's end. What
-// fades, what waits and when it ends is fadedReset's to say.
+// fades, what waits and when it ends is fadedReset's to say; the processor
+// renders up to the end it names and makes the reset there.
 #include "processor/Tessaron.h"
 
 #include "effects/ModulatedDelayEffect.h"
@@ -29,11 +30,7 @@ bool Tessaron::resetWaitsForFade (const FadedReset::Reset& reset)
     if (audioThread.load (std::memory_order_acquire) != juce::Thread::getCurrentThreadId() || ! reset.any())
         return false;
     bool fades = false;
-    withEngine ([&] (SynthEngine& e) {
-        fades = fadedReset.fadesFirst (reset, e.getSoundingSources(), e.isFading());
-        if (fades)
-            e.beginFade (reset.sources());
-    });
+    withEngine ([&] (SynthEngine& e) { fades = fadedReset.fadesFirst (reset, e.getSoundingSources()); });
     return fades;
 }
 
@@ -44,24 +41,19 @@ bool Tessaron::resetsLater (const FadedReset::Reset& reset)
 
 void Tessaron::resetAtOnce (const FadedReset::Reset& reset)
 {
-    applyClears (reset.clears);
+    makeReset (reset, false);
     fadedReset.madeAtOnce (reset);
 }
 
-int Tessaron::getFadeRemaining()
+void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
 {
-    int remaining = 0;
-    if (fadedReset.isFading())
-        withEngine ([&] (SynthEngine& e) { remaining = e.getFadeRemaining(); });
-    return remaining;
-}
-
-void Tessaron::finishFadedReset()
-{
-    const auto r = fadedReset.finishFade();
-    // Everything faded is cleared for good: the layers' inserts and strips
-    // too, whose lines still hold the old sound at its full level.
-    withEngine ([&r] (SynthEngine& e) {
+    if (! r.any())
+        return;
+    // Everything of the old sound is cleared for good, whether it faded out
+    // first or was not heard: the layers' inserts and strips too, whose lines
+    // would play it back on the new sound. Notes that faded out stop; made
+    // at once, the reset leaves notes no one hears to the engine's own reset.
+    withEngine ([&r, faded] (SynthEngine& e) {
         if (r.clearsEngine())
             e.reset();
         const auto loaded = r.loadedLayers(), layers = r.layers();
@@ -69,19 +61,31 @@ void Tessaron::finishFadedReset()
         {
             if ((loaded & (1u << L)) != 0)
                 e.getLayer (L).resetVoices();
-            if ((layers & (1u << L)) != 0)
+            if ((layers & (1u << L)) == 0)
+                continue;
+            if (faded)
                 e.silenceLayer (L);
+            else
+                e.clearLayerLines (L);
         }
         if ((r.clears & DeferredChanges::reverbClear) != 0)
             e.getReverb().clear();
         // The reverb's queued block still holds the old tail at its full
-        // level, which the returning gain would play as a click.
+        // level, which the new sound would play as a click.
         if ((r.sources() & SynthEngine::reverbReturn) != 0)
             e.getReverb().emptyQueue();
         if ((r.clears & DeferredChanges::delayClear) != 0)
             e.getDelay().clear();
-        e.endFade();
     });
+}
+
+void Tessaron::passFade (int samples)
+{
+    if (! fadedReset.advance (samples))
+        return;
+    makeReset (fadedReset.finishFade(), true);
+    // The notes wait for the load's values: all of them land now, so that
+    // the notes play on the whole new sound at the fade's end.
     applyDeferredChanges (isRendering() ? changesPerBlock : std::numeric_limits<int>::max());
     releaseWaitingNotes();
 }

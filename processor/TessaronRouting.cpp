@@ -170,7 +170,8 @@ void Tessaron::applyDeferredChanges (int limit)
         // rendering, no one hears the rest of the fade.
         if (isRendering())
             return;
-        finishFadedReset();
+        passFade (fadedReset.samplesLeft());
+        return;
     }
     // Most blocks find nothing kept: they skip zeroing a batch.
     if (! deferredChanges.hasPending())
@@ -191,31 +192,10 @@ void Tessaron::applyDeferredChanges (int limit)
         return;
     }
     fadedReset.landAfter (reset);
-    applyClears (batch.clears);
+    makeReset (reset, false);
     batch.clears = 0;
     router.takeUp (batch, limit);
     deferredChanges.putBack (batch);
-}
-
-void Tessaron::applyClears (std::uint32_t clears)
-{
-    if (clears == 0)
-        return;
-    withEngine ([clears] (SynthEngine& e) {
-        if ((clears & DeferredChanges::engineReset) != 0)
-            e.reset();
-        if ((clears & DeferredChanges::reverbClear) != 0)
-            e.getReverb().clear();
-        if ((clears & DeferredChanges::delayClear) != 0)
-            e.getDelay().clear();
-        for (int L = 0; L < numLayers; ++L)
-            if ((clears & (DeferredChanges::firstLayerReset << L)) != 0)
-            {
-                auto& layer = e.getLayer (L);
-                layer.resetVoices();
-                layer.inserts.getModulatedDelay().clear();
-            }
-    });
 }
 
 Parameter* Tessaron::parameterAt (int index) const

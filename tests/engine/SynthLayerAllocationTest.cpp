@@ -245,14 +245,15 @@ TEST_F (LayerNotes, RepeatedNotesUnderThePedalKeepTheHeldListBounded)
     }
 }
 
-TEST_F (LayerNotes, ResetLeavesEveryKeyUpAndThePedalUp)
+// The pedal is the player's: a reset stops its notes, and it holds the next.
+TEST_F (LayerNotes, ResetLeavesEveryKeyUpAndThePedalAsItIs)
 {
     polyphonic (4, 1, LayerVoiceAllocator::queueMode);
     layer.allocator.setSustainPedal (true);
     play (60);
     play (62);
     layer.allocator.resetNotes();
-    EXPECT_FALSE (layer.allocator.sustainDown);
+    EXPECT_TRUE (layer.allocator.sustainDown);
     EXPECT_TRUE (layer.allocator.heldNotes.isEmpty());
     for (int i = 0; i < SynthLayer::numVoices; ++i)
     {
@@ -262,9 +263,11 @@ TEST_F (LayerNotes, ResetLeavesEveryKeyUpAndThePedalUp)
         EXPECT_EQ (v.active, 0);
         EXPECT_EQ (v.age, -1);
     }
-    // A key that was down can be played again at once.
+    // A key that was down can be played again at once, and the pedal holds it.
     play (60);
     EXPECT_EQ (started().size(), 1u);
+    layer.allocator.releaseNote (60);
+    EXPECT_EQ (layer.getVoice (3).key, 60);
 }
 
 TEST_F (LayerNotes, AKeyAlreadyDownStartsNoVoiceButKeepsTheLayerActive)

@@ -74,9 +74,10 @@ TEST (FadedReset, TheResetSaysWhatFadesAndWhoseNotesWait)
         { "timbre on layer 3", timbreLoad (2), SynthEngine::layerSource (2), 1u << 2, 1u << 2 },
         { "reverb preset", { .clears = DeferredChanges::reverbClear }, SynthEngine::reverbReturn, 0, 0 },
         { "delay preset", { .clears = DeferredChanges::delayClear }, SynthEngine::delayReturn, 0, 0 },
-        // All Notes Off: the notes stop, the effects' tails ring on, the pedal goes up.
-        { "all notes off", { .stoppedLayers = FadedReset::allLayers }, everyLayer, FadedReset::allLayers, 0 },
-        { "voice setting on layer 6", { .stoppedLayers = 1u << 5 }, SynthEngine::layerSource (5), 1u << 5, 0 },
+        // All Notes Off: the notes stop, the effects' tails ring on; the pedal
+        // comes back as the player holds it, which All Notes Off let up.
+        { "all notes off", { .stoppedLayers = FadedReset::allLayers }, everyLayer, FadedReset::allLayers, FadedReset::allLayers },
+        { "voice setting on layer 6", { .stoppedLayers = 1u << 5 }, SynthEngine::layerSource (5), 1u << 5, 1u << 5 },
     };
     for (const auto& c : cases)
     {
@@ -84,7 +85,7 @@ TEST (FadedReset, TheResetSaysWhatFadesAndWhoseNotesWait)
         EXPECT_EQ (c.reset.sources(), c.sources);
 
         FadedReset f;
-        ASSERT_TRUE (f.fadesFirst (c.reset, SynthEngine::allSources, false));
+        ASSERT_TRUE (f.fadesFirst (c.reset, SynthEngine::allSources));
         for (int L = 0; L < FadedReset::numLayers; ++L)
         {
             EXPECT_EQ (f.holds (L), (c.heldLayers & (1u << L)) != 0) << "layer " << L + 1;
@@ -119,13 +120,13 @@ TEST (FadedReset, FadesOnlyWhatSounds)
 {
     FadedReset f;
     // The reverb rings but the timbre's layer is silent: the load resets at once.
-    EXPECT_FALSE (f.fadesFirst (timbreLoad (2), SynthEngine::reverbReturn | SynthEngine::layerSource (0), false));
+    EXPECT_FALSE (f.fadesFirst (timbreLoad (2), SynthEngine::reverbReturn | SynthEngine::layerSource (0)));
     EXPECT_FALSE (f.isFading());
     EXPECT_FALSE (f.holds (2));
-    EXPECT_FALSE (f.fadesFirst ({}, SynthEngine::allSources, true));
+    EXPECT_FALSE (f.fadesFirst ({}, SynthEngine::allSources));
     // A fade that runs takes a later reset along, and its end makes both.
-    ASSERT_TRUE (f.fadesFirst (timbreLoad (2), SynthEngine::layerSource (2), false));
-    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u << 6 }, 0, true));
+    ASSERT_TRUE (f.fadesFirst (timbreLoad (2), SynthEngine::layerSource (2)));
+    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u << 6 }, 0));
     EXPECT_TRUE (f.holds (2) && f.holds (6) && ! f.holds (0));
     const auto made = f.finishFade();
     EXPECT_EQ (made.clears, DeferredChanges::firstLayerReset << 2);
@@ -151,7 +152,7 @@ TEST (FadedReset, NotesReplayInTheOrderTheyCame)
     notes.push_back ({ 3, 64, 0.0f, false });
 
     FadedReset f;
-    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::layerSource (0), false));
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::layerSource (0)));
     send (f, notes);
     EXPECT_EQ (finishAndRelease (f).notes, notes);
 }
@@ -160,15 +161,15 @@ TEST (FadedReset, LayersReleasedApartKeepTheirOrder)
 {
     // Layer 1's notes stop first and land; layer 2's timbre is still fading.
     FadedReset f;
-    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u }, SynthEngine::layerSource (0), false));
-    ASSERT_TRUE (f.fadesFirst (timbreLoad (1), SynthEngine::layerSource (1), true));
+    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u }, SynthEngine::layerSource (0)));
+    ASSERT_TRUE (f.fadesFirst (timbreLoad (1), SynthEngine::layerSource (1)));
     const std::vector<Note> notes {
         { 0, 50, 0.5f, true }, { 1, 50, 0.5f, true }, { 0, 50, 0.0f, false }, { 1, 50, 0.0f, false }, { 1, 51, 0.5f, true }
     };
     send (f, notes);
     const auto r = finishAndRelease (f);
     EXPECT_EQ (r.notes, notes);
-    EXPECT_EQ (r.pedals, std::vector<int> { 1 });
+    EXPECT_EQ (r.pedals, (std::vector<int> { 0, 1 }));
 }
 
 // However many notes come while a layer waits, the keys end as the player
@@ -217,7 +218,7 @@ TEST (FadedReset, AFullStoreNeverLeavesAKeyDown)
     {
         SCOPED_TRACE (c.what);
         FadedReset f;
-        ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources, false));
+        ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources));
         send (f, c.notes);
         const auto played = finishAndRelease (f).notes;
         EXPECT_EQ (keysDownAfter (played), keysDownAfter (c.notes));
@@ -227,7 +228,7 @@ TEST (FadedReset, AFullStoreNeverLeavesAKeyDown)
 TEST (FadedReset, AllNotesOffForgetsTheWaitingNotes)
 {
     FadedReset f;
-    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources, false));
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources));
     for (int n = 0; n < 700; ++n)
         f.hold (n % 8, n % 128, 0.5f, true);
     f.forgetNotes();

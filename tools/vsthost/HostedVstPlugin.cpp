@@ -154,12 +154,18 @@ void HostedVstPlugin::setPlaying (bool playing)
 
 void HostedVstPlugin::sendEvents (const juce::MidiBuffer& midi, int numSamples)
 {
+    // A host sends what the block brings, however much: the lists grow to it.
+    if (const auto wanted = (std::size_t) midi.getNumEvents(); wanted > eventStorage.size())
+    {
+        eventStorage.assign (wanted, vst::MidiEvent {});
+        eventListStorage.assign (sizeof (vst::EventList) + sizeof (vst::Event*) * wanted, 0);
+    }
     auto* list = reinterpret_cast<vst::EventList*> (eventListStorage.data());
     auto** slots = reinterpret_cast<vst::Event**> (eventListStorage.data() + offsetof (vst::EventList, events));
     int count = 0;
     for (const auto meta : midi)
     {
-        if (count >= maxEventsPerBlock || meta.numBytes < 1 || meta.numBytes > 3)
+        if (meta.numBytes < 1 || meta.numBytes > 3)
             continue;
         auto& e = eventStorage[(std::size_t) count];
         e = vst::MidiEvent {};
