@@ -1,7 +1,32 @@
 #include "notes/MidiEventQueue.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// The replacement pair below frees what it allocated itself.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Every allocation of this program passes here, and is counted while a test
+// asks: the queue's blocks must make none.
+namespace
+{
+thread_local bool countingAllocations = false;
+std::atomic<long> allocationsCounted { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countingAllocations)
+        allocationsCounted.fetch_add (1);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -91,4 +116,70 @@ TEST (MidiEventQueueTest, ClearDropsEverythingQueued)
     EXPECT_EQ (queue.getNumEvents(), 0);
     EXPECT_TRUE (walkBlock (queue, {}, 64).empty());
     EXPECT_EQ (walkBlock (queue, notesAt ({ { 1, 2 } }), 4), (std::vector<Due> { { 1, 2 } }));
+}
+
+namespace
+{
+// A burst: n events of kinds that end no sound, one sample apart, after a
+// note held from sample 0; its note-off and a pedal press and release come last.
+juce::MidiBuffer burstAround (int n, int key)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+    for (int i = 0; i < n; ++i)
+    {
+        const int kind = i % 3;
+        const auto m = kind == 0   ? juce::MidiMessage::noteOn (2, i % 128, (juce::uint8) 90)
+                       : kind == 1 ? juce::MidiMessage::controllerEvent (1, 1, i % 128)
+                                   : juce::MidiMessage::pitchWheel (1, i % 16384);
+        midi.addEvent (m, 1 + i / 4);
+    }
+    const int end = 2 + n / 4;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), end);
+    midi.addEvent (juce::MidiMessage::noteOff (1, key), end);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), end + 1);
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 123, 0), end + 1);
+    return midi;
+}
+} // namespace
+
+// More events than the queue holds, in one block or over two: it takes them
+// without allocating, keeps every note-off, the pedal and controller 123, and
+// the note-ons of keys left down at the block's end.
+TEST (MidiEventQueueTest, ABurstBeyondItsRoomKeepsWhatEndsASoundAndAllocatesNothing)
+{
+    for (const int n : { 900, MidiEventQueue::capacity, 10000, 30000 })
+    {
+        SCOPED_TRACE (n);
+        const auto midi = burstAround (n, 60);
+        const int length = 4 + n / 4;
+        MidiEventQueue queue;
+        std::vector<juce::MidiMessage> due;
+        due.reserve ((size_t) n + 16);
+        juce::MidiMessage message;
+        countingAllocations = true;
+        allocationsCounted = 0;
+        queue.addEvents (midi);
+        for (int s = 0; s < length; ++s)
+            while (queue.getEventAt (s, message))
+                due.push_back (message);
+        queue.advance (length);
+        countingAllocations = false;
+        EXPECT_EQ (allocationsCounted.load(), 0) << "the audio thread allocated";
+        EXPECT_LE ((int) due.size(), MidiEventQueue::capacity);
+
+        int offs = 0, pedals = 0, allOff = 0, heldOn = 0;
+        for (const auto& m : due)
+        {
+            offs += m.isNoteOff() && m.getNoteNumber() == 60 ? 1 : 0;
+            pedals += m.isControllerOfType (64) ? 1 : 0;
+            allOff += m.isControllerOfType (123) ? 1 : 0;
+            // Channel 2's last key played is still down at the block's end.
+            heldOn += m.isNoteOn() && m.getChannel() == 2 && m.getNoteNumber() == (n - 3 + (3 - n % 3) % 3) % 128 ? 1 : 0;
+        }
+        EXPECT_EQ (offs, 1);
+        EXPECT_EQ (pedals, 2);
+        EXPECT_EQ (allOff, 1);
+        EXPECT_GE (heldOn, 1);
+    }
 }

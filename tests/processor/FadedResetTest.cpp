@@ -1,6 +1,7 @@
 // The faded reset on its own: what a reset fades, which layers' notes wait,
 // and what those notes play once the reset has landed.
 #include "engine/SynthEngine.h"
+#include "dsp/ResetFade.h"
 #include "processor/FadedReset.h"
 
 #include <gtest/gtest.h>
@@ -233,5 +234,69 @@ TEST (FadedReset, AllNotesOffForgetsTheWaitingNotes)
         f.hold (n % 8, n % 128, 0.5f, true);
     f.forgetNotes();
     EXPECT_TRUE (finishAndRelease (f).notes.empty());
+}
+} // namespace
+
+namespace
+{
+// The fade's clock, source by source: fades that start apart end apart, the
+// fade ends when the last has gone, and a render that crosses that end is
+// told where it falls, to the sample.
+TEST (FadedReset, EachSourceEndsItsOwnFadeAndTheLastEndsTheReset)
+{
+    const int length = ResetFade::lengthAt (48000.0);
+    struct Step
+    {
+        const char* what;
+        Reset reset; // joins before the samples pass; none to only pass them
+        std::uint32_t sounding;
+        int samples;
+        int leftAfter; // what samplesLeft says afterwards
+        bool ends; // advance says the fade ended
+    };
+    const Step steps[] = {
+        { "a timbre on layer 3 starts the fade", timbreLoad (2), SynthEngine::layerSource (2), 100, length - 100, false },
+        // The reverb joins 100 samples later: its fade runs its whole length.
+        { "a reverb load joins", { .clears = DeferredChanges::reverbClear }, 0, 0, length, false },
+        { "a render up to the layer's end", {}, 0, length - 100, 100, false },
+        // A render that crosses the end is cut to it by the caller: one sample short, then the end itself.
+        { "one sample before the end", {}, 0, 99, 1, false },
+        { "the exact sample", {}, 0, 1, 0, true },
+    };
+    FadedReset f;
+    f.prepare (48000.0);
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        if (s.reset.any())
+        {
+            ASSERT_TRUE (f.fadesFirst (s.reset, s.sounding));
+        }
+        EXPECT_EQ (f.advance (s.samples), s.ends);
+        EXPECT_EQ (f.samplesLeft(), s.leftAfter);
+        if (s.ends)
+            break;
+        // The gains the engine applies: each source at its own place.
+        const auto& g = f.getGains();
+        EXPECT_EQ (g.length, length);
+        EXPECT_EQ (g.sources & SynthEngine::layerSource (2), SynthEngine::layerSource (2));
+        if ((g.sources & SynthEngine::reverbReturn) != 0 && g.position[2] < length)
+        {
+            EXPECT_EQ (g.position[2] - g.position[8], 100) << "the reverb fades from where it joined";
+        }
+    }
+    EXPECT_TRUE (f.isFading()) << "the caller makes the reset";
+    const auto made = f.finishFade();
+    EXPECT_EQ (made.clears, (DeferredChanges::firstLayerReset << 2) | DeferredChanges::reverbClear);
+    EXPECT_FALSE (f.isFading());
+    EXPECT_EQ (f.getGains().sources, 0u);
+    EXPECT_EQ (f.samplesLeft(), 0);
+    EXPECT_FALSE (f.advance (1000));
+
+    // A render that crosses the end in one piece ends the fade too: the
+    // clock never runs past it.
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::layerSource (0)));
+    EXPECT_EQ (f.getGains().position[0], 0) << "a new fade starts every source at its beginning";
+    EXPECT_TRUE (f.advance (4 * length));
 }
 } // namespace
