@@ -86,7 +86,7 @@ void Tessaron::passFade (int samples)
     makeReset (fadedReset.finishFade(), true);
     // The notes wait for the load's values: all of them land now, so that
     // the notes play on the whole new sound at the fade's end.
-    applyDeferredChanges (isRendering() ? changesPerBlock : std::numeric_limits<int>::max());
+    applyDeferredChanges();
     releaseWaitingNotes();
 }
 

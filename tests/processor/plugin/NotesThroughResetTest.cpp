@@ -3,6 +3,7 @@
 // Notes Off (controller 123), the sustain pedal across a load, the send
 // effects' tails at All Notes Off and the arpeggiator switched over a chord.
 #include "PluginRig.h"
+#include "dsp/ResetFade.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -233,6 +234,137 @@ TEST (NotesThroughReset, TheArpeggiatorSwitchFades)
         const auto m = p.measure (at);
         ASSERT_TRUE (m.sounded);
         EXPECT_LE (m.stepOverUsualDb, 6.0) << "Arpe Mode to " << mode << ": a click";
+    }
+}
+
+juce::MidiBuffer pedalEvent (bool down, int sample)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0), sample);
+    return midi;
+}
+
+// The pedal held across a change of each layer setting that stops the layer's
+// notes, moved by the modulation wheel through the layer's matrix in the
+// middle of a block, over a chord (its
+// notes fade out first) and in silence (the reset comes at once): the next
+// note, let go at once, sounds on while the pedal stays down, as it does with
+// no change and no chord, and stops when it goes up.
+TEST (NotesThroughReset, ThePedalOutlivesEveryVoiceSettingsReset)
+{
+    const juce::StringArray settings { "Unisono Voices", "Polyphony Voices", "Polyphony Mono Mode", "Polyphony Mode" };
+    // The pedal holds the note alone, without the chord, which every setting's reset stops.
+    juce::StringPairArray sound = shortSound();
+    for (int layer = 2; layer <= 8; ++layer)
+        sound.set ("Layer " + juce::String (layer) + " Enabled", "false");
+    double alone = 0.0;
+    for (int slot = -1; slot < settings.size(); ++slot)
+        for (const bool overAChord : { true, false })
+        {
+            if (slot < 0 && overAChord)
+                continue;
+            Player p;
+            ASSERT_NE (p.plugin, nullptr);
+            // The modulation wheel turns the setting through layer 1's matrix.
+            auto state = makeState (sound, {});
+            if (slot >= 0)
+                if (auto* preset = state.getChildByAttribute ("name", "ParametersState"))
+                {
+                    auto* assign = preset->createNewChildElement ("ExtraData")
+                                       ->createNewChildElement ("ModulationMatrixes")
+                                       ->createNewChildElement ("ModulationMatrix");
+                    assign->setAttribute ("layer", 0);
+                    assign = assign->createNewChildElement ("Assigns")->createNewChildElement ("assign");
+                    assign->setAttribute ("controller", "Modulation");
+                    assign->setAttribute ("parameter", settings[slot]);
+                    assign->setAttribute ("amount", "1.0");
+                }
+            restoreState (*p.plugin, state);
+            p.plugin->prepare (rate, Session::hostBlock);
+            p.play (0.05, pedalEvent (true, 0));
+            if (overAChord)
+                p.play (0.3, chord (true));
+            juce::MidiBuffer change = overAChord ? chord (false) : juce::MidiBuffer();
+            change.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 10);
+            p.play (0.1, change);
+            const double between = p.lastDbfs (0.05);
+            juce::MidiBuffer next;
+            next.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+            next.addEvent (juce::MidiMessage::noteOff (1, 72), samplesOf (0.05));
+            p.play (0.6, next);
+            const double held = p.lastDbfs (0.1);
+            p.play (0.5, pedalEvent (false, 0));
+            const double released = p.lastDbfs (0.1);
+            const auto what =
+                (slot < 0 ? juce::String ("no change") : settings[slot]) + (overAChord ? " over a chord" : " in silence");
+            std::printf ("%s: %.1f dBFS before the next note, %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n",
+                         what.toRawUTF8(), between, held, released);
+            if (slot < 0)
+                alone = held;
+            // The change stopped the chord, though the pedal held it.
+            EXPECT_LT (between, -100.0) << what << ": the setting did not reset the layer";
+            // Unisono voices play louder; the note must not be quieter.
+            EXPECT_GT (held, alone - 6.0) << what << ": the pedal does not hold the next note";
+            EXPECT_LT (released, -100.0) << what << ": the note sounds on after the pedal went up";
+        }
+}
+
+// A key struck, then a block of other events (aftertouch, which nothing
+// plays), then its note-off in the same block: however many came before it,
+// the note-off ends the note.
+TEST (NotesThroughReset, ANoteOffAfterABurstEndsItsNote)
+{
+    for (const int burst : { 4095, 4200, 10000 })
+    {
+        Player p;
+        ASSERT_NE (p.plugin, nullptr);
+        restoreState (*p.plugin, shortSound(), {});
+        p.plugin->prepare (rate, Session::hostBlock);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        for (int i = 0; i < burst; ++i)
+            midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60, i % 128), 1 + i * 200 / burst);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 220);
+        p.play (0.5, midi);
+        const double level = p.lastDbfs (0.1);
+        std::printf ("note-off after %d events: %.1f dBFS 0.5 s later\n", burst, level);
+        EXPECT_LT (level, -100.0) << "the note-off after " << burst << " events was lost";
+    }
+}
+
+// A global preset loaded by the host over a held chord, the next note in the
+// block right after: it sounds once the chord has faded out, within the fade
+// and 2 ms more, in long host blocks too.
+TEST (NotesThroughReset, TheNextNoteAfterALoadSoundsAtTheFadesEnd)
+{
+    const int fade = ResetFade::lengthAt (rate);
+    for (const int block : { 1024, 4096 })
+    {
+        auto p = loadMorvanta();
+        ASSERT_NE (p, nullptr);
+        restoreState (*p, shortSound(), {});
+        p->prepare (rate, block);
+        run (*p, block, chord (true));
+        run (*p, block);
+        restoreState (*p, shortSound(), {});
+        juce::MidiBuffer midi = chord (false);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+        std::vector<float> level;
+        for (int b = 0; b < 3; ++b)
+        {
+            const auto out = run (*p, block, b == 0 ? midi : juce::MidiBuffer());
+            for (int i = 0; i < block; ++i)
+                level.push_back (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i)));
+        }
+        // The fade takes the chord to silence at its last sample; what sounds
+        // after it is the note.
+        int onset = fade;
+        while (onset < (int) level.size() && level[(size_t) onset] < 1.0e-5f)
+            ++onset;
+        std::printf ("blocks of %d: the next note sounds %.1f ms after the load (the fade takes %.1f ms)\n", block,
+                     1000.0 * onset / rate, 1000.0 * fade / rate);
+        EXPECT_LT (onset, (int) level.size()) << "blocks of " << block << ": the note is lost";
+        EXPECT_LE (onset, fade + samplesOf (0.002)) << "blocks of " << block;
     }
 }
 } // namespace
