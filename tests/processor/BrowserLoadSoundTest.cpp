@@ -8,6 +8,7 @@
 // edited layer's settings that start its notes again from no voice, turned
 // in the editor while a chord sounds: no click either.
 #include "TessaronTestRig.h"
+#include "dsp/ResetFade.h"
 #include "presets/FilePreset.h"
 #include "support/SoundMeasures.h"
 
@@ -45,7 +46,7 @@ struct Player
     }
 
     // As the browser loads a file: values the file lacks take their defaults.
-    void load (PresetKind kind, const juce::File& file)
+    void load (PresetKind kind, const juce::File& file, int layer = 0)
     {
         auto& t = *rig.processor;
         FilePreset preset;
@@ -55,7 +56,7 @@ struct Player
         if (kind == PresetKind::global)
             t.applyGlobalPreset (preset);
         else if (kind == PresetKind::timbre)
-            t.applyTimbrePreset (0, preset);
+            t.applyTimbrePreset (layer, preset);
         else if (kind == PresetKind::reverb)
             t.applyReverbPreset (preset);
         else
@@ -351,3 +352,96 @@ INSTANTIATE_TEST_SUITE_P (VoicePath, VoiceSwitchSound,
                           ::testing::Values (VoiceSwitch { "Filter Mode", 2 }, VoiceSwitch { "Filter Type", 3 },
                                              VoiceSwitch { "VCO Sync Mode", 2 }, VoiceSwitch { "VCA Source", 4 }),
                           [] (const auto& each) { return juce::String (each.param.name).removeCharacters (" ").toStdString(); });
+
+namespace
+{
+// Layers 1 and 3 alone, each on an output pair of its own (1 and 2), the
+// send effects on pair 3.
+void layersOneAndThreeApart (Player& p)
+{
+    for (int L = 1; L <= 8; ++L)
+    {
+        p.rig.setText ("Layer " + juce::String (L) + " Enabled", L == 1 || L == 3 ? "on" : "off");
+        p.rig.setText ("Layer " + juce::String (L) + " Audio Output Number", L == 3 ? "2" : "1");
+    }
+    for (const auto* fx : { "1", "2", "3" })
+        p.rig.setText (juce::String ("FX ") + fx + " Audio Output Number", "3");
+}
+
+// A timbre loaded into layer 3 while layers 1 and 3 hold a chord: layer 1
+// carries on sample for sample as it does without the load; layer 3 fades
+// out without a click, and its next note, in the block right after, plays
+// at the fade's end (the timbre's values land there, with its reset).
+TEST (TimbreLoadSound, IntoLayerThreeLeavesLayerOneUntouched)
+{
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
+    ASSERT_GE (files.size(), 2);
+    const int fade = ResetFade::lengthAt (tessarontest::sampleRate);
+    juce::MidiBuffer next = chord (false);
+    next.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+    std::vector<float> layerOne[2];
+    for (const bool withLoad : { false, true })
+    {
+        for (const int pair : { 0, 1 })
+        {
+            Player p;
+            layersOneAndThreeApart (p);
+            p.pair = pair;
+            p.load (PresetKind::timbre, files[0], 2);
+            p.play (0.3, chord (true));
+            const int at = p.now();
+            if (withLoad)
+                p.load (PresetKind::timbre, files[1], 2);
+            p.play (0.2, next);
+            if (pair == 0)
+            {
+                layerOne[withLoad ? 1 : 0] = p.left;
+                continue;
+            }
+            if (! withLoad)
+                continue;
+            const auto m = p.measure (at);
+            ASSERT_TRUE (m.sounded);
+            EXPECT_LE (m.stepOverUsualDb, 6.0) << "a click as layer 3 fades";
+            int onset = at + fade;
+            while (onset < p.now() && std::abs (p.left[(size_t) onset]) + std::abs (p.right[(size_t) onset]) < 1.0e-5f)
+                ++onset;
+            std::printf ("the note after the timbre load sounds %.1f ms after it\n",
+                         1000.0 * (onset - at) / tessarontest::sampleRate);
+            EXPECT_LT (onset, p.now()) << "the note after the load is lost";
+            EXPECT_LE (onset - at, fade + (int) (0.002 * tessarontest::sampleRate));
+        }
+    }
+    ASSERT_FALSE (layerOne[0].empty());
+    EXPECT_TRUE (layerOne[0] == layerOne[1]) << "the load into layer 3 touched layer 1";
+}
+
+// A timbre loaded over a chord that feeds the reverb, then a reverb preset
+// 4 ms later, while the timbre's fade still runs: the reverb joins the fade
+// where it stands and fades its whole length, to the sample where the reset
+// of both falls, so its return, on a pair of its own, steps nowhere.
+TEST (ReverbLoadSound, JoiningATimbresFadeLateStillFadesWhole)
+{
+    const auto timbres = factoryFiles ("Timbres", "*.vktmbr");
+    const auto reverbs = factoryFiles ("Reverb", "*.vkfx1");
+    ASSERT_GE (timbres.size(), 2);
+    ASSERT_GE (reverbs.size(), 2);
+    Player p;
+    p.rig.setText ("FX 1 State", "on");
+    p.rig.setText ("Layer 1 FX1 Send", "1.0");
+    p.rig.setText ("FX 1 Audio Output Number", "2");
+    p.pair = 1;
+    p.load (PresetKind::reverb, reverbs[0]);
+    p.load (PresetKind::timbre, timbres[0]);
+    p.play (0.5, chord (true));
+    p.load (PresetKind::timbre, timbres[1]);
+    p.play (0.004);
+    const int at = p.now();
+    p.load (PresetKind::reverb, reverbs[1]);
+    p.play (0.1, chord (false));
+    const auto m = p.measure (at);
+    ASSERT_TRUE (m.sounded) << "the reverb did not ring";
+    std::printf ("reverb load 4 ms after a timbre load: largest step %.1f dB over the usual\n", m.stepOverUsualDb);
+    EXPECT_LE (m.stepOverUsualDb, 12.0) << "the reverb was cut in the middle of its fade";
+}
+} // namespace
