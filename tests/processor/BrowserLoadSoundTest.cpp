@@ -449,7 +449,7 @@ TEST (ReverbLoadSound, JoiningATimbresFadeLateStillFadesWhole)
         if (! m.sounded)
             continue;
         worst = juce::jmax (worst, m.stepOverUsualDb);
-        EXPECT_LE (m.stepOverUsualDb, 12.0) << reverb.getFileNameWithoutExtension()
+        EXPECT_LE (m.stepOverUsualDb, 6.0) << reverb.getFileNameWithoutExtension()
                                             << ": the reverb was cut in the middle of its fade";
     }
     std::printf ("reverb loads 4 ms after a timbre load: largest step %.1f dB over the usual\n", worst);
