@@ -3,18 +3,27 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
 // The replacement pair below frees what it allocated itself.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// Every allocation of this program passes here, and is counted while a test
-// asks: the queue's blocks must make none.
+// Every allocation of this program through new passes here, and is counted
+// while a test asks: the queue's blocks must make none. The framework's
+// buffers grow through malloc itself, which the heap's own count of what it
+// holds shows.
 namespace
 {
 thread_local bool countingAllocations = false;
 std::atomic<long> allocationsCounted { 0 };
+
+std::size_t heapHeld()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 } // namespace
 
 void* operator new (std::size_t size)
@@ -157,6 +166,7 @@ TEST (MidiEventQueueTest, ABurstBeyondItsRoomKeepsWhatEndsASoundAndAllocatesNoth
         std::vector<juce::MidiMessage> due;
         due.reserve ((size_t) n + 16);
         juce::MidiMessage message;
+        const auto heldBefore = heapHeld();
         countingAllocations = true;
         allocationsCounted = 0;
         queue.addEvents (midi);
@@ -166,6 +176,7 @@ TEST (MidiEventQueueTest, ABurstBeyondItsRoomKeepsWhatEndsASoundAndAllocatesNoth
         queue.advance (length);
         countingAllocations = false;
         EXPECT_EQ (allocationsCounted.load(), 0) << "the audio thread allocated";
+        EXPECT_EQ (heapHeld(), heldBefore) << "the queue's buffers grew on the audio thread";
         EXPECT_LE ((int) due.size(), MidiEventQueue::capacity);
 
         int offs = 0, pedals = 0, allOff = 0, heldOn = 0;
