@@ -354,6 +354,8 @@ private:
     // A whole preset's changes (some 3000) land within a dozen blocks, and
     // none of those blocks spends more than a fraction of its time on them:
     // 256 a block, or one a sample in a longer block, whose time grows alike.
+    // A faded reset's load lands whole at the fade's end instead (passFade),
+    // as its notes wait for it: some 2 ms of that one block.
     static constexpr int maxDeferredChangesPerBlock = 256;
     int changesPerBlock = maxDeferredChangesPerBlock;
     std::array<Parameter*, DeferredChanges::numIndices> parametersByIndex {};
