@@ -25,6 +25,21 @@ struct Player : Session
     // The level of the last seconds played, in dBFS of their root mean square.
     double lastDbfs (double seconds) const { return rmsDbfs (now() - samplesOf (seconds), now()); }
 
+    // The next note, let go at once while the pedal is down: its level while
+    // the pedal holds it, then once the pedal goes up.
+    std::pair<double, double> nextNoteUnderThePedal()
+    {
+        juce::MidiBuffer next;
+        next.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+        next.addEvent (juce::MidiMessage::noteOff (1, 72), (int) (0.05 * rate));
+        play (0.6, next);
+        const double held = lastDbfs (0.1);
+        juce::MidiBuffer up;
+        up.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+        play (0.5, up);
+        return { held, lastDbfs (0.1) };
+    }
+
     double rmsDbfs (int from, int to) const
     {
         double sum = 0.0;
@@ -59,6 +74,13 @@ juce::StringPairArray shortSound()
         sound.set (prefix + "ENV1 Release", "0.1");
     }
     return sound;
+}
+
+juce::MidiBuffer pedalEvent (bool down, int sample)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0), sample);
+    return midi;
 }
 
 // Forty keys struck one sample apart, then let go in the same order: all of
@@ -127,11 +149,6 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
         // All Notes Off lets the pedal up, as its reset of the notes does.
         heldAcrossAllNotesOff
     };
-    const auto pedal = [] (bool down, int sample) {
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0), sample);
-        return midi;
-    };
     const juce::StringPairArray sound = shortSound();
     double alone = 0.0;
     for (const auto how : { Pedal::noLoad, Pedal::heldAcross, Pedal::pressedInTheFade, Pedal::heldAcrossAllNotesOff })
@@ -141,7 +158,7 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
         restoreState (*p.plugin, sound, {});
         p.plugin->prepare (rate, Session::hostBlock);
         if (how != Pedal::pressedInTheFade)
-            p.play (0.05, pedal (true, 0));
+            p.play (0.05, pedalEvent (true, 0));
         // The load comes over a chord, which it fades out; the note alone is
         // the measure.
         p.play (0.3, how == Pedal::noLoad ? juce::MidiBuffer() : chord (true));
@@ -151,16 +168,10 @@ TEST (NotesThroughReset, ThePedalOutlivesALoad)
         if (how == Pedal::heldAcrossAllNotesOff)
             change.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 20);
         if (how == Pedal::pressedInTheFade)
-            change.addEvents (pedal (true, 40), 0, -1, 0);
+            change.addEvents (pedalEvent (true, 40), 0, -1, 0);
         p.play (0.1, change);
         // The next note, let go at once: the pedal holds it.
-        juce::MidiBuffer next;
-        next.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
-        next.addEvent (juce::MidiMessage::noteOff (1, 72), samplesOf (0.05));
-        p.play (0.6, next);
-        const double held = p.lastDbfs (0.1);
-        p.play (0.5, pedal (false, 0));
-        const double released = p.lastDbfs (0.1);
+        const auto [held, released] = p.nextNoteUnderThePedal();
         std::printf ("pedal case %d: %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n", (int) how, held, released);
         if (how == Pedal::noLoad)
             alone = held;
@@ -237,13 +248,6 @@ TEST (NotesThroughReset, TheArpeggiatorSwitchFades)
     }
 }
 
-juce::MidiBuffer pedalEvent (bool down, int sample)
-{
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0), sample);
-    return midi;
-}
-
 // The pedal held across a change of each layer setting that stops the layer's
 // notes, moved by the modulation wheel through the layer's matrix in the
 // middle of a block, over a chord (its
@@ -288,13 +292,7 @@ TEST (NotesThroughReset, ThePedalOutlivesEveryVoiceSettingsReset)
             change.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 10);
             p.play (0.1, change);
             const double between = p.lastDbfs (0.05);
-            juce::MidiBuffer next;
-            next.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
-            next.addEvent (juce::MidiMessage::noteOff (1, 72), samplesOf (0.05));
-            p.play (0.6, next);
-            const double held = p.lastDbfs (0.1);
-            p.play (0.5, pedalEvent (false, 0));
-            const double released = p.lastDbfs (0.1);
+            const auto [held, released] = p.nextNoteUnderThePedal();
             const auto what =
                 (slot < 0 ? juce::String ("no change") : settings[slot]) + (overAChord ? " over a chord" : " in silence");
             std::printf ("%s: %.1f dBFS before the next note, %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n",
