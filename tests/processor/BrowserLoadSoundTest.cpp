@@ -450,7 +450,7 @@ TEST (ReverbLoadSound, JoiningATimbresFadeLateStillFadesWhole)
             continue;
         worst = juce::jmax (worst, m.stepOverUsualDb);
         EXPECT_LE (m.stepOverUsualDb, 6.0) << reverb.getFileNameWithoutExtension()
-                                            << ": the reverb was cut in the middle of its fade";
+                                           << ": the reverb was cut in the middle of its fade";
     }
     std::printf ("reverb loads 4 ms after a timbre load: largest step %.1f dB over the usual\n", worst);
     EXPECT_GT (worst, -100.0) << "no reverb rang";
