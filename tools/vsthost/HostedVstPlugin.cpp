@@ -152,14 +152,27 @@ void HostedVstPlugin::setPlaying (bool playing)
         timeInfo.flags &= ~vst::timeflags::transportPlaying;
 }
 
-void HostedVstPlugin::sendEvents (const juce::MidiBuffer& midi, int numSamples)
+void HostedVstPlugin::growEventLists (int count)
 {
-    // A host sends what the block brings, however much: the lists grow to it.
-    if (const auto wanted = (std::size_t) midi.getNumEvents(); wanted > eventStorage.size())
+    if (const auto wanted = (std::size_t) juce::jmax (0, count); wanted > eventStorage.size())
     {
         eventStorage.assign (wanted, vst::MidiEvent {});
         eventListStorage.assign (sizeof (vst::EventList) + sizeof (vst::Event*) * wanted, 0);
     }
+}
+
+void HostedVstPlugin::reserveEvents (int count)
+{
+    growEventLists (count);
+    // What the plug-in sends back in that block, too.
+    const std::lock_guard<std::mutex> l (notesLock);
+    midiOut.reserve (midiOut.size() + (std::size_t) juce::jmax (0, count));
+}
+
+void HostedVstPlugin::sendEvents (const juce::MidiBuffer& midi, int numSamples)
+{
+    // A host sends what the block brings, however much: the lists grow to it.
+    growEventLists (midi.getNumEvents());
     auto* list = reinterpret_cast<vst::EventList*> (eventListStorage.data());
     auto** slots = reinterpret_cast<vst::Event**> (eventListStorage.data() + offsetof (vst::EventList, events));
     int count = 0;

@@ -58,6 +58,9 @@ public:
 
     // Sample rate, block size, mains on and start of processing.
     void prepare (double sampleRate, int blockSize);
+    // Room for a block of count events in the lists handed to the plug-in,
+    // and for what it sends back, made now rather than by the block.
+    void reserveEvents (int count);
     // Stop of processing and mains off.
     void release();
     bool isPrepared() const { return prepared; }
@@ -81,6 +84,7 @@ private:
     static vst::IntPtr hostCallback (vst::PluginRecord*, vst::Int32, vst::Int32, vst::IntPtr, void*, float);
     vst::IntPtr answer (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt);
     void sendEvents (const juce::MidiBuffer& midi, int numSamples);
+    void growEventLists (int count);
 
     void* module = nullptr;
     vst::PluginRecord* record = nullptr;

@@ -6,9 +6,55 @@
 #include "dsp/ResetFade.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+// The audio thread's mallocs, counted while a test asks: every allocation of
+// the process, the plug-in's too, passes through these. Not under the
+// sanitizers, whose allocators stand in for these.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#define MORVANTA_COUNTS_MALLOCS 1
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
+}
+namespace
+{
+thread_local bool countingMallocs = false;
+std::atomic<long> mallocsCounted { 0 };
+void countMalloc()
+{
+    if (countingMallocs)
+        mallocsCounted.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+extern "C"
+{
+    void* malloc (std::size_t size) noexcept
+    {
+        countMalloc();
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        countMalloc();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        countMalloc();
+        return __libc_realloc (p, size);
+    }
+    void free (void* p) noexcept { __libc_free (p); }
+}
+#else
+#define MORVANTA_COUNTS_MALLOCS 0
+#endif
 
 namespace
 {
@@ -328,6 +374,41 @@ TEST (NotesThroughReset, ANoteOffAfterABurstEndsItsNote)
         std::printf ("note-off after %d events: %.1f dBFS 0.5 s later\n", burst, level);
         EXPECT_LT (level, -100.0) << "the note-off after " << burst << " events was lost";
     }
+}
+
+// A block of 10,000 events, notes among them, through the plug-in's entry:
+// the audio thread allocates nothing for it, the plug-in's event intake, its
+// MIDI queue and the note input alike.
+TEST (NotesThroughReset, ABlockOfTenThousandEventsAllocatesNothing)
+{
+#if MORVANTA_COUNTS_MALLOCS
+    Player p;
+    ASSERT_NE (p.plugin, nullptr);
+    restoreState (*p.plugin, shortSound(), {});
+    p.plugin->prepare (rate, Session::hostBlock);
+    p.play (0.1, chord (true));
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const int key = 36 + i % 48;
+        const auto m = i % 4 == 0   ? juce::MidiMessage::noteOn (1 + i % 16, key, (juce::uint8) 80)
+                       : i % 4 == 1 ? juce::MidiMessage::noteOff (1 + i % 16, key)
+                       : i % 4 == 2 ? juce::MidiMessage::controllerEvent (1 + i % 16, 1, i % 128)
+                                    : juce::MidiMessage::pitchWheel (1 + i % 16, (i * 7) % 16384);
+        midi.addEvent (m, i * Session::hostBlock / 10000);
+    }
+    p.plugin->reserveEvents (midi.getNumEvents());
+    juce::AudioBuffer<float> out (22, Session::hostBlock);
+    out.clear();
+    mallocsCounted = 0;
+    countingMallocs = true;
+    p.plugin->processBlock (midi, out, Session::hostBlock);
+    countingMallocs = false;
+    std::printf ("a block of 10,000 events: %ld allocations\n", mallocsCounted.load());
+    EXPECT_EQ (mallocsCounted.load(), 0) << "the audio thread allocated";
+#else
+    GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
+#endif
 }
 
 // A global preset loaded by the host over a held chord, the next note in the
