@@ -30,6 +30,8 @@ public:
     // Events kept for the next block; of more, what ends a sound is kept
     // first (MidiEventTriage).
     static constexpr int maxPendingEvents = 4096;
+    // Events read of one list the host hands over.
+    static constexpr int maxListedEvents = 1 << 16;
     // Events the processor may send to the host per block.
     static constexpr int maxOutgoingEvents = 1024;
     // Largest chunk accepted from a host, well beyond any state we write.

@@ -3,7 +3,6 @@
 #include "dsp/ResetFade.h"
 
 #include <algorithm>
-
 #include <utility>
 
 std::uint32_t FadedReset::Reset::loadedLayers() const noexcept
