@@ -1,6 +1,7 @@
 #include "notes/MidiEventQueue.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -193,4 +194,46 @@ TEST (MidiEventQueueTest, ABurstBeyondItsRoomKeepsWhatEndsASoundAndAllocatesNoth
         EXPECT_EQ (allOff, 1);
         EXPECT_GE (heldOn, 1);
     }
+}
+
+// More endings than the queue holds (a pedal pumped and keys struck and let
+// go, 24,000 events): each key and the pedal end as the player left them.
+TEST (MidiEventQueueTest, ABurstOfEndingsKeepsEachKeysLastState)
+{
+    juce::MidiBuffer midi;
+    std::array<bool, 128> down {};
+    bool pedal = false;
+    for (int i = 0; i < 24000; ++i)
+    {
+        const int key = (i * 37) % 128;
+        const int kind = i % 3;
+        if (kind == 2)
+        {
+            pedal = (i / 3) % 2 == 0;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, pedal ? 127 : 0), i / 8);
+            continue;
+        }
+        down[(size_t) key] = kind == 0 && (i / 7) % 2 == 0;
+        midi.addEvent (down[(size_t) key] ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 90)
+                                          : juce::MidiMessage::noteOff (1, key),
+                       i / 8);
+    }
+    MidiEventQueue queue;
+    std::array<bool, 128> heard {};
+    bool heardPedal = false;
+    int count = 0;
+    juce::MidiMessage message;
+    queue.addEvents (midi);
+    for (int s = 0; s < 3001; ++s)
+        while (queue.getEventAt (s, message))
+        {
+            ++count;
+            if (message.isNoteOnOrOff())
+                heard[(size_t) message.getNoteNumber()] = message.isNoteOn();
+            else if (message.isSustainPedalOn() || message.isSustainPedalOff())
+                heardPedal = message.isSustainPedalOn();
+        }
+    EXPECT_LE (count, MidiEventQueue::capacity);
+    EXPECT_EQ (heard, down);
+    EXPECT_EQ (heardPedal, pedal);
 }
