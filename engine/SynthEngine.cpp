@@ -476,7 +476,10 @@ bool SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         return true;
     if (const auto* law = LayerSettingLaw::find (local))
     {
-        if (! law->switchesPath || ! layer.pathSwitches.hold (layer, *law, y))
+        auto* switches = law->dip == LayerSettingLaw::Dip::voices  ? &layer.pathSwitches
+                         : law->dip == LayerSettingLaw::Dip::strip ? &layer.stripSwitches
+                                                                   : nullptr;
+        if (switches == nullptr || ! switches->hold (layer, *law, y))
             law->apply (layer, y, applyToVoices);
         return true;
     }
