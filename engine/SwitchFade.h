@@ -61,10 +61,7 @@ public:
     }
     // Of the remaining samples, those to render before the landing: the
     // stretch of a block that ends where the change lands.
-    int32_t stretch (int32_t remaining) const noexcept
-    {
-        return pending ? std::min (remaining, samplesToLanding()) : remaining;
-    }
+    int32_t stretch (int32_t remaining) const noexcept { return pending ? std::min (remaining, samplesToLanding()) : remaining; }
 
     bool isPending() const noexcept { return pending; }
     bool isIdle() const noexcept { return ! pending && depth == 0; }

@@ -716,11 +716,13 @@ void SynthLayer::renderStages (float* left, float* right, int32_t start, int32_t
 {
     left += start;
     right += start;
-    float* wetLeft = scratchLeft.data() + start;
-    float* wetRight = scratchRight.data() + start;
+    // The scratch holds the insert's wet copy; without an insert it stays
+    // untouched, so emptying it later touches no page.
+    const bool wetWanted = inserts.hasInsert();
+    float* wetLeft = wetWanted ? scratchLeft.data() + start : nullptr;
+    float* wetRight = wetWanted ? scratchRight.data() + start : nullptr;
     // The channels the high-pass left alike stay so while no insert or
     // equaliser runs on them before the strip.
-    const bool wetWanted = inserts.hasInsert();
     bool channelsAlike = strip.processHighPass (left, right, wetLeft, wetRight, count, wetWanted) && ! wetWanted;
     inserts.process (left, right, wetLeft, wetRight, count);
     if (strip.equaliser.isEnabled() && strip.eqPreComp)

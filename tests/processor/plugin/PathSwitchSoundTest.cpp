@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -81,6 +82,8 @@ const std::vector<PathSwitch> pathSwitches {
       { { "FX3 Send", "0.7" }, { "FX 3 State", "on" }, { "FX 3 EQ Low", "0.9" }, { "FX 3 EQ Hi", "0.1" } },
       true },
 };
+
+void PrintTo (const PathSwitch& s, std::ostream* os) { *os << s.name; }
 
 juce::XmlElement& child (juce::XmlElement& parent, const juce::String& tag)
 {
@@ -250,6 +253,9 @@ void switchOver (const juce::File& timbre, const PathSwitch& s, Score& score)
             EXPECT_FALSE (click) << s.name << ", " << what << ": a click on pair " << pair + 1 << ", " << m.stepOverUsualDb
                                  << " dB";
             score.clicks += click ? 1 : 0;
+            if (std::getenv ("MORVANTA_CHANGE_TABLE") != nullptr)
+                std::printf ("%-24s %-44s pair %2d step %+6.1f dB  jump %.4f\n", s.name, what.toRawUTF8(), pair + 1,
+                             m.stepOverUsualDb, m.largestStep);
             if (m.stepOverUsualDb > score.worstDb)
             {
                 score.worstDb = m.stepOverUsualDb;
