@@ -91,7 +91,6 @@ void LayerInsertRack::select (int32_t choice)
     // dip: the new one lands at once.
     if (currentInsert == nullptr)
     {
-        fade.request();
         fade.landed();
         land();
     }
