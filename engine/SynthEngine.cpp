@@ -663,6 +663,8 @@ struct SynthEngine::BlockMix
     bool masterSteady = false; // the whole block holds smoothedMasterGain
     bool masterRampFilled = false;
     bool busHolds[numSendEffects] = {};
+    // A layer sent to the bus this block.
+    bool sentTo[numSendEffects] = {};
     bool busesSilent = true;
 };
 
@@ -752,6 +754,8 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
     const auto sendsTo = [&] (int e) { return effectOn[(size_t) e] != 0 || std::abs (gains[(size_t) e]) > audibleSend; };
     const bool sendOn[numSendEffects] = { sendsTo (0), sendsTo (1), sendsTo (2) };
     const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
+    for (int e = 0; e < numSendEffects; ++e)
+        block.sentTo[e] = block.sentTo[e] || sendOn[e];
     block.busesSilent = block.busesSilent && ! sends;
     const float glide = context.smoothingF;
     float peakLeft = 0.0f, peakRight = 0.0f;
@@ -817,7 +821,7 @@ inline __attribute__ ((always_inline)) void SynthEngine::runSendEffects (BlockMi
     {
         // A bus some layer still sends to runs through its effect, whose
         // switch has just gone off.
-        if (! shouldProcessEffect (k) && ! block.busHolds[k])
+        if (! shouldProcessEffect (k) && ! block.sentTo[k])
         {
             returnSwitches.finish (sendEffects(), k);
             continue;
