@@ -24,11 +24,12 @@ using namespace pluginrig;
 namespace sm = soundmeasures;
 
 constexpr int blockSize = 256, numPairs = 11;
-constexpr double clickDb = 12.0, levelDb = 0.5, span = 0.03, settledAfter = 0.05, held = 0.15;
+constexpr double clickDb = 12.0, levelDb = 0.5, span = 0.03, settledAfter = 0.016, held = 0.3;
 const std::vector<int> chord { 60, 64, 67 };
-// The chord is struck again past each switch's span, so that a fading sound
-// is heard at the next.
-const int restrike = (int) (0.04 * rate);
+// The chord is struck again past each switch's span and the new sound's
+// settled stretch, so that a fading sound is heard at the next and its
+// onset is in neither measure.
+const int restrike = (int) (0.16 * rate);
 
 struct PathSwitch
 {
