@@ -19,6 +19,14 @@ bool DecimatorInsert::setParameter (int32_t id, float y, bool)
     }
 }
 
+bool DecimatorInsert::switchesStage (int32_t id, float y) const noexcept
+{
+    // Another bit depth, or quantising switched on or off: every sample
+    // moves to another grid at once.
+    const auto bits = [] (float x) { return EngineUnits::roundIndex (16.0f * x); };
+    return id == ParameterId::decimatorQuantize && bits (y) != bits (quantize);
+}
+
 void DecimatorInsert::activate()
 {
     decimator.setSampleRate (context.sampleRateF);

@@ -13,6 +13,7 @@ public:
     DecimatorInsert (DecimatorEffect& decimator, const SampleRateContext& context);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    bool switchesStage (int32_t id, float y) const noexcept override;
     InsertSettings getSettings() const override { return InsertSettings::of (preamp, antiAliasing, frequency, quantize); }
     void prepare() override;
     void clear() override;

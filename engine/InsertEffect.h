@@ -57,6 +57,15 @@ public:
     // A layer parameter of this insert, normalised 0..1: stored, and pushed
     // into the effect while selected (a few always). False when not its own.
     virtual bool setParameter (int32_t id, float y, bool immediate) = 0;
+    // Whether the value would switch a stage of this insert's path in or out
+    // (or change what it passes through): while it sounds, the layer's rack
+    // then lands it in a dip rather than as a step.
+    virtual bool switchesStage (int32_t id, float y) const noexcept
+    {
+        (void) id;
+        (void) y;
+        return false;
+    }
     // The settings as this insert keeps them now, selected or not.
     virtual InsertSettings getSettings() const = 0;
     // The layer's sample rate changed: rate-dependent settings follow.

@@ -81,13 +81,12 @@ void LayerChannelStrip::setEqMid (float x) { equaliser.setMid (x); }
 void LayerChannelStrip::setEqMidFrequency (float x) { equaliser.setMidFrequency (x); }
 void LayerChannelStrip::setEqHigh (float x) { equaliser.setHigh (x); }
 
-bool LayerChannelStrip::processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
-                                         bool wetWanted)
+bool LayerChannelStrip::processHighPass (float* left, float* right, float* wetLeft, float* wetRight, int32_t n, bool wetWanted)
 {
     LayerHighPassJob job { left,
                            right,
-                           wetWanted ? wetLeft.data() : nullptr,
-                           wetWanted ? wetRight.data() : nullptr,
+                           wetWanted ? wetLeft : nullptr,
+                           wetWanted ? wetRight : nullptr,
                            n,
                            context.smoothingF,
                            context.rateScaleF,

@@ -45,8 +45,7 @@ public:
     // The high-pass in place; wetLeft and wetRight receive a copy of its
     // output for the insert's wet signal where one is wanted. True when it
     // left the two channels with the same bits.
-    bool processHighPass (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n,
-                          bool wetWanted);
+    bool processHighPass (float* left, float* right, float* wetLeft, float* wetRight, int32_t n, bool wetWanted);
     void processEqualiser (float* left, float* right, int32_t n);
     // Balance, compressor, volume and mute, test tone over a block in place;
     // channelsAlike says the two channels hold the same bits, so one may be

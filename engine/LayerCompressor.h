@@ -20,6 +20,7 @@ public:
     void setSampleRate (double sampleRate);
 
     bool isEnabled() const noexcept { return enabled; }
+    int32_t getRatioMode() const noexcept { return ratioMode; }
 
     // Gain for one stereo sample; decibels is the engine's 32768-entry dB table
     // over 0..1, attenuation its 0..-40 dB gain table.

@@ -75,19 +75,53 @@ void LayerInsertRack::select (int32_t choice)
         return;
     }
     // The choice in use again: its settings are pushed anew, and a dip on its
-    // way down turns back up.
+    // way down turns back up, unless a setting of it waits there.
     if (choice == currentChoice())
     {
-        fade.withdraw();
-        applyChoice (choice);
+        pendingChoice = choice;
+        if (numHeld == 0)
+        {
+            fade.withdraw();
+            applyChoice (choice);
+        }
         return;
     }
     pendingChoice = choice;
-    // Without an insert the layer plays its dry sum already: the new one lands at once.
+    // Without an insert the layer plays its dry sum already, the bottom of a
+    // dip: the new one lands at once.
     if (currentInsert == nullptr)
+    {
+        fade.landed();
         land();
+    }
     else
         fade.request();
+}
+
+bool LayerInsertRack::holdSetting (int32_t id, float y)
+{
+    int32_t i = 0;
+    while (i < numHeld && held[(size_t) i].id != id)
+        ++i;
+    if (i == maxHeld)
+        return insertChoices[ownerChoice[(size_t) (id - ParameterGroups::layerInserts.first)]]->setParameter (id, y, false);
+    if (i == numHeld)
+        ++numHeld;
+    held[(size_t) i] = { id, y };
+    if (! fade.isPending())
+        pendingChoice = currentChoice();
+    fade.request();
+    return true;
+}
+
+void LayerInsertRack::applyHeldSettings()
+{
+    for (int32_t i = 0; i < numHeld; ++i)
+    {
+        const auto [id, y] = held[(size_t) i];
+        insertChoices[ownerChoice[(size_t) (id - ParameterGroups::layerInserts.first)]]->setParameter (id, y, false);
+    }
+    numHeld = 0;
 }
 
 void LayerInsertRack::applyChoice (int32_t choice)
@@ -114,6 +148,11 @@ void LayerInsertRack::applyChoice (int32_t choice)
 
 void LayerInsertRack::land()
 {
+    applyHeldSettings();
+    // A stage of the insert in use switched: its lines run on, whole, and
+    // only its output comes back in.
+    if (pendingChoice == currentChoice())
+        return;
     applyChoice (pendingChoice);
     if (currentInsert == nullptr)
     {
@@ -122,12 +161,12 @@ void LayerInsertRack::land()
     }
     currentInsert->settle();
     sounding = true;
-    fade.landed();
     inputGain = currentInsert->saturates() ? 1.0f : 0.0f;
 }
 
 void LayerInsertRack::finishSwitch()
 {
+    applyHeldSettings();
     if (fade.isPending())
         applyChoice (pendingChoice);
     fade.finish();
@@ -152,10 +191,10 @@ void LayerInsertRack::processSwitching (const InsertBuffers& b)
 {
     sounding = true;
     int32_t done = 0;
+    const auto landing = [this] { land(); };
     while (done < b.n)
     {
-        if (fade.isPending() && fade.samplesToLanding() == 0)
-            land();
+        fade.landAtBottom (landing);
         // Without an insert the dry sum is all there is to hear: no dip.
         if (currentInsert == nullptr)
         {
@@ -167,15 +206,12 @@ void LayerInsertRack::processSwitching (const InsertBuffers& b)
             currentInsert->process (stretchOf (b, done, b.n - done));
             break;
         }
-        int32_t count = b.n - done;
-        if (fade.isPending())
-            count = std::min (count, fade.samplesToLanding());
+        const int32_t count = fade.stretch (b.n - done);
         processFading (stretchOf (b, done, count));
         done += count;
     }
     // Landed at the block's end, so the next choice starts from the new insert.
-    if (fade.isPending() && fade.samplesToLanding() == 0)
-        land();
+    fade.landAtBottom (landing);
 }
 
 void LayerInsertRack::processFading (const InsertBuffers& b)

@@ -55,6 +55,9 @@ public:
         auto* owner = insertChoices[ownerChoice[k]];
         if (owner == nullptr)
             return false;
+        // A setting that switches a stage of the sounding insert waits for its dip.
+        if (owner == currentInsert && sounding && (numHeld > 0 || owner->switchesStage (id, y)))
+            return holdSetting (id, y);
         return owner->setParameter (id, y, immediate);
     }
 
@@ -65,11 +68,11 @@ public:
     bool hasInsert() const noexcept { return currentInsert != nullptr; }
     // The selected insert over a block in place; wetLeft and wetRight hold a
     // copy of the dry sum (InsertBuffers), and are left untouched with no insert.
-    void process (float* left, float* right, ZeroPageBuffer& wetLeft, ZeroPageBuffer& wetRight, int32_t n)
+    void process (float* left, float* right, float* wetLeft, float* wetRight, int32_t n)
     {
         if (! fade.isIdle())
         {
-            processSwitching ({ left, right, wetLeft.data(), wetRight.data(), n });
+            processSwitching ({ left, right, wetLeft, wetRight, n });
             return;
         }
         // The first sound since the insert rested meets its settings as set.
@@ -78,7 +81,7 @@ public:
         sounding = true;
         if (currentInsert == nullptr)
             return;
-        currentInsert->process ({ left, right, wetLeft.data(), wetRight.data(), n });
+        currentInsert->process ({ left, right, wetLeft, wetRight, n });
     }
     // The layer is silent and skips the insert: a choice on its way lands, and
     // changes until it sounds again take their values at once.
@@ -119,6 +122,9 @@ private:
     // Every other insert off, then the choice on and configured.
     void applyChoice (int32_t choice);
     void land();
+    // The settings that waited for the dip reach their insert.
+    void applyHeldSettings();
+    bool holdSetting (int32_t id, float y);
     void processSwitching (const InsertBuffers& b);
     // One stretch of a block inside the dip, which does not land within it.
     void processFading (const InsertBuffers& b);
@@ -127,6 +133,17 @@ private:
     bool sounding = false;
     SwitchFade fade;
     int32_t pendingChoice = 0;
+    // Settings of the insert in use that switch one of its stages, waiting
+    // for the dip; once one waits, the insert's later settings wait behind
+    // it, so they land in the order they came.
+    struct HeldSetting
+    {
+        int32_t id;
+        float y;
+    };
+    static constexpr int32_t maxHeld = 8;
+    std::array<HeldSetting, maxHeld> held {};
+    int32_t numHeld = 0;
     // The share of the dry sum fed to the insert in use: it follows the fade
     // in and stands still on the way out, so the delay lines of a new insert
     // fill without a step and an old one is heard as it is, only quieter.

@@ -5,7 +5,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
-#include "engine/VoicePathSwitches.h"
+#include "engine/LayerPathSwitches.h"
 #include "parameters/ParameterIds.h"
 
 #include <type_traits>
@@ -90,6 +90,22 @@ void keyboardFollow (SynthLayer& layer, float y, bool)
 
 void insertChoice (SynthLayer& layer, float y, bool) { layer.inserts.select (choiceOf<LayerInsertRack::numChoices - 1> (y)); }
 
+// The strip's switches change what is heard only where their stage runs: the
+// EQ's place and the compressor's ratio while those are on.
+bool eqSwitches (const SynthLayer& layer, float y) { return isOn (y) != layer.strip.equaliser.isEnabled(); }
+bool eqPlaceSwitches (const SynthLayer& layer, float y)
+{
+    return layer.strip.equaliser.isEnabled() && isOn (y) != layer.strip.eqPreComp;
+}
+bool compressionSwitches (const SynthLayer& layer, float y) { return isOn (y) != layer.strip.compressor.isEnabled(); }
+bool ratioSwitches (const SynthLayer& layer, float y)
+{
+    return layer.strip.compressor.isEnabled() && choiceOf<2> (y) != layer.strip.compressor.getRatioMode();
+}
+
+constexpr auto voices = LayerSettingLaw::Dip::voices;
+constexpr auto strip = LayerSettingLaw::Dip::strip;
+
 void highPassFrequency (SynthLayer& layer, float y, bool applyToVoices)
 {
     const float h = y * 0.5f;
@@ -118,7 +134,7 @@ constexpr LayerSettingLaw table[] = {
     { vcoTracking, toRecord<&P::vcoTracking, flag> },
     { vcoRange, toRecord<&P::vcoRange, octaves> },
     { vcoRangeFilterAffect, toRecord<&P::vcoRangeFilterAffect, flag> },
-    { vcoSyncMode, syncMode, true },
+    { vcoSyncMode, syncMode, voices },
     { vcoPulseModulationSource, toRecord<&P::vcoPulseModulationSource, reversedChoiceOf<3>> },
     { mixerSubWave, subWave },
     { mixerNoiseType, toRecord<&P::noiseType, reversedChoiceOf<2>> },
@@ -129,14 +145,14 @@ constexpr LayerSettingLaw table[] = {
     { superSaw, toLayer<&L::setSuperSaw, isOn> },
     { superSawDetune, toLayer<&L::setSuperSawDetune, same> },
     { superSawAmount, toLayer<&L::setSuperSawAmount, same> },
-    { filterType, toLayer<&L::setFilterType, choiceOf<2>>, true },
+    { filterType, toLayer<&L::setFilterType, choiceOf<2>>, voices },
     { vcfKeyboard, keyboardFollow },
     { hpfFrequency, highPassFrequency },
     { benderVco, toRecord<&P::benderVco, bendVcoRange> },
     { benderVcf, toRecord<&P::benderVcf, bendVcfRange> },
     { modulationVco, toRecord<&P::modulationVco, wheelVcoDepth> },
     { modulationVcf, toRecord<&P::modulationVcf, same> },
-    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>>, true },
+    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>>, voices },
     { env1Polarity, toRecord<&P::env1Polarity, flag> },
     { env1TriggerSource, toRecord<&P::env1TriggerSource, reversedChoiceOf<3>> },
     { env2Polarity, toRecord<&P::env2Polarity, flag> },
@@ -160,12 +176,12 @@ constexpr LayerSettingLaw table[] = {
     { paning, toPartField<&L::strip, &S::balance, balanceOf> },
     { volume, toPartField<&L::strip, &S::volume, same> },
     { mute, toPartField<&L::strip, &S::muteGain, muteFactor> },
-    { compression, toPart<&L::strip, &S::setCompressionEnabled, isOn> },
+    { compression, toPart<&L::strip, &S::setCompressionEnabled, isOn>, strip, compressionSwitches },
     { compressionAttack, toPart<&L::strip, &S::setCompressionAttack, choiceOf<2>> },
-    { compressionRatio, toPart<&L::strip, &S::setCompressionRatio, choiceOf<2>> },
+    { compressionRatio, toPart<&L::strip, &S::setCompressionRatio, choiceOf<2>>, strip, ratioSwitches },
     { compressionThreshold, toPart<&L::strip, &S::setCompressionThreshold, same> },
-    { eq, toPart<&L::strip, &S::setEqEnabled, isOn> },
-    { eqPreComp, toPart<&L::strip, &S::setEqPreComp, isOn> },
+    { eq, toPart<&L::strip, &S::setEqEnabled, isOn>, strip, eqSwitches },
+    { eqPreComp, toPart<&L::strip, &S::setEqPreComp, isOn>, strip, eqPlaceSwitches },
     { eqLow, toPart<&L::strip, &S::setEqLow, same> },
     { eqMid, toPart<&L::strip, &S::setEqMid, same> },
     { eqMidFrq, toPart<&L::strip, &S::setEqMidFrequency, EngineUnits::midFrequency> },
@@ -176,10 +192,13 @@ constexpr LayerSettingLaw table[] = {
 
 static_assert (
     [] {
-        int32_t switches = 0;
+        int32_t voiceSwitches = 0, stripSwitches = 0;
         for (const auto& row : table)
-            switches += row.switchesPath ? 1 : 0;
-        return switches <= VoicePathSwitches::maxHeld;
+        {
+            voiceSwitches += row.dip == voices ? 1 : 0;
+            stripSwitches += row.dip == strip ? 1 : 0;
+        }
+        return voiceSwitches <= LayerPathSwitches::maxHeld && stripSwitches <= LayerPathSwitches::maxHeld;
     }(),
     "every path switch has a place to wait in");
 

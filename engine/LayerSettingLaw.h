@@ -13,9 +13,19 @@ struct LayerSettingLaw
 {
     int32_t id;
     void (*apply) (SynthLayer& layer, float y, bool applyToVoices);
-    // The setting switches the voices' signal path: while the layer sounds it
-    // waits for their dip (VoicePathSwitches).
-    bool switchesPath = false;
+    // Where the setting switches the layer's signal path, if it does: while the
+    // layer sounds it waits for the dip of that stretch (LayerPathSwitches),
+    // over the voices' sum or over the channel strip's output.
+    enum class Dip : uint8_t
+    {
+        none,
+        voices,
+        strip
+    };
+    Dip dip = Dip::none;
+    // Of a switch that dips: whether the value changes what the layer sounds
+    // like now; one that does not lands at once. Null: every value does.
+    bool (*changesSound) (const SynthLayer& layer, float y) = nullptr;
 
     // The row of a layer-local parameter index, or nullptr.
     static const LayerSettingLaw* find (int32_t id) noexcept;

@@ -31,6 +31,17 @@ bool StringEnsembleInsert::setParameter (int32_t id, float y, bool)
     }
 }
 
+bool StringEnsembleInsert::switchesStage (int32_t id, float y) const noexcept
+{
+    // The phaser in or out of the path, and its colour while it is in it
+    // (feedback and level jump with it).
+    if (id == ParameterId::stringEnsemblePhaser)
+        return EngineUnits::isOn (y) != phaserOn;
+    if (id == ParameterId::stringEnsembleColor)
+        return phaserOn && EngineUnits::isOn (y) != color;
+    return false;
+}
+
 void StringEnsembleInsert::activate()
 {
     delay.setLfoLinked (false);
@@ -71,6 +82,10 @@ void StringEnsembleInsert::setStereo (double x)
 
 void StringEnsembleInsert::setPhaser (bool on)
 {
+    // Switched in, the phaser starts from rest, not from what its stages
+    // held when it was last switched out.
+    if (on && ! phaserOn)
+        phaser.clear();
     phaserOn = on;
     if (! (isActive() && on))
         return;

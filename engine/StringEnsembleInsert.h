@@ -13,6 +13,7 @@ public:
     StringEnsembleInsert (ModulatedDelayEffect& delay, PhaserEffect& phaser);
 
     bool setParameter (int32_t id, float y, bool immediate) override;
+    bool switchesStage (int32_t id, float y) const noexcept override;
     InsertSettings getSettings() const override { return InsertSettings::of (mode, stereo, phaserOn, phaserRate, color); }
     void prepare() override;
     void clear() override;

@@ -46,6 +46,23 @@ public:
         depth = 0;
     }
 
+    // The one law of a switch's landing, which every switch that dips keeps:
+    // once the gain has reached the landing with a change pending, land()
+    // makes the change where nothing of the path is heard, and the new path
+    // fades in from there. True when it landed.
+    template <typename Land>
+    bool landAtBottom (Land&& land)
+    {
+        if (! pending || depth < bottom)
+            return false;
+        landed();
+        land();
+        return true;
+    }
+    // Of the remaining samples, those to render before the landing: the
+    // stretch of a block that ends where the change lands.
+    int32_t stretch (int32_t remaining) const noexcept { return pending ? std::min (remaining, samplesToLanding()) : remaining; }
+
     bool isPending() const noexcept { return pending; }
     bool isIdle() const noexcept { return ! pending && depth == 0; }
     // Samples, the next one first, until the landing: its last one is heard at gain 0.

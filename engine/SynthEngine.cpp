@@ -33,6 +33,10 @@ static_assert (LayerInsertRack::maxBlock >= SynthEngine::maxBlockSize);
 
 namespace
 {
+// A send gain under -100 dB feeds nothing anyone hears: an effect switched
+// off stops taking the send there, which otherwise settles just off zero.
+constexpr float audibleSend = 1.0e-5f;
+
 uint32_t floatBits (float value) noexcept
 {
     uint32_t bits;
@@ -292,6 +296,7 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
     tables.prepare (context);
     for (auto& layer : layers)
         layer->prepare (context.sampleRateF, blockSize);
+    returnSwitches.prepare (sendEffects(), sampleRate);
     // The lines are fresh: those of an effect that is on are faulted in here.
     for (int k = 0; k < numSendEffects; ++k)
         if (effectOn[(size_t) k] != 0)
@@ -398,14 +403,7 @@ void SynthEngine::setReturnStripParameter (int32_t index, float y)
             if (isSilent())
                 smoothedReturnFader[k] = returnFader[k];
             break;
-        case ParameterId::fx1Eq:
-            if (effect == 0)
-                reverbEffect->setStripEqEnabled (isOn (y));
-            else if (effect == 1)
-                delayEffect->setStripEqEnabled (isOn (y));
-            else
-                chorusEffect->setStripEqEnabled (isOn (y));
-            break;
+        case ParameterId::fx1Eq: returnSwitches.setEq (sendEffects(), effect, isOn (y), returnSounds (effect)); break;
         case ParameterId::fx1EqLow: strip.setLow (y); break;
         case ParameterId::fx1EqMid: strip.setMid (y); break;
         case ParameterId::fx1EqMidFrq: strip.setMidFrequency (midFrequency (y)); break;
@@ -475,7 +473,10 @@ bool SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
         return true;
     if (const auto* law = LayerSettingLaw::find (local))
     {
-        if (! law->switchesPath || ! layer.pathSwitches.hold (layer, *law, y))
+        auto* switches = law->dip == LayerSettingLaw::Dip::voices  ? &layer.pathSwitches
+                         : law->dip == LayerSettingLaw::Dip::strip ? &layer.stripSwitches
+                                                                   : nullptr;
+        if (switches == nullptr || ! switches->hold (layer, *law, y))
             law->apply (layer, y, applyToVoices);
         return true;
     }
@@ -587,6 +588,8 @@ void SynthEngine::clearLayerLines (int32_t layer)
 
 void SynthEngine::reset()
 {
+    for (int k = 0; k < numSendEffects; ++k)
+        returnSwitches.finish (sendEffects(), k);
     reverbEffect->clear();
     delayEffect->clear();
     chorusEffect->clear();
@@ -604,8 +607,11 @@ bool SynthEngine::shouldProcessEffect (int32_t effect) const noexcept
 {
     // A switched-off effect gets silent buses; once its tail has ended it is
     // skipped, and its return stays silent.
-    if (effectOn[(size_t) effect] != 0)
-        return true;
+    return effectOn[(size_t) effect] != 0 || returnSounds (effect);
+}
+
+bool SynthEngine::returnSounds (int32_t effect) const noexcept
+{
     if (effect == 0)
         return reverbEffect->isActive();
     if (effect == 1)
@@ -642,6 +648,8 @@ struct SynthEngine::BlockMix
     bool masterSteady = false; // the whole block holds smoothedMasterGain
     bool masterRampFilled = false;
     bool busHolds[numSendEffects] = {};
+    // A layer sent to the bus this block.
+    bool sentTo[numSendEffects] = {};
     bool busesSilent = true;
 };
 
@@ -730,8 +738,13 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
     }
     // The whole layer fades, what it sends with what it plays.
     applyFade (block, i, left, right);
-    const bool sendOn[numSendEffects] = { effectOn[0] != 0, effectOn[1] != 0, effectOn[2] != 0 };
+    // An effect switched off still takes the layer's send while its gain
+    // fades out: cut at once, its input would step (a chorus's at its output).
+    const auto sendsTo = [&] (int e) { return effectOn[(size_t) e] != 0 || std::abs (gains[(size_t) e]) > audibleSend; };
+    const bool sendOn[numSendEffects] = { sendsTo (0), sendsTo (1), sendsTo (2) };
     const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
+    for (int e = 0; e < numSendEffects; ++e)
+        block.sentTo[e] = block.sentTo[e] || sendOn[e];
     block.busesSilent = block.busesSilent && ! sends;
     const float glide = context.smoothingF;
     float peakLeft = 0.0f, peakRight = 0.0f;
@@ -795,16 +808,16 @@ inline __attribute__ ((always_inline)) void SynthEngine::runSendEffects (BlockMi
 {
     for (int k = 0; k < numSendEffects; ++k)
     {
-        if (! shouldProcessEffect (k))
+        // A bus some layer still sends to runs through its effect, whose
+        // switch has just gone off.
+        if (! shouldProcessEffect (k) && ! block.sentTo[k])
+        {
+            returnSwitches.finish (sendEffects(), k);
             continue;
+        }
         block.busesSilent = false;
         clearBuses (block);
-        if (k == 0)
-            reverbEffect->process (busLeft (0), busRight (0), block.n);
-        else if (k == 1)
-            delayEffect->process (busLeft (1), busRight (1), block.n);
-        else
-            chorusEffect->process (busLeft (2), busRight (2), block.n);
+        returnSwitches.process (sendEffects(), k, busLeft (k), busRight (k), block.n);
         applyFade (block, numLayers + k, busLeft (k), busRight (k));
     }
 }

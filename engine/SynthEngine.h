@@ -4,6 +4,7 @@
 #include "dsp/MixLaws.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
+#include "engine/ReturnPathSwitches.h"
 
 #include <array>
 #include <atomic>
@@ -175,6 +176,8 @@ private:
     bool setMixParameter (int32_t index, float value);
     void updateSendGains (int32_t layer);
     bool shouldProcessEffect (int32_t effect) const noexcept;
+    // The effect's tail rings: its return carries sound.
+    bool returnSounds (int32_t effect) const noexcept;
     void populateEffect (int effect) const noexcept;
     // No layer sounds and no send effect rings: settings may jump.
     bool isSilent() const noexcept;
@@ -237,6 +240,9 @@ private:
     float smoothedMasterGain = 0.0f;
     ZeroPageBuffer masterRamp; // this block's Master Volume, one value per sample
     std::array<uint8_t, numSendEffects> effectOn {};
+    // The returns' strip EQ switches, landing in a dip of the return.
+    ReturnPathSwitches returnSwitches;
+    SendEffects sendEffects() noexcept { return { *reverbEffect, *delayEffect, *chorusEffect }; }
     std::array<float, numSendEffects> returnPan {};
     // The balance each return's pan gives (MixLaws::balanceAt), worked out as the pan is set.
     std::array<MixLaws::Balance<float>, numSendEffects> returnBalance;

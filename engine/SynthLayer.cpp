@@ -275,14 +275,18 @@ void SynthLayer::prepare (float sampleRate, int32_t newBlockSize)
                                  { ParameterId::env2Release, params.env2Release } })
         setVoiceParameter (id, x, false);
     inserts.prepare (context.sampleRateF);
-    pathSwitches.prepare ((double) sampleRate);
-    pathSwitches.finish (*this);
+    for (auto* switches : { &pathSwitches, &stripSwitches })
+    {
+        switches->prepare ((double) sampleRate);
+        switches->finish (*this);
+    }
 }
 
 void SynthLayer::clear()
 {
     inserts.finishSwitch();
     pathSwitches.finish (*this);
+    stripSwitches.finish (*this);
     scratchLeft.zeroFirst (scratchUsed);
     scratchRight.zeroFirst (scratchUsed);
     scratchUsed = 0;
@@ -642,8 +646,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
     while (position < n)
     {
         // A switch of the voices' path lands where their dip reaches silence.
-        const int32_t toLanding = pathSwitches.samplesToLanding();
-        int32_t end = toLanding >= 0 ? std::min (n, position + toLanding) : n;
+        int32_t end = position + pathSwitches.stretch (n - position);
         if (end == position)
         {
             pathSwitches.dip (*this, left, right, position, 0);
@@ -676,26 +679,13 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         position = end;
     }
 
-    // The channels the high-pass left alike stay so while no insert or
-    // equaliser runs on them before the strip.
-    bool channelsAlike = false;
-    if (layerActive)
-    {
-        const bool wetWanted = inserts.hasInsert();
-        channelsAlike = strip.processHighPass (left, right, scratchLeft, scratchRight, n, wetWanted) && ! wetWanted;
-        inserts.process (left, right, scratchLeft, scratchRight, n);
-        if (strip.equaliser.isEnabled() && strip.eqPreComp)
-        {
-            strip.processEqualiser (left, right, n);
-            channelsAlike = false;
-        }
-    }
-    else
+    if (! layerActive)
     {
         // Nothing passes the insert, the high-pass or the equaliser while the
         // layer is quiet: changes to them take their values at once.
         inserts.rest();
         pathSwitches.finish (*this);
+        stripSwitches.finish (*this);
         strip.rest();
         if (strip.passSettledSilence (left, right, n, quietOutputWanted))
             return;
@@ -703,10 +693,44 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         // and compressor never pick up what the engine left in these buffers.
         std::fill (left, left + n, 0.0f);
         std::fill (right, right + n, 0.0f);
+        strip.process (left, right, n);
+        return;
     }
+    // A switch of the strip lands where the strip's output dips to silence.
+    for (int32_t done = 0; done < n;)
+    {
+        if (stripSwitches.isIdle())
+        {
+            renderStages (left, right, done, n - done);
+            break;
+        }
+        const int32_t count = stripSwitches.stretch (n - done);
+        if (count > 0)
+            renderStages (left, right, done, count);
+        stripSwitches.dip (*this, left, right, done, count);
+        done += count;
+    }
+}
 
-    strip.process (left, right, n, channelsAlike);
-
-    if (strip.equaliser.isEnabled() && ! strip.eqPreComp && layerActive)
-        strip.processEqualiser (left, right, n);
+void SynthLayer::renderStages (float* left, float* right, int32_t start, int32_t count)
+{
+    left += start;
+    right += start;
+    // The scratch holds the insert's wet copy; without an insert it stays
+    // untouched, so emptying it later touches no page.
+    const bool wetWanted = inserts.hasInsert();
+    float* wetLeft = wetWanted ? scratchLeft.data() + start : nullptr;
+    float* wetRight = wetWanted ? scratchRight.data() + start : nullptr;
+    // The channels the high-pass left alike stay so while no insert or
+    // equaliser runs on them before the strip.
+    bool channelsAlike = strip.processHighPass (left, right, wetLeft, wetRight, count, wetWanted) && ! wetWanted;
+    inserts.process (left, right, wetLeft, wetRight, count);
+    if (strip.equaliser.isEnabled() && strip.eqPreComp)
+    {
+        strip.processEqualiser (left, right, count);
+        channelsAlike = false;
+    }
+    strip.process (left, right, count, channelsAlike);
+    if (strip.equaliser.isEnabled() && ! strip.eqPreComp)
+        strip.processEqualiser (left, right, count);
 }

@@ -6,7 +6,7 @@
 #include "engine/LayerInsertRack.h"
 #include "engine/LayerVoiceAllocator.h"
 #include "engine/SilentVoiceTwins.h"
-#include "engine/VoicePathSwitches.h"
+#include "engine/LayerPathSwitches.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
 #include "engine/VoiceLaneWorkspace.h"
@@ -132,7 +132,9 @@ public:
     SilentVoiceTwins silentTwins;
 
     int32_t filterMode = 1;
-    VoicePathSwitches pathSwitches;
+    // The switches that wait for a dip of the voices' sum, and of the strip's output.
+    LayerPathSwitches pathSwitches;
+    LayerPathSwitches stripSwitches;
     SampleRateContext context;
     bool layerActive = false;
     float modulationCeiling = 1.0f;
@@ -155,6 +157,8 @@ private:
     void restartLfoFromClock (int lfo);
     void restartLfoTriggeredEnvelopes (SynthVoice& voice, int lfo);
     void renderVoices (float* left, float* right, int32_t start, int32_t count);
+    // The high-pass, the insert and the strip over count samples from start.
+    void renderStages (float* left, float* right, int32_t start, int32_t count);
     // Steps the voices in `silent` (a bit each, several), none of them active, by count samples.
     __attribute__ ((noinline)) void stepSilentVoices (uint32_t silent, int32_t count, bool sync);
 };

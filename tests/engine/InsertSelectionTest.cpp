@@ -150,13 +150,13 @@ TEST (LayerInsertRack, SwitchingToAnInsertEmptiesItsLinesButReselectingItKeepsTh
             left[(size_t) i] = right[(size_t) i] = wetLeft[(size_t) i] = wetRight[(size_t) i] =
                 (float) (seed >> 8) / 8388608.0f - 1.0f;
         }
-        rack.process (left.data(), right.data(), wetLeft, wetRight, n);
+        rack.process (left.data(), right.data(), wetLeft.data(), wetRight.data(), n);
         const auto silentBlock = [&] {
             std::fill (left.begin(), left.end(), 0.0f);
             std::fill (right.begin(), right.end(), 0.0f);
             wetLeft.zero();
             wetRight.zero();
-            rack.process (left.data(), right.data(), wetLeft, wetRight, 256);
+            rack.process (left.data(), right.data(), wetLeft.data(), wetRight.data(), 256);
         };
 
         // The switch lands inside the block after it, as the insert fades out.
@@ -210,7 +210,7 @@ TEST (LayerInsertRack, ASwitchWhileSoundingLandsAtTheSameSampleAtAnyBlockSize)
                 n = std::min (n, switches[next].first - done);
             std::copy_n (dry.begin() + done, n, wetLeft.data());
             std::copy_n (dry.begin() + done, n, wetRight.data());
-            rack.process (left.data() + done, right.data() + done, wetLeft, wetRight, n);
+            rack.process (left.data() + done, right.data() + done, wetLeft.data(), wetRight.data(), n);
             done += n;
         }
         return left;
@@ -272,7 +272,7 @@ TEST (LayerInsertRack, EachSettingReachesItsOwnInsertAndNoOtherIdReachesAny)
         wetRight.reset (n);
         std::copy (left.begin(), left.end(), wetLeft.data());
         std::copy (right.begin(), right.end(), wetRight.data());
-        rack.process (left.data(), right.data(), wetLeft, wetRight, n);
+        rack.process (left.data(), right.data(), wetLeft.data(), wetRight.data(), n);
         left.insert (left.end(), right.begin(), right.end());
         return Heard { taken, left };
     };

@@ -303,8 +303,8 @@ TEST (LayerStripAlike, ChannelsAlikeGiveTheTwoChannelStripsBits)
             for (int i = 0; i < 250; ++i)
                 r.left.push_back (0.5f * std::sin ((float) i * 0.1f));
             r.right = r.left;
-            const bool alike =
-                layer.strip.processHighPass (r.left.data(), r.right.data(), layer.scratchLeft, layer.scratchRight, 250, false);
+            const bool alike = layer.strip.processHighPass (r.left.data(), r.right.data(), layer.scratchLeft.data(),
+                                                            layer.scratchRight.data(), 250, false);
             layer.strip.process (r.left.data(), r.right.data(), 250, alike && L == 0);
         }
         for (size_t i = 0; i < 250; ++i)

@@ -1,22 +1,26 @@
-#include "engine/VoicePathSwitches.h"
+#include "engine/LayerPathSwitches.h"
 
 #include "engine/LayerSettingLaw.h"
 #include "engine/SynthLayer.h"
 
-void VoicePathSwitches::prepare (double sampleRate)
+void LayerPathSwitches::prepare (double sampleRate)
 {
     // Short, yet gentle enough that the dip itself is no step on a sound as
     // smooth as a 20 Hz sine.
     fade.prepare (sampleRate, 0.005, 0.005);
 }
 
-bool VoicePathSwitches::hold (SynthLayer& layer, const LayerSettingLaw& law, float y)
+bool LayerPathSwitches::hold (SynthLayer& layer, const LayerSettingLaw& law, float y)
 {
     if (! layer.layerActive)
         return false;
     int32_t i = 0;
     while (i < numHeld && held[(size_t) i].law != &law)
         ++i;
+    // A value that changes nothing heard needs no dip, unless another of the
+    // same setting waits, which it then replaces.
+    if (i == numHeld && law.changesSound != nullptr && ! law.changesSound (layer, y))
+        return false;
     // Each law holds one place at most, and the table has fewer switches than places.
     if (i == numHeld)
         ++numHeld;
@@ -25,7 +29,7 @@ bool VoicePathSwitches::hold (SynthLayer& layer, const LayerSettingLaw& law, flo
     return true;
 }
 
-void VoicePathSwitches::holdFilterMode (SynthLayer& layer)
+void LayerPathSwitches::holdFilterMode (SynthLayer& layer)
 {
     if (! layer.layerActive)
     {
@@ -37,9 +41,9 @@ void VoicePathSwitches::holdFilterMode (SynthLayer& layer)
     fade.request();
 }
 
-void VoicePathSwitches::dip (SynthLayer& layer, float* left, float* right, int32_t start, int32_t count)
+void LayerPathSwitches::dip (SynthLayer& layer, float* left, float* right, int32_t start, int32_t count)
 {
-    // Nothing sounds through the voices: the switches need no dip.
+    // Nothing sounds through the path: the switches need no dip.
     if (! layer.layerActive)
     {
         finish (layer);
@@ -51,14 +55,10 @@ void VoicePathSwitches::dip (SynthLayer& layer, float* left, float* right, int32
         left[i] *= g;
         right[i] *= g;
     }
-    if (fade.isPending() && fade.samplesToLanding() == 0)
-    {
-        land (layer);
-        fade.landed();
-    }
+    fade.landAtBottom ([this, &layer] { land (layer); });
 }
 
-void VoicePathSwitches::land (SynthLayer& layer)
+void LayerPathSwitches::land (SynthLayer& layer)
 {
     for (int32_t i = 0; i < numHeld; ++i)
         held[(size_t) i].law->apply (layer, held[(size_t) i].y, false);
@@ -68,7 +68,7 @@ void VoicePathSwitches::land (SynthLayer& layer)
     filterModeHeld = false;
 }
 
-void VoicePathSwitches::finish (SynthLayer& layer)
+void LayerPathSwitches::finish (SynthLayer& layer)
 {
     land (layer);
     fade.finish();

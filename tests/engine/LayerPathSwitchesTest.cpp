@@ -1,0 +1,164 @@
+// The switches that wait for a dip of a sounding path, one of each kind: the
+// voices' sum (VCA Source by its law, Filter Mode), the strip's output (EQ,
+// Compression Ratio), the insert rack (the ensemble's phaser) and a send's
+// return (its EQ). Each lands where its dip reaches the bottom, 5 ms after
+// it was asked for, at the same sample whatever the blocks, with the other
+// layers untouched; a silent path takes it at once.
+#include "EngineHarness.h"
+
+#include "effects/ReverbEffect.h"
+#include "engine/SynthEngine.h"
+#include "engine/SynthLayer.h"
+#include "engine/SynthVoice.h"
+#include "parameters/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using enginetest::EngineHarness;
+
+constexpr double rate = 44100.0;
+const int dipDown = (int) std::lround (0.005 * rate);
+
+struct PathCase
+{
+    const char* name;
+    // Puts the switch's stage in layer 0's path (or the return's) before the chord.
+    std::function<void (EngineHarness&)> stage;
+    // Moves the switch.
+    std::function<void (EngineHarness&)> flip;
+    // Reads whether the switch has landed.
+    std::function<bool (EngineHarness&)> landed;
+    // The dip is at the path's output: the landing's sample is silent.
+    bool silentAtLanding;
+    // The output pair the switched path plays on: layer 0's, or the return's.
+    int pair = 0;
+};
+
+void PrintTo (const PathCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<PathCase> cases {
+    { "VcaSource", [] (EngineHarness&) {}, [] (EngineHarness& h) { h.setLayer (0, ParameterId::vcaSource, 1.0f); },
+      [] (EngineHarness& h) { return h.layer (0).params.vcaSource == 0; }, false },
+    { "FilterMode", [] (EngineHarness&) {}, [] (EngineHarness& h) { h.layer (0).setFilterMode (0); },
+      [] (EngineHarness& h) { return h.layer (0).getVoice (0).filterModeSh101 != 0; }, false },
+    { "Eq", [] (EngineHarness& h) { h.setLayer (0, ParameterId::eqLow, 0.9f); },
+      [] (EngineHarness& h) { h.setLayer (0, ParameterId::eq, 1.0f); },
+      [] (EngineHarness& h) { return h.layer (0).strip.equaliser.isEnabled(); }, true },
+    { "CompressionRatio",
+      [] (EngineHarness& h) {
+          h.setLayer (0, ParameterId::compression, 1.0f);
+          h.setLayer (0, ParameterId::compressionRatio, 1.0f);
+      },
+      [] (EngineHarness& h) { h.setLayer (0, ParameterId::compressionRatio, 0.0f); },
+      [] (EngineHarness& h) { return h.layer (0).strip.compressor.getRatioMode() == 0; }, true },
+    { "EnsemblePhaser", [] (EngineHarness& h) { h.setLayer (0, ParameterId::insertEffect, 3.0f / 8.0f); },
+      [] (EngineHarness& h) { h.setLayer (0, ParameterId::stringEnsemblePhaser, 1.0f); },
+      [] (EngineHarness& h) { return h.layer (0).inserts.stringEnsembleInsert.isPhaserOn(); }, false },
+    { "ReturnEq",
+      [] (EngineHarness& h) {
+          h.setGlobal (ParameterId::fx1State, 1.0f);
+          h.setGlobal (ParameterId::fx1EqLow, 0.9f);
+          h.setLayer (0, ParameterId::fx1Send, 0.8f);
+          h.route (8, 2);
+      },
+      [] (EngineHarness& h) { h.setGlobal (ParameterId::fx1Eq, 1.0f); },
+      [] (EngineHarness& h) { return h.get().getReverb().returnStripEq().isEnabled(); }, true, 2 },
+};
+
+class LayerPathSwitches : public ::testing::TestWithParam<PathCase>
+{
+protected:
+    // Layers 0 and 1 hold a chord, layer 1 on pair 1; with `switching`, the
+    // switch moves after 100 ms. Renders in blocks of `block` and keeps
+    // pairs 0 to 2 and the sample after which the switch had landed.
+    struct Take
+    {
+        std::vector<float> pairs[3];
+        int landedAfter = -1;
+    };
+    Take play (int block, bool switching)
+    {
+        EngineHarness h (rate, 256);
+        for (int l = 0; l < 2; ++l)
+        {
+            h.setPolyphony (l, 8, 1);
+            h.setLayer (l, ParameterId::vcaSource, 2.0f / 3.0f); // Gate
+        }
+        h.route (1, 1);
+        GetParam().stage (h);
+        for (int l = 0; l < 2; ++l)
+            for (int key : { 60, 64, 67 })
+                h.noteOn (l, key);
+        Take take;
+        const int switchAt = (int) (0.1 * rate), total = switchAt + 4 * dipDown;
+        for (int done = 0; done < total;)
+        {
+            if (switching && done == switchAt)
+            {
+                GetParam().flip (h);
+                EXPECT_FALSE (GetParam().landed (h)) << "landed before its dip";
+            }
+            int n = std::min (block, total - done);
+            if (done < switchAt)
+                n = std::min (n, switchAt - done);
+            // Sample by sample around the landing, to see where it falls.
+            if (done >= switchAt && done < switchAt + 2 * dipDown)
+                n = 1;
+            h.render (n);
+            for (int p = 0; p < 3; ++p)
+                take.pairs[p].insert (take.pairs[p].end(), h.pairLeft (p).begin(), h.pairLeft (p).end());
+            done += n;
+            if (switching && take.landedAfter < 0 && done > switchAt && GetParam().landed (h))
+                take.landedAfter = done - 1 - switchAt;
+        }
+        return take;
+    }
+};
+
+TEST_P (LayerPathSwitches, LandsAtTheDipsBottomLeavingTheOtherLayersAlone)
+{
+    const auto take = play (256, true);
+    // The switch's samples count from 0 at the one it came before: the
+    // landing comes after the dip's way down, on its last sample.
+    EXPECT_EQ (take.landedAfter, dipDown - 1);
+    if (GetParam().silentAtLanding && take.landedAfter >= 0)
+    {
+        // Silent but for the mix's guard against denormals.
+        EXPECT_LE (std::abs (take.pairs[GetParam().pair][(size_t) ((int) (0.1 * rate) + take.landedAfter)]), 1.0e-19f);
+    }
+    const auto still = play (256, false);
+    EXPECT_EQ (take.pairs[1], still.pairs[1]) << "the other layer is touched";
+    // The sound did change through the switch.
+    EXPECT_NE (take.pairs[GetParam().pair], still.pairs[GetParam().pair]);
+}
+
+TEST_P (LayerPathSwitches, LandsAtTheSameSampleInBlocksOfAnySize)
+{
+    const auto reference = play (256, true);
+    for (int block : { 1, 13, 4096 })
+    {
+        const auto take = play (block, true);
+        EXPECT_EQ (take.landedAfter, reference.landedAfter) << "blocks of " << block;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ (take.pairs[p], reference.pairs[p]) << "blocks of " << block << ", pair " << p;
+    }
+}
+
+TEST_P (LayerPathSwitches, ASilentPathTakesItAtOnce)
+{
+    EngineHarness h (rate, 256);
+    GetParam().stage (h);
+    h.render (256);
+    GetParam().flip (h);
+    EXPECT_TRUE (GetParam().landed (h));
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, LayerPathSwitches, ::testing::ValuesIn (cases),
+                          [] (const auto& each) { return std::string (each.param.name); });
+} // namespace
