@@ -471,6 +471,24 @@ bool ForeignWindowRequests::isViewable (::Display* display, ::Window window)
     return reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool ForeignWindowRequests::isMapped (::Display* display, ::Window window)
+{
+    auto* connection = XGetXCBConnection (display);
+    xcb_generic_error_t* error = nullptr;
+    auto reply =
+        take (xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, (xcb_window_t) window), &error),
+              error);
+    collectEvents (display);
+    return reply != nullptr && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window window)
+{
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    return checked (display, xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window,
+                                                                   XCB_CW_EVENT_MASK, &mask));
+}
+
 bool ForeignWindowRequests::hasProperty (::Display* display, ::Window window, ::Atom property)
 {
     auto* connection = XGetXCBConnection (display);
