@@ -114,16 +114,10 @@ public:
                 cover = std::make_unique<EditorCover> (*this);
                 editor->addAndMakeVisible (*cover);
             }
+        // Hidden with its window too (the wrapper hides it while the host
+        // hides its own): the framework tells each component inside.
         if (owner != nullptr && owner->isShowing())
-        {
             owner->addComponentListener (this);
-            // The editor's window, which the wrapper hides while the host hides its own.
-            if (auto* window = owner->getTopLevelComponent(); window != owner.getComponent())
-            {
-                editorWindow = window;
-                window->addComponentListener (this);
-            }
-        }
     }
 
     ~ChooserWindow() override
@@ -225,8 +219,9 @@ private:
             stopListeningForKeys (*child);
     }
 
-    // The editor hidden (its window, as the host hid its own) or taken out of
-    // its window (the host closed it) or deleted: the chooser is cancelled with it.
+    // The editor hidden (with its window, as the host hid its own) or taken
+    // out of its window (the host closed it) or deleted: the chooser is
+    // cancelled with it.
     void componentVisibilityChanged (juce::Component&) override { cancelUnlessOwnerShows(); }
     void componentParentHierarchyChanged (juce::Component&) override { cancelUnlessOwnerShows(); }
     void componentBeingDeleted (juce::Component&) override { finish (false); }
@@ -241,10 +236,7 @@ private:
     {
         if (owner != nullptr)
             owner->removeComponentListener (this);
-        if (editorWindow != nullptr)
-            editorWindow->removeComponentListener (this);
         owner = nullptr;
-        editorWindow = nullptr;
     }
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
@@ -286,7 +278,7 @@ private:
     }
 
     juce::FileBrowserComponent& browser;
-    juce::Component::SafePointer<juce::Component> owner, editorWindow;
+    juce::Component::SafePointer<juce::Component> owner;
     const bool warnAboutOverwriting;
     Finished finished;
     OverwriteQuestion question;
