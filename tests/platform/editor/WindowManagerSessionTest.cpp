@@ -686,10 +686,15 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
-// Closing the editor closes every window it opened, whatever that window is
-// asking (a name, whether to overwrite a file, a new folder's name), and
-// writes nothing; opened again, the editor shows none of them and saves.
-TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAndWritesNothing)
+namespace
+{
+// The host takes the editor off the screen (leave), and brings it back (back),
+// while each of the save-as window's askings is up: every window the editor
+// opened goes, whatever it asks, and writes nothing, and a Return then
+// answers nothing. Back, the editor shows none of them, and Save opens a
+// fresh window that saves.
+void everyWindowGoesWithTheEditor (HostSession& host, ::Display* display, const juce::String& window, const char* leave,
+                                   const char* back)
 {
     const auto save = juce::String (saveButton).replace ("WIN", window);
     const auto taken = presetFolder().getChildFile ("Taken.vkprst");
@@ -702,64 +707,7 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
         std::function<bool (const juce::String& chooser)> show;
     };
     const Asking askings[] = {
-        { "the save-as window", [] (const juce::String&) { return true; } },
-        { "its question before a file is overwritten",
-          [&] (const juce::String& chooser) {
-              const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
-              const auto before = list();
-              return xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return")
-                     && hostIdlesUntil (host, [&] { return list() != before; });
-          } },
-        { "its New Folder question",
-          [&] (const juce::String& chooser) {
-              return askForANewFolder (host, display, chooser) && xdotool ("type --delay 20 Made");
-          } },
-    };
-    for (const auto& asking : askings)
-    {
-        ASSERT_TRUE (xdotool (save)) << asking.what;
-        const auto chooser = chooserWithTheFocus();
-        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard";
-        ASSERT_TRUE (asking.show (chooser)) << asking.what << " did not show";
-        EXPECT_EQ (pluginWindows (host), 1) << asking.what << " opened a window of its own";
-        ASSERT_EQ (host.send ("close"), "ok") << asking.what;
-        EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
-            << asking.what << " outlived its editor: " << host.send ("windows");
-        // A Return that a window left open would take as the answer.
-        ASSERT_TRUE (xdotool ("key Return"));
-        ASSERT_EQ (host.send ("open"), "ok") << asking.what;
-        EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
-        EXPECT_EQ (entries(), entriesBefore) << asking.what << ": a file or folder was written";
-        EXPECT_EQ (taken.loadFileAsString(), "old") << asking.what;
-    }
-
-    ASSERT_TRUE (xdotool (save));
-    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after the editor opened again";
-    ASSERT_TRUE (xdotool ("type --delay 20 AfterReopening") && xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterReopening.vkprst").existsAsFile(); }))
-        << "the editor opened again saved nothing";
-    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
-}
-
-// The host hides the window holding the editor without closing the editor
-// (as a window manager's close of a plug-in window does in some hosts): every
-// window the editor opened is cancelled, whatever it is asking, and writes
-// nothing, and a Return then answers nothing. Shown again, the editor shows
-// none of them, and Save opens a fresh window that saves.
-TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWindowAndWritesNothing)
-{
-    const auto save = juce::String (saveButton).replace ("WIN", window);
-    const auto taken = presetFolder().getChildFile ("Taken.vkprst");
-    ASSERT_TRUE (taken.replaceWithText ("old"));
-    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
-    const auto entriesBefore = entries();
-    struct Asking
-    {
-        const char* what;
-        std::function<bool (const juce::String& chooser)> show;
-    };
-    const Asking askings[] = {
-        { "the save-as window with a name typed", [] (const juce::String&) { return xdotool ("type --delay 20 Hidden"); } },
+        { "the save-as window with a name typed", [] (const juce::String&) { return xdotool ("type --delay 20 Typed"); } },
         { "its question before a file is overwritten",
           [&] (const juce::String& chooser) {
               const auto before = chooserList (display, chooser);
@@ -777,25 +725,41 @@ TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWi
         const auto chooser = chooserWithTheFocus();
         ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard";
         ASSERT_TRUE (asking.show (chooser)) << asking.what << " did not show";
-        ASSERT_EQ (host.send ("hide"), "ok") << asking.what;
+        EXPECT_EQ (pluginWindows (host), 1) << asking.what << " opened a window of its own";
+        ASSERT_EQ (host.send (leave), "ok") << asking.what;
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
-            << asking.what << " stayed with its editor hidden: " << host.send ("windows");
+            << asking.what << " stayed after " << leave << ": " << host.send ("windows");
         EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " is still on the screen";
         // A Return that a window left open would take as the answer.
         ASSERT_TRUE (xdotool ("key Return"));
         ASSERT_EQ (host.send ("wait 300"), "ok");
         EXPECT_EQ (entries(), entriesBefore) << asking.what << ": a file or folder was written";
         EXPECT_EQ (taken.loadFileAsString(), "old") << asking.what;
-        ASSERT_EQ (host.send ("show"), "ok") << asking.what;
+        ASSERT_EQ (host.send (back), "ok") << asking.what;
         EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
         EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " came back with its editor";
     }
 
     ASSERT_TRUE (xdotool (save));
-    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after the editor showed again";
-    ASSERT_TRUE (xdotool ("type --delay 20 AfterShowing") && xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterShowing.vkprst").existsAsFile(); }))
-        << "the editor shown again saved nothing";
+    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after " << back;
+    ASSERT_TRUE (xdotool ("type --delay 20 AfterComingBack") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterComingBack.vkprst").existsAsFile(); }))
+        << "the editor saved nothing after " << back;
+}
+} // namespace
+
+// The host closes the editor.
+TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAndWritesNothing)
+{
+    everyWindowGoesWithTheEditor (host, display, window, "close", "open");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// The host withdraws the window holding the editor without closing the editor,
+// as a window manager's close of a plug-in window does in some hosts.
+TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWindowAndWritesNothing)
+{
+    everyWindowGoesWithTheEditor (host, display, window, "hide", "show");
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
