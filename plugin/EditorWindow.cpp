@@ -116,7 +116,7 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     selectKeyEvents (false);
     rememberHostFocus();
     claimNewWindows();
-    HostTransientWindows::followHostWindows (*this, hostWindow, [this] (bool shown) { showWithHost (shown); });
+    HostTransientWindows::followHostWindows (*this, [this] (bool shown) { showWithHost (shown); });
 }
 
 // Hidden while the host hides its window without closing the editor: the

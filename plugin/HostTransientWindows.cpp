@@ -248,6 +248,31 @@ void forgetVanished (::Window window)
     });
 }
 
+// The host's windows that hold the editor's now, nearest first, up to the
+// host's top-level window (the one a window manager manages, or the root's
+// child), each with its structure events selected: a host may reparent the
+// editor's window after it opened, so the chain is walked again on each change.
+std::vector<::Window> holdersOf (::Display* display, juce::Component& editorWindow)
+{
+    std::vector<::Window> held;
+    auto* peer = editorWindow.getPeer();
+    if (peer == nullptr)
+        return held;
+    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
+    ::Window root = 0;
+    for (auto window = parentOf (display, (::Window) peer->getNativeHandle(), root);
+         window != 0 && window != root && held.size() < 64;)
+    {
+        if (! ForeignWindowRequests::selectStructureEvents (display, window))
+            break;
+        held.push_back (window);
+        if (wmState != None && ForeignWindowRequests::hasProperty (display, window, wmState))
+            break;
+        window = parentOf (display, window, root);
+    }
+    return held;
+}
+
 // Whether each of the host's windows that hold the editor's is mapped; the
 // top-level one may be iconified instead (a window manager unmaps it then).
 bool hostShows (::Display* display, const std::vector<::Window>& held)
@@ -274,9 +299,12 @@ void hostWindowChanged (::Window window)
         if (std::find (follower.held.begin(), follower.held.end(), window) != follower.held.end())
             juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (follower.window)] {
                 auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-                for (const auto& f : followers)
+                for (auto& f : followers)
                     if (safe != nullptr && f.window == safe.getComponent() && display != nullptr && f.shownChanged)
+                    {
+                        f.held = holdersOf (display, *f.window);
                         return f.shownChanged (hostShows (display, f.held));
+                    }
             });
 }
 
@@ -317,8 +345,7 @@ void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::
     watchMappedWindows();
 }
 
-void HostTransientWindows::followHostWindows (juce::Component& editorWindow, unsigned long hostWindow,
-                                              std::function<void (bool shown)> shownChanged)
+void HostTransientWindows::followHostWindows (juce::Component& editorWindow, std::function<void (bool shown)> shownChanged)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     if (display == nullptr)
@@ -326,21 +353,7 @@ void HostTransientWindows::followHostWindows (juce::Component& editorWindow, uns
     followers.erase (
         std::remove_if (followers.begin(), followers.end(), [&] (const Follower& f) { return f.window == &editorWindow; }),
         followers.end());
-    // Up to the host's top-level window: the one a window manager manages, or the root's child.
-    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
-    Follower follower { &editorWindow, {}, std::move (shownChanged) };
-    ::Window root = 0;
-    for (auto window = (::Window) hostWindow; window != 0 && follower.held.size() < 64;)
-    {
-        if (! ForeignWindowRequests::selectStructureEvents (display, window))
-            break;
-        follower.held.push_back (window);
-        if (wmState != None && ForeignWindowRequests::hasProperty (display, window, wmState))
-            break;
-        const auto parent = parentOf (display, window, root);
-        window = parent == root ? 0 : parent;
-    }
-    followers.push_back (std::move (follower));
+    followers.push_back ({ &editorWindow, holdersOf (display, editorWindow), std::move (shownChanged) });
     watchMappedWindows();
 }
 

@@ -20,12 +20,12 @@ namespace HostTransientWindows
 // as their WM_CLASS. Message thread only.
 void setOwner (juce::Component& editorWindow, const juce::String& windowClass);
 
-// The host's windows that hold the editor's, from the one it was given up to
-// the host's top-level window: whenever one of them is unmapped or mapped,
+// The host's windows that hold the editor's window, up to the host's
+// top-level window: whenever one of them is unmapped or mapped,
 // shownChanged hears, on a later cycle, whether the host shows the editor
 // (a host may hide its window, or withdraw its top-level one, without
 // closing the editor; an iconified top-level window still shows it).
-void followHostWindows (juce::Component& editorWindow, unsigned long hostWindow, std::function<void (bool shown)> shownChanged);
+void followHostWindows (juce::Component& editorWindow, std::function<void (bool shown)> shownChanged);
 
 void forget (juce::Component& editorWindow);
 } // namespace HostTransientWindows

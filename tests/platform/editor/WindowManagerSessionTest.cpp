@@ -756,9 +756,21 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
 }
 
 // The host withdraws the window holding the editor without closing the editor,
-// as a window manager's close of a plug-in window does in some hosts.
+// as a window manager's close of a plug-in window does in some hosts. The
+// window iconified (unmapped by the window manager too) only minimises the
+// editor: its save-as window stays, and answers once the window is back.
 TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWindowAndWritesNothing)
 {
+    ASSERT_TRUE (xdotool (juce::String (saveButton).replace ("WIN", window)));
+    const auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard";
+    ASSERT_TRUE (xdotool ("windowminimize --sync " + window));
+    ASSERT_EQ (host.send ("wait 500"), "ok");
+    EXPECT_EQ (host.send ("windows"), "ok " + chooser + ":\"\"") << "the iconified editor's window cancelled its save-as window";
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + window));
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the save-as window stayed";
+
     everyWindowGoesWithTheEditor (host, display, window, "hide", "show");
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
