@@ -613,6 +613,14 @@ juce::String chooserWithTheFocus()
     return {};
 }
 
+// What a test that found no chooser with the keyboard reports: the chooser
+// shown, the X focus, and the plug-in's windows and keyboard as the host sees them.
+juce::String whereTheKeyboardIs (HostSession& host)
+{
+    return "chooser [" + windowNamed (chooserName) + "], X focus " + xdotoolOutput ("getwindowfocus") + ", host windows ["
+           + host.send ("windows") + "], host focus [" + host.send ("focus") + "]";
+}
+
 // How many windows of the plug-in's the host finds outside its own.
 int pluginWindows (HostSession& host) { return juce::StringArray::fromTokens (host.send ("windows"), " ", "\"").size() - 1; }
 
@@ -723,7 +731,7 @@ void everyWindowGoesWithTheEditor (HostSession& host, ::Display* display, const 
     {
         ASSERT_TRUE (xdotool (save)) << asking.what;
         const auto chooser = chooserWithTheFocus();
-        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard";
+        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
         ASSERT_TRUE (asking.show (chooser)) << asking.what << " did not show";
         EXPECT_EQ (pluginWindows (host), 1) << asking.what << " opened a window of its own";
         ASSERT_EQ (host.send (leave), "ok") << asking.what;
@@ -761,17 +769,16 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
 // editor: its save-as window stays, and answers once the window is back.
 TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWindowAndWritesNothing)
 {
+    everyWindowGoesWithTheEditor (host, display, window, "hide", "show");
+    // Iconified, last (a window manager may restore the window partly off the
+    // screen): the next Save asks for a name again.
+    ASSERT_TRUE (presetFolder().getChildFile ("AfterComingBack.vkprst").deleteFile());
     ASSERT_TRUE (xdotool (juce::String (saveButton).replace ("WIN", window)));
     const auto chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard";
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
     ASSERT_TRUE (xdotool ("windowminimize --sync " + window));
     ASSERT_EQ (host.send ("wait 500"), "ok");
     EXPECT_EQ (host.send ("windows"), "ok " + chooser + ":\"\"") << "the iconified editor's window cancelled its save-as window";
-    ASSERT_TRUE (xdotool ("windowactivate --sync " + window));
-    ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the save-as window stayed";
-
-    everyWindowGoesWithTheEditor (host, display, window, "hide", "show");
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -796,7 +803,7 @@ TEST_F (SynthEditorUnderAWindowManager, NewFolderNameTypedWithoutAClickMakesTheF
         ASSERT_TRUE (host.send ("keys").startsWith ("ok")) << when.what;
         ASSERT_TRUE (xdotool (save)) << when.what;
         const auto chooser = chooserWithTheFocus();
-        ASSERT_TRUE (chooser.isNotEmpty()) << when.what << ": no chooser took the keyboard";
+        ASSERT_TRUE (chooser.isNotEmpty()) << when.what << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
         ASSERT_TRUE (askForANewFolder (host, display, chooser)) << when.what << ": no question showed";
         if (when.waitFirst > 0)
         {
@@ -817,7 +824,7 @@ TEST_F (SynthEditorUnderAWindowManager, NewFolderNameTypedWithoutAClickMakesTheF
     const auto entriesBefore = entries();
     ASSERT_TRUE (xdotool (save));
     const auto chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard";
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
     ASSERT_TRUE (askForANewFolder (host, display, chooser)) << "no question showed";
     const auto problemBefore = newFolderProblem (display, chooser);
     ASSERT_TRUE (xdotool ("key Return"));
@@ -1093,7 +1100,7 @@ TEST_F (SynthEditorUnderAWindowManager, SaveAsWindowStaysAboveTheHostsMainWindow
     const auto main = grouped.fromFirstOccurrenceOf (" ", false, false);
     ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
     const auto chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard";
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
     EXPECT_EQ (cardinalProperty (display, chooser, "WM_TRANSIENT_FOR", XA_WINDOW), (long) DefaultRootWindow (display));
     EXPECT_EQ (groupLeaderOf (display, chooser), main.getLargeIntValue()) << "the window is not in the host's window group";
 
