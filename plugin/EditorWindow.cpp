@@ -116,6 +116,16 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     selectKeyEvents (false);
     rememberHostFocus();
     claimNewWindows();
+    HostTransientWindows::followHostWindows (*this, [this] (bool shown) { showWithHost (shown); });
+}
+
+// Hidden while the host hides its window without closing the editor: the
+// windows the editor opened go with it (they watch its window), and none is
+// left on the screen to take keys meant for an editor no one sees.
+void EditorWindow::showWithHost (bool shown)
+{
+    if (attached && shown != isVisible())
+        setVisible (shown);
 }
 
 void EditorWindow::watchWindowSystem()

@@ -15,7 +15,9 @@
 // editor to the host's windows. A click makes the framework take the X
 // keyboard focus; once the gesture ends the window gives it back to whoever
 // had it before the pointer came in, and no control but a text field being
-// edited keeps the framework's focus.
+// edited keeps the framework's focus. While the host hides its window without
+// closing the editor (unmapped, or its top-level window withdrawn), this
+// window is hidden too, and the windows its editor opened are cancelled.
 class EditorWindow : public juce::Component, private juce::ComponentListener, private juce::FocusChangeListener
 {
 public:
@@ -43,6 +45,7 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void globalFocusChanged (juce::Component* focused) override;
     void watchWindowSystem();
+    void showWithHost (bool shown);
     void rememberHostFocus();
     void followKeyboardHolder();
     void claimNewWindows();

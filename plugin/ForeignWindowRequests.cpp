@@ -460,7 +460,10 @@ bool ForeignWindowRequests::queryParent (::Display* display, ::Window window, ::
     return answered;
 }
 
-bool ForeignWindowRequests::isViewable (::Display* display, ::Window window)
+namespace
+{
+// The window's map state, or -1 when it is gone.
+int mapStateOf (::Display* display, ::Window window)
 {
     auto* connection = XGetXCBConnection (display);
     xcb_generic_error_t* error = nullptr;
@@ -468,7 +471,26 @@ bool ForeignWindowRequests::isViewable (::Display* display, ::Window window)
         take (xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, (xcb_window_t) window), &error),
               error);
     collectEvents (display);
-    return reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    return reply != nullptr ? reply->map_state : -1;
+}
+} // namespace
+
+bool ForeignWindowRequests::isViewable (::Display* display, ::Window window)
+{
+    return mapStateOf (display, window) == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool ForeignWindowRequests::isMapped (::Display* display, ::Window window)
+{
+    const auto state = mapStateOf (display, window);
+    return state >= 0 && state != XCB_MAP_STATE_UNMAPPED;
+}
+
+bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window window)
+{
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    return checked (display, xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window,
+                                                                   XCB_CW_EVENT_MASK, &mask));
 }
 
 bool ForeignWindowRequests::hasProperty (::Display* display, ::Window window, ::Atom property)

@@ -32,6 +32,14 @@ bool queryParent (_XDisplay*, unsigned long, unsigned long& parent, unsigned lon
 // Whether the window exists and is mapped with all its ancestors.
 bool isViewable (_XDisplay*, unsigned long);
 
+// Whether the window exists and is mapped itself, whether or not its
+// ancestors are (a window under a window manager's frame being mapped).
+bool isMapped (_XDisplay*, unsigned long);
+
+// Selects the window's structure events (its unmapping and mapping) for our
+// connection, as a client may on any window; false when the window is gone.
+bool selectStructureEvents (_XDisplay*, unsigned long);
+
 // Whether the window exists and has the property.
 bool hasProperty (_XDisplay*, unsigned long, unsigned long property);
 

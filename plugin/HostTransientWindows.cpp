@@ -17,6 +17,15 @@ struct Owner
 // The editors' windows, the one worked in last at the back.
 std::vector<Owner> owners;
 
+// An editor's window and the host's windows that hold it, nearest first.
+struct Follower
+{
+    juce::Component* window;
+    std::vector<::Window> held;
+    std::function<void (bool shown)> shownChanged;
+};
+std::vector<Follower> followers;
+
 juce::X11Symbols::XMapWindow frameworkMapWindow = nullptr;
 
 // The parent of a window, or 0 when the window is gone: the windows above
@@ -85,6 +94,8 @@ void centreOver (juce::Component& window, ::Display* display, ::Window editor, c
     window.setTopLeftPosition (area.getTopLeft());
 }
 
+void keepAbove (::Display* display, ::Window dialog, ::Window host);
+
 void markAsHosts (::Display* display, ::Window window)
 {
     if (owners.empty())
@@ -97,8 +108,7 @@ void markAsHosts (::Display* display, ::Window window)
         return;
     const auto editor = (::Window) editorPeer->getNativeHandle();
     if (const auto host = hostWindowAbove (display, editor); host != 0)
-        juce::X11Symbols::getInstance()->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
-                                                          (const unsigned char*) &host, 1);
+        keepAbove (display, window, host);
     setWindowClass (display, window, owner.windowClass);
     // Menus and a text field being edited are placed by their owners.
     if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
@@ -147,7 +157,7 @@ void mapWindow (::Display* display, ::Window window)
     return (::Window) hints[groupField];
 }
 
-// A dialog of another process stays above the host's window that holds the
+// A dialog (ours, or another process's) stays above the host's window that holds the
 // editor where that window is itself transient for another of the host's
 // (its main window), which then stays below both. Where it is not, the host
 // keeps it no higher than its other windows, and the dialog goes into the
@@ -238,6 +248,66 @@ void forgetVanished (::Window window)
     });
 }
 
+// The host's windows that hold the editor's now, nearest first, up to the
+// host's top-level window (the one a window manager manages, or the root's
+// child), each with its structure events selected: a host may reparent the
+// editor's window after it opened, so the chain is walked again on each change.
+std::vector<::Window> holdersOf (::Display* display, juce::Component& editorWindow)
+{
+    std::vector<::Window> held;
+    auto* peer = editorWindow.getPeer();
+    if (peer == nullptr)
+        return held;
+    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
+    ::Window root = 0;
+    for (auto window = parentOf (display, (::Window) peer->getNativeHandle(), root);
+         window != 0 && window != root && held.size() < 64;)
+    {
+        if (! ForeignWindowRequests::selectStructureEvents (display, window))
+            break;
+        held.push_back (window);
+        if (wmState != None && ForeignWindowRequests::hasProperty (display, window, wmState))
+            break;
+        window = parentOf (display, window, root);
+    }
+    return held;
+}
+
+// Whether each of the host's windows that hold the editor's is mapped; the
+// top-level one may be iconified instead (a window manager unmaps it then).
+bool hostShows (::Display* display, const std::vector<::Window>& held)
+{
+    const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
+    for (const auto window : held)
+    {
+        if (ForeignWindowRequests::isMapped (display, window))
+            continue;
+        std::vector<long> state;
+        if (window != held.back() || wmState == None
+            || ! ForeignWindowRequests::getLongs (display, window, wmState, wmState, state) || state.empty()
+            || state[0] != IconicState)
+            return false;
+    }
+    return true;
+}
+
+// A host's window that holds an editor's was unmapped or mapped: the editor
+// hears whether it is shown once the framework is done with the event.
+void hostWindowChanged (::Window window)
+{
+    for (const auto& follower : followers)
+        if (std::find (follower.held.begin(), follower.held.end(), window) != follower.held.end())
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (follower.window)] {
+                auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+                for (auto& f : followers)
+                    if (safe != nullptr && f.window == safe.getComponent() && display != nullptr && f.shownChanged)
+                    {
+                        f.held = holdersOf (display, *f.window);
+                        return f.shownChanged (hostShows (display, f.held));
+                    }
+            });
+}
+
 // Our own destroying of a window takes its events out of the queue with the
 // window's peer, so a DestroyNotify that still finds a peer came from outside.
 int nextEvent (::Display* display, XEvent* event)
@@ -245,6 +315,8 @@ int nextEvent (::Display* display, XEvent* event)
     const auto result = frameworkNextEvent (display, event);
     if (event->type == DestroyNotify && event->xdestroywindow.event == event->xdestroywindow.window)
         forgetVanished (event->xdestroywindow.window);
+    if ((event->type == UnmapNotify || event->type == MapNotify) && ! followers.empty())
+        hostWindowChanged (event->xany.window);
     return result;
 }
 
@@ -267,8 +339,21 @@ void watchMappedWindows()
 void HostTransientWindows::setOwner (juce::Component& editorWindow, const juce::String& windowClass)
 {
     HostWindowTies::set (&dialogTies);
-    forget (editorWindow);
+    owners.erase (std::remove_if (owners.begin(), owners.end(), [&] (const Owner& o) { return o.window == &editorWindow; }),
+                  owners.end());
     owners.push_back ({ &editorWindow, windowClass });
+    watchMappedWindows();
+}
+
+void HostTransientWindows::followHostWindows (juce::Component& editorWindow, std::function<void (bool shown)> shownChanged)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+    followers.erase (
+        std::remove_if (followers.begin(), followers.end(), [&] (const Follower& f) { return f.window == &editorWindow; }),
+        followers.end());
+    followers.push_back ({ &editorWindow, holdersOf (display, editorWindow), std::move (shownChanged) });
     watchMappedWindows();
 }
 
@@ -276,4 +361,7 @@ void HostTransientWindows::forget (juce::Component& editorWindow)
 {
     owners.erase (std::remove_if (owners.begin(), owners.end(), [&] (const Owner& o) { return o.window == &editorWindow; }),
                   owners.end());
+    followers.erase (
+        std::remove_if (followers.begin(), followers.end(), [&] (const Follower& f) { return f.window == &editorWindow; }),
+        followers.end());
 }

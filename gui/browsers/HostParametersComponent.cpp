@@ -163,6 +163,7 @@ HostParametersComponent::HostParametersComponent (BasePlugin* p)
     addAndMakeVisible (buttonColumn);
 
     defaultBox.getCheckBox().setText ("Default map");
+    defaultBox.getPathComponent().setChooserTitle ("Choose the default Host Parameters Map file");
     defaultBox.addListener (this);
     defaultBox.setPath (processor->getHostParametersMapFile());
     // The box tells the truth: a kept path whose loading was switched off shows unticked.

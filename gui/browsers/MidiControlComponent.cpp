@@ -215,6 +215,7 @@ MidiControlComponent::MidiControlComponent (MidiControl* m, const juce::String& 
     addAndMakeVisible (learnBox);
 
     defaultBox.getCheckBox().setText ("Default map");
+    defaultBox.getPathComponent().setChooserTitle ("Choose the default Midi Control file");
     defaultBox.addListener (this);
     defaultBox.setPath (map->getMapFile());
     // The box tells the truth: a kept path whose loading was switched off shows unticked.

@@ -191,6 +191,14 @@ struct DesktopFileChooser::Running : private juce::ComponentListener, private ju
             instance->running.removeObject (this);
     }
 
+    // The editor's window hidden, as the host hid its own: the dialog ends
+    // with nothing answered, and the next Save starts a fresh one.
+    void componentVisibilityChanged (juce::Component& c) override
+    {
+        if (! c.isVisible() && instance != nullptr)
+            instance->running.removeObject (this);
+    }
+
     // The answer is read as it comes; once the pipe closes it is complete.
     // The loop may call this after the dialog has gone, when an earlier
     // callback of the same round ended it: it is looked up by its serial.

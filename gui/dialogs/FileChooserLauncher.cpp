@@ -1,5 +1,6 @@
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "gui/dialogs/DesktopFileChooser.h"
+#include "gui/dialogs/NewFolderQuestion.h"
 #include "platform/SafePath.h"
 #include <functional>
 #include <memory>
@@ -74,7 +75,8 @@ public:
 // other instance's editor in the host, and its keys, with it. The window
 // manager's close (its close button, Alt+F4) and Escape, wherever the focus is
 // in the window, the file name field included, cancel it, and so does its
-// editor closing: no window of ours outlives the editor that opened it.
+// editor closing or being hidden by the host: no window of ours outlives the
+// editor that opened it, nor stays on the screen without it.
 class ChooserWindow : public juce::FileChooserDialogBox, private juce::KeyListener, private juce::ComponentListener
 {
 public:
@@ -99,12 +101,21 @@ public:
         juce::Component::addChildComponent (question);
         question.overwrite.onClick = [this] { finish (true); };
         question.cancel.onClick = [this] { question.setVisible (false); };
+        // Added after the window's own buttons took their answers: its Cancel is its own.
+        juce::Component::addChildComponent (newFolder);
+        newFolder.getNameField().addKeyListener (this);
+        newFolder.onMade = [this] (const juce::File&) {
+            browser.refresh();
+            focusTypedField();
+        };
         if (request.owner != nullptr)
             if (auto* editor = request.owner->getTopLevelComponent())
             {
                 cover = std::make_unique<EditorCover> (*this);
                 editor->addAndMakeVisible (*cover);
             }
+        // Hidden with its window too (the wrapper hides it while the host
+        // hides its own): the framework tells each component inside.
         if (owner != nullptr && owner->isShowing())
             owner->addComponentListener (this);
     }
@@ -113,8 +124,7 @@ public:
     {
         if (finished)
             --numOpen;
-        if (owner != nullptr)
-            owner->removeComponentListener (this);
+        stopWatchingOwner();
         stopListeningForKeys (*this);
         if (auto* parent = cover != nullptr ? cover->getParentComponent() : nullptr)
             parent->removeChildComponent (cover.get());
@@ -140,13 +150,19 @@ public:
                 return field->grabKeyboardFocus();
     }
 
-    // The window itself took the keyboard (its focus arrived with nothing
-    // inside focused yet, or a click landed on no control): the name has it.
-    void focusGained (FocusChangeType) override
+    // The field the user types into now: the New Folder question's while it
+    // asks, else the file name's (none while the overwrite question asks).
+    void focusTypedField()
     {
-        if (! question.isVisible())
+        if (newFolder.isVisible())
+            newFolder.focusName();
+        else if (! question.isVisible())
             focusFileName();
     }
+
+    // The window itself took the keyboard (its focus arrived with nothing
+    // inside focused yet, or a click landed on no control): the field has it.
+    void focusGained (FocusChangeType) override { focusTypedField(); }
 
     // Mapped: a window manager may leave the focus where it was (on the
     // host's window, now and then) and stack the window beneath it, so the
@@ -157,7 +173,7 @@ public:
             return;
         const juce::ScopedValueSetter<bool> once (raising, true);
         toFront (true);
-        focusFileName();
+        focusTypedField();
     }
 
     static inline int numOpen = 0;
@@ -166,6 +182,7 @@ public:
     {
         juce::FileChooserDialogBox::resized();
         question.setBounds (getLocalBounds());
+        newFolder.setBounds (getLocalBounds());
     }
 
 private:
@@ -185,13 +202,8 @@ private:
             }
             else if (button->getButtonText() == "New Folder")
             {
-                // The framework's question is modal to the whole process: the
-                // chooser keeps it, to end it when the chooser ends.
-                button->onClick = [this, ask = button->onClick] {
-                    if (ask)
-                        ask();
-                    newFolderQuestion = juce::Component::getCurrentlyModalComponent();
-                };
+                // Asked inside this window, not in the framework's window of its own.
+                button->onClick = [this] { newFolder.ask (browser.getRoot()); };
             }
         }
         if (&c == this || dynamic_cast<juce::TextEditor*> (&c) != nullptr)
@@ -207,8 +219,9 @@ private:
             stopListeningForKeys (*child);
     }
 
-    // The editor hidden or taken out of its window (the host closed it) or
-    // deleted: the chooser is cancelled with it.
+    // The editor hidden (with its window, as the host hid its own) or taken
+    // out of its window (the host closed it) or deleted: the chooser is
+    // cancelled with it.
     void componentVisibilityChanged (juce::Component&) override { cancelUnlessOwnerShows(); }
     void componentParentHierarchyChanged (juce::Component&) override { cancelUnlessOwnerShows(); }
     void componentBeingDeleted (juce::Component&) override { finish (false); }
@@ -219,11 +232,23 @@ private:
             finish (false);
     }
 
+    void stopWatchingOwner()
+    {
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+        owner = nullptr;
+    }
+
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
         if (key != juce::KeyPress (juce::KeyPress::escapeKey))
             return false;
-        if (question.isVisible())
+        if (newFolder.isVisible())
+        {
+            newFolder.dismiss();
+            focusTypedField();
+        }
+        else if (question.isVisible())
             question.setVisible (false);
         else
             finish (false);
@@ -246,15 +271,8 @@ private:
         const auto file = chosen ? browser.getSelectedFile (0) : juce::File();
         setVisible (false);
         cover.reset();
-        if (owner != nullptr)
-            owner->removeComponentListener (this);
-        owner = nullptr;
-        // Dismissed as its Cancel would dismiss it; the framework deletes it.
-        if (newFolderQuestion != nullptr)
-        {
-            newFolderQuestion->setVisible (false);
-            newFolderQuestion->exitModalState (0);
-        }
+        stopWatchingOwner();
+        newFolder.dismiss();
         --numOpen;
         std::exchange (finished, nullptr) (file);
     }
@@ -264,7 +282,7 @@ private:
     const bool warnAboutOverwriting;
     Finished finished;
     OverwriteQuestion question;
-    juce::Component::SafePointer<juce::Component> newFolderQuestion;
+    NewFolderQuestion newFolder;
     bool raising = false;
     std::unique_ptr<EditorCover> cover;
 };

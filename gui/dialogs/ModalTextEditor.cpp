@@ -9,7 +9,12 @@ ModalTextEditor::ModalTextEditor (const juce::String& name) : juce::TextEditor (
     addListener (this);
 }
 
-ModalTextEditor::~ModalTextEditor() { removeListener (this); }
+ModalTextEditor::~ModalTextEditor()
+{
+    if (rememberedParent != nullptr)
+        rememberedParent->removeComponentListener (this);
+    removeListener (this);
+}
 
 template <typename Callback>
 void ModalTextEditor::tellListeners (Callback&& callback)
@@ -33,6 +38,8 @@ void ModalTextEditor::focusGained (FocusChangeType cause)
         // the editor's own does not wake it: each one asked of the field on the
         // desktop is asked of the place it left as well.
         if (rememberedParent != nullptr)
+            rememberedParent->addComponentListener (this);
+        if (rememberedParent != nullptr)
             setCachedComponentImage (new RepaintWatch (*this, [home = rememberedParent, place = rememberedBounds] {
                 if (home != nullptr)
                     home->repaint (place);
@@ -51,6 +58,7 @@ void ModalTextEditor::focusLost (FocusChangeType cause)
         setCachedComponentImage (nullptr);
     if (wasOnDesktop && rememberedParent != nullptr)
     {
+        rememberedParent->removeComponentListener (this);
         rememberedParent->addChildComponent (this, -1);
         setBounds (rememberedBounds);
         setHighlightedRegion ({});
@@ -81,6 +89,15 @@ void ModalTextEditor::textEditorTextChanged (juce::TextEditor&)
 }
 
 void ModalTextEditor::textEditorReturnKeyPressed (juce::TextEditor&) { focusLost (focusChangedDirectly); }
+
+// Told while the framework walks the hidden components: the edit ends on a later cycle.
+void ModalTextEditor::cancelUnlessPlaceShows()
+{
+    juce::MessageManager::callAsync ([self = SafePointer<ModalTextEditor> (this)] {
+        if (self != nullptr && self->isOnDesktop() && self->rememberedParent != nullptr && ! self->rememberedParent->isShowing())
+            self->textEditorEscapeKeyPressed (*self);
+    });
+}
 
 void ModalTextEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
 {

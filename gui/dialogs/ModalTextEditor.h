@@ -5,8 +5,10 @@
 
 // A text editor that, while it has the keyboard focus, lifts itself out of
 // the editor window into a temporary window at the same place on the screen:
-// hosts often keep key presses from reaching a plug-in's window.
-class ModalTextEditor : public juce::TextEditor, private juce::TextEditor::Listener
+// hosts often keep key presses from reaching a plug-in's window. Its place
+// hidden meanwhile (the host hid the editor's window) cancels the edit, as
+// Escape does: no window of ours stays on the screen without its editor.
+class ModalTextEditor : public juce::TextEditor, private juce::TextEditor::Listener, private juce::ComponentListener
 {
 public:
     class ModalListener
@@ -37,6 +39,9 @@ private:
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+    void componentVisibilityChanged (juce::Component&) override { cancelUnlessPlaceShows(); }
+    void componentParentHierarchyChanged (juce::Component&) override { cancelUnlessPlaceShows(); }
+    void cancelUnlessPlaceShows();
 
     template <typename Callback>
     void tellListeners (Callback&& callback);

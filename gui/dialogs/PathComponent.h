@@ -33,6 +33,9 @@ public:
     void setPath (const juce::String& newPath, bool notify);
     const juce::String& getPath() const noexcept { return path; }
     void setFilePattern (const juce::String& pattern) { filePattern = pattern; }
+    // What the Browse chooser's window says it chooses.
+    void setChooserTitle (const juce::String& title) { chooserTitle = title; }
+    const juce::String& getChooserTitle() const noexcept { return chooserTitle; }
     const juce::String& getFilePattern() const noexcept { return filePattern; }
 
     void addListener (Listener* listener) { listeners.add (listener); }

@@ -255,6 +255,8 @@ public:
             idle (50);
             return closed ? "ok" : "error nothing to close";
         }
+        if (word == "hide" || word == "show")
+            return showWindow (word == "show");
         if (word == "wait")
         {
             idle (juce::jlimit (0, 60000, rest.getIntValue()));
@@ -515,6 +517,31 @@ private:
         audioRunning = false;
         audioThread.join();
         plugin.release();
+    }
+
+    // The window that holds the editor withdrawn, as a host's close hides its
+    // plug-in window without closing the editor, or mapped again; answered
+    // once the window is so (a minute at most), the editor idling meanwhile.
+    juce::String showWindow (bool shown)
+    {
+        if (shown)
+            XMapWindow (display, window);
+        else
+            XWithdrawWindow (display, window, DefaultScreen (display));
+        XSync (display, False);
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        for (;;)
+        {
+            XWindowAttributes a {};
+            XGetWindowAttributes (display, window, &a);
+            if ((a.map_state == IsViewable) == shown)
+                break;
+            if (juce::Time::getMillisecondCounter() > end)
+                return shown ? "error the window did not show" : "error the window stayed";
+            idle (25);
+        }
+        idle (50);
+        return "ok";
     }
 
     void drainEvents()

@@ -12,6 +12,9 @@
 // printable ASCII), and again before the session ends.
 //   rect                 the editor's rectangle: "ok W H"
 //   open | close         the editor open and close opcodes
+//   hide | show          our window withdrawn (as a host's close hides its
+//                        plug-in window without closing the editor) or mapped
+//                        again: "ok" once it is so
 //   wait MS              idle for MS milliseconds
 //   shot FILE            our window's pixels into a PNG file
 //   edits                begin/end edit and automation calls since the last asking

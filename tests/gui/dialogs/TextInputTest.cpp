@@ -147,6 +147,22 @@ TEST_F (TextInputUnderX, EscapeRestoresAndReportsTheEndBeforeTheCancel)
     EXPECT_EQ (field.getText(), "Old");
 }
 
+// The window holding the field hidden while its text is edited on the desktop
+// (the host hid the editor): the edit is cancelled as Escape cancels it, and
+// the lifted field leaves the screen.
+TEST_F (TextInputUnderX, HidingTheWindowCancelsTheEdit)
+{
+    auto& editor = startEditing();
+    editor.setText ("Typed", true);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return field.getText() == "Typed"; }));
+    window.setVisible (false);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return log.events.contains ("cancelled"); }));
+    log.events.removeString ("changed");
+    EXPECT_EQ (log.events.joinIntoString ("|"), "finished|cancelled");
+    EXPECT_EQ (field.getText(), "Old");
+    EXPECT_FALSE (editor.isOnDesktop());
+}
+
 TEST_F (TextInputUnderX, ClickingElsewhereEndsEditingLikeReturn)
 {
     auto& editor = startEditing();

@@ -613,8 +613,40 @@ juce::String chooserWithTheFocus()
     return {};
 }
 
+// What a test that found no chooser with the keyboard reports: the chooser
+// shown, the X focus, and the plug-in's windows and keyboard as the host sees them.
+juce::String whereTheKeyboardIs (HostSession& host)
+{
+    return "chooser [" + windowNamed (chooserName) + "], X focus " + xdotoolOutput ("getwindowfocus") + ", host windows ["
+           + host.send ("windows") + "], host focus [" + host.send ("focus") + "]";
+}
+
 // How many windows of the plug-in's the host finds outside its own.
 int pluginWindows (HostSession& host) { return juce::StringArray::fromTokens (host.send ("windows"), " ", "\"").size() - 1; }
+
+// The save-as window's folder list, which its questions cover as they show.
+std::vector<unsigned long> chooserList (::Display* display, const juce::String& chooser)
+{
+    return pixelsOf (display, chooser, 50, 120, 500, 150);
+}
+
+// New Folder clicked in the save-as window; whether its question showed.
+bool askForANewFolder (HostSession& host, ::Display* display, const juce::String& chooser)
+{
+    const auto before = chooserList (display, chooser);
+    return xdotool ("mousemove --window " + chooser + " 60 476 click 1")
+           && hostIdlesUntil (host, [&] { return chooserList (display, chooser) != before; });
+}
+
+// Where the New Folder question says why it refused a name: a strip below
+// its field, in the middle of the window, clear of the field's caret.
+std::vector<unsigned long> newFolderProblem (::Display* display, const juce::String& chooser)
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, (::Window) chooser.getLargeIntValue(), &attributes);
+    const auto top = 20 + (attributes.height - 40 - 150) / 2;
+    return pixelsOf (display, chooser, attributes.width / 2 - 150, top + 60, 300, 32);
+}
 } // namespace
 
 // A name typed after Save, with no click into the chooser's name field, goes
@@ -662,10 +694,15 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
-// Closing the editor closes every window it opened, whatever that window is
-// asking (a name, whether to overwrite a file, a new folder's name), and
-// writes nothing; opened again, the editor shows none of them and saves.
-TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAndWritesNothing)
+namespace
+{
+// The host takes the editor off the screen (leave), and brings it back (back),
+// while each of the save-as window's askings is up: every window the editor
+// opened goes, whatever it asks, and writes nothing, and a Return then
+// answers nothing. Back, the editor shows none of them, and Save opens a
+// fresh window that saves.
+void everyWindowGoesWithTheEditor (HostSession& host, ::Display* display, const juce::String& window, const char* leave,
+                                   const char* back)
 {
     const auto save = juce::String (saveButton).replace ("WIN", window);
     const auto taken = presetFolder().getChildFile ("Taken.vkprst");
@@ -678,42 +715,127 @@ TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAnd
         std::function<bool (const juce::String& chooser)> show;
     };
     const Asking askings[] = {
-        { "the save-as window", [] (const juce::String&) { return true; } },
+        { "the save-as window with a name typed", [] (const juce::String&) { return xdotool ("type --delay 20 Typed"); } },
         { "its question before a file is overwritten",
           [&] (const juce::String& chooser) {
-              const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
-              const auto before = list();
+              const auto before = chooserList (display, chooser);
               return xdotool ("type --delay 20 Taken.vkprst") && xdotool ("key Return")
-                     && hostIdlesUntil (host, [&] { return list() != before; });
+                     && hostIdlesUntil (host, [&] { return chooserList (display, chooser) != before; });
           } },
-        { "its New Folder question",
+        { "its New Folder question with a name typed",
           [&] (const juce::String& chooser) {
-              return xdotool ("mousemove --window " + chooser + " 60 476 click 1")
-                     && hostIdlesUntil (host, [&] { return pluginWindows (host) == 2; });
+              return askForANewFolder (host, display, chooser) && xdotool ("type --delay 20 Made");
           } },
     };
     for (const auto& asking : askings)
     {
         ASSERT_TRUE (xdotool (save)) << asking.what;
         const auto chooser = chooserWithTheFocus();
-        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard";
+        ASSERT_TRUE (chooser.isNotEmpty()) << asking.what << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
         ASSERT_TRUE (asking.show (chooser)) << asking.what << " did not show";
-        ASSERT_EQ (host.send ("close"), "ok") << asking.what;
+        EXPECT_EQ (pluginWindows (host), 1) << asking.what << " opened a window of its own";
+        ASSERT_EQ (host.send (leave), "ok") << asking.what;
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
-            << asking.what << " outlived its editor: " << host.send ("windows");
+            << asking.what << " stayed after " << leave << ": " << host.send ("windows");
+        EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " is still on the screen";
         // A Return that a window left open would take as the answer.
         ASSERT_TRUE (xdotool ("key Return"));
-        ASSERT_EQ (host.send ("open"), "ok") << asking.what;
-        EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
+        ASSERT_EQ (host.send ("wait 300"), "ok");
         EXPECT_EQ (entries(), entriesBefore) << asking.what << ": a file or folder was written";
         EXPECT_EQ (taken.loadFileAsString(), "old") << asking.what;
+        ASSERT_EQ (host.send (back), "ok") << asking.what;
+        EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
+        EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " came back with its editor";
     }
 
     ASSERT_TRUE (xdotool (save));
-    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after the editor opened again";
-    ASSERT_TRUE (xdotool ("type --delay 20 AfterReopening") && xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterReopening.vkprst").existsAsFile(); }))
-        << "the editor opened again saved nothing";
+    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after " << back;
+    ASSERT_TRUE (xdotool ("type --delay 20 AfterComingBack") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterComingBack.vkprst").existsAsFile(); }))
+        << "the editor saved nothing after " << back;
+}
+} // namespace
+
+// The host closes the editor.
+TEST_F (SynthEditorUnderAWindowManager, ClosingTheEditorClosesItsSaveAsWindowAndWritesNothing)
+{
+    everyWindowGoesWithTheEditor (host, display, window, "close", "open");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// The host withdraws the window holding the editor without closing the editor,
+// as a window manager's close of a plug-in window does in some hosts. The
+// window iconified (unmapped by the window manager too) only minimises the
+// editor: its save-as window stays, and answers once the window is back.
+TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWindowAndWritesNothing)
+{
+    everyWindowGoesWithTheEditor (host, display, window, "hide", "show");
+    // Iconified, last (a window manager may restore the window partly off the
+    // screen): the next Save asks for a name again.
+    ASSERT_TRUE (presetFolder().getChildFile ("AfterComingBack.vkprst").deleteFile());
+    ASSERT_TRUE (xdotool (juce::String (saveButton).replace ("WIN", window)));
+    const auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("windowminimize --sync " + window));
+    ASSERT_EQ (host.send ("wait 500"), "ok");
+    EXPECT_EQ (host.send ("windows"), "ok " + chooser + ":\"\"") << "the iconified editor's window cancelled its save-as window";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// In the save-as window, New Folder asks for the folder's name: typed with no
+// click into the question's field, as the question shows or a second later,
+// Return makes the folder in the folder the window shows, and the host hears
+// none of the keys. An empty name is refused with a word, and the question
+// stays for a name.
+TEST_F (SynthEditorUnderAWindowManager, NewFolderNameTypedWithoutAClickMakesTheFolder)
+{
+    const auto save = juce::String (saveButton).replace ("WIN", window);
+    struct When
+    {
+        const char* what;
+        const char* name;
+        int waitFirst; // ms the host idles between the question showing and the typing
+    };
+    const When whens[] = { { "as the question shows", "AtOnce", 0 },
+                           { "a second after the question showed", "ASecondLater", 1000 } };
+    for (const auto& when : whens)
+    {
+        ASSERT_TRUE (host.send ("keys").startsWith ("ok")) << when.what;
+        ASSERT_TRUE (xdotool (save)) << when.what;
+        const auto chooser = chooserWithTheFocus();
+        ASSERT_TRUE (chooser.isNotEmpty()) << when.what << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
+        ASSERT_TRUE (askForANewFolder (host, display, chooser)) << when.what << ": no question showed";
+        if (when.waitFirst > 0)
+        {
+            ASSERT_EQ (host.send ("wait " + juce::String (when.waitFirst)), "ok");
+        }
+        ASSERT_TRUE (xdotool ("type --delay 20 " + juce::String (when.name)) && xdotool ("key Return")) << when.what;
+        const auto made = presetFolder().getChildFile (when.name);
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return made.isDirectory(); })) << when.what << ": no folder was made";
+        // The question gone, the name field has the keyboard again: Escape cancels the window.
+        ASSERT_TRUE (xdotool ("key Escape")) << when.what;
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+            << when.what << ": the chooser stayed: " << host.send ("windows");
+        EXPECT_EQ (host.send ("keys"), "ok") << when.what << ": the host's window heard keys typed for the question";
+    }
+
+    // Return with no name: the question says why it made nothing and stays.
+    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const auto entriesBefore = entries();
+    ASSERT_TRUE (xdotool (save));
+    const auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (askForANewFolder (host, display, chooser)) << "no question showed";
+    const auto problemBefore = newFolderProblem (display, chooser);
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return newFolderProblem (display, chooser) != problemBefore; }))
+        << "an empty name was refused without a word";
+    EXPECT_EQ (entries(), entriesBefore) << "an empty name made something";
+    ASSERT_TRUE (xdotool ("type --delay 20 Named") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("Named").isDirectory(); }))
+        << "the question did not stay for a name";
+    ASSERT_TRUE (xdotool ("key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the chooser stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -967,6 +1089,65 @@ TEST_F (SynthEditorWithTheDesktopsChooser, DialogStaysAboveTheHostsMainWindowWhe
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
+// The same host with the plug-in's own save-as window (as MusE shows its
+// plug-in windows): the window is a dialog of the host's window group, and
+// stays above the host's main window when the user clicks it, while the
+// editor it blocks waits below.
+TEST_F (SynthEditorUnderAWindowManager, SaveAsWindowStaysAboveTheHostsMainWindowWhenTheHostGroupsItsWindows)
+{
+    const auto grouped = host.send ("group");
+    ASSERT_TRUE (grouped.startsWith ("ok ")) << grouped;
+    const auto main = grouped.fromFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    const auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    EXPECT_EQ (cardinalProperty (display, chooser, "WM_TRANSIENT_FOR", XA_WINDOW), (long) DefaultRootWindow (display));
+    EXPECT_EQ (groupLeaderOf (display, chooser), main.getLargeIntValue()) << "the window is not in the host's window group";
+
+    ASSERT_TRUE (xdotool ("windowmove --sync " + main + " 0 720"));
+    ASSERT_TRUE (xdotool ("windowmove --sync " + chooser + " 450 600"));
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (xdotool ("mousemove --window " + main + " 20 20 click 1")) << "round " << round;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return stacksAbove (display, main, window); }))
+            << "round " << round << ": the main window did not come up";
+        EXPECT_TRUE (stacksAbove (display, chooser, main))
+            << "round " << round << ": the window sank behind the host's main window";
+        EXPECT_TRUE (stacksAbove (display, chooser, window))
+            << "round " << round << ": the window sank behind the plug-in's window";
+        // A click on the blocked editor brings its window up again, above both.
+        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 20 20 click 1")) << "round " << round;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return stacksAbove (display, window, main); })) << "round " << round;
+        EXPECT_TRUE (stacksAbove (display, chooser, window)) << "round " << round;
+    }
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the window stayed";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// The desktop's dialog goes too when the host hides the editor's window, and
+// Save opens a fresh one once it shows again.
+TEST_F (SynthEditorWithTheDesktopsChooser, DialogEndsWhenTheHostHidesTheEditor)
+{
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String dialog;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); })) << "no dialog showed";
+    const auto dialogPid = (int) cardinalProperty (display, dialog, "_NET_WM_PID", XA_CARDINAL);
+    ASSERT_GT (dialogPid, 0);
+    const auto hostPid = parentOf (dialogPid);
+    ASSERT_EQ (host.send ("hide"), "ok");
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (hostPid).empty(); }))
+        << "the dialog outlived its editor's window";
+    ASSERT_EQ (host.send ("show"), "ok");
+    EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << "the dialog came back with its editor";
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); }))
+        << "Save opened no dialog after the editor showed again";
+    ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog + " key Escape"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the dialog stayed";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
 // The host started in a folder of its own, with a current host parameter map
 // and no MIDI control map: each map dialog opens in the current map's folder,
 // or in the home folder, and a name typed into a save dialog lands there,
@@ -1001,15 +1182,22 @@ TEST_F (MapChoosersWithTheDesktopsChooser, MapDialogsOpenInTheCurrentMapsFolderO
         const char* icon;
         juce::String opensAt; // the dialog's start
         juce::File typedName; // a save dialog's file for the name typed; a load dialog is cancelled
+        const char* title; // what the dialog says it chooses
     };
     const Case parameterPage[] = {
-        { "the host map's Save", "962 175", maps.getFullPathName() + "/", maps.getChildFile ("Typed.vkhpmap") },
-        { "the host map's Load", "962 148", currentMap.getFullPathName(), {} },
-        { "the default map's Browse", "937 605", currentMap.getFullPathName(), {} },
+        { "the host map's Save", "962 175", maps.getFullPathName() + "/", maps.getChildFile ("Typed.vkhpmap"),
+          "Save Host Parameters Map file as" },
+        { "the host map's Load", "962 148", currentMap.getFullPathName(), {}, "Load Host Parameters Map file" },
+        { "the default map's Browse",
+          "937 605",
+          currentMap.getFullPathName(),
+          {},
+          "Choose the default Host Parameters Map file" },
     };
     const Case midiControlPage[] = {
-        { "the MIDI map's Save", "962 221", home.getFullPathName() + "/", home.getChildFile ("Typed.vkccmap") },
-        { "the MIDI map's Load", "962 194", home.getFullPathName() + "/", {} },
+        { "the MIDI map's Save", "962 221", home.getFullPathName() + "/", home.getChildFile ("Typed.vkccmap"),
+          "Save Midi Control file as" },
+        { "the MIDI map's Load", "962 194", home.getFullPathName() + "/", {}, "Open Midi Control file" },
     };
     const auto check = [&] (const Case& c) {
         ASSERT_TRUE (xdotool ("mousemove --window " + window + " " + c.icon + " click 1")) << c.what;
@@ -1028,6 +1216,8 @@ TEST_F (MapChoosersWithTheDesktopsChooser, MapDialogsOpenInTheCurrentMapsFolderO
              word < static_cast<const char*> (commandLine.getData()) + commandLine.getSize(); word += strlen (word) + 1)
             arguments.add (word);
         EXPECT_TRUE (arguments.contains ("--filename=" + c.opensAt)) << c.what << ": " << arguments.joinIntoString (" ");
+        EXPECT_TRUE (arguments.contains ("--title=" + juce::String (c.title)))
+            << c.what << ": " << arguments.joinIntoString (" ");
         juce::String dialog;
         ASSERT_TRUE (hostIdlesUntil (
             host,
