@@ -24,6 +24,11 @@ for p in ARDOUR.LuaAPI.list_plugins():iter() do
 end
 assert(info, "the host did not find " .. plugin_file)
 
+-- The host's auto-connect thread races the new track's own port setup and
+-- now and then registers a port twice, which aborts the host (1 run in 60
+-- with any plug-in); the script connects what it records by hand anyway.
+ARDOUR.config():set_output_auto_connect(ARDOUR.AutoConnectOption.ManualConnect)
+ARDOUR.config():set_input_auto_connect(ARDOUR.AutoConnectOption.ManualConnect)
 create_session(session_dir, "render", 48000)
 assert(Session, "no session")
 
