@@ -619,7 +619,13 @@ bool SynthEngine::returnSounds (int32_t effect) const noexcept
     return chorusEffect->isActive();
 }
 
-void SynthEngine::render (float* const* outputs, int32_t n) { render (outputs, n, FadeGains {}); }
+void SynthEngine::render (float* const* outputs, int32_t n)
+{
+    // One shared "nothing fades", not a copy on the audio thread's stack:
+    // some hosts give that thread little of it.
+    static constexpr FadeGains none {};
+    render (outputs, n, none);
+}
 
 void SynthEngine::render (float* const* outputs, int32_t n, const FadeGains& fade)
 {
@@ -740,8 +746,9 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
     applyFade (block, i, left, right);
     // An effect switched off still takes the layer's send while its gain
     // fades out: cut at once, its input would step (a chorus's at its output).
-    const auto sendsTo = [&] (int e) { return effectOn[(size_t) e] != 0 || std::abs (gains[(size_t) e]) > audibleSend; };
-    const bool sendOn[numSendEffects] = { sendsTo (0), sendsTo (1), sendsTo (2) };
+    bool sendOn[numSendEffects];
+    for (size_t e = 0; e < numSendEffects; ++e)
+        sendOn[e] = effectOn[e] != 0 || std::abs (gains[e]) > audibleSend;
     const bool sends = sendOn[0] || sendOn[1] || sendOn[2];
     for (int e = 0; e < numSendEffects; ++e)
         block.sentTo[e] = block.sentTo[e] || sendOn[e];
@@ -804,26 +811,29 @@ inline __attribute__ ((always_inline)) void SynthEngine::raiseMeters (int i, flo
     }
 }
 
-inline __attribute__ ((always_inline)) void SynthEngine::runSendEffects (BlockMix& block)
+// The stages after the layers stay out of line: their locals would otherwise
+// sit in renderBlock's frame, under the voices, on a host's small stack.
+__attribute__ ((noinline)) void SynthEngine::runSendEffects (BlockMix& block)
 {
+    const SendEffects effects = sendEffects();
     for (int k = 0; k < numSendEffects; ++k)
     {
         // A bus some layer still sends to runs through its effect, whose
         // switch has just gone off.
         if (! shouldProcessEffect (k) && ! block.sentTo[k])
         {
-            returnSwitches.finish (sendEffects(), k);
+            returnSwitches.finish (effects, k);
             continue;
         }
         block.busesSilent = false;
         clearBuses (block);
-        returnSwitches.process (sendEffects(), k, busLeft (k), busRight (k), block.n);
+        returnSwitches.process (effects, k, busLeft (k), busRight (k), block.n);
         applyFade (block, numLayers + k, busLeft (k), busRight (k));
     }
 }
 
 // The returns, meters and clip lamps.
-inline __attribute__ ((always_inline)) void SynthEngine::mixReturns (float* const* outputs, BlockMix& block) noexcept
+__attribute__ ((noinline)) void SynthEngine::mixReturns (float* const* outputs, BlockMix& block) noexcept
 {
     const int32_t n = block.n;
     bool anyLayerActive = false;
