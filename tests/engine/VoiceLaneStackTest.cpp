@@ -15,9 +15,9 @@ using enginetest::EngineHarness;
 // small stacks: the voices must render there as they do anywhere else.
 namespace
 {
-// The stack of the host's thread: the optimised build needs well under half
-// of it; the sanitized Debug build, whose frames are several times larger,
-// fits with under 1 KB to spare. A voice alone used to need more.
+// The stack of the host's thread: the optimised build fits in 20 KB of it;
+// the sanitized Debug build, whose frames are several times larger, fits
+// with under 1 KB to spare. A voice alone used to need more.
 constexpr size_t hostStackBytes = 32 * 1024;
 
 struct StackCase
