@@ -94,7 +94,14 @@ void ModalTextEditor::textEditorReturnKeyPressed (juce::TextEditor&) { focusLost
 void ModalTextEditor::cancelUnlessPlaceShows()
 {
     juce::MessageManager::callAsync ([self = SafePointer<ModalTextEditor> (this)] {
-        if (self != nullptr && self->isOnDesktop() && self->rememberedParent != nullptr && ! self->rememberedParent->isShowing())
+        if (self == nullptr || ! self->isOnDesktop() || self->rememberedParent == nullptr || self->rememberedParent->isShowing())
+            return;
+        // The focus goes first, through the framework: held while the field
+        // hides, it would be handed to the hidden place it came from.
+        self->setText (self->rememberedText, false);
+        if (self->hasKeyboardFocus (false))
+            self->giveAwayKeyboardFocus();
+        if (self != nullptr)
             self->textEditorEscapeKeyPressed (*self);
     });
 }
