@@ -49,12 +49,7 @@ void LayerPathSwitches::dip (SynthLayer& layer, float* left, float* right, int32
         finish (layer);
         return;
     }
-    for (int32_t i = start; i < start + count; ++i)
-    {
-        const float g = fade.next();
-        left[i] *= g;
-        right[i] *= g;
-    }
+    fade.apply (left + start, right + start, count);
     fade.landAtBottom ([this, &layer] { land (layer); });
 }
 

@@ -43,12 +43,7 @@ void ReturnPathSwitches::process (const SendEffects& effects, int k, float* left
         }
         const int32_t count = fade.stretch (n - done);
         runEffect (effects, k, left + done, right + done, count);
-        for (int32_t i = done; i < done + count; ++i)
-        {
-            const float g = fade.next();
-            left[i] *= g;
-            right[i] *= g;
-        }
+        fade.apply (left + done, right + done, count);
         fade.landAtBottom ([&] { applyEq (effects, k, eqWanted[(size_t) k]); });
         done += count;
     }

@@ -68,6 +68,17 @@ public:
     // Samples, the next one first, until the landing: its last one is heard at gain 0.
     int32_t samplesToLanding() const noexcept { return (int32_t) ((bottom - depth + downStep - 1) / downStep); }
 
+    // The next count samples of a stereo signal, in place, at the dip's gains.
+    void apply (float* left, float* right, int32_t count) noexcept
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const float g = next();
+            left[i] *= g;
+            right[i] *= g;
+        }
+    }
+
     // The gain of the next sample, 1 at rest and 0 at the landing.
     float next() noexcept
     {
