@@ -212,8 +212,15 @@ chooser_shown() {
     chooser=$(xdotool search --onlyvisible --name '^Save current presets$' 2>/dev/null | head -n 1 || true)
     [ -n "$chooser" ]
 }
-# Gone, not only hidden: the framework has then left its modal state.
-chooser_gone() { ! xdotool search --name '^Save current presets$' >/dev/null 2>&1; }
+# Gone, not only hidden: the framework has then left its modal state. And
+# gone from the screen as the user sees it: the window manager has taken its
+# frame away. A frame outlives its unmapped window until the window manager
+# catches up, which a busy machine may put off for most of a second, and takes
+# the clicks meant for the editor beneath it meanwhile.
+chooser_gone() {
+    ! xdotool search --name '^Save current presets$' >/dev/null 2>&1 &&
+        ! xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -qiw "$(printf '0x%x' "$chooser")"
+}
 # host_lives <when>: fails with the host's last words when it has ended.
 host_lives() {
     kill -0 "$host_pid" 2>/dev/null && return 0

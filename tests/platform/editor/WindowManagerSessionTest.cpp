@@ -161,6 +161,38 @@ bool hostIdlesUntil (HostSession& host, Condition&& holds)
 
 const char* const chooserName = "Save current presets";
 
+// The window manager's stacking order of the windows it manages, bottom first.
+std::vector<long> stackingOrder (::Display* display)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> order;
+    if (XGetWindowProperty (display, DefaultRootWindow (display), XInternAtom (display, "_NET_CLIENT_LIST_STACKING", False), 0,
+                            1024, False, XA_WINDOW, &type, &format, &items, &after, &data)
+            == Success
+        && data != nullptr && format == 32)
+        order.assign (reinterpret_cast<long*> (data), reinterpret_cast<long*> (data) + items);
+    if (data != nullptr)
+        XFree (data);
+    return order;
+}
+
+// Gone from the screen as the user sees it: the dialog's window does not
+// show, and the window manager has taken its frame away. A frame outlives
+// its unmapped window until the window manager catches up, which a busy
+// machine may put off for most of a second, and takes the clicks meant for
+// the editor beneath it meanwhile.
+bool offTheScreen (::Display* display, const juce::String& dialog)
+{
+    const auto window = (::Window) dialog.getLargeIntValue();
+    XWindowAttributes attributes {};
+    const bool shows = XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    const auto order = stackingOrder (display);
+    return ! shows && std::find (order.begin(), order.end(), (long) window) == order.end();
+}
+
 // Whether the window holds the X keyboard focus, which the plug-in gives a
 // window of its own as the window manager maps it: until then a key goes
 // where the focus was.
@@ -259,7 +291,7 @@ TEST_F (SynthEditorUnderAWindowManager, HostWithAFatalXErrorHandlerLivesThroughC
         ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 300 200 click 1 key Escape")) << "round " << round;
         // Gone from the screen, then gone: the framework has left its modal
         // state, or a click on the editor would still be blocked.
-        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); }))
             << "round " << round << ": the chooser stayed";
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
             << "round " << round << ": the chooser's window stayed: " << host.send ("windows");
@@ -388,7 +420,7 @@ TEST_F (SynthEditorUnderAWindowManager, HostLivesThroughSelectionRequestsFromVan
     expectAnswers ("after the vanishing requests");
     // The file field keeps Escape for itself: Cancel closes the chooser.
     ASSERT_TRUE (xdotool ("mousemove --window " + chooser + " 448 476 click 1"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << "the chooser stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -501,7 +533,7 @@ TEST_F (SynthEditorUnderAWindowManager, WindowManagersCloseAndEscapeInTheNameFie
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return hasTheFocus (chooser); }))
             << way.what << ": the chooser never took the keyboard";
         ASSERT_TRUE (way.close (chooser)) << way.what;
-        EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); }))
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); }))
             << way.what << ": the chooser stayed";
         EXPECT_TRUE (answersAClick (host, window, round++ % 2 == 0 ? matrixButton : synthesisButton))
             << way.what << ": the editor stayed blocked";
@@ -547,7 +579,7 @@ TEST_F (TwoSynthEditorsUnderAWindowManager, OneInstancesChooserLeavesTheOtherEdi
     ASSERT_EQ (host.send ("use 0"), "ok");
     EXPECT_EQ (stateValue (host, stateFile, nameParam), "Default");
     ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << "the chooser stayed";
     EXPECT_TRUE (answersAClick (host, windows[0], matrixButton)) << "the first editor stayed blocked";
     EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << "a file was written";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
@@ -592,7 +624,7 @@ TEST_F (SynthEditorUnderAWindowManager, ChooserAsksBeforeOverwritingAFile)
     // Escape takes the question back; Return asks again, and Return overwrites.
     ASSERT_TRUE (xdotool ("key Escape"));
     ASSERT_TRUE (xdotool ("key Return") && xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the chooser stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << "the chooser stayed";
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return taken.loadFileAsString() != "old"; })) << "the file was not written";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
@@ -668,12 +700,15 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
             names.add (file.getFileName());
         return names.joinIntoString (", ");
     };
+    juce::String chooser;
     const When whens[] = {
         { "as the window takes the focus", "AtOnce",
-          [&] { return xdotool (save) && chooserWithTheFocus().isNotEmpty() && xdotool ("type --delay 20 AtOnce"); } },
+          [&] {
+              return xdotool (save) && (chooser = chooserWithTheFocus()).isNotEmpty() && xdotool ("type --delay 20 AtOnce");
+          } },
         { "a second after the window took the focus", "ASecondLater",
           [&] {
-              return xdotool (save) && chooserWithTheFocus().isNotEmpty() && host.send ("wait 1000") == "ok"
+              return xdotool (save) && (chooser = chooserWithTheFocus()).isNotEmpty() && host.send ("wait 1000") == "ok"
                      && xdotool ("type --delay 20 ASecondLater");
           } },
     };
@@ -686,6 +721,8 @@ TEST_F (SynthEditorUnderAWindowManager, NameTypedWithoutAClickIntoTheFieldIsTheS
             << when.what << ": the preset folder holds " << savedNames();
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
             << when.what << ": the chooser stayed: " << host.send ("windows");
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); }))
+            << when.what << ": the chooser's frame stayed";
         EXPECT_EQ (host.send ("keys"), "ok") << when.what << ": the host's window heard keys typed for the chooser";
         // The next Save asks for a name again.
         for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false))
@@ -738,6 +775,8 @@ void everyWindowGoesWithTheEditor (HostSession& host, ::Display* display, const 
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
             << asking.what << " stayed after " << leave << ": " << host.send ("windows");
         EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " is still on the screen";
+        // Its frame too, before the next click lands where it stood.
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << asking.what;
         // A Return that a window left open would take as the answer.
         ASSERT_TRUE (xdotool ("key Return"));
         ASSERT_EQ (host.send ("wait 300"), "ok");
@@ -816,6 +855,8 @@ TEST_F (SynthEditorUnderAWindowManager, NewFolderNameTypedWithoutAClickMakesTheF
         ASSERT_TRUE (xdotool ("key Escape")) << when.what;
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
             << when.what << ": the chooser stayed: " << host.send ("windows");
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); }))
+            << when.what << ": the chooser's frame stayed";
         EXPECT_EQ (host.send ("keys"), "ok") << when.what << ": the host's window heard keys typed for the question";
     }
 
@@ -836,6 +877,7 @@ TEST_F (SynthEditorUnderAWindowManager, NewFolderNameTypedWithoutAClickMakesTheF
         << "the question did not stay for a name";
     ASSERT_TRUE (xdotool ("key Escape"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the chooser stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << "the chooser's frame stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -1015,30 +1057,12 @@ TEST_F (SynthEditorWithTheDesktopsChooser, DialogHoldsNoneOfTheHostsOpenFiles)
     EXPECT_TRUE (shared.isEmpty()) << "the dialog holds the host's " << shared.joinIntoString (", ");
 
     ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog + " key Escape"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the dialog stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, dialog); })) << "the dialog stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
 namespace
 {
-// The window manager's stacking order of the windows it manages, bottom first.
-std::vector<long> stackingOrder (::Display* display)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> order;
-    if (XGetWindowProperty (display, DefaultRootWindow (display), XInternAtom (display, "_NET_CLIENT_LIST_STACKING", False), 0,
-                            1024, False, XA_WINDOW, &type, &format, &items, &after, &data)
-            == Success
-        && data != nullptr && format == 32)
-        order.assign (reinterpret_cast<long*> (data), reinterpret_cast<long*> (data) + items);
-    if (data != nullptr)
-        XFree (data);
-    return order;
-}
-
 // Whether the window manager keeps one window above the other.
 bool stacksAbove (::Display* display, const juce::String& upper, const juce::String& lower)
 {
@@ -1085,7 +1109,7 @@ TEST_F (SynthEditorWithTheDesktopsChooser, DialogStaysAboveTheHostsMainWindowWhe
     EXPECT_TRUE (stacksAbove (display, dialog, window)) << "the dialog sank behind the plug-in's window";
 
     ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog + " key Escape"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the dialog stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, dialog); })) << "the dialog stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -1121,7 +1145,7 @@ TEST_F (SynthEditorUnderAWindowManager, SaveAsWindowStaysAboveTheHostsMainWindow
         EXPECT_TRUE (stacksAbove (display, chooser, window)) << "round " << round;
     }
     ASSERT_TRUE (xdotool ("windowactivate --sync " + chooser + " key Escape"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the window stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << "the window stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -1140,11 +1164,12 @@ TEST_F (SynthEditorWithTheDesktopsChooser, DialogEndsWhenTheHostHidesTheEditor)
         << "the dialog outlived its editor's window";
     ASSERT_EQ (host.send ("show"), "ok");
     EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << "the dialog came back with its editor";
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, dialog); })) << "the dialog's frame stayed";
     ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return (dialog = windowNamed (chooserName)).isNotEmpty(); }))
         << "Save opened no dialog after the editor showed again";
     ASSERT_TRUE (xdotool ("windowactivate --sync " + dialog + " key Escape"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return windowNamed (chooserName).isEmpty(); })) << "the dialog stayed";
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, dialog); })) << "the dialog stayed";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -1242,6 +1267,8 @@ TEST_F (MapChoosersWithTheDesktopsChooser, MapDialogsOpenInTheCurrentMapsFolderO
         }
         EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (host.getPid()).empty(); }))
             << c.what << ": the dialog stayed";
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, dialog); }))
+            << c.what << ": the dialog's frame stayed";
     };
 
     ASSERT_TRUE (answersAClick (host, window, "26 396")) << "the options did not open";
