@@ -179,18 +179,24 @@ std::vector<long> stackingOrder (::Display* display)
     return order;
 }
 
+// Whether the window is on the screen: a client's window under a window
+// manager shows once the window manager has framed and mapped it, which a
+// busy machine may put off for most of a second after the client mapped it.
+bool shows (::Display* display, const juce::String& window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, (::Window) window.getLargeIntValue(), &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
 // Gone from the screen as the user sees it: the dialog's window does not
 // show, and the window manager has taken its frame away. A frame outlives
-// its unmapped window until the window manager catches up, which a busy
-// machine may put off for most of a second, and takes the clicks meant for
-// the editor beneath it meanwhile.
+// its unmapped window until the window manager catches up, and takes the
+// clicks meant for the editor beneath it meanwhile.
 bool offTheScreen (::Display* display, const juce::String& dialog)
 {
-    const auto window = (::Window) dialog.getLargeIntValue();
-    XWindowAttributes attributes {};
-    const bool shows = XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
     const auto order = stackingOrder (display);
-    return ! shows && std::find (order.begin(), order.end(), (long) window) == order.end();
+    return ! shows (display, dialog) && std::find (order.begin(), order.end(), dialog.getLargeIntValue()) == order.end();
 }
 
 // Whether the window holds the X keyboard focus, which the plug-in gives a
@@ -251,6 +257,10 @@ protected:
             windows.add (line.fromFirstOccurrenceOf (" ", false, false));
         }
         window = windows[0];
+        // On the screen before anything is clicked or moved there.
+        for (const auto& w : windows)
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return shows (display, w); }))
+                << "the host's window " << w << " never showed";
         // The host's windows one above the other, where each takes its own clicks.
         for (int i = 0; instances > 1 && i < instances; ++i)
             ASSERT_TRUE (xdotool ("windowmove --sync " + windows[i] + " 0 " + juce::String (740 * i)));
