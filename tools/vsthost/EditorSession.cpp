@@ -188,9 +188,10 @@ public:
         else
             xkbEvent = -1;
         XMapWindow (display, window);
-        // A window manager maps it in its own time (a minute at most here).
-        XEvent event {};
-        for (int waited = 0; waited < 60000 && ! XCheckTypedWindowEvent (display, window, MapNotify, &event); waited += 5)
+        // A window manager shows it in its own time (a minute at most here):
+        // it maps the window in its frame first, and the frame after, so
+        // until the window is viewable the focus cannot go to it.
+        for (int waited = 0; waited < 60000 && ! isViewable (window); waited += 5)
             juce::Thread::sleep (5);
         // A host's window holds the keyboard while the user works in it.
         XSetInputFocus (display, window, RevertToParent, CurrentTime);
@@ -198,6 +199,12 @@ public:
         width = w;
         height = h;
         return true;
+    }
+
+    bool isViewable (::Window w) const
+    {
+        XWindowAttributes a {};
+        return XGetWindowAttributes (display, w, &a) != 0 && a.map_state == IsViewable;
     }
 
     bool getRect (int& w, int& h)
@@ -532,9 +539,7 @@ private:
         const auto end = juce::Time::getMillisecondCounter() + 60000;
         for (;;)
         {
-            XWindowAttributes a {};
-            XGetWindowAttributes (display, window, &a);
-            if ((a.map_state == IsViewable) == shown)
+            if (isViewable (window) == shown)
                 break;
             if (juce::Time::getMillisecondCounter() > end)
                 return shown ? "error the window did not show" : "error the window stayed";

@@ -189,6 +189,21 @@ bool shows (::Display* display, const juce::String& window)
            && attributes.map_state == IsViewable;
 }
 
+// Whether the editor shows in the host's window that holds it: the plug-in
+// maps its window again a moment after the host shows its own.
+bool editorShows (::Display* display, const juce::String& window)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool any = false;
+    if (XQueryTree (display, (::Window) window.getLargeIntValue(), &root, &parent, &children, &count) != 0)
+        for (unsigned int i = 0; i < count && ! any; ++i)
+            any = shows (display, juce::String ((juce::int64) children[i]));
+    if (children != nullptr)
+        XFree (children);
+    return any;
+}
+
 // Gone from the screen as the user sees it: the dialog's window does not
 // show, and the window manager has taken its frame away. A frame outlives
 // its unmapped window until the window manager catches up, and takes the
@@ -793,15 +808,18 @@ void everyWindowGoesWithTheEditor (HostSession& host, ::Display* display, const 
         EXPECT_EQ (entries(), entriesBefore) << asking.what << ": a file or folder was written";
         EXPECT_EQ (taken.loadFileAsString(), "old") << asking.what;
         ASSERT_EQ (host.send (back), "ok") << asking.what;
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return editorShows (display, window); })) << asking.what;
         EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
         EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " came back with its editor";
     }
 
     ASSERT_TRUE (xdotool (save));
-    ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no chooser took the keyboard after " << back;
+    const auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard after " << back;
     ASSERT_TRUE (xdotool ("type --delay 20 AfterComingBack") && xdotool ("key Return"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterComingBack.vkprst").existsAsFile(); }))
         << "the editor saved nothing after " << back;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, chooser); })) << "the chooser's frame stayed";
 }
 } // namespace
 
@@ -1173,6 +1191,7 @@ TEST_F (SynthEditorWithTheDesktopsChooser, DialogEndsWhenTheHostHidesTheEditor)
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return childrenOf (hostPid).empty(); }))
         << "the dialog outlived its editor's window";
     ASSERT_EQ (host.send ("show"), "ok");
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return editorShows (display, window); })) << "the editor did not show again";
     EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << "the dialog came back with its editor";
     ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, dialog); })) << "the dialog's frame stayed";
     ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
