@@ -188,17 +188,31 @@ public:
         else
             xkbEvent = -1;
         XMapWindow (display, window);
-        // A window manager shows it in its own time (a minute at most here):
-        // it maps the window in its frame first, and the frame after, so
-        // until the window is viewable the focus cannot go to it.
-        for (int waited = 0; waited < 60000 && ! isViewable (window); waited += 5)
+        // A host's window holds the keyboard while the user works in it. A
+        // window manager shows the window in its own time (a minute at most
+        // here), and one still starting may take it down again to frame it:
+        // the focus is given until it holds, a refusal while the window is
+        // not viewable tolerated.
+        for (int waited = 0; waited < 60000 && ! holdsTheFocus (window); waited += 5)
+        {
+            if (isViewable (window))
+            {
+                const ToleratedErrors tolerated (display);
+                XSetInputFocus (display, window, RevertToParent, CurrentTime);
+            }
             juce::Thread::sleep (5);
-        // A host's window holds the keyboard while the user works in it.
-        XSetInputFocus (display, window, RevertToParent, CurrentTime);
-        XSync (display, False);
+        }
         width = w;
         height = h;
         return true;
+    }
+
+    bool holdsTheFocus (::Window w) const
+    {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused == w;
     }
 
     bool isViewable (::Window w) const
