@@ -489,7 +489,10 @@ TEST_F (EditorEmbedding, KeysOverTheSynthEditorReachTheHostUnlessANameIsBeingEdi
         for (const auto& step : gesture.steps)
             ASSERT_TRUE (take (step)) << gesture.what << ": " << step.input;
         EXPECT_TRUE (keysHeardUpToSpace().contains ("space")) << "Space " << gesture.what << " did not reach the host";
-        EXPECT_FALSE (focusInEditor()) << gesture.what;
+        // The gesture's last event (a button's release) may still be on its
+        // way to the editor, which gives the keyboard back as it ends.
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! focusInEditor(); }))
+            << gesture.what << ": the editor kept the keyboard";
     }
 
     // A name being edited takes the keys, Escape among them; then the host has them again.
