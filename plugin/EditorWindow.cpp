@@ -1,6 +1,6 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/EditorWindow.h"
 #include "plugin/ForeignWindowRequests.h"
+#include "plugin/KeyEventModifiers.h"
 #include "plugin/HostTransientWindows.h"
 #include "plugin/PluginMessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -92,6 +92,7 @@ void EditorWindow::attachTo (void* hostWindowHandle)
     setVisible (false);
     stopFrameworkPaintClock();
     ForeignWindowRequests::installInFramework();
+    KeyEventModifiers::installInFramework();
     addToDesktop (0, hostWindowHandle);
     watchWindowSystem();
 

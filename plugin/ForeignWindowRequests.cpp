@@ -1,4 +1,3 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/ForeignWindowRequests.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib-xcb.h>

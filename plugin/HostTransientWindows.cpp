@@ -1,6 +1,6 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/HostTransientWindows.h"
 #include "plugin/ForeignWindowRequests.h"
+#include "plugin/FrameworkEvents.h"
 #include "platform/HostWindowTies.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
@@ -224,8 +224,6 @@ struct DialogTies : HostWindowTies
     }
 } dialogTies;
 
-juce::X11Symbols::XNextEvent frameworkNextEvent = nullptr;
-
 // A top-level window of ours that another client destroyed (a window-killing
 // tool, a crashing window manager): the framework would go on using it and
 // keep its modal state, and so an editor that answers no click. It leaves
@@ -310,25 +308,19 @@ void hostWindowChanged (::Window window)
 
 // Our own destroying of a window takes its events out of the queue with the
 // window's peer, so a DestroyNotify that still finds a peer came from outside.
-int nextEvent (::Display* display, XEvent* event)
+void seeEvent (::Display*, XEvent& event)
 {
-    const auto result = frameworkNextEvent (display, event);
-    if (event->type == DestroyNotify && event->xdestroywindow.event == event->xdestroywindow.window)
-        forgetVanished (event->xdestroywindow.window);
-    if ((event->type == UnmapNotify || event->type == MapNotify) && ! followers.empty())
-        hostWindowChanged (event->xany.window);
-    return result;
+    if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window)
+        forgetVanished (event.xdestroywindow.window);
+    if ((event.type == UnmapNotify || event.type == MapNotify) && ! followers.empty())
+        hostWindowChanged (event.xany.window);
 }
 
 void watchMappedWindows()
 {
+    FrameworkEvents::watch (&seeEvent);
     // The table is made anew when the framework loads the X library again.
     auto* x = juce::X11Symbols::getInstance();
-    if (x->xNextEvent != &nextEvent)
-    {
-        frameworkNextEvent = x->xNextEvent;
-        x->xNextEvent = &nextEvent;
-    }
     if (x->xMapWindow == &mapWindow)
         return;
     frameworkMapWindow = x->xMapWindow;

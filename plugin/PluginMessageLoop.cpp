@@ -1,4 +1,3 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "plugin/PluginMessageLoop.h"
 #include "plugin/ExitHook.h"
 #include "plugin/HostCallGate.h"

@@ -575,6 +575,86 @@ TEST_F (EditorEmbedding, WindowsTheSynthEditorOpensBelongToTheHostsWindowAndOpen
     EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
 }
 
+// A modifier key let go while the host had the keyboard (a window manager
+// takes it away and gives it back, as on a switch of desktops) is not held
+// for what is typed after: the typed name goes into the save-as window's
+// field and into its New Folder question, and Escape still closes the window.
+TEST_F (EditorEmbedding, AModifierLetGoWhileTheHostHadTheKeyboardIsNotHeldForWhatIsTypedAfter)
+{
+    if (! hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    ASSERT_NO_FATAL_FAILURE (openSynthEditor());
+    // Made in the folder the chooser starts in, wherever that is in the test's home.
+    const auto made = [&] (const juce::String& name, int kind) {
+        return ! testsupport::testHome().findChildFiles (kind, true, name + "*").isEmpty();
+    };
+    const auto gone = [&] (::Window window) {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) == 0;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* first; // a click in the save-as window before the modifier, or none
+        const char* typed; // the text typed before the key, or none
+        const char* key;
+        const char* made; // what they make, or none
+        int kind;
+    };
+    const Case cases[] = {
+        { "the file name", nullptr, "Keyed", "Return", "Keyed", juce::File::findFiles },
+        { "the New Folder question", "mousemove --window CHOOSER 60 476 click 1", "Made", "Return", "Made",
+          juce::File::findDirectories },
+        { "Escape", nullptr, nullptr, "Escape", nullptr, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        ::Window chooser = 0;
+        ASSERT_TRUE (xdotool ("mousemove --window WIN 395 396 keydown ctrl click 1 keyup ctrl")) << c.what;
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current presets")) != 0; }))
+            << c.what << ": no file chooser showed";
+        const auto focusIn = [&] (::Window window) {
+            return testsupport::pumpUntil ([&] {
+                ::Window focused = 0;
+                int revert = 0;
+                XGetInputFocus (display, &focused, &revert);
+                return focused == window;
+            });
+        };
+        ASSERT_TRUE (focusIn (chooser)) << c.what << ": the chooser did not take the keyboard";
+        const auto chooserId = juce::String ((juce::int64) chooser);
+        if (c.first != nullptr)
+        {
+            const auto list = [&] { return pixelsOf (display, chooser, 50, 120, 500, 150); };
+            ASSERT_TRUE (xdotoolUntilChanged (juce::String (c.first).replace ("CHOOSER", chooserId), list))
+                << c.what << ": the click showed nothing";
+        }
+        // Control pressed in our window, let go in the host's; the focus
+        // moves as a window manager moves it, with no event to our windows.
+        ASSERT_TRUE (xdotool ("keydown ctrl")) << c.what;
+        XSetInputFocus (display, parent, RevertToParent, CurrentTime);
+        XSync (display, False);
+        ASSERT_TRUE (xdotool ("keyup ctrl")) << c.what;
+        XSetInputFocus (display, chooser, RevertToParent, CurrentTime);
+        XSync (display, False);
+        if (c.typed != nullptr)
+        {
+            ASSERT_TRUE (xdotool ("type --delay 20 " + juce::String (c.typed))) << c.what;
+        }
+        ASSERT_TRUE (xdotool ("key " + juce::String (c.key))) << c.what;
+        if (c.made != nullptr)
+        {
+            EXPECT_TRUE (testsupport::pumpUntil ([&] { return made (c.made, c.kind); })) << c.what << ": nothing was made";
+            if (! gone (chooser))
+            {
+                ASSERT_TRUE (focusIn (chooser) && xdotool ("key Escape")) << c.what;
+            }
+        }
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return gone (chooser); })) << c.what << ": the chooser stayed";
+    }
+    EXPECT_EQ (plugin->dispatch (vst::opEditClose), 1);
+}
+
 // A field being edited lifts itself into a window of its own, outside the
 // editor's: once the editor's refresh sleeps, a caret moved there still shows.
 TEST_F (EditorEmbedding, TheSleepingSynthEditorShowsTheCaretMovedInAFieldBeingEdited)

@@ -1,0 +1,30 @@
+#include "plugin/FrameworkEvents.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+juce::X11Symbols::XNextEvent readEventOfTheXLibrary = nullptr;
+std::vector<FrameworkEvents::Watcher> eventWatchers;
+
+int readWatchedEvent (::Display* display, XEvent* event)
+{
+    const auto result = readEventOfTheXLibrary (display, event);
+    for (auto* watcher : eventWatchers)
+        watcher (display, *event);
+    return result;
+}
+} // namespace
+
+void FrameworkEvents::watch (Watcher watcher)
+{
+    if (std::find (eventWatchers.begin(), eventWatchers.end(), watcher) == eventWatchers.end())
+        eventWatchers.push_back (watcher);
+    // The table is made anew when the framework loads the X library again.
+    auto* x = juce::X11Symbols::getInstance();
+    if (x->xNextEvent == &readWatchedEvent)
+        return;
+    readEventOfTheXLibrary = x->xNextEvent;
+    x->xNextEvent = &readWatchedEvent;
+}
