@@ -14,11 +14,13 @@ unsigned int findAltModifierMask (::Display* display)
     auto* x = juce::X11Symbols::getInstance();
     const auto altLeft = x->xKeysymToKeycode (display, XK_Alt_L);
     unsigned int mask = 0;
+    if (altLeft == 0)
+        return mask;
     if (auto* map = x->xGetModifierMapping (display))
     {
         for (int modifier = 0; modifier < 8; ++modifier)
             for (int i = 0; i < map->max_keypermod; ++i)
-                if (altLeft != 0 && map->modifiermap[modifier * map->max_keypermod + i] == altLeft)
+                if (map->modifiermap[modifier * map->max_keypermod + i] == altLeft)
                     mask = 1u << modifier;
         x->xFreeModifiermap (map);
     }

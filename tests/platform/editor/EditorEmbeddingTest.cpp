@@ -592,6 +592,14 @@ TEST_F (EditorEmbedding, AModifierLetGoWhileTheHostHadTheKeyboardIsNotHeldForWha
         XWindowAttributes attributes {};
         return XGetWindowAttributes (display, window, &attributes) == 0;
     };
+    const auto focusIn = [&] (::Window window) {
+        return testsupport::pumpUntil ([&] {
+            ::Window focused = 0;
+            int revert = 0;
+            XGetInputFocus (display, &focused, &revert);
+            return focused == window;
+        });
+    };
     struct Case
     {
         const char* what;
@@ -613,14 +621,6 @@ TEST_F (EditorEmbedding, AModifierLetGoWhileTheHostHadTheKeyboardIsNotHeldForWha
         ASSERT_TRUE (xdotool ("mousemove --window WIN 395 396 keydown ctrl click 1 keyup ctrl")) << c.what;
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return (chooser = topLevelNamed (display, "Save current presets")) != 0; }))
             << c.what << ": no file chooser showed";
-        const auto focusIn = [&] (::Window window) {
-            return testsupport::pumpUntil ([&] {
-                ::Window focused = 0;
-                int revert = 0;
-                XGetInputFocus (display, &focused, &revert);
-                return focused == window;
-            });
-        };
         ASSERT_TRUE (focusIn (chooser)) << c.what << ": the chooser did not take the keyboard";
         const auto chooserId = juce::String ((juce::int64) chooser);
         if (c.first != nullptr)
