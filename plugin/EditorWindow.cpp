@@ -2,7 +2,6 @@
 #include "plugin/ForeignWindowRequests.h"
 #include "plugin/KeyEventModifiers.h"
 #include "plugin/HostTransientWindows.h"
-#include "plugin/PluginMessageLoop.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,13 +48,6 @@ void EditorWindow::paint (juce::Graphics& g)
     // An opaque window has nothing drawn beneath it: whatever the editor leaves
     // uncovered is black, as the window's cleared image always showed it.
     g.fillAll (juce::Colours::black);
-}
-
-void EditorWindow::paintOverChildren (juce::Graphics&)
-{
-    // Called last in every paint of the window, before the framework hands
-    // the picture to the X library, which keeps it until a flush.
-    PluginMessageLoop::flushDrawingBeforeWaiting();
 }
 
 namespace

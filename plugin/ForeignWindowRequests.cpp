@@ -485,9 +485,10 @@ bool ForeignWindowRequests::isMapped (::Display* display, ::Window window)
     return state >= 0 && state != XCB_MAP_STATE_UNMAPPED;
 }
 
-bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window window)
+bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window window, bool propertiesToo)
 {
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const uint32_t mask =
+        (uint32_t) XCB_EVENT_MASK_STRUCTURE_NOTIFY | (propertiesToo ? (uint32_t) XCB_EVENT_MASK_PROPERTY_CHANGE : 0u);
     return checked (display, xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window,
                                                                    XCB_CW_EVENT_MASK, &mask));
 }

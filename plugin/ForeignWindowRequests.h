@@ -36,9 +36,10 @@ bool isViewable (_XDisplay*, unsigned long);
 // ancestors are (a window under a window manager's frame being mapped).
 bool isMapped (_XDisplay*, unsigned long);
 
-// Selects the window's structure events (its unmapping and mapping) for our
-// connection, as a client may on any window; false when the window is gone.
-bool selectStructureEvents (_XDisplay*, unsigned long);
+// Selects the window's structure events (its unmapping and mapping), and
+// with propertiesToo its property changes, for our connection, as a client
+// may on any window; false when the window is gone.
+bool selectStructureEvents (_XDisplay*, unsigned long, bool propertiesToo = false);
 
 // Whether the window exists and has the property.
 bool hasProperty (_XDisplay*, unsigned long, unsigned long property);

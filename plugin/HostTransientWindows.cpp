@@ -4,6 +4,7 @@
 #include "platform/HostWindowTies.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace
@@ -248,8 +249,9 @@ void forgetVanished (::Window window)
 
 // The host's windows that hold the editor's now, nearest first, up to the
 // host's top-level window (the one a window manager manages, or the root's
-// child), each with its structure events selected: a host may reparent the
-// editor's window after it opened, so the chain is walked again on each change.
+// child), each with its structure events selected, and the top-level one's
+// property changes too (its WM_STATE): a host may reparent the editor's
+// window after it opened, so the chain is walked again on each change.
 std::vector<::Window> holdersOf (::Display* display, juce::Component& editorWindow)
 {
     std::vector<::Window> held;
@@ -261,19 +263,23 @@ std::vector<::Window> holdersOf (::Display* display, juce::Component& editorWind
     for (auto window = parentOf (display, (::Window) peer->getNativeHandle(), root);
          window != 0 && window != root && held.size() < 64;)
     {
-        if (! ForeignWindowRequests::selectStructureEvents (display, window))
+        const bool managed = wmState != None && ForeignWindowRequests::hasProperty (display, window, wmState);
+        if (! ForeignWindowRequests::selectStructureEvents (display, window, managed))
             break;
         held.push_back (window);
-        if (wmState != None && ForeignWindowRequests::hasProperty (display, window, wmState))
+        if (managed)
             break;
         window = parentOf (display, window, root);
     }
     return held;
 }
 
-// Whether each of the host's windows that hold the editor's is mapped; the
-// top-level one may be iconified instead (a window manager unmaps it then).
-bool hostShows (::Display* display, const std::vector<::Window>& held)
+// Whether the host shows the editor: each of the host's windows that hold it
+// is mapped, the top-level one iconified instead being shown too. Unknown
+// while the top-level one is unmapped but its WM_STATE still says Normal: a
+// window manager unmaps first and then writes Iconic (a minimise) or
+// Withdrawn (a withdraw), and that change is looked at again.
+std::optional<bool> hostShows (::Display* display, const std::vector<::Window>& held)
 {
     const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
     for (const auto window : held)
@@ -282,15 +288,19 @@ bool hostShows (::Display* display, const std::vector<::Window>& held)
             continue;
         std::vector<long> state;
         if (window != held.back() || wmState == None
-            || ! ForeignWindowRequests::getLongs (display, window, wmState, wmState, state) || state.empty()
-            || state[0] != IconicState)
+            || ! ForeignWindowRequests::getLongs (display, window, wmState, wmState, state) || state.empty())
+            return false;
+        if (state[0] == NormalState)
+            return std::nullopt;
+        if (state[0] != IconicState)
             return false;
     }
     return true;
 }
 
-// A host's window that holds an editor's was unmapped or mapped: the editor
-// hears whether it is shown once the framework is done with the event.
+// A host's window that holds an editor's was unmapped, mapped or had its
+// WM_STATE changed: the editor hears whether it is shown once the framework
+// is done with the event, unless the window manager is not done yet.
 void hostWindowChanged (::Window window)
 {
     for (const auto& follower : followers)
@@ -301,18 +311,36 @@ void hostWindowChanged (::Window window)
                     if (safe != nullptr && f.window == safe.getComponent() && display != nullptr && f.shownChanged)
                     {
                         f.held = holdersOf (display, *f.window);
-                        return f.shownChanged (hostShows (display, f.held));
+                        if (const auto shown = hostShows (display, f.held))
+                            f.shownChanged (*shown);
+                        return;
                     }
             });
 }
 
+// Whether the event changed a window's WM_STATE, the atom looked up once per
+// connection (the framework's display, which lives as long as the editors).
+bool changesWindowState (::Display* display, const XEvent& event)
+{
+    static ::Display* knownDisplay = nullptr;
+    static Atom wmState = None;
+    if (event.type != PropertyNotify)
+        return false;
+    if (display != knownDisplay)
+    {
+        wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
+        knownDisplay = display;
+    }
+    return wmState != None && event.xproperty.atom == wmState;
+}
+
 // Our own destroying of a window takes its events out of the queue with the
 // window's peer, so a DestroyNotify that still finds a peer came from outside.
-void seeEvent (::Display*, XEvent& event)
+void seeEvent (::Display* display, XEvent& event)
 {
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window)
         forgetVanished (event.xdestroywindow.window);
-    if ((event.type == UnmapNotify || event.type == MapNotify) && ! followers.empty())
+    if ((event.type == UnmapNotify || event.type == MapNotify || changesWindowState (display, event)) && ! followers.empty())
         hostWindowChanged (event.xany.window);
 }
 

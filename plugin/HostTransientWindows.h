@@ -21,10 +21,12 @@ namespace HostTransientWindows
 void setOwner (juce::Component& editorWindow, const juce::String& windowClass);
 
 // The host's windows that hold the editor's window, up to the host's
-// top-level window: whenever one of them is unmapped or mapped,
-// shownChanged hears, on a later cycle, whether the host shows the editor
-// (a host may hide its window, or withdraw its top-level one, without
-// closing the editor; an iconified top-level window still shows it).
+// top-level window: whenever one of them is unmapped or mapped, or the
+// top-level one's WM_STATE changes, shownChanged hears, on a later cycle,
+// whether the host shows the editor (a host may hide its window, or withdraw
+// its top-level one, without closing the editor; an iconified top-level
+// window still shows it). Nothing is heard while a window manager has
+// unmapped the top-level window but not yet said whether it iconified it.
 void followHostWindows (juce::Component& editorWindow, std::function<void (bool shown)> shownChanged);
 
 void forget (juce::Component& editorWindow);

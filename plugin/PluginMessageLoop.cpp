@@ -38,15 +38,28 @@ constexpr auto hostCallGrace = std::chrono::milliseconds (100);
 // The thread's name, as the system shows it: at most 15 characters.
 constexpr const char* threadName = "Morvanta events";
 
-// Set on the message thread when a window painted since the thread last
-// waited.
-bool drawingToFlush = false;
 // Sends the wakes below; opened when first needed, on the message thread.
 ::Display* wakeConnection = nullptr;
 
-// Before the thread waits. What was painted reaches the server: the X
-// library buffers requests, and no paint timer of the framework's comes to
-// flush them (see EditorWindow); only then, as a flush also reads what the
+// Every X request a message thread made (a paint, a map, a raise, a focus, a
+// property) reaches the server before that thread sleeps or hands the role
+// back: the X library only buffers them, and nothing else is sure to flush
+// (no paint timer of the framework's runs, see EditorWindow; a map made after
+// the last event was read waits for another client's traffic). Called at
+// both points, so no path that calls the X library needs a flush of its own.
+void flushDisplay (::Display* display)
+{
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xFlush (display);
+}
+
+::Display* frameworkDisplay()
+{
+    auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
+    return x != nullptr ? x->getDisplay() : nullptr;
+}
+
+// Before the thread waits: the requests go out, which also reads what the
 // server sent. And an X call that waits for a reply (the refresh's pointer
 // and key queries) reads the events that arrive meanwhile into the X
 // library's queue, where the framework's loop, which watches only the
@@ -56,7 +69,7 @@ bool drawingToFlush = false;
 void settleDisplayBeforeWaiting()
 {
     auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = x != nullptr ? x->getDisplay() : nullptr;
+    auto* display = frameworkDisplay();
     if (display == nullptr || juce::juce_messageWindowHandle == 0)
         return;
     // A window paints nothing while one of its blits is pending, and the
@@ -74,10 +87,9 @@ void settleDisplayBeforeWaiting()
             if (x->getNumPaintsPendingForWindow (window) == 0)
                 peer->performAnyPendingRepaintsNow();
         }
+    flushDisplay (display);
     auto* symbols = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (std::exchange (drawingToFlush, false))
-        symbols->xFlush (display);
     if (symbols->xEventsQueued (display, QueuedAlready) == 0)
         return;
     // Sent on the display's own connection, the wake can come back inside the
@@ -429,6 +441,13 @@ void PluginMessageLoop::leaveHostThread()
     std::unique_lock<std::mutex> held (lock);
     if (--scopeDepth > 0)
         return;
+    // What the host's call asked of the X server goes out before the host
+    // goes on, whether or not our thread starts again; the scopes are still
+    // ours, and the lock is not held across a write that may wait.
+    held.unlock();
+    if (auto* display = frameworkDisplay())
+        flushDisplay (display);
+    held.lock();
     holdsScopes = false;
     // The thread is started while we still hold the scopes, without the lock.
     if (instances > 0 && ! ended && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -474,8 +493,6 @@ PluginMessageLoop::HostCall::~HostCall()
         loop.changed.notify_all();
     }
 }
-
-void PluginMessageLoop::flushDrawingBeforeWaiting() { drawingToFlush = true; }
 
 bool PluginMessageLoop::isBackgroundThreadRunning() const
 {

@@ -77,10 +77,6 @@ public:
         int kind;
     };
 
-    // A window painted: the message thread sends its drawing to the X server
-    // before it next waits. Message thread only.
-    static void flushDrawingBeforeWaiting();
-
     bool isBackgroundThreadRunning() const;
 
 private:

@@ -38,8 +38,12 @@ void NewFolderQuestion::create()
     const auto typed = name.getText().trim();
     if (typed.isEmpty())
         return refuse ("A folder needs a name: please type one.");
+    // Made as typed, or refused: a name cut or stripped of characters would
+    // be another name than the one the user is told of.
+    if (typed.getNumBytesAsUTF8() > (size_t) SafePath::maxNameBytes)
+        return refuse ("That name is too long for a folder: please type a shorter one.");
     // Joined as text: a typed "~" or ".." names no other place.
-    const auto folder = SafePath::child (parent, juce::File::createLegalFileName (typed));
+    const auto folder = SafePath::child (parent, typed);
     if (folder == juce::File())
         return refuse ("\"" + typed + "\" cannot be the name of a folder.");
     if (folder.exists())

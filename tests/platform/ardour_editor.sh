@@ -204,7 +204,10 @@ wait_for() {
     deadline=$(($(date +%s) + 60))
     until "$@"; do
         kill -0 "$host_pid" 2>/dev/null || { tail -n 30 "$work/host.log"; fail "the host ended $what"; }
-        [ "$(date +%s)" -lt "$deadline" ] || fail "$what took more than a minute"
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            [ -z "${diagnose:-}" ] || "$diagnose" >&2
+            fail "$what took more than a minute"
+        fi
         sleep 0.2
     done
 }
@@ -227,10 +230,35 @@ host_lives() {
     tail -n 30 "$work/host.log" >&2
     fail "the host ended $1"
 }
+# Where the click on Save went, for a chooser that never showed: whether
+# xdotool sent it, the window under the pointer and the one with the focus,
+# and any chooser window of the plug-in's, mapped or not.
+window_named() {
+    [ -n "$1" ] && xprop -id "$1" WM_NAME 2>/dev/null | sed 's/^WM_NAME[^=]*= //' || echo "(none)"
+}
+where_the_click_went() {
+    echo "the click on Save was ${click_sent:-not sent}"
+    pointer=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    echo "the pointer is over window ${pointer:-(none)} $(window_named "$pointer"); the editor is $editor"
+    focus=$(xdotool getwindowfocus 2>/dev/null || true)
+    echo "the focus is in window ${focus:-(none)} $(window_named "$focus")"
+    found=$(xdotool search --name '^Save current presets$' 2>/dev/null || true)
+    [ -n "$found" ] || echo "no chooser window exists, mapped or not"
+    for w in $found; do
+        echo "chooser window $w: $(xwininfo -id "$w" 2>/dev/null | grep 'Map State' | sed 's/^ *//')"
+    done
+}
+# save_click <when>: clicks the editor's Save, noting whether xdotool sent it.
+save_click() {
+    click_sent="not sent"
+    xdotool mousemove --window "$editor" 395 396 click 1 && click_sent=sent || host_lives "$1"
+}
 if [ "$mode" = chooser ]; then
     for round in $(seq 20); do
-        xdotool mousemove --window "$editor" 395 396 click 1 || host_lives "before round $round"
+        save_click "before round $round"
+        diagnose=where_the_click_went
         wait_for "waiting for the file chooser in round $round" chooser_shown
+        diagnose=
         # Escape after a click inside, or the window manager's close (Alt+F4).
         if [ $((round % 2)) -eq 0 ]; then
             xdotool windowactivate --sync "$chooser" key alt+F4 || host_lives "in round $round"
@@ -243,8 +271,10 @@ if [ "$mode" = chooser ]; then
     presets="$XDG_CONFIG_HOME/Trelvik/Morvanta/Presets"
     chooser_focused() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$chooser" ]; }
     for when in AtOnce ASecondLater; do
-        xdotool mousemove --window "$editor" 395 396 click 1 || host_lives "before $when"
+        save_click "before $when"
+        diagnose=where_the_click_went
         wait_for "waiting for the file chooser ($when)" chooser_shown
+        diagnose=
         wait_for "waiting for the file chooser to take the focus ($when)" chooser_focused
         if [ "$when" = ASecondLater ]; then sleep 1; fi
         xdotool type --delay 20 "$when"
