@@ -16,7 +16,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -147,6 +150,187 @@ private:
 
 bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
 
+// The plug-in's message thread in the host kept late, as on a loaded
+// desktop: pinned to one core with the lowest share of it, beside a busy loop
+// of ours on that core. What the X server sends meanwhile piles up, and the
+// thread's answer to the last of it comes after the rest has been read.
+class LateMessageThread
+{
+public:
+    explicit LateMessageThread (pid_t host)
+    {
+        const auto tasks = juce::File ("/proc/" + juce::String (host) + "/task");
+        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim() == "Morvanta events")
+                thread = (pid_t) task.getFileName().getIntValue();
+        cpu_set_t all;
+        if (thread <= 0 || sched_getaffinity (0, sizeof (all), &all) != 0)
+            return;
+        for (size_t c = CPU_SETSIZE; c-- > 0;)
+            if (CPU_ISSET (c, &all))
+            {
+                core = c;
+                break;
+            }
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (core, &one);
+        pinned = sched_setaffinity (thread, sizeof (one), &one) == 0 && setpriority (PRIO_PROCESS, (id_t) thread, 19) == 0;
+        busy = std::thread ([this, one] {
+            sched_setaffinity (0, sizeof (one), &one);
+            while (running)
+                spins.fetch_add (1, std::memory_order_relaxed);
+        });
+    }
+
+    ~LateMessageThread()
+    {
+        running = false;
+        if (busy.joinable())
+            busy.join();
+        if (thread > 0)
+        {
+            cpu_set_t all;
+            if (sched_getaffinity (0, sizeof (all), &all) == 0)
+                sched_setaffinity (thread, sizeof (all), &all);
+            setpriority (PRIO_PROCESS, (id_t) thread, 0);
+        }
+    }
+
+    // Whether the host's message thread was found and made late.
+    bool isLate() const noexcept { return pinned; }
+
+private:
+    pid_t thread = -1;
+    size_t core = 0;
+    bool pinned = false;
+    std::atomic<bool> running { true };
+    std::atomic<unsigned long> spins { 0 };
+    std::thread busy;
+};
+
+// A window manager of the test's own, on a thread: it maps what asks to be
+// mapped, iconifies on request and activates as a pager asks, but is slow to
+// say so: between unmapping a window and writing its WM_STATE (Iconic for a
+// minimise, Withdrawn for a client's withdraw) it takes `pause`, as a busy
+// window manager may. No frames: the host's window stays a child of the root.
+class SlowWindowManager
+{
+public:
+    explicit SlowWindowManager (std::chrono::milliseconds p) : pause (p) {}
+
+    bool start()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        const auto root = DefaultRootWindow (display);
+        XSelectInput (display, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync (display, False);
+        wmState = XInternAtom (display, "WM_STATE", False);
+        changeState = XInternAtom (display, "WM_CHANGE_STATE", False);
+        activeWindow = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+        // What xdotool asks of a window manager before it activates a window.
+        const auto check = XCreateSimpleWindow (display, root, -10, -10, 1, 1, 0, 0, 0);
+        XChangeProperty (display, root, XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&check), 1);
+        XChangeProperty (display, check, XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&check), 1);
+        XChangeProperty (display, root, XInternAtom (display, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&activeWindow), 1);
+        XSync (display, False);
+        thread = std::thread ([this] { run(); });
+        return true;
+    }
+
+    ~SlowWindowManager()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+private:
+    void setState (::Window window, long state)
+    {
+        const long value[2] = { state, None };
+        XChangeProperty (display, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (value),
+                         2);
+        XFlush (display);
+    }
+
+    void run()
+    {
+        while (running)
+        {
+            if (XPending (display) == 0)
+            {
+                usleep (2000);
+                continue;
+            }
+            XEvent event {};
+            XNextEvent (display, &event);
+            handle (event);
+        }
+    }
+
+    void handle (XEvent& event)
+    {
+        if (event.type == MapRequest)
+        {
+            XMapWindow (display, event.xmaprequest.window);
+            setState (event.xmaprequest.window, NormalState);
+        }
+        else if (event.type == ConfigureRequest)
+        {
+            const auto& r = event.xconfigurerequest;
+            XWindowChanges changes { r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail };
+            XConfigureWindow (display, r.window, (unsigned) r.value_mask, &changes);
+            XFlush (display);
+        }
+        else if (event.type == ClientMessage && event.xclient.message_type == changeState
+                 && event.xclient.data.l[0] == IconicState)
+        {
+            iconified.insert (event.xclient.window);
+            XUnmapWindow (display, event.xclient.window);
+            XFlush (display);
+            std::this_thread::sleep_for (pause);
+            setState (event.xclient.window, IconicState);
+        }
+        else if (event.type == ClientMessage && event.xclient.message_type == activeWindow)
+        {
+            const auto window = event.xclient.window;
+            if (iconified.erase (window) > 0)
+            {
+                XMapWindow (display, window);
+                setState (window, NormalState);
+            }
+            XRaiseWindow (display, window);
+            XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
+            XFlush (display);
+        }
+        else if (event.type == MapNotify)
+        {
+            iconified.erase (event.xmap.window);
+        }
+        else if (event.type == UnmapNotify && ! event.xunmap.send_event && iconified.count (event.xunmap.window) == 0)
+        {
+            // The client took its window down itself: withdrawn.
+            std::this_thread::sleep_for (pause);
+            setState (event.xunmap.window, WithdrawnState);
+        }
+    }
+
+    std::chrono::milliseconds pause;
+    ::Display* display = nullptr;
+    Atom wmState = None, changeState = None, activeWindow = None;
+    std::set<::Window> iconified;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
 // Idles the host until the condition holds, a minute at most; whether it came to.
 template <typename Condition>
 bool hostIdlesUntil (HostSession& host, Condition&& holds)
@@ -238,7 +422,14 @@ protected:
         XSetErrorHandler (ignoreXError);
         display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
-        ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
+        if (slowWindowManager != nullptr)
+        {
+            ASSERT_TRUE (slowWindowManager->start()) << "the stand-in window manager did not start";
+        }
+        else
+        {
+            ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
+        }
 
         // A preset folder that is not empty keeps the first-start window closed.
         const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
@@ -295,6 +486,7 @@ protected:
 
     ::Display* display = nullptr;
     WindowManager windowManager;
+    std::unique_ptr<SlowWindowManager> slowWindowManager; // in openbox's place, when set
     int instances = 1; // in one host process, each with its editor open
     bool desktopChooser = false; // zenity on the host's PATH
     juce::File workingFolder; // the host's, when set (with the desktop's chooser)
@@ -807,7 +999,28 @@ void everyWindowGoesWithTheEditor (HostSession& host, ::Display* display, const 
         ASSERT_EQ (host.send ("wait 300"), "ok");
         EXPECT_EQ (entries(), entriesBefore) << asking.what << ": a file or folder was written";
         EXPECT_EQ (taken.loadFileAsString(), "old") << asking.what;
-        ASSERT_EQ (host.send (back), "ok") << asking.what;
+        // Back with the plug-in's message thread late, and nothing more from
+        // the host, whose own traffic could flush a map left waiting; a host
+        // that only hides and shows does so three times.
+        const int rounds = juce::String (back) == "show" ? 3 : 1;
+        for (int round = 0; round < rounds; ++round)
+        {
+            if (round > 0)
+            {
+                ASSERT_EQ (host.send (leave), "ok") << asking.what;
+                ASSERT_TRUE (hostIdlesUntil (host, [&] { return ! editorShows (display, window); })) << asking.what;
+            }
+            const LateMessageThread late (host.getPid());
+            ASSERT_EQ (host.send (back), "ok") << asking.what;
+            EXPECT_TRUE (late.isLate() || rounds == 1) << "the plug-in's message thread was not found";
+            EXPECT_TRUE (testsupport::repeatUntil ([&] {
+                if (editorShows (display, window))
+                    return true;
+                usleep (20000);
+                return false;
+            })) << asking.what
+                << ": the editor did not show again after " << back << " " << round + 1;
+        }
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return editorShows (display, window); })) << asking.what;
         EXPECT_EQ (host.send ("windows"), "ok") << asking.what << " came back with its editor";
         EXPECT_TRUE (windowNamed (chooserName).isEmpty()) << asking.what << " came back with its editor";
@@ -846,6 +1059,73 @@ TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWi
     ASSERT_TRUE (xdotool ("windowminimize --sync " + window));
     ASSERT_EQ (host.send ("wait 500"), "ok");
     EXPECT_EQ (host.send ("windows"), "ok " + chooser + ":\"\"") << "the iconified editor's window cancelled its save-as window";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// A window manager that unmaps a window it minimises before it says so in the
+// window's WM_STATE: the editor waits for the state before it takes the unmap
+// for a hide. Minimised and restored, its save-as window stays and takes a
+// typed name; withdrawn by the host, the window goes and writes nothing.
+class SynthEditorUnderASlowWindowManager : public SynthEditorUnderAWindowManager
+{
+protected:
+    SynthEditorUnderASlowWindowManager()
+    {
+        slowWindowManager = std::make_unique<SlowWindowManager> (std::chrono::milliseconds (1000));
+    }
+
+    // The host window's WM_STATE, as the window manager last wrote it.
+    long windowState()
+    {
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = -1;
+        if (XGetWindowProperty (display, (::Window) window.getLargeIntValue(), wmState, 0, 2, False, wmState, &actual, &format,
+                                &items, &after, &data)
+                == Success
+            && data != nullptr && items >= 1 && format == 32)
+            state = *reinterpret_cast<long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return state;
+    }
+};
+
+TEST_F (SynthEditorUnderASlowWindowManager, MinimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt)
+{
+    const auto save = juce::String (saveButton).replace ("WIN", window);
+    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+
+    ASSERT_TRUE (xdotool (save));
+    auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("windowminimize " + window));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == IconicState; })) << "the window was not iconified";
+    ASSERT_EQ (host.send ("wait 300"), "ok");
+    EXPECT_NE (host.send ("windows"), "ok") << "minimising the host's window cancelled the save-as window";
+    ASSERT_TRUE (xdotool ("windowmap " + window));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == NormalState && editorShows (display, window); }));
+    ASSERT_TRUE (xdotool ("type --delay 20 AfterMinimising") && xdotool ("key Return"));
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterMinimising.vkprst").existsAsFile(); }))
+        << "the save-as window took no name after its host's window came back";
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the chooser stayed";
+
+    // The next Save asks for a name again.
+    ASSERT_TRUE (presetFolder().getChildFile ("AfterMinimising.vkprst").deleteFile());
+    const auto before = entries();
+    ASSERT_TRUE (xdotool (save));
+    chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("type --delay 20 Withdrawn"));
+    ASSERT_EQ (host.send ("hide"), "ok");
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+        << "the save-as window stayed when the host withdrew its window: " << host.send ("windows");
+    ASSERT_TRUE (xdotool ("key Return"));
+    ASSERT_EQ (host.send ("wait 300"), "ok");
+    EXPECT_EQ (entries(), before) << "a file or folder was written";
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -888,18 +1168,35 @@ TEST_F (SynthEditorUnderAWindowManager, NewFolderNameTypedWithoutAClickMakesTheF
         EXPECT_EQ (host.send ("keys"), "ok") << when.what << ": the host's window heard keys typed for the question";
     }
 
-    // Return with no name: the question says why it made nothing and stays.
+    // A name that makes no folder as typed: the question says why it made
+    // nothing and stays; none is cut or changed into another name.
     const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
     const auto entriesBefore = entries();
     ASSERT_TRUE (xdotool (save));
     const auto chooser = chooserWithTheFocus();
     ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
     ASSERT_TRUE (askForANewFolder (host, display, chooser)) << "no question showed";
-    const auto problemBefore = newFolderProblem (display, chooser);
-    ASSERT_TRUE (xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return newFolderProblem (display, chooser) != problemBefore; }))
-        << "an empty name was refused without a word";
-    EXPECT_EQ (entries(), entriesBefore) << "an empty name made something";
+    const juce::String tooLong = juce::String::repeatedString ("abcdefghij", 30);
+    const struct
+    {
+        const char* what;
+        juce::String name;
+    } refused[] = { { "an empty name", {} }, { "\"..\"", ".." }, { "a name of 300 characters", tooLong } };
+    for (const auto& name : refused)
+    {
+        const auto problemBefore = newFolderProblem (display, chooser);
+        // What the last refused name left in the field goes first.
+        ASSERT_TRUE (xdotool ("key ctrl+a BackSpace"));
+        if (name.name.isNotEmpty())
+        {
+            ASSERT_TRUE (xdotool ("type --delay 5 '" + name.name + "'")) << name.what;
+        }
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return newFolderProblem (display, chooser) != problemBefore; }))
+            << name.what << " was refused without a word";
+        EXPECT_EQ (entries(), entriesBefore) << name.what << " made something";
+    }
+    ASSERT_TRUE (xdotool ("key ctrl+a BackSpace"));
     ASSERT_TRUE (xdotool ("type --delay 20 Named") && xdotool ("key Return"));
     EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("Named").isDirectory(); }))
         << "the question did not stay for a name";
