@@ -234,18 +234,19 @@ host_lives() {
 # xdotool sent it, the window under the pointer and the one with the focus,
 # and any chooser window of the plug-in's, mapped or not.
 window_named() {
-    [ -n "$1" ] && xprop -id "$1" WM_NAME 2>/dev/null | sed 's/^WM_NAME[^=]*= //' || echo "(none)"
+    name=$(xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME[^=]*= //p')
+    echo "$(printf '0x%x' "$1") ${name:-(unnamed)}"
 }
 where_the_click_went() {
-    echo "the click on Save was ${click_sent:-not sent}"
+    echo "the click on Save was ${click_sent:-not sent}; the editor is $editor"
     pointer=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
-    echo "the pointer is over window ${pointer:-(none)} $(window_named "$pointer"); the editor is $editor"
+    echo "the pointer is over window $( [ -n "$pointer" ] && window_named "$pointer" || echo '(none)')"
     focus=$(xdotool getwindowfocus 2>/dev/null || true)
-    echo "the focus is in window ${focus:-(none)} $(window_named "$focus")"
+    echo "the focus is in window $( [ -n "$focus" ] && window_named "$focus" || echo '(none)')"
     found=$(xdotool search --name '^Save current presets$' 2>/dev/null || true)
     [ -n "$found" ] || echo "no chooser window exists, mapped or not"
     for w in $found; do
-        echo "chooser window $w: $(xwininfo -id "$w" 2>/dev/null | grep 'Map State' | sed 's/^ *//')"
+        echo "chooser window $(printf '0x%x' "$w"): $(xwininfo -id "$w" 2>/dev/null | grep 'Map State' | sed 's/^ *//')"
     done
 }
 # save_click <when>: clicks the editor's Save, noting whether xdotool sent it.
