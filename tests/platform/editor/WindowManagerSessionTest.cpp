@@ -426,7 +426,7 @@ protected:
         {
             ASSERT_TRUE (slowWindowManager->start()) << "the stand-in window manager did not start";
         }
-        else
+        else if (withWindowManager)
         {
             ASSERT_TRUE (windowManager.start (display)) << "openbox did not start";
         }
@@ -487,6 +487,7 @@ protected:
     ::Display* display = nullptr;
     WindowManager windowManager;
     std::unique_ptr<SlowWindowManager> slowWindowManager; // in openbox's place, when set
+    bool withWindowManager = true; // openbox, unless the stand-in is set
     int instances = 1; // in one host process, each with its editor open
     bool desktopChooser = false; // zenity on the host's PATH
     juce::File workingFolder; // the host's, when set (with the desktop's chooser)
@@ -1126,6 +1127,39 @@ TEST_F (SynthEditorUnderASlowWindowManager, MinimisingKeepsTheSaveAsWindowAndWit
     ASSERT_TRUE (xdotool ("key Return"));
     ASSERT_EQ (host.send ("wait 300"), "ok");
     EXPECT_EQ (entries(), before) << "a file or folder was written";
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// A host that shows its window again and then does nothing more: no window
+// manager, no traffic of its own, the plug-in's message thread late. The map
+// of the editor's window is the last X request made: it must reach the
+// server all the same.
+class SynthEditorWithoutAWindowManager : public SynthEditorUnderAWindowManager
+{
+protected:
+    SynthEditorWithoutAWindowManager() { withWindowManager = false; }
+};
+
+TEST_F (SynthEditorWithoutAWindowManager, EditorShowsAgainWhenTheHostShowsItsWindowAndDoesNothingMore)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        ASSERT_EQ (host.send ("hide"), "ok");
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return ! editorShows (display, window); })) << "round " << round + 1;
+        // Long enough for the editor's refresh to fall asleep: a paint it
+        // makes would send the map along with the picture.
+        ASSERT_EQ (host.send ("wait 1000"), "ok");
+        const LateMessageThread late (host.getPid());
+        ASSERT_EQ (host.send ("show"), "ok");
+        EXPECT_TRUE (late.isLate()) << "the plug-in's message thread was not found";
+        ASSERT_TRUE (testsupport::repeatUntil ([&] {
+            if (editorShows (display, window))
+                return true;
+            usleep (20000);
+            return false;
+        })) << "the editor did not show again in round "
+            << round + 1;
+    }
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
