@@ -85,10 +85,8 @@ bool MidiEventTriage::isLastState (const std::uint8_t* data, int numBytes, When 
            && (when == lastPedalUp[channel] || when == firstPressAfterLift[channel] || when == firstPressAfterAnyLift);
 }
 
-bool MidiEventTriage::mustKeep (const std::uint8_t* data, int numBytes, When when) const noexcept
+bool MidiEventTriage::isKeptNoteOn (const std::uint8_t* data, int numBytes, When when) const noexcept
 {
-    if (endsSound (data, numBytes))
-        return true;
     const int slot = slotOf (data, numBytes);
     return slot >= 0 && slot < numKeySlots && when == keptNoteOn[(size_t) slot];
 }

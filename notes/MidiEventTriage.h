@@ -67,8 +67,8 @@ private:
     int chooseNoteOns() noexcept;
     // Whether the event is one of the last states kept when not all fits.
     bool isLastState (const std::uint8_t* data, int numBytes, When when) const noexcept;
-    // Whether the event is one that must be kept when all of them fit.
-    bool mustKeep (const std::uint8_t* data, int numBytes, When when) const noexcept;
+    // Whether the event is the note-on that chooseNoteOns kept for its key.
+    bool isKeptNoteOn (const std::uint8_t* data, int numBytes, When when) const noexcept;
 
     // The latest event of each slot, and of each key its latest note-on and
     // the note-on kept with it.
@@ -122,15 +122,19 @@ void MidiEventTriage::select (ForEach&& forEach, int capacity, juce::MidiBuffer&
         kept = 0;
         walk ([&] (const std::uint8_t* data, int numBytes, When when) { kept += isLastState (data, numBytes, when) ? 1 : 0; });
     }
-    int restRoom = capacity - kept;
+    int heldRoom = capacity - endings, restRoom = capacity - kept;
     walk ([&] (const std::uint8_t* data, int numBytes, When when) {
         bool keep = false;
         if (slotOf (data, numBytes) < 0)
             keep = restRoom-- > 0;
         else if (lastOnly)
             keep = isLastState (data, numBytes, when);
+        else if (endsSound (data, numBytes))
+            keep = true;
+        else if (isKeptNoteOn (data, numBytes, when))
+            keep = heldRoom-- > 0;
         else
-            keep = mustKeep (data, numBytes, when) || restRoom-- > 0;
+            keep = restRoom-- > 0;
         if (keep)
             out.addEvent (data, numBytes, (int) (when >> 32));
     });

@@ -3,6 +3,7 @@
 // the keys the player left down, and those the pedal holds, sound after the
 // burst, and no other.
 #include "PluginRig.h"
+#include "notes/MidiEventTriage.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
@@ -283,8 +284,12 @@ std::vector<Burst> bursts()
 {
     std::vector<Burst> all;
     // Note-offs for keys not down, then twelve keys held: around the room a
-    // block has for events.
-    for (int endings = 4090; endings <= 4097; ++endings)
+    // block has for events, and around the room its triage may fill.
+    std::vector<int> endingCounts;
+    for (const int room : { 4096, MidiEventTriage::minCapacity })
+        for (int endings = room - 6; endings <= room + 1; ++endings)
+            endingCounts.push_back (endings);
+    for (const int endings : endingCounts)
     {
         List list;
         addSweeps (list, endings, 0, 200);
