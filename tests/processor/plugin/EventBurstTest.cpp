@@ -333,6 +333,29 @@ std::vector<Burst> bursts()
         all.push_back (
             { juce::String ("the pedal down, up and down among ") + (endings ? "endings" : "other events"), { { list } } });
     }
+    // The pedal pressed again while down, and pressed on a second channel
+    // after a lift on the first (the layer hears every channel's pedal):
+    // what it holds is decided by the press before the release.
+    {
+        List list;
+        addSweeps (list, 4200, 0, 100);
+        list.push_back (controller (1, 64, 127, 105));
+        list.push_back (noteOn (1, 62, 106));
+        list.push_back (noteOff (1, 62, 107));
+        list.push_back (controller (1, 64, 100, 110));
+        all.push_back ({ "the pedal pressed again", { { list } } });
+    }
+    {
+        List list;
+        addSweeps (list, 4200, 0, 100);
+        list.push_back (controller (2, 64, 127, 50));
+        list.push_back (controller (1, 64, 0, 101));
+        list.push_back (controller (2, 64, 127, 105));
+        list.push_back (noteOn (1, 63, 106));
+        list.push_back (noteOff (1, 63, 107));
+        list.push_back (controller (2, 64, 127, 110));
+        all.push_back ({ "the pedal on two channels", { { list } } });
+    }
     // The pedal pressed in the block before; a key struck and let go in the
     // overflowing block sounds on.
     {
