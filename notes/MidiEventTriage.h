@@ -35,8 +35,8 @@ public:
 
     // Fills out (cleared first) with at most max (capacity, minCapacity) of
     // the short events that forEach (visit) passes as visit (data, numBytes,
-    // position); forEach is walked four times and must pass the same events
-    // each time. An event is later than another when its position is, or
+    // position), positions of 0 or more; forEach is walked four times and
+    // must pass the same events each time. An event is later than another when its position is, or
     // when it comes later at the same position; out keeps that order.
     template <typename ForEach>
     void select (ForEach&& forEach, int capacity, juce::MidiBuffer& out);
