@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -220,8 +221,8 @@ double keyRatio()
     return ratio;
 }
 
-// Note-offs for keys not down: whole sweeps over every channel's keys, as
-// All Notes Off buttons send them, count in all; keys from the first given on.
+// Note-offs for keys not down, count in all: sweeps over keys 0 to keys - 1
+// of one channel after another, as All Notes Off buttons send them.
 void addSweeps (List& list, int count, int firstPosition, int lastPosition, int keys = 128)
 {
     for (int i = 0; i < count; ++i)
