@@ -20,6 +20,7 @@ class MidiEventQueue
 public:
     // Twice the events a host block brings through the plug-in's entry.
     static constexpr int capacity = 8192;
+    static_assert (capacity >= MidiEventTriage::minCapacity, "the room reserved must hold what the triage keeps");
 
     MidiEventQueue();
 

@@ -377,9 +377,9 @@ vst::IntPtr VstWrapper::processEvents (const void* listPointer)
     if (listPointer == nullptr)
         return 0;
     const auto* list = static_cast<const vst::EventList*> (listPointer);
-    // Every event of the list is read, so none that ends a sound is lost; a
-    // count beyond what any host sends in one call is cut, not trusted.
-    const int count = juce::jlimit (0, maxListedEvents, (int) list->numEvents);
+    // Every event of the list is read, however many: one past a cap would
+    // be a key or a pedal left as it was.
+    const int count = juce::jmax (0, (int) list->numEvents);
 
     // The list is longer than its declared two entries: index it by address.
     const auto* const* events =

@@ -28,10 +28,10 @@ public:
     vst::PluginRecord* getRecord() { return &record; }
 
     // Events kept for the next block; of more, what ends a sound is kept
-    // first (MidiEventTriage).
+    // first (MidiEventTriage), which may keep up to its minCapacity: the
+    // buffers' room, 16 bytes an event, holds that many.
     static constexpr int maxPendingEvents = 4096;
-    // Events read of one list the host hands over.
-    static constexpr int maxListedEvents = 1 << 16;
+    static_assert (maxPendingEvents * 16 >= MidiEventTriage::minCapacity * MidiEventTriage::bytesPerEvent);
     // Events the processor may send to the host per block.
     static constexpr int maxOutgoingEvents = 1024;
     // Largest chunk accepted from a host, well beyond any state we write.
