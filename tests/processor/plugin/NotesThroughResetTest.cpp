@@ -408,10 +408,11 @@ TEST (NotesThroughReset, ThePedalThroughEveryResetCause)
     {
         double before, held, released;
     };
-    const auto play = [&] (const Row& row, bool sounding, bool arpeggiates) -> Heard {
+    const auto play = [&] (const Row& row, bool sounding, bool arpeggiates, int block) -> Heard {
         Player p;
         if (p.plugin == nullptr)
             return {};
+        p.blockSize = block;
         auto layerSound = sound;
         layerSound.set ("Layer 1 Arpe Mode", arpeggiates ? "Up" : "Off");
         auto state = makeState (layerSound, {});
@@ -419,7 +420,7 @@ TEST (NotesThroughReset, ThePedalThroughEveryResetCause)
             assignModulationWheel (state, row.setting);
         addHostMap (state, { "Layer 1 Arpe Mode", "Layer 1 Enabled" });
         restoreState (*p.plugin, state);
-        p.plugin->prepare (rate, Session::hostBlock);
+        p.plugin->prepare (rate, block);
         // The pedal comes once the arpeggiator has taken up its mode.
         p.play (0.05);
         p.play (0.05, pedalEvent (true, 0));
@@ -448,34 +449,41 @@ TEST (NotesThroughReset, ThePedalThroughEveryResetCause)
         return { before, held, released };
     };
 
-    // The next note with no cause, with the arpeggiator off and on.
-    double alone[2] {};
-    for (const bool arpeggiates : { false, true })
+    // A reset made at once lands inside a block or at its start.
+    for (const int block : { 64, 256, 4096 })
     {
-        alone[arpeggiates] = play ({ Cause::none, "nothing" }, false, arpeggiates).held;
-        std::printf ("the pedal alone, arpeggiator %s: %.1f dBFS\n", arpeggiates ? "on" : "off", alone[arpeggiates]);
-        ASSERT_GT (alone[arpeggiates], -40.0) << "the pedal does not hold the note even without a reset";
+        // The next note with no cause, with the arpeggiator off and on.
+        double alone[2] {};
+        for (const bool arpeggiates : { false, true })
+        {
+            alone[arpeggiates] = play ({ Cause::none, "nothing" }, false, arpeggiates, block).held;
+            std::printf ("blocks of %d, the pedal alone, arpeggiator %s: %.1f dBFS\n", block, arpeggiates ? "on" : "off",
+                         alone[arpeggiates]);
+            ASSERT_GT (alone[arpeggiates], -40.0) << "the pedal does not hold the note even without a reset";
+        }
+        for (const auto& row : rows)
+            for (const bool sounding : { true, false })
+                for (const bool arpeggiates : { false, true })
+                {
+                    const auto heard = play (row, sounding, arpeggiates, block);
+                    const auto what = "blocks of " + juce::String (block) + ", " + row.name
+                                      + (sounding ? " on a sounding layer" : " on a silent layer")
+                                      + (arpeggiates ? ", arpeggiator on" : ", arpeggiator off");
+                    std::printf ("%s: %.1f dBFS before, %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n",
+                                 what.toRawUTF8(), heard.before, heard.held, heard.released);
+                    if (sounding)
+                        EXPECT_GT (heard.before, -60.0) << what << ": the pedal does not hold the chord";
+                    else
+                        EXPECT_LT (heard.before, -100.0) << what << ": the layer is not silent";
+                    const bool arpeggiatesAfter = row.cause == Cause::arpeggiatorSwitch ? ! arpeggiates : arpeggiates;
+                    if (row.cause == Cause::allNotesOff && ! arpeggiates)
+                        EXPECT_LT (heard.held, -100.0) << what << ": the pedal outlives All Notes Off";
+                    else
+                        EXPECT_GT (heard.held, alone[arpeggiatesAfter] - 12.0)
+                            << what << ": the pedal does not hold the next note";
+                    EXPECT_LT (heard.released, -100.0) << what << ": the note sounds on after the pedal went up";
+                }
     }
-    for (const auto& row : rows)
-        for (const bool sounding : { true, false })
-            for (const bool arpeggiates : { false, true })
-            {
-                const auto heard = play (row, sounding, arpeggiates);
-                const auto what = juce::String (row.name) + (sounding ? " on a sounding layer" : " on a silent layer")
-                                  + (arpeggiates ? ", arpeggiator on" : ", arpeggiator off");
-                std::printf ("%s: %.1f dBFS before, %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n",
-                             what.toRawUTF8(), heard.before, heard.held, heard.released);
-                if (sounding)
-                    EXPECT_GT (heard.before, -60.0) << what << ": the pedal does not hold the chord";
-                else
-                    EXPECT_LT (heard.before, -100.0) << what << ": the layer is not silent";
-                const bool arpeggiatesAfter = row.cause == Cause::arpeggiatorSwitch ? ! arpeggiates : arpeggiates;
-                if (row.cause == Cause::allNotesOff && ! arpeggiates)
-                    EXPECT_LT (heard.held, -100.0) << what << ": the pedal outlives All Notes Off";
-                else
-                    EXPECT_GT (heard.held, alone[arpeggiatesAfter] - 12.0) << what << ": the pedal does not hold the next note";
-                EXPECT_LT (heard.released, -100.0) << what << ": the note sounds on after the pedal went up";
-            }
 }
 
 // Reset All Controllers (controller 121) stops nothing: a chord the pedal
