@@ -368,11 +368,12 @@ TEST (NotesThroughReset, ThePedalOutlivesEveryVoiceSettingsReset)
 
 // Every cause that resets layer 1's notes or lets its keys go, on the layer
 // sounding (a chord the pedal holds) and silent, with its arpeggiator on and
-// off, the pedal down from the start: the next note, let go at once, sounds
-// on while the pedal stays down, as it does with no cause, and ends when the
-// pedal goes up. All Notes Off lets the pedal up on a layer that does not
-// arpeggiate (as its reset of the notes does), so there the note ends with
-// its key; an active arpeggiator keeps its own pedal through it.
+// off, in short and long blocks, the pedal down before the cause: the next
+// note, let go at once, sounds on while the pedal stays down, as it does with
+// no cause, and ends when the pedal goes up. All Notes Off lets the pedal up
+// on a layer that does not arpeggiate (as its reset of the notes does), so
+// there the note ends with its key; an active arpeggiator keeps its own pedal
+// through it.
 TEST (NotesThroughReset, ThePedalThroughEveryResetCause)
 {
     enum class Cause
