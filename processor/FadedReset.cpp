@@ -70,12 +70,13 @@ FadedReset::Reset FadedReset::finishFade() noexcept
 {
     const auto reset = std::exchange (fading, Reset {});
     gains.sources = 0;
-    landAfter (reset);
+    madeReset (reset, true);
     return reset;
 }
 
-void FadedReset::landAfter (const Reset& reset) noexcept
+void FadedReset::madeReset (const Reset& reset, bool valuesFollow) noexcept
 {
-    landing |= reset.layers();
+    if (valuesFollow)
+        landing |= reset.layers();
     pedalLayers |= reset.layers();
 }

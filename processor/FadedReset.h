@@ -30,6 +30,9 @@ public:
     {
         std::uint32_t clears = 0;
         std::uint32_t stoppedLayers = 0;
+        // Of the stopped layers, those a voice setting stops through its own
+        // engine handling: made at once, their notes are left to it.
+        std::uint32_t settingLayers = 0;
 
         bool any() const noexcept { return clears != 0 || stoppedLayers != 0; }
         bool clearsEngine() const noexcept { return (clears & DeferredChanges::engineReset) != 0; }
@@ -43,6 +46,7 @@ public:
         {
             clears |= other.clears;
             stoppedLayers |= other.stoppedLayers;
+            settingLayers |= other.settingLayers;
         }
     };
 
@@ -66,10 +70,10 @@ public:
     // their notes waiting while the load's changes land.
     Reset finishFade() noexcept;
 
-    // A reset made at once while the changes of its load still arrive.
-    void landAfter (const Reset& reset) noexcept;
-    // A reset made at once with its load's changes: only the pedal comes back.
-    void madeAtOnce (const Reset& reset) noexcept { pedalLayers |= reset.layers(); }
+    // A reset made, at a fade's end or at once: its layers get the pedal back,
+    // and while the changes of its load still arrive (valuesFollow) their
+    // notes wait.
+    void madeReset (const Reset& reset, bool valuesFollow) noexcept;
     // Called whenever changes were taken up: with none left, the layers land.
     void endLandingUnless (bool changesPending) noexcept
     {
@@ -91,14 +95,21 @@ public:
     template <typename Pedal, typename Note>
     void release (Pedal&& pedal, Note&& note)
     {
+        releasePedals (pedal);
+        if (! notes.isEmpty())
+            notes.release (fading.layers() | landing, note);
+    }
+    // Only the first half of release: a reset made at once in the middle of
+    // a block hands its layers the pedal before their next note.
+    template <typename Pedal>
+    void releasePedals (Pedal&& pedal)
+    {
         const std::uint32_t held = fading.layers() | landing;
         const std::uint32_t pedals = pedalLayers & ~held;
         pedalLayers &= held;
         for (int L = 0; L < numLayers; ++L)
             if ((pedals & (1u << L)) != 0)
                 pedal (L);
-        if (! notes.isEmpty())
-            notes.release (held, note);
     }
 
     // The layers whose load still lands.

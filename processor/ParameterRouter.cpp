@@ -261,8 +261,10 @@ void ParameterRouter::apply (const Route& r)
 void ParameterRouter::routeNow (const Change& change)
 {
     const Route route = Decider::decide (owner, change, false);
-    if (! owner.keepsChangeForLayerFade (route, change))
-        apply (route);
+    if (owner.keepsChangeForLayerFade (route, change))
+        return;
+    apply (route);
+    owner.madeLayerSettingReset (route);
 }
 
 void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
@@ -293,7 +295,8 @@ void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
         const Route route = Decider::decide (owner, change, pinned);
         if (route.target == Target::none || owner.keepsChangeForLayerFade (route, change))
             return;
-        if (route.isEngineCall())
+        const bool stopsNotes = Tessaron::stopsLayerNotes (route);
+        if (route.isEngineCall() && ! stopsNotes)
         {
             calls[numCalls++] = route;
             if (numCalls == calls.size())
@@ -302,6 +305,8 @@ void ParameterRouter::takeUp (DeferredChanges::Batch& batch, int limit)
         }
         flush();
         apply (route);
+        if (stopsNotes)
+            owner.madeLayerSettingReset (route);
     });
     flush();
 }

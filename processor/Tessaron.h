@@ -264,7 +264,17 @@ private:
     // block that takes up a load from another thread); the caller makes it
     // with resetAtOnce after the load's values otherwise.
     bool resetsLater (const FadedReset::Reset& reset);
-    void resetAtOnce (const FadedReset::Reset& reset);
+    // The one way a reset is made at once: the engine's calls, then its
+    // layers' bookkeeping, the pedal handed back to those whose notes no
+    // longer wait (valuesFollow: the load's values are still to come).
+    void resetAtOnce (const FadedReset::Reset& reset, bool valuesFollow);
+    // A preset kind's load (TessaronPresets.cpp): the reset asked for before
+    // any value, the values, and the reset made at once unless it comes later.
+    template <typename Apply>
+    void loadWithReset (const FadedReset::Reset& reset, Apply&& applyValues);
+    // A cause that stops layers' notes (All Notes Off, an arpeggiator's
+    // restart): faded while they sound, at once otherwise.
+    void stopNotes (std::uint32_t layers);
     // The engine's calls of a reset, the one mapping for a reset that follows
     // its fade (faded: its notes faded out, and stop) and one made at once.
     void makeReset (const FadedReset::Reset& reset, bool faded);
@@ -279,6 +289,10 @@ private:
     // polyphony or unisono): while the layer sounds, its notes fade out first
     // and the change, kept again, lands at the fade's end. True when kept.
     bool keepsChangeForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change);
+    // Such a setting taken up at once, its engine handling having reset the
+    // notes: the rest of the reset, as every reset made at once has it.
+    void madeLayerSettingReset (const ParameterRouter::Route& route);
+    static bool stopsLayerNotes (const ParameterRouter::Route& route);
     void refreshVoiceParameter (int layer, int local);
     // The parameter of an index without the manager's lock, which the threads
     // that set values hold most of the time; null for none.

@@ -139,9 +139,10 @@ void TessaronNoteInput::processArpeggiatorActivity (int L)
     owner.renderPendingSamples();
 
     // A restart stops the layer's notes: those still sounding fade out first,
-    // and the arpeggiator's first notes wait for the fade's end.
-    if (arpeggiator.isRestarted() && ! owner.resetWaitsForFade ({ .stoppedLayers = 1u << L }))
-        owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.resetNotes(); });
+    // and the arpeggiator's first notes wait for the fade's end. The pedal it
+    // dropped goes to whichever of it and the layer now takes it.
+    if (arpeggiator.isRestarted())
+        owner.stopNotes (1u << L);
 
     if (arpeggiator.isStepStarted())
     {
@@ -260,33 +261,40 @@ void TessaronNoteInput::setSustainPedal (int L, bool down)
 
 void TessaronNoteInput::restoreSustainPedal (int L)
 {
-    if (pedalDown[(size_t) L])
-        setSustainPedal (L, true);
+    const auto* enabled = owner.parameterAt (LayerParameterLayout::indexOfCopy (L, ParameterId::sustainPedalEnabled));
+    if (enabled == nullptr || ! enabled->getBoolValue())
+        return;
+    // The one that does not take the pedal lets it up: an engine layer left
+    // with it down under an active arpeggiator would hold its steps for good.
+    const bool down = pedalDown[(size_t) L];
+    auto& arpeggiator = arpeggiators[(size_t) L];
+    const juce::ScopedLock sl (arpeggiator.getLock());
+    const bool arpeggiates = arpeggiator.getActiveMode() != Arpeggiator::off;
+    if (arpeggiates)
+        arpeggiator.setSustain (down);
+    owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (down && ! arpeggiates); });
 }
 
 void TessaronNoteInput::resetAllLayers()
 {
-    // Sounding notes fade out first and stop at the fade's end; notes that
-    // waited for an earlier reset are dropped with the rest.
-    const bool faded = owner.resetWaitsForFade ({ .stoppedLayers = FadedReset::allLayers });
+    // Notes that waited for an earlier reset are dropped with the rest.
     owner.fadedReset.forgetNotes();
-    // Its reset lets every layer's pedal up until the pedal comes again: the
-    // notes it held go into their release, inside the fade when one runs.
-    pedalDown.fill (false);
     for (int L = 0; L < numLayers; ++L)
     {
-        owner.withEngine ([&] (SynthEngine& e) {
-            e.releaseSustainPedal (L);
-            if (! faded)
-                e.getLayer (L).allocator.resetNotes();
-        });
         auto& arpeggiator = arpeggiators[(size_t) L];
         auto& filter = noteFilters[(size_t) L];
         const juce::ScopedLock al (arpeggiator.getLock());
+        // Its reset of a layer's notes lets the pedal up until the pedal comes
+        // again, and the notes it held go into their release, inside the fade
+        // when one runs; an active arpeggiator's reset keeps its own pedal.
+        if (arpeggiator.getActiveMode() == Arpeggiator::off)
+            pedalDown[(size_t) L] = false;
         arpeggiator.reset();
         const juce::ScopedLock fl (filter.getLock());
         filter.reset();
     }
+    // Sounding notes fade out first and stop at the fade's end.
+    owner.stopNotes (FadedReset::allLayers);
 }
 
 //==============================================================================

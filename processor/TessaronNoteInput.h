@@ -48,8 +48,9 @@ public:
     void handleMidiMessage (const juce::MidiMessage& message);
     // Stops every layer's notes, arpeggiator and held keys.
     void resetAllLayers();
-    // The player's pedal, as the layer last heard it, back on a layer a reset
-    // named (its new sound may have let it up); nothing when the pedal is up.
+    // The player's pedal, as the layer last heard it, handed to a layer a
+    // reset named (its new sound may have let it up, its arpeggiator dropped
+    // it): to the arpeggiator while active, else to the engine layer.
     void restoreSustainPedal (int layer);
 
     // A layer's MIDI channel (0 every channel, 1..16) and whether it plays:

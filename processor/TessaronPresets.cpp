@@ -48,6 +48,18 @@ void applyValuesInRange (ParameterManager& parameters, const Preset& preset, Par
 } // namespace
 
 //==============================================================================
+template <typename Apply>
+void Tessaron::loadWithReset (const FadedReset::Reset& reset, Apply&& applyValues)
+{
+    // The reset is asked for before any value: a sounding engine fades out
+    // first and the values wait for the fade's end, and a load from another
+    // thread leaves the reset to the next block, where it comes before them.
+    const bool resetLater = resetsLater (reset);
+    applyValues();
+    if (! resetLater)
+        resetAtOnce (reset, false);
+}
+
 int Tessaron::GlobalPresetComparator::compareElements (const Preset::Value* a, const Preset::Value* b) const
 {
     const bool aIsLayer = LayerParameterLayout::allCopies.contains (a->index);
@@ -89,35 +101,29 @@ std::unique_ptr<Preset> Tessaron::createGlobalPreset()
 
 void Tessaron::applyGlobalPreset (const Preset& preset)
 {
-    // The reset is asked for before any value: a sounding engine fades out
-    // first and the values wait for the fade's end, and a load from another
-    // thread leaves the reset to the next block, where it comes before them.
-    const FadedReset::Reset reset { .clears = DeferredChanges::engineReset };
-    const bool resetLater = resetsLater (reset);
-    for (int i = 0; i < preset.getNumValues(); ++i)
-    {
-        const int index = preset.getValueIndex (i);
-        if (presetKinds.globalPresetIndices.contains (index) && ! isInLockedPadlock (index))
-            parameterManager.setTextValue (index, preset.getValueText (i));
-    }
-
-    // The matrices are part of the sound even for a locked layer.
-    for (auto& matrix : matrices)
-        matrix.clear();
-    if (const auto* extra = preset.getExtraData())
-    {
-        for (auto* child : extra->getChildIterator())
+    loadWithReset ({ .clears = DeferredChanges::engineReset }, [&] {
+        for (int i = 0; i < preset.getNumValues(); ++i)
         {
-            if (! XmlHelpers::hasTagName (*child, "ModulationMatrix") || ! XmlHelpers::hasAttribute (*child, "layer"))
-                continue;
-            const int layer = XmlHelpers::getIntAttribute (*child, "layer", -1);
-            if (layer >= 0 && layer < numLayers)
-                matrices[(size_t) layer].readXml (child, parameterManager);
+            const int index = preset.getValueIndex (i);
+            if (presetKinds.globalPresetIndices.contains (index) && ! isInLockedPadlock (index))
+                parameterManager.setTextValue (index, preset.getValueText (i));
         }
-    }
 
-    if (! resetLater)
-        resetAtOnce (reset);
+        // The matrices are part of the sound even for a locked layer.
+        for (auto& matrix : matrices)
+            matrix.clear();
+        if (const auto* extra = preset.getExtraData())
+        {
+            for (auto* child : extra->getChildIterator())
+            {
+                if (! XmlHelpers::hasTagName (*child, "ModulationMatrix") || ! XmlHelpers::hasAttribute (*child, "layer"))
+                    continue;
+                const int layer = XmlHelpers::getIntAttribute (*child, "layer", -1);
+                if (layer >= 0 && layer < numLayers)
+                    matrices[(size_t) layer].readXml (child, parameterManager);
+            }
+        }
+    });
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
             updateEngineParameter (L, j);
@@ -150,24 +156,20 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     if (layer < 0 || layer >= numLayers)
         return;
 
-    const FadedReset::Reset reset { .clears = DeferredChanges::firstLayerReset << layer };
-    const bool resetLater = resetsLater (reset);
     const auto& arpeLock = arpePadlocks[(size_t) layer];
-    for (int v = 0; v < preset.getNumValues(); ++v)
-    {
-        const int i = preset.getValueIndex (v);
-        if (! ParameterGroups::timbre.contains (i))
-            continue;
-        const int index = indexOfCopy (layer, i);
-        if (arpeLock.isLocked() && arpeLock.contains (index))
-            continue;
-        parameterManager.setTextValue (index, preset.getValueText (v));
-    }
-
-    matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
-
-    if (! resetLater)
-        resetAtOnce (reset);
+    loadWithReset ({ .clears = DeferredChanges::firstLayerReset << layer }, [&] {
+        for (int v = 0; v < preset.getNumValues(); ++v)
+        {
+            const int i = preset.getValueIndex (v);
+            if (! ParameterGroups::timbre.contains (i))
+                continue;
+            const int index = indexOfCopy (layer, i);
+            if (arpeLock.isLocked() && arpeLock.contains (index))
+                continue;
+            parameterManager.setTextValue (index, preset.getValueText (v));
+        }
+        matrices[(size_t) layer].readXml (preset.getExtraData(), parameterManager);
+    });
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
 
@@ -213,11 +215,8 @@ std::unique_ptr<Preset> Tessaron::createReverbPreset()
 
 void Tessaron::applyReverbPreset (const Preset& preset)
 {
-    const FadedReset::Reset reset { .clears = DeferredChanges::reverbClear };
-    const bool resetLater = resetsLater (reset);
-    applyValuesInRange (parameterManager, preset, ParameterGroups::reverb);
-    if (! resetLater)
-        resetAtOnce (reset);
+    loadWithReset ({ .clears = DeferredChanges::reverbClear },
+                   [&] { applyValuesInRange (parameterManager, preset, ParameterGroups::reverb); });
     presetKinds.reverbModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the reverb's settings
 }
@@ -231,11 +230,8 @@ std::unique_ptr<Preset> Tessaron::createDelayPreset()
 
 void Tessaron::applyDelayPreset (const Preset& preset)
 {
-    const FadedReset::Reset reset { .clears = DeferredChanges::delayClear };
-    const bool resetLater = resetsLater (reset);
-    applyValuesInRange (parameterManager, preset, ParameterGroups::delay);
-    if (! resetLater)
-        resetAtOnce (reset);
+    loadWithReset ({ .clears = DeferredChanges::delayClear },
+                   [&] { applyValuesInRange (parameterManager, preset, ParameterGroups::delay); });
     presetKinds.delayModified = false;
     presetKinds.globalPresetModified = true; // the global preset holds the delay's settings
 }

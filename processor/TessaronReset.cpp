@@ -15,7 +15,7 @@ namespace
 {
 // The layer settings whose engine handling stops every note of the layer: the
 // allocator starts again from no voice.
-constexpr bool stopsLayerNotes (int local) noexcept
+constexpr bool settingStopsNotes (int local) noexcept
 {
     using namespace ParameterId;
     return local == polyphonyMode || local == polyphonyVoices || local == polyphonyMonoMode || local == unisonoVoices;
@@ -39,10 +39,26 @@ bool Tessaron::resetsLater (const FadedReset::Reset& reset)
     return resetWaitsForFade (reset) || deferSoundClear (reset.clears);
 }
 
-void Tessaron::resetAtOnce (const FadedReset::Reset& reset)
+void Tessaron::resetAtOnce (const FadedReset::Reset& reset, bool valuesFollow)
 {
     makeReset (reset, false);
-    fadedReset.madeAtOnce (reset);
+    fadedReset.madeReset (reset, valuesFollow);
+    fadedReset.releasePedals ([this] (int L) { noteInput.restoreSustainPedal (L); });
+}
+
+void Tessaron::stopNotes (std::uint32_t layers)
+{
+    const FadedReset::Reset reset { .stoppedLayers = layers };
+    if (! resetWaitsForFade (reset))
+    {
+        resetAtOnce (reset, false);
+        return;
+    }
+    // The pedal goes where the player's is now (up, after All Notes Off), so
+    // the notes it no longer holds go into their release inside the fade.
+    for (int L = 0; L < numLayers; ++L)
+        if ((layers & (1u << L)) != 0)
+            noteInput.restoreSustainPedal (L);
 }
 
 void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
@@ -52,21 +68,24 @@ void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
     // Everything of the old sound is cleared for good, whether it faded out
     // first or was not heard: the layers' inserts and strips too, whose lines
     // would play it back on the new sound. Notes that faded out stop; made
-    // at once, the reset leaves notes no one hears to the engine's own reset.
+    // at once, the notes of the stopped layers stop, and those of a load are
+    // left to the engine's own reset, as a voice setting's are to its own.
     withEngine ([&r, faded] (SynthEngine& e) {
         if (r.clearsEngine())
             e.reset();
         const auto loaded = r.loadedLayers(), layers = r.layers();
+        const auto stopped = r.stoppedLayers & ~r.settingLayers;
         for (int L = 0; L < numLayers; ++L)
         {
-            if ((loaded & (1u << L)) != 0)
+            const std::uint32_t bit = 1u << L;
+            if ((loaded & bit) != 0)
                 e.getLayer (L).resetVoices();
-            if ((layers & (1u << L)) == 0)
-                continue;
-            if (faded)
+            if (faded && (layers & bit) != 0)
                 e.silenceLayer (L);
-            else
+            else if ((loaded & bit) != 0)
                 e.clearLayerLines (L);
+            else if ((stopped & bit) != 0)
+                e.getLayer (L).allocator.resetNotes();
         }
         if ((r.clears & DeferredChanges::reverbClear) != 0)
             e.getReverb().clear();
@@ -102,11 +121,16 @@ void Tessaron::releaseWaitingNotes()
                         });
 }
 
-bool Tessaron::keepsChangeForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change)
+bool Tessaron::stopsLayerNotes (const ParameterRouter::Route& route)
 {
     using Target = ParameterRouter::Target;
     const bool layerValue = route.target == Target::processor || route.target == Target::engineLayer;
-    if (! layerValue || ! stopsLayerNotes (route.index))
+    return layerValue && settingStopsNotes (route.index);
+}
+
+bool Tessaron::keepsChangeForLayerFade (const ParameterRouter::Route& route, const DeferredChanges::Change& change)
+{
+    if (! stopsLayerNotes (route))
         return false;
     // A layer whose reset has just landed is silent, its notes held back
     // (though it reads as sounding until it renders): the change lands now.
@@ -117,4 +141,12 @@ bool Tessaron::keepsChangeForLayerFade (const ParameterRouter::Route& route, con
     // on the silent layer, where its reset of the notes cuts nothing.
     deferredChanges.mark (change);
     return true;
+}
+
+void Tessaron::madeLayerSettingReset (const ParameterRouter::Route& route)
+{
+    if (! stopsLayerNotes (route))
+        return;
+    const std::uint32_t layer = 1u << route.layer;
+    resetAtOnce ({ .stoppedLayers = layer, .settingLayers = layer }, false);
 }

@@ -191,8 +191,7 @@ void Tessaron::applyDeferredChanges (int limit)
         deferredChanges.putBack (batch);
         return;
     }
-    fadedReset.landAfter (reset);
-    makeReset (reset, false);
+    resetAtOnce (reset, true);
     batch.clears = 0;
     router.takeUp (batch, limit);
     deferredChanges.putBack (batch);

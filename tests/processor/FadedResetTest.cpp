@@ -173,7 +173,44 @@ TEST (FadedReset, LayersReleasedApartKeepTheirOrder)
     EXPECT_EQ (r.pedals, (std::vector<int> { 0, 1 }));
 }
 
-// However many notes come while a layer waits, the keys end as the player
+// A reset made at once hands its layers the pedal at once, except a layer
+// that still fades, and one whose load's values are still to come: that one
+// holds its notes, and gets the pedal just before them once the values land.
+TEST (FadedReset, AResetMadeAtOnceHandsThePedalBackUnlessItsLayerWaits)
+{
+    FadedReset f;
+    std::vector<int> pedals;
+    std::vector<Note> notes;
+    const auto pedal = [&] (int L) { pedals.push_back (L); };
+    const auto note = [&] (int L, int key, float velocity, bool isOn) { notes.push_back ({ L, key, velocity, isOn }); };
+    ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u << 5 }, SynthEngine::layerSource (5)));
+
+    f.madeReset ({ .stoppedLayers = (1u << 2) | (1u << 5) }, false);
+    f.releasePedals (pedal);
+    EXPECT_EQ (pedals, (std::vector<int> { 2 }));
+    EXPECT_FALSE (f.holds (2));
+
+    pedals.clear();
+    f.madeReset (timbreLoad (3), true);
+    f.releasePedals (pedal);
+    EXPECT_TRUE (pedals.empty()) << "the pedal came before the load's values";
+    ASSERT_TRUE (f.holds (3));
+    f.hold (3, 60, 0.5f, true);
+    f.endLandingUnless (true);
+    f.release (pedal, note);
+    EXPECT_TRUE (pedals.empty() && notes.empty()) << "the layer played before its values landed";
+    f.endLandingUnless (false);
+    f.release (pedal, note);
+    EXPECT_EQ (pedals, (std::vector<int> { 3 }));
+    EXPECT_EQ (notes, (std::vector<Note> { { 3, 60, 0.5f, true } }));
+
+    pedals.clear();
+    f.finishFade();
+    f.endLandingUnless (false);
+    f.release (pedal, note);
+    EXPECT_EQ (pedals, (std::vector<int> { 5 }));
+}
+
 // left them: no note-off is lost, no note-on outlives its note-off, and a key
 // struck once the store is full still plays.
 TEST (FadedReset, AFullStoreNeverLeavesAKeyDown)

@@ -72,14 +72,15 @@ struct Player : Session
     double lastDbfs (double seconds) const { return rmsDbfs (now() - samplesOf (seconds), now()); }
 
     // The next note, let go at once while the pedal is down: its level while
-    // the pedal holds it, then once the pedal goes up.
-    std::pair<double, double> nextNoteUnderThePedal()
+    // the pedal holds it (over the last window of 0.55 s after its key went
+    // up), then once the pedal goes up.
+    std::pair<double, double> nextNoteUnderThePedal (double window = 0.1)
     {
         juce::MidiBuffer next;
         next.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
         next.addEvent (juce::MidiMessage::noteOff (1, 72), (int) (0.05 * rate));
         play (0.6, next);
-        const double held = lastDbfs (0.1);
+        const double held = lastDbfs (window);
         juce::MidiBuffer up;
         up.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
         play (0.5, up);
@@ -120,6 +121,28 @@ juce::StringPairArray shortSound()
         sound.set (prefix + "ENV1 Release", "0.1");
     }
     return sound;
+}
+
+// Layer 1's matrix turns the setting all the way with the modulation wheel.
+void assignModulationWheel (juce::XmlElement& state, const juce::String& setting)
+{
+    auto* preset = state.getChildByAttribute ("name", "ParametersState");
+    ASSERT_NE (preset, nullptr);
+    auto* assign = preset->createNewChildElement ("ExtraData")
+                       ->createNewChildElement ("ModulationMatrixes")
+                       ->createNewChildElement ("ModulationMatrix");
+    assign->setAttribute ("layer", 0);
+    assign = assign->createNewChildElement ("Assigns")->createNewChildElement ("assign");
+    assign->setAttribute ("controller", "Modulation");
+    assign->setAttribute ("parameter", setting);
+    assign->setAttribute ("amount", "1.0");
+}
+
+juce::MidiBuffer controller (int number, int value, int sample)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), sample);
+    return midi;
 }
 
 juce::MidiBuffer pedalEvent (bool down, int sample)
@@ -318,17 +341,7 @@ TEST (NotesThroughReset, ThePedalOutlivesEveryVoiceSettingsReset)
             // The modulation wheel turns the setting through layer 1's matrix.
             auto state = makeState (sound, {});
             if (slot >= 0)
-                if (auto* preset = state.getChildByAttribute ("name", "ParametersState"))
-                {
-                    auto* assign = preset->createNewChildElement ("ExtraData")
-                                       ->createNewChildElement ("ModulationMatrixes")
-                                       ->createNewChildElement ("ModulationMatrix");
-                    assign->setAttribute ("layer", 0);
-                    assign = assign->createNewChildElement ("Assigns")->createNewChildElement ("assign");
-                    assign->setAttribute ("controller", "Modulation");
-                    assign->setAttribute ("parameter", settings[slot]);
-                    assign->setAttribute ("amount", "1.0");
-                }
+                assignModulationWheel (state, settings[slot]);
             restoreState (*p.plugin, state);
             p.plugin->prepare (rate, Session::hostBlock);
             p.play (0.05, pedalEvent (true, 0));
@@ -351,6 +364,149 @@ TEST (NotesThroughReset, ThePedalOutlivesEveryVoiceSettingsReset)
             EXPECT_GT (held, alone - 6.0) << what << ": the pedal does not hold the next note";
             EXPECT_LT (released, -100.0) << what << ": the note sounds on after the pedal went up";
         }
+}
+
+// Every cause that resets layer 1's notes or lets its keys go, on the layer
+// sounding (a chord the pedal holds) and silent, with its arpeggiator on and
+// off, in short and long blocks, the pedal down before the cause: the next
+// note, let go at once, sounds on while the pedal stays down, as it does with
+// no cause, and ends when the pedal goes up. All Notes Off lets the pedal up
+// on a layer that does not arpeggiate (as its reset of the notes does), so
+// there the note ends with its key; an active arpeggiator keeps its own pedal
+// through it.
+TEST (NotesThroughReset, ThePedalThroughEveryResetCause)
+{
+    enum class Cause
+    {
+        none,
+        globalLoad,
+        allNotesOff,
+        arpeggiatorSwitch,
+        polyphonyVoices,
+        monoMode,
+        layerOffAndOn
+    };
+    struct Row
+    {
+        Cause cause;
+        const char* name;
+        // The voice setting the modulation wheel turns, in the middle of a block.
+        const char* setting = nullptr;
+    };
+    const Row rows[] = {
+        { Cause::globalLoad, "a global load" },
+        { Cause::allNotesOff, "All Notes Off" },
+        { Cause::arpeggiatorSwitch, "the arpeggiator switched" },
+        { Cause::polyphonyVoices, "Polyphony Voices", "Polyphony Voices" },
+        { Cause::monoMode, "Polyphony Mono Mode", "Polyphony Mono Mode" },
+        { Cause::layerOffAndOn, "the layer off and on" },
+    };
+    juce::StringPairArray sound = shortSound();
+    for (int layer = 2; layer <= 8; ++layer)
+        sound.set ("Layer " + juce::String (layer) + " Enabled", "false");
+
+    struct Heard
+    {
+        double before, held, released;
+    };
+    const auto play = [&] (const Row& row, bool sounding, bool arpeggiates, int block) -> Heard {
+        Player p;
+        if (p.plugin == nullptr)
+            return {};
+        p.blockSize = block;
+        auto layerSound = sound;
+        layerSound.set ("Layer 1 Arpe Mode", arpeggiates ? "Up" : "Off");
+        auto state = makeState (layerSound, {});
+        if (row.setting != nullptr)
+            assignModulationWheel (state, row.setting);
+        addHostMap (state, { "Layer 1 Arpe Mode", "Layer 1 Enabled" });
+        restoreState (*p.plugin, state);
+        p.plugin->prepare (rate, block);
+        // The pedal comes once the arpeggiator has taken up its mode.
+        p.play (0.05);
+        p.play (0.05, pedalEvent (true, 0));
+        p.play (0.3, sounding ? chord (true) : juce::MidiBuffer());
+        p.play (0.1, sounding ? chord (false) : juce::MidiBuffer());
+        const double before = p.lastDbfs (0.1);
+
+        juce::MidiBuffer midi;
+        switch (row.cause)
+        {
+            case Cause::none: break;
+            case Cause::globalLoad: restoreState (*p.plugin, state); break;
+            case Cause::allNotesOff: midi = controller (123, 0, 20); break;
+            case Cause::arpeggiatorSwitch: p.plugin->setParameter (0, arpeggiates ? 0.0f : 1.0f / 6.0f); break;
+            case Cause::polyphonyVoices:
+            case Cause::monoMode: midi = controller (1, 127, 20); break;
+            case Cause::layerOffAndOn:
+                p.plugin->setParameter (1, 0.0f);
+                p.play (0.05);
+                p.plugin->setParameter (1, 1.0f);
+                break;
+        }
+        p.play (0.1, midi);
+        // An arpeggiated note comes and goes with its steps: a longer window.
+        const auto [held, released] = p.nextNoteUnderThePedal (0.3);
+        return { before, held, released };
+    };
+
+    // A reset made at once lands inside a block or at its start.
+    for (const int block : { 64, 256, 4096 })
+    {
+        // The next note with no cause, with the arpeggiator off and on.
+        double alone[2] {};
+        for (const bool arpeggiates : { false, true })
+        {
+            alone[arpeggiates] = play ({ Cause::none, "nothing" }, false, arpeggiates, block).held;
+            std::printf ("blocks of %d, the pedal alone, arpeggiator %s: %.1f dBFS\n", block, arpeggiates ? "on" : "off",
+                         alone[arpeggiates]);
+            ASSERT_GT (alone[arpeggiates], -40.0) << "the pedal does not hold the note even without a reset";
+        }
+        for (const auto& row : rows)
+            for (const bool sounding : { true, false })
+                for (const bool arpeggiates : { false, true })
+                {
+                    const auto heard = play (row, sounding, arpeggiates, block);
+                    const auto what = "blocks of " + juce::String (block) + ", " + row.name
+                                      + (sounding ? " on a sounding layer" : " on a silent layer")
+                                      + (arpeggiates ? ", arpeggiator on" : ", arpeggiator off");
+                    std::printf ("%s: %.1f dBFS before, %.1f dBFS while the pedal holds, %.1f dBFS after it goes up\n",
+                                 what.toRawUTF8(), heard.before, heard.held, heard.released);
+                    if (sounding)
+                        EXPECT_GT (heard.before, -60.0) << what << ": the pedal does not hold the chord";
+                    else
+                        EXPECT_LT (heard.before, -100.0) << what << ": the layer is not silent";
+                    const bool arpeggiatesAfter = row.cause == Cause::arpeggiatorSwitch ? ! arpeggiates : arpeggiates;
+                    if (row.cause == Cause::allNotesOff && ! arpeggiates)
+                        EXPECT_LT (heard.held, -100.0) << what << ": the pedal outlives All Notes Off";
+                    else
+                        EXPECT_GT (heard.held, alone[arpeggiatesAfter] - 12.0)
+                            << what << ": the pedal does not hold the next note";
+                    EXPECT_LT (heard.released, -100.0) << what << ": the note sounds on after the pedal went up";
+                }
+    }
+}
+
+// Reset All Controllers (controller 121) stops nothing: a chord the pedal
+// holds sounds on through it, and stops at All Notes Off (controller 123).
+TEST (NotesThroughReset, ResetAllControllersLeavesTheNotesSounding)
+{
+    Player p;
+    ASSERT_NE (p.plugin, nullptr);
+    restoreState (*p.plugin, shortSound(), {});
+    p.plugin->prepare (rate, Session::hostBlock);
+    p.play (0.05, pedalEvent (true, 0));
+    p.play (0.3, chord (true));
+    p.play (0.2, chord (false));
+    const double before = p.lastDbfs (0.1);
+    p.play (0.3, controller (121, 0, 20));
+    const double after121 = p.lastDbfs (0.1);
+    p.play (0.3, controller (123, 0, 20));
+    const double after123 = p.lastDbfs (0.1);
+    std::printf ("a chord under the pedal: %.1f dBFS, %.1f after controller 121, %.1f after 123\n", before, after121, after123);
+    EXPECT_GT (before, -40.0) << "the chord did not sound";
+    EXPECT_NEAR (after121, before, 3.0) << "Reset All Controllers changed the chord";
+    EXPECT_LT (after123, -100.0) << "All Notes Off left the chord sounding";
 }
 
 // A key struck, then a block of other events (aftertouch, which nothing

@@ -70,6 +70,8 @@ inline juce::AudioBuffer<float> runBlocks (HostedVstPlugin& p, int total, int bl
 struct Session
 {
     static constexpr int hostBlock = 256;
+    // The blocks play renders in: prepare the plug-in for the same.
+    int blockSize = hostBlock;
     std::unique_ptr<HostedVstPlugin> plugin = loadMorvanta();
     int pair = 0;
     std::vector<float> left, right;
@@ -79,9 +81,9 @@ struct Session
     void play (double seconds, const juce::MidiBuffer& midi = {})
     {
         const int total = (int) (seconds * rate);
-        for (int done = 0; done < total; done += hostBlock)
+        for (int done = 0; done < total; done += blockSize)
         {
-            const int n = juce::jmin (hostBlock, total - done);
+            const int n = juce::jmin (blockSize, total - done);
             juce::MidiBuffer block;
             block.addEvents (midi, done, n, -done);
             const auto out = run (*plugin, n, block);
