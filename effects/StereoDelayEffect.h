@@ -52,6 +52,7 @@ public:
     void setFeedbackResonance (float x);
     // 0 off, 1 low-pass, 2 band-pass, 3 high-pass.
     void setFeedbackType (int32_t type);
+    int32_t getFeedbackType() const noexcept { return filterType; }
 
     void setStripEqEnabled (bool on) { stripEq.setEnabled (on); }
     ReturnStripEq& returnStripEq() noexcept { return stripEq; }

@@ -13,6 +13,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "engine/MixKernels.h"
 #include "engine/SendEffectSettingLaw.h"
+#include "engine/SwitchingSettings.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIds.h"
@@ -375,7 +376,13 @@ bool SynthEngine::setGlobalParameter (int32_t index, float y)
             lateAttenuation = y;
         else if (index == ParameterId::fx3HiPass)
             chorusHighPass = y;
-        law->apply ({ *reverbEffect, *delayEffect, *chorusEffect }, y);
+        if (switchDipOf (index) == SwitchDip::sendReturn)
+        {
+            const int effect = ParameterGroups::reverb.contains (index) ? 0 : ParameterGroups::delay.contains (index) ? 1 : 2;
+            returnSwitches.set (sendEffects(), effect, index, y, returnSounds (effect));
+        }
+        else
+            law->apply (sendEffects(), y);
     }
     else
         return setMixParameter (index, y);
@@ -403,7 +410,7 @@ void SynthEngine::setReturnStripParameter (int32_t index, float y)
             if (isSilent())
                 smoothedReturnFader[k] = returnFader[k];
             break;
-        case ParameterId::fx1Eq: returnSwitches.setEq (sendEffects(), effect, isOn (y), returnSounds (effect)); break;
+        case ParameterId::fx1Eq: returnSwitches.set (sendEffects(), effect, index, y, returnSounds (effect)); break;
         case ParameterId::fx1EqLow: strip.setLow (y); break;
         case ParameterId::fx1EqMid: strip.setMid (y); break;
         case ParameterId::fx1EqMidFrq: strip.setMidFrequency (midFrequency (y)); break;
@@ -451,8 +458,10 @@ void SynthEngine::setSoundQuality (int32_t value)
 {
     if (value != 0 && value != 1)
         return;
-    for (auto& params : voiceParams)
-        params->normalQuality = value == 0 ? 1 : 0;
+    // Every layer's voices switch their filters, each sounding layer in its dip.
+    const auto& law = *LayerSettingLaw::find (ParameterId::soundQuality);
+    for (auto& layer : layers)
+        layer->applySetting (law, (float) value, false);
 }
 
 void SynthEngine::setRetriggerMode (int32_t value)
@@ -471,13 +480,10 @@ bool SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     auto& layer = *layers[(size_t) layerIndex];
     if (layer.setVoiceParameter (local, y, applyToVoices) || layer.inserts.setParameter (local, y, applyToVoices))
         return true;
-    if (const auto* law = LayerSettingLaw::find (local))
+    // Sound Quality has a row too, but is the engine's own setting.
+    if (const auto* law = LayerSettingLaw::find (local); law != nullptr && local != ParameterId::soundQuality)
     {
-        auto* switches = law->dip == LayerSettingLaw::Dip::voices  ? &layer.pathSwitches
-                         : law->dip == LayerSettingLaw::Dip::strip ? &layer.stripSwitches
-                                                                   : nullptr;
-        if (switches == nullptr || ! switches->hold (layer, *law, y))
-            law->apply (layer, y, applyToVoices);
+        layer.applySetting (*law, y, applyToVoices);
         return true;
     }
 
