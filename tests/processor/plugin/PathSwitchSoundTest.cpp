@@ -459,10 +459,12 @@ INSTANTIATE_TEST_SUITE_P (Settings, PathSwitchSound,
 // glides out before the effect stops taking it, so the effect's input never
 // steps, which its return would play out (a delay with no feedback and a
 // chorus pass their input on as it came). No sample step of the return, from
-// the switch until it has ended, stands 12 dB over its steps of the 10 ms
-// before, unless it is too small to hear.
+// the switch until it has ended, stands 6 dB over its steps of the 10 ms
+// before, unless it is too small to hear: a return fading out has no step
+// of its own larger than those just before it.
 TEST (SendSwitchedOff, ItsReturnEndsWithoutAStep)
 {
+    constexpr double endStepDb = 6.0;
     for (const int effect : { 2, 3 })
     {
         const juce::String fx = "FX " + juce::String (effect);
@@ -527,9 +529,9 @@ TEST (SendSwitchedOff, ItsReturnEndsWithoutAStep)
                 usual = std::max (usual, stepAt (j));
             const double overDb = 20.0 * std::log10 ((double) step / std::max ((double) usual, 1.0e-12));
             worstDb = std::max (worstDb, overDb);
-            EXPECT_LE (overDb, clickDb) << fx << ": its return steps by " << step << " " << (i - at) * 1000.0 / rate
+            EXPECT_LE (overDb, endStepDb) << fx << ": its return steps by " << step << " " << (i - at) * 1000.0 / rate
                                         << " ms after it was switched off";
-            if (overDb > clickDb)
+            if (overDb > endStepDb)
                 break;
         }
         EXPECT_LT (peakOf ((int) channels[0].size() - blockSize, (int) channels[0].size()), 1.0e-4f)
