@@ -530,7 +530,7 @@ TEST (SendSwitchedOff, ItsReturnEndsWithoutAStep)
             const double overDb = 20.0 * std::log10 ((double) step / std::max ((double) usual, 1.0e-12));
             worstDb = std::max (worstDb, overDb);
             EXPECT_LE (overDb, endStepDb) << fx << ": its return steps by " << step << " " << (i - at) * 1000.0 / rate
-                                        << " ms after it was switched off";
+                                          << " ms after it was switched off";
             if (overDb > endStepDb)
                 break;
         }
