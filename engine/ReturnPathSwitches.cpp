@@ -1,36 +1,20 @@
 #include "engine/ReturnPathSwitches.h"
 
-#include "dsp/EngineUnits.h"
 #include "effects/ModulatedDelayEffect.h"
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "engine/SwitchingSettings.h"
-#include "parameters/ParameterIds.h"
 
-#include <iterator>
-
-namespace
-{
-constexpr int32_t eqIds[ReturnPathSwitches::numReturns] = { ParameterId::fx1Eq, ParameterId::fx2Eq, ParameterId::fx3Eq };
-
-constexpr bool isEq (int32_t id) { return id == eqIds[0] || id == eqIds[1] || id == eqIds[2]; }
-
-// The return switches this class knows how to land; each return holds its own.
+// A return's one switch that dips is its strip's EQ.
 static_assert (
     [] {
-        int32_t count = 0;
         for (const auto& s : switchingSettings)
-        {
-            if (s.dip != SwitchDip::sendReturn)
-                continue;
-            if (! isEq (s.id) && s.id != ParameterId::fx2FeedbackType)
+            if (s.dip == SwitchDip::sendReturn && s.id != ParameterId::fx1Eq && s.id != ParameterId::fx2Eq
+                && s.id != ParameterId::fx3Eq)
                 return false;
-            ++count;
-        }
-        return count <= ReturnPathSwitches::numReturns * ReturnPathSwitches::maxHeld;
+        return true;
     }(),
     "every switch declared of a return lands here");
-} // namespace
 
 void ReturnPathSwitches::prepare (const SendEffects& effects, double sampleRate)
 {
@@ -42,36 +26,21 @@ void ReturnPathSwitches::prepare (const SendEffects& effects, double sampleRate)
     }
 }
 
-void ReturnPathSwitches::set (const SendEffects& effects, int k, int32_t id, float y, bool sounding)
+void ReturnPathSwitches::setEq (const SendEffects& effects, int k, bool on, bool sounding)
 {
     auto& fade = fades[(size_t) k];
-    auto& list = held[(size_t) k];
-    auto& count = numHeld[(size_t) k];
     if (! sounding)
     {
-        finish (effects, k);
-        apply (effects, k, id, y);
+        fade.finish();
+        applyEq (effects, k, on);
         return;
     }
-    int32_t i = 0;
-    while (i < count && list[(size_t) i].id != id)
-        ++i;
-    if (! changes (effects, k, id, y))
-    {
-        // The value in use after all: it waits no longer, and a dip with
-        // nothing left to land turns back up.
-        if (i < count)
-            list[(size_t) i] = list[(size_t) --count];
-        else
-            apply (effects, k, id, y);
-        if (count == 0)
-            fade.withdraw();
-        return;
-    }
-    if (i == count)
-        ++count;
-    list[(size_t) i] = { id, y };
-    fade.request();
+    eqWanted[(size_t) k] = on;
+    // The EQ as it stands after all: a dip on its way turns back up.
+    if (on == eqIsOn (effects, k))
+        fade.withdraw();
+    else
+        fade.request();
 }
 
 void ReturnPathSwitches::process (const SendEffects& effects, int k, float* left, float* right, int32_t n)
@@ -85,30 +54,19 @@ void ReturnPathSwitches::process (const SendEffects& effects, int k, float* left
                 fade.apply (left + start, right + start, count);
             return count;
         },
-        [this, &effects, k] { land (effects, k); });
+        [&] { applyEq (effects, k, eqWanted[(size_t) k]); });
 }
 
 void ReturnPathSwitches::finish (const SendEffects& effects, int k)
 {
-    land (effects, k);
-    fades[(size_t) k].finish();
+    auto& fade = fades[(size_t) k];
+    if (fade.isPending())
+        applyEq (effects, k, eqWanted[(size_t) k]);
+    fade.finish();
 }
 
-void ReturnPathSwitches::land (const SendEffects& effects, int k)
+void ReturnPathSwitches::applyEq (const SendEffects& effects, int k, bool on)
 {
-    for (int32_t i = 0; i < numHeld[(size_t) k]; ++i)
-        apply (effects, k, held[(size_t) k][(size_t) i].id, held[(size_t) k][(size_t) i].y);
-    numHeld[(size_t) k] = 0;
-}
-
-void ReturnPathSwitches::apply (const SendEffects& effects, int k, int32_t id, float y)
-{
-    if (! isEq (id))
-    {
-        SendEffectSettingLaw::find (id)->apply (effects, y);
-        return;
-    }
-    const bool on = EngineUnits::isOn (y);
     if (k == 0)
         effects.reverb.setStripEqEnabled (on);
     else if (k == 1)
@@ -117,16 +75,13 @@ void ReturnPathSwitches::apply (const SendEffects& effects, int k, int32_t id, f
         effects.chorus.setStripEqEnabled (on);
 }
 
-bool ReturnPathSwitches::changes (const SendEffects& effects, int k, int32_t id, float y)
+bool ReturnPathSwitches::eqIsOn (const SendEffects& effects, int k)
 {
-    if (id == ParameterId::fx2FeedbackType)
-        return EngineUnits::choiceOf<3> (y) != effects.delay.getFeedbackType();
-    const bool on = EngineUnits::isOn (y);
     if (k == 0)
-        return on != effects.reverb.returnStripEq().isEnabled();
+        return effects.reverb.returnStripEq().isEnabled();
     if (k == 1)
-        return on != effects.delay.returnStripEq().isEnabled();
-    return on != effects.chorus.returnStripEq().isEnabled();
+        return effects.delay.returnStripEq().isEnabled();
+    return effects.chorus.returnStripEq().isEnabled();
 }
 
 void ReturnPathSwitches::runEffect (const SendEffects& effects, int k, float* left, float* right, int32_t n)

@@ -60,7 +60,8 @@ inline constexpr SwitchingSetting switchingSettings[] = {
     { ParameterId::fx1Eq, SwitchDip::sendReturn },
     { ParameterId::fx2Eq, SwitchDip::sendReturn },
     { ParameterId::fx3Eq, SwitchDip::sendReturn },
-    { ParameterId::fx2FeedbackType, SwitchDip::sendReturn },
+    // The delay's feedback filter glides between types (StereoDelayEffect).
+    { ParameterId::fx2FeedbackType, SwitchDip::glides },
     { ParameterId::fx1State, SwitchDip::sends },
     { ParameterId::fx2State, SwitchDip::sends },
     { ParameterId::fx3State, SwitchDip::sends },

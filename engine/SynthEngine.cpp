@@ -13,7 +13,6 @@
 #include "engine/LayerVoiceParams.h"
 #include "engine/MixKernels.h"
 #include "engine/SendEffectSettingLaw.h"
-#include "engine/SwitchingSettings.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIds.h"
@@ -376,13 +375,7 @@ bool SynthEngine::setGlobalParameter (int32_t index, float y)
             lateAttenuation = y;
         else if (index == ParameterId::fx3HiPass)
             chorusHighPass = y;
-        if (switchDipOf (index) == SwitchDip::sendReturn)
-        {
-            const int effect = ParameterGroups::reverb.contains (index) ? 0 : ParameterGroups::delay.contains (index) ? 1 : 2;
-            returnSwitches.set (sendEffects(), effect, index, y, returnSounds (effect));
-        }
-        else
-            law->apply (sendEffects(), y);
+        law->apply (sendEffects(), y);
     }
     else
         return setMixParameter (index, y);
@@ -410,7 +403,7 @@ void SynthEngine::setReturnStripParameter (int32_t index, float y)
             if (isSilent())
                 smoothedReturnFader[k] = returnFader[k];
             break;
-        case ParameterId::fx1Eq: returnSwitches.set (sendEffects(), effect, index, y, returnSounds (effect)); break;
+        case ParameterId::fx1Eq: returnSwitches.setEq (sendEffects(), effect, isOn (y), returnSounds (effect)); break;
         case ParameterId::fx1EqLow: strip.setLow (y); break;
         case ParameterId::fx1EqMid: strip.setMid (y); break;
         case ParameterId::fx1EqMidFrq: strip.setMidFrequency (midFrequency (y)); break;

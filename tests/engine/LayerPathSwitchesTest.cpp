@@ -2,13 +2,12 @@
 // voices' sum (VCA Source by its law, Filter Mode, Sound Quality of every
 // layer), the strip's output (EQ, Compression Ratio), the insert rack (the
 // ensemble's phaser, the decimator's anti-aliasing) and a send's return (its
-// EQ, the delay's feedback filter). Each lands where its dip reaches the bottom, 5 ms after
+// EQ). Each lands where its dip reaches the bottom, 5 ms after
 // it was asked for, at the same sample whatever the blocks, with the other
 // layers untouched; a silent path takes it at once.
 #include "EngineHarness.h"
 
 #include "effects/ReverbEffect.h"
-#include "effects/StereoDelayEffect.h"
 #include "engine/SynthEngine.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
@@ -84,16 +83,6 @@ const std::vector<PathCase> cases {
     { "SoundQuality", [] (EngineHarness&) {}, [] (EngineHarness& h) { h.get().setSoundQuality (1); },
       [] (EngineHarness& h) { return h.layer (0).params.normalQuality == 0 && h.layer (1).params.normalQuality == 0; }, false, 0,
       true },
-    { "DelayFeedbackType",
-      [] (EngineHarness& h) {
-          h.setGlobal (ParameterId::fx2State, 1.0f);
-          h.setGlobal (ParameterId::fx2Feedback, 0.7f);
-          h.setGlobal (ParameterId::fx2DelayTime, 0.0f);
-          h.setLayer (0, ParameterId::fx2Send, 0.8f);
-          h.route (9, 2);
-      },
-      [] (EngineHarness& h) { h.setGlobal (ParameterId::fx2FeedbackType, 1.0f / 3.0f); },
-      [] (EngineHarness& h) { return h.get().getDelay().getFeedbackType() == 1; }, true, 2 },
 };
 
 class LayerPathSwitches : public ::testing::TestWithParam<PathCase>

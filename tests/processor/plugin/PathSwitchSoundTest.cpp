@@ -147,6 +147,7 @@ const std::vector<PathSwitch> stagedSwitches {
       { { "FX2 Send", "0.7" },
         { "FX 2 State", "on" },
         { "FX 2 Feedback", "0.7" },
+        { "FX 2 Delay Time", "0.01" },
         { "FX 2 Feedback Cutoff", "0.4" },
         { "FX 2 Feedback Reso", "0.7" } },
       Driver::hostSlot },
