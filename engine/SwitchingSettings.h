@@ -33,8 +33,8 @@ struct SwitchingSetting
 };
 
 // Every setting that switches a signal path, each once: the engine holds
-// each in the dip named here and nowhere else, and the switch tests are made
-// from this list.
+// each that dips in the dip named here and nowhere else, and the switch
+// tests are made from this list, those that glide included.
 inline constexpr SwitchingSetting switchingSettings[] = {
     { ParameterId::filterMode, SwitchDip::voices },
     { ParameterId::filterType, SwitchDip::voices },
