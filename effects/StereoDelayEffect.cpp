@@ -77,6 +77,20 @@ StereoDelayEffect::FeedbackFilter StereoDelayEffect::feedbackFilter() const noex
     return f;
 }
 
+StereoDelayEffect::FeedbackFilter StereoDelayEffect::heardFilter (const FeedbackFilter& target) const noexcept
+{
+    FeedbackFilter to = target;
+    if (filterType == 0)
+        to.b0 = 1.0f;
+    if (typeGlideDone >= typeGlideLength)
+        return to;
+    const float g = (float) typeGlideDone / (float) typeGlideLength;
+    const auto between = [g] (float from, float x) { return from + g * (x - from); };
+    const auto& from = typeGlideFrom;
+    return { between (from.b0, to.b0), between (from.b1, to.b1), between (from.b2, to.b2), between (from.a1, to.a1),
+             between (from.a2, to.a2) };
+}
+
 StereoDelayEffect::StereoDelayEffect (const ReturnStripEqTables& eqTables) : stripEq (eqTables)
 {
     FractionalDelayKernel::get();
@@ -110,6 +124,8 @@ void StereoDelayEffect::setSampleRate (float sampleRate)
     const auto& tables = filterTables (context.sampleRate);
     filterSineTable = tables.sine.data();
     filterCosineTable = tables.cosine.data();
+    typeGlideLength = std::max (1, (int32_t) std::lround (0.01 * context.sampleRate));
+    typeGlideDone = typeGlideLength;
     historyLeft = FilterHistory {};
     historyRight = FilterHistory {};
     stripEq.setSampleRate (context.sampleRate);
@@ -144,6 +160,7 @@ void StereoDelayEffect::clear()
     zeroLines (false);
     historyLeft = FilterHistory {};
     historyRight = FilterHistory {};
+    typeGlideDone = typeGlideLength;
     targetFeedback = 0.9f * feedbackSetting;
     updateDelayTimes();
     spread = targetSpread;
@@ -268,7 +285,21 @@ void StereoDelayEffect::setFeedbackResonance (float x)
 void StereoDelayEffect::setFeedbackType (int32_t type)
 {
     filterTypeSetting = type;
-    filterType = std::clamp (type, 0, 3);
+    const int32_t next = std::clamp (type, 0, 3);
+    if (next == filterType)
+        return;
+    // In silence the new type takes over at once; while echoes sound the
+    // coefficients glide from where they stand, even halfway through a glide.
+    if (tail.isActive())
+    {
+        typeGlideFrom = heardFilter (feedbackFilter());
+        // Off to a filter: the filter's history from its last use is no
+        // longer what passed, and its first samples take only a trace of it.
+        if (filterType == 0)
+            historyLeft = historyRight = FilterHistory {};
+        typeGlideDone = 0;
+    }
+    filterType = next;
 }
 
 void StereoDelayEffect::process (float* left, float* right, int32_t count)
@@ -322,6 +353,7 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
             sl[writeIndex] = sl[writeIndex + ringLength] = 0.0f;
             left[n] = right[n] = 0.0f;
             tapLeft = tapRight = 0.0f;
+            typeGlideDone = typeGlideLength;
             if (++writeIndex >= ringLength)
                 writeIndex = 0;
             continue;
@@ -329,7 +361,14 @@ void StereoDelayEffect::process (float* left, float* right, int32_t count)
 
         float sL = xL + feedback * tapLeft;
         float sR = xR + feedback * tapRight;
-        if (filterType != 0)
+        if (typeGlideDone < typeGlideLength)
+        {
+            ++typeGlideDone;
+            const FeedbackFilter heard = heardFilter (filter);
+            sL = heard.run (historyLeft, sL);
+            sR = heard.run (historyRight, sR);
+        }
+        else if (filterType != 0)
         {
             sL = filter.run (historyLeft, sL);
             sR = filter.run (historyRight, sR);

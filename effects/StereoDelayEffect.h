@@ -75,6 +75,9 @@ private:
         float run (FilterHistory& h, float s) const noexcept;
     };
     FeedbackFilter feedbackFilter() const noexcept;
+    // The filter of the type the line hears now, the filter off as a wire,
+    // part of the way through a glide from another type.
+    FeedbackFilter heardFilter (const FeedbackFilter& target) const noexcept;
 
     // The filter's sine and cosine per half-hertz step at one rate, shared by
     // every delay of the process at that rate.
@@ -115,4 +118,10 @@ private:
     float cutoffIndex = 3000.0f;
     float filterQ = 0.1f;
     int32_t filterType = 0;
+    // Another feedback type while echoes sound: the filter's coefficients glide
+    // from those the line heard to the new type's (every type shares its
+    // poles, and the way between two stable filters stays stable), so what
+    // the line takes in, and plays out a delay later, never steps.
+    FeedbackFilter typeGlideFrom;
+    int32_t typeGlideDone = 0, typeGlideLength = 1;
 };

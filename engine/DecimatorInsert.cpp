@@ -3,6 +3,7 @@
 #include "effects/DecimatorEffect.h"
 #include "dsp/EngineUnits.h"
 #include "dsp/SampleRateContext.h"
+#include "engine/SwitchingSettings.h"
 #include "parameters/ParameterIds.h"
 
 DecimatorInsert::DecimatorInsert (DecimatorEffect& d, const SampleRateContext& c) : decimator (d), context (c) {}
@@ -21,10 +22,16 @@ bool DecimatorInsert::setParameter (int32_t id, float y, bool)
 
 bool DecimatorInsert::switchesStage (int32_t id, float y) const noexcept
 {
+    static_assert (switchDipOf (ParameterId::decimatorQuantize) == SwitchDip::insert
+                       && switchDipOf (ParameterId::decimatorAaMode) == SwitchDip::insert,
+                   "the rack asks only about the switches declared");
     // Another bit depth, or quantising switched on or off: every sample
     // moves to another grid at once.
     const auto bits = [] (float x) { return EngineUnits::roundIndex (16.0f * x); };
-    return id == ParameterId::decimatorQuantize && bits (y) != bits (quantize);
+    if (id == ParameterId::decimatorQuantize)
+        return bits (y) != bits (quantize);
+    // The steps on their way out are shaped at another speed: they jump.
+    return id == ParameterId::decimatorAaMode && EngineUnits::isOn (y) != antiAliasing;
 }
 
 void DecimatorInsert::activate()

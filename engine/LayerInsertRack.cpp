@@ -6,6 +6,7 @@
 #include "effects/PhaserEffect.h"
 #include "effects/TremoloEffect.h"
 #include "effects/VowelFilterEffect.h"
+#include "engine/SwitchingSettings.h"
 
 #include <algorithm>
 
@@ -35,9 +36,25 @@ constexpr std::array<uint8_t, LayerInsertRack::numInsertIds> ownerChoices()
     }
     return owners;
 }
+
+constexpr std::array<bool, LayerInsertRack::numInsertIds> declaredStageSwitches()
+{
+    std::array<bool, LayerInsertRack::numInsertIds> switches {};
+    for (const auto& s : switchingSettings)
+    {
+        if (s.dip != SwitchDip::insert || s.id == ParameterId::insertEffect)
+            continue;
+        // A stage switch outside the inserts' run would reach no insert.
+        if (! ParameterGroups::layerInserts.contains (s.id))
+            throw "a stage switch is declared outside the inserts' run";
+        switches[(size_t) (s.id - ParameterGroups::layerInserts.first)] = true;
+    }
+    return switches;
+}
 } // namespace
 
 constexpr std::array<uint8_t, LayerInsertRack::numInsertIds> LayerInsertRack::ownerChoice = ownerChoices();
+constexpr std::array<bool, LayerInsertRack::numInsertIds> LayerInsertRack::stageSwitches = declaredStageSwitches();
 
 LayerInsertRack::LayerInsertRack (const SampleRateContext& context)
     : modulatedDelay (std::make_unique<ModulatedDelayEffect>()),
@@ -190,28 +207,19 @@ InsertBuffers stretchOf (const InsertBuffers& b, int32_t from, int32_t count)
 void LayerInsertRack::processSwitching (const InsertBuffers& b)
 {
     sounding = true;
-    int32_t done = 0;
-    const auto landing = [this] { land(); };
-    while (done < b.n)
-    {
-        fade.landAtBottom (landing);
-        // Without an insert the dry sum is all there is to hear: no dip.
-        if (currentInsert == nullptr)
-        {
-            finishSwitch();
-            break;
-        }
-        if (fade.isIdle())
-        {
-            currentInsert->process (stretchOf (b, done, b.n - done));
-            break;
-        }
-        const int32_t count = fade.stretch (b.n - done);
-        processFading (stretchOf (b, done, count));
-        done += count;
-    }
-    // Landed at the block's end, so the next choice starts from the new insert.
-    fade.landAtBottom (landing);
+    fade.renderInStretches (
+        b.n,
+        [this, &b] (int32_t start, int32_t count, bool dipping) {
+            // Without an insert the dry sum is all there is to hear: no dip.
+            if (currentInsert == nullptr)
+                finishSwitch();
+            else if (dipping)
+                processFading (stretchOf (b, start, count));
+            else
+                currentInsert->process (stretchOf (b, start, count));
+            return count;
+        },
+        [this] { land(); });
 }
 
 void LayerInsertRack::processFading (const InsertBuffers& b)

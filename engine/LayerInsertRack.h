@@ -55,8 +55,8 @@ public:
         auto* owner = insertChoices[ownerChoice[k]];
         if (owner == nullptr)
             return false;
-        // A setting that switches a stage of the sounding insert waits for its dip.
-        if (owner == currentInsert && sounding && (numHeld > 0 || owner->switchesStage (id, y)))
+        // A setting declared to switch a stage of the sounding insert waits for its dip.
+        if (owner == currentInsert && sounding && (numHeld > 0 || (stageSwitches[k] && owner->switchesStage (id, y))))
             return holdSetting (id, y);
         return owner->setParameter (id, y, immediate);
     }
@@ -151,4 +151,6 @@ private:
     ZeroPageBuffer dryLeft, dryRight;
     // The Insert Effect choice taking each id of the inserts' run.
     static const std::array<uint8_t, numInsertIds> ownerChoice;
+    // The ids of the inserts' run declared to switch a stage (switchingSettings).
+    static const std::array<bool, numInsertIds> stageSwitches;
 };

@@ -41,7 +41,7 @@ void LayerPathSwitches::holdFilterMode (SynthLayer& layer)
     fade.request();
 }
 
-void LayerPathSwitches::dip (SynthLayer& layer, float* left, float* right, int32_t start, int32_t count)
+void LayerPathSwitches::dip (SynthLayer& layer, float* left, float* right, int32_t count)
 {
     // Nothing sounds through the path: the switches need no dip.
     if (! layer.layerActive)
@@ -49,8 +49,7 @@ void LayerPathSwitches::dip (SynthLayer& layer, float* left, float* right, int32
         finish (layer);
         return;
     }
-    fade.apply (left + start, right + start, count);
-    fade.landAtBottom ([this, &layer] { land (layer); });
+    fade.apply (left, right, count);
 }
 
 void LayerPathSwitches::land (SynthLayer& layer)

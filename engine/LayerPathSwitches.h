@@ -29,17 +29,30 @@ public:
     void holdFilterMode (SynthLayer& layer);
 
     bool isIdle() const noexcept { return fade.isIdle(); }
-    // Of the remaining samples, those to render before the landing.
-    int32_t stretch (int32_t remaining) const noexcept { return fade.stretch (remaining); }
-    // count samples of the signal from start at the dip's gains, the switches
-    // landing at its bottom. Called while the dip runs, in stretches that end
-    // at the landing (stretch()).
-    void dip (SynthLayer& layer, float* left, float* right, int32_t start, int32_t count);
+    // n samples of the stretch's signal into left and right, made by
+    // render (start, count), which makes at least one and at most count
+    // samples from start and gives how many it made; they take the dip's
+    // gains, and the switches land at its bottom.
+    template <typename Render>
+    void renderThrough (SynthLayer& layer, float* left, float* right, int32_t n, Render&& render)
+    {
+        fade.renderInStretches (
+            n,
+            [&] (int32_t start, int32_t count, bool dipping) {
+                const int32_t made = render (start, count);
+                if (dipping)
+                    dip (layer, left + start, right + start, made);
+                return made;
+            },
+            [this, &layer] { land (layer); });
+    }
     // What waits lands now, without a dip: nothing sounds (the layer fell
     // silent, or its notes were cleared).
     void finish (SynthLayer& layer);
 
 private:
+    // count samples at the dip's gains; nothing needs a dip once the layer is silent.
+    void dip (SynthLayer& layer, float* left, float* right, int32_t count);
     // Every switch waiting takes effect: at the dip's bottom, or from finish.
     void land (SynthLayer& layer);
 

@@ -8,6 +8,8 @@
 #include "engine/LayerPathSwitches.h"
 #include "parameters/ParameterIds.h"
 
+#include <array>
+#include <iterator>
 #include <type_traits>
 
 namespace
@@ -103,8 +105,9 @@ bool ratioSwitches (const SynthLayer& layer, float y)
     return layer.strip.compressor.isEnabled() && choiceOf<2> (y) != layer.strip.compressor.getRatioMode();
 }
 
-constexpr auto voices = LayerSettingLaw::Dip::voices;
-constexpr auto strip = LayerSettingLaw::Dip::strip;
+// Sound Quality 0 Normal, 1 High: the voices' filters run another algorithm.
+uint8_t normalQualityOf (float y) { return isOn (y) ? 0 : 1; }
+bool qualitySwitches (const SynthLayer& layer, float y) { return normalQualityOf (y) != layer.params.normalQuality; }
 
 void highPassFrequency (SynthLayer& layer, float y, bool applyToVoices)
 {
@@ -120,7 +123,7 @@ using A = LayerVoiceAllocator;
 using S = LayerChannelStrip;
 using L = SynthLayer;
 
-constexpr LayerSettingLaw table[] = {
+constexpr LayerSettingLaw rows[] = {
     { polyphonyMonoMode, monoMode },
     { portamentoTime, toLayer<&L::setPortamentoTime, same> },
     { portamentoMode, toRecord<&P::portamentoMode, choiceOf<2>> },
@@ -134,7 +137,7 @@ constexpr LayerSettingLaw table[] = {
     { vcoTracking, toRecord<&P::vcoTracking, flag> },
     { vcoRange, toRecord<&P::vcoRange, octaves> },
     { vcoRangeFilterAffect, toRecord<&P::vcoRangeFilterAffect, flag> },
-    { vcoSyncMode, syncMode, voices },
+    { vcoSyncMode, syncMode },
     { vcoPulseModulationSource, toRecord<&P::vcoPulseModulationSource, reversedChoiceOf<3>> },
     { mixerSubWave, subWave },
     { mixerNoiseType, toRecord<&P::noiseType, reversedChoiceOf<2>> },
@@ -145,14 +148,14 @@ constexpr LayerSettingLaw table[] = {
     { superSaw, toLayer<&L::setSuperSaw, isOn> },
     { superSawDetune, toLayer<&L::setSuperSawDetune, same> },
     { superSawAmount, toLayer<&L::setSuperSawAmount, same> },
-    { filterType, toLayer<&L::setFilterType, choiceOf<2>>, voices },
+    { filterType, toLayer<&L::setFilterType, choiceOf<2>> },
     { vcfKeyboard, keyboardFollow },
     { hpfFrequency, highPassFrequency },
     { benderVco, toRecord<&P::benderVco, bendVcoRange> },
     { benderVcf, toRecord<&P::benderVcf, bendVcfRange> },
     { modulationVco, toRecord<&P::modulationVco, wheelVcoDepth> },
     { modulationVcf, toRecord<&P::modulationVcf, same> },
-    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>>, voices },
+    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>> },
     { env1Polarity, toRecord<&P::env1Polarity, flag> },
     { env1TriggerSource, toRecord<&P::env1TriggerSource, reversedChoiceOf<3>> },
     { env2Polarity, toRecord<&P::env2Polarity, flag> },
@@ -176,17 +179,31 @@ constexpr LayerSettingLaw table[] = {
     { paning, toPartField<&L::strip, &S::balance, balanceOf> },
     { volume, toPartField<&L::strip, &S::volume, same> },
     { mute, toPartField<&L::strip, &S::muteGain, muteFactor> },
-    { compression, toPart<&L::strip, &S::setCompressionEnabled, isOn>, strip, compressionSwitches },
+    { compression, toPart<&L::strip, &S::setCompressionEnabled, isOn>, {}, compressionSwitches },
     { compressionAttack, toPart<&L::strip, &S::setCompressionAttack, choiceOf<2>> },
-    { compressionRatio, toPart<&L::strip, &S::setCompressionRatio, choiceOf<2>>, strip, ratioSwitches },
+    { compressionRatio, toPart<&L::strip, &S::setCompressionRatio, choiceOf<2>>, {}, ratioSwitches },
     { compressionThreshold, toPart<&L::strip, &S::setCompressionThreshold, same> },
-    { eq, toPart<&L::strip, &S::setEqEnabled, isOn>, strip, eqSwitches },
-    { eqPreComp, toPart<&L::strip, &S::setEqPreComp, isOn>, strip, eqPlaceSwitches },
+    { eq, toPart<&L::strip, &S::setEqEnabled, isOn>, {}, eqSwitches },
+    { eqPreComp, toPart<&L::strip, &S::setEqPreComp, isOn>, {}, eqPlaceSwitches },
     { eqLow, toPart<&L::strip, &S::setEqLow, same> },
     { eqMid, toPart<&L::strip, &S::setEqMid, same> },
     { eqMidFrq, toPart<&L::strip, &S::setEqMidFrequency, EngineUnits::midFrequency> },
     { eqHi, toPart<&L::strip, &S::setEqHigh, same> },
+
+    // The engine's one Sound Quality reaches every layer's voices here.
+    { soundQuality, toRecord<&P::normalQuality, normalQualityOf>, {}, qualitySwitches },
 };
+
+// The rows with the dip each setting is declared to wait for.
+constexpr auto table = [] {
+    std::array<LayerSettingLaw, std::size (rows)> withDips {};
+    for (size_t r = 0; r < std::size (rows); ++r)
+    {
+        withDips[r] = rows[r];
+        withDips[r].dip = switchDipOf (rows[r].id);
+    }
+    return withDips;
+}();
 
 } // namespace
 
@@ -195,11 +212,33 @@ static_assert (
         int32_t voiceSwitches = 0, stripSwitches = 0;
         for (const auto& row : table)
         {
-            voiceSwitches += row.dip == voices ? 1 : 0;
-            stripSwitches += row.dip == strip ? 1 : 0;
+            voiceSwitches += row.dip == SwitchDip::voices ? 1 : 0;
+            stripSwitches += row.dip == SwitchDip::strip ? 1 : 0;
         }
         return voiceSwitches <= LayerPathSwitches::maxHeld && stripSwitches <= LayerPathSwitches::maxHeld;
     }(),
     "every path switch has a place to wait in");
+// A layer switch declared without a row would never wait, and a row that
+// tells whether a value changes the sound is a switch that must be declared.
+static_assert (
+    [] {
+        for (const auto& s : switchingSettings)
+        {
+            const bool layers = s.dip == SwitchDip::voices || s.dip == SwitchDip::strip;
+            // Filter Mode waits in SynthLayer::setFilterMode.
+            if (! layers || s.id == ParameterId::filterMode)
+                continue;
+            bool found = false;
+            for (const auto& row : table)
+                found = found || row.id == s.id;
+            if (! found)
+                return false;
+        }
+        for (const auto& row : table)
+            if (row.changesSound != nullptr && row.dip != SwitchDip::voices && row.dip != SwitchDip::strip)
+                return false;
+        return true;
+    }(),
+    "every switch of a layer's path is both declared and a row here");
 
 const LayerSettingLaw* LayerSettingLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }

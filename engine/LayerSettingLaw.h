@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SwitchingSettings.h"
+
 #include <cstdint>
 
 class SynthLayer;
@@ -13,16 +15,11 @@ struct LayerSettingLaw
 {
     int32_t id;
     void (*apply) (SynthLayer& layer, float y, bool applyToVoices);
-    // Where the setting switches the layer's signal path, if it does: while the
-    // layer sounds it waits for the dip of that stretch (LayerPathSwitches),
-    // over the voices' sum or over the channel strip's output.
-    enum class Dip : uint8_t
-    {
-        none,
-        voices,
-        strip
-    };
-    Dip dip = Dip::none;
+    // Where the setting switches the layer's signal path, if it does, as
+    // switchingSettings declares it (filled in from there, never by a row):
+    // while the layer sounds it waits for the dip of that stretch
+    // (LayerPathSwitches), over the voices' sum or over the channel strip's output.
+    SwitchDip dip = SwitchDip::none;
     // Of a switch that dips: whether the value changes what the layer sounds
     // like now; one that does not lands at once. Null: every value does.
     bool (*changesSound) (const SynthLayer& layer, float y) = nullptr;

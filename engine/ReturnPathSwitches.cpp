@@ -3,6 +3,18 @@
 #include "effects/ModulatedDelayEffect.h"
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
+#include "engine/SwitchingSettings.h"
+
+// A return's one switch that dips is its strip's EQ.
+static_assert (
+    [] {
+        for (const auto& s : switchingSettings)
+            if (s.dip == SwitchDip::sendReturn && s.id != ParameterId::fx1Eq && s.id != ParameterId::fx2Eq
+                && s.id != ParameterId::fx3Eq)
+                return false;
+        return true;
+    }(),
+    "every switch declared of a return lands here");
 
 void ReturnPathSwitches::prepare (const SendEffects& effects, double sampleRate)
 {
@@ -34,19 +46,15 @@ void ReturnPathSwitches::setEq (const SendEffects& effects, int k, bool on, bool
 void ReturnPathSwitches::process (const SendEffects& effects, int k, float* left, float* right, int32_t n)
 {
     auto& fade = fades[(size_t) k];
-    for (int32_t done = 0; done < n;)
-    {
-        if (fade.isIdle())
-        {
-            runEffect (effects, k, left + done, right + done, n - done);
-            return;
-        }
-        const int32_t count = fade.stretch (n - done);
-        runEffect (effects, k, left + done, right + done, count);
-        fade.apply (left + done, right + done, count);
-        fade.landAtBottom ([&] { applyEq (effects, k, eqWanted[(size_t) k]); });
-        done += count;
-    }
+    fade.renderInStretches (
+        n,
+        [&] (int32_t start, int32_t count, bool dipping) {
+            runEffect (effects, k, left + start, right + start, count);
+            if (dipping)
+                fade.apply (left + start, right + start, count);
+            return count;
+        },
+        [&] { applyEq (effects, k, eqWanted[(size_t) k]); });
 }
 
 void ReturnPathSwitches::finish (const SendEffects& effects, int k)

@@ -4,6 +4,7 @@
 #include "effects/PhaserEffect.h"
 #include "dsp/EngineUnits.h"
 #include "engine/InsertWetMix.h"
+#include "engine/SwitchingSettings.h"
 #include "parameters/ParameterIds.h"
 
 namespace
@@ -33,6 +34,9 @@ bool StringEnsembleInsert::setParameter (int32_t id, float y, bool)
 
 bool StringEnsembleInsert::switchesStage (int32_t id, float y) const noexcept
 {
+    static_assert (switchDipOf (ParameterId::stringEnsemblePhaser) == SwitchDip::insert
+                       && switchDipOf (ParameterId::stringEnsembleColor) == SwitchDip::insert,
+                   "the rack asks only about the switches declared");
     // The phaser in or out of the path, and its colour while it is in it
     // (feedback and level jump with it).
     if (id == ParameterId::stringEnsemblePhaser)

@@ -63,6 +63,23 @@ public:
     // stretch of a block that ends where the change lands.
     int32_t stretch (int32_t remaining) const noexcept { return pending ? std::min (remaining, samplesToLanding()) : remaining; }
 
+    // n samples of the path in stretches that end where the change lands, the
+    // one loop of every switch that dips: render (start, count, dipping) makes
+    // at least one and at most count samples from start, at the dip's gains
+    // while dipping, and gives how many it made; land() makes the change.
+    template <typename Render, typename Land>
+    void renderInStretches (int32_t n, Render&& render, Land&& land)
+    {
+        for (int32_t done = 0; done < n;)
+        {
+            landAtBottom (land);
+            const bool dipping = ! isIdle();
+            done += render (done, dipping ? stretch (n - done) : n - done, dipping);
+        }
+        // Landed at the end, so what comes next starts from the new path.
+        landAtBottom (land);
+    }
+
     bool isPending() const noexcept { return pending; }
     bool isIdle() const noexcept { return ! pending && depth == 0; }
     // Samples, the next one first, until the landing: its last one is heard at gain 0.

@@ -375,7 +375,7 @@ bool SynthEngine::setGlobalParameter (int32_t index, float y)
             lateAttenuation = y;
         else if (index == ParameterId::fx3HiPass)
             chorusHighPass = y;
-        law->apply ({ *reverbEffect, *delayEffect, *chorusEffect }, y);
+        law->apply (sendEffects(), y);
     }
     else
         return setMixParameter (index, y);
@@ -451,8 +451,10 @@ void SynthEngine::setSoundQuality (int32_t value)
 {
     if (value != 0 && value != 1)
         return;
-    for (auto& params : voiceParams)
-        params->normalQuality = value == 0 ? 1 : 0;
+    // Every layer's voices switch their filters, each sounding layer in its dip.
+    const auto& law = *LayerSettingLaw::find (ParameterId::soundQuality);
+    for (auto& layer : layers)
+        layer->applySetting (law, (float) value, false);
 }
 
 void SynthEngine::setRetriggerMode (int32_t value)
@@ -471,13 +473,10 @@ bool SynthEngine::setLayerParameter (int32_t layerIndex, int32_t local, float y,
     auto& layer = *layers[(size_t) layerIndex];
     if (layer.setVoiceParameter (local, y, applyToVoices) || layer.inserts.setParameter (local, y, applyToVoices))
         return true;
-    if (const auto* law = LayerSettingLaw::find (local))
+    // Sound Quality has a row too, but is the engine's own setting.
+    if (const auto* law = LayerSettingLaw::find (local); law != nullptr && local != ParameterId::soundQuality)
     {
-        auto* switches = law->dip == LayerSettingLaw::Dip::voices  ? &layer.pathSwitches
-                         : law->dip == LayerSettingLaw::Dip::strip ? &layer.stripSwitches
-                                                                   : nullptr;
-        if (switches == nullptr || ! switches->hold (layer, *law, y))
-            law->apply (layer, y, applyToVoices);
+        layer.applySetting (*law, y, applyToVoices);
         return true;
     }
 

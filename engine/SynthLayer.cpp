@@ -2,6 +2,7 @@
 #include "engine/VoiceGroup.h"
 
 #include "dsp/EngineUnits.h"
+#include "engine/LayerSettingLaw.h"
 #include "engine/LayerVoiceParams.h"
 #include "engine/MixKernels.h"
 #include "engine/SynthVoice.h"
@@ -56,10 +57,18 @@ SynthLayer::~SynthLayer() = default;
 //==============================================================================
 void SynthLayer::setFilterMode (int32_t mode)
 {
+    static_assert (switchDipOf (ParameterId::filterMode) == SwitchDip::voices, "Filter Mode waits for the voices' dip");
     filterMode = mode;
     // The mode changes the filter's gains around a state built under the old
     // ones: sounding voices would step, so they dip while it changes.
     pathSwitches.holdFilterMode (*this);
+}
+
+void SynthLayer::applySetting (const LayerSettingLaw& law, float y, bool applyToVoices)
+{
+    auto* switches = law.dip == SwitchDip::voices ? &pathSwitches : law.dip == SwitchDip::strip ? &stripSwitches : nullptr;
+    if (switches == nullptr || ! switches->hold (*this, law, y))
+        law.apply (*this, y, applyToVoices);
 }
 
 void SynthLayer::applyFilterMode()
@@ -642,16 +651,9 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
     const bool clocked =
         (lfo1Sync || lfo2Sync)
         && (params.lfo1Reset == LayerVoiceAllocator::resetArpe || params.lfo2Reset == LayerVoiceAllocator::resetArpe);
-    int32_t position = 0;
-    while (position < n)
-    {
-        // A switch of the voices' path lands where their dip reaches silence.
-        int32_t end = position + pathSwitches.stretch (n - position);
-        if (end == position)
-        {
-            pathSwitches.dip (*this, left, right, position, 0);
-            continue;
-        }
+    // A switch of the voices' path lands where their dip reaches silence.
+    pathSwitches.renderThrough (*this, left, right, n, [&] (int32_t position, int32_t count) {
+        int32_t end = position + count;
         bool restart1 = false, restart2 = false;
         if (clocked)
         {
@@ -674,10 +676,8 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
             restartLfoFromClock (2);
 
         renderVoices (left, right, position, end - position);
-        if (! pathSwitches.isIdle())
-            pathSwitches.dip (*this, left, right, position, end - position);
-        position = end;
-    }
+        return end - position;
+    });
 
     if (! layerActive)
     {
@@ -697,19 +697,10 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         return;
     }
     // A switch of the strip lands where the strip's output dips to silence.
-    for (int32_t done = 0; done < n;)
-    {
-        if (stripSwitches.isIdle())
-        {
-            renderStages (left, right, done, n - done);
-            break;
-        }
-        const int32_t count = stripSwitches.stretch (n - done);
-        if (count > 0)
-            renderStages (left, right, done, count);
-        stripSwitches.dip (*this, left, right, done, count);
-        done += count;
-    }
+    stripSwitches.renderThrough (*this, left, right, n, [&] (int32_t start, int32_t count) {
+        renderStages (left, right, start, count);
+        return count;
+    });
 }
 
 void SynthLayer::renderStages (float* left, float* right, int32_t start, int32_t count)

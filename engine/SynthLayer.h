@@ -52,6 +52,9 @@ public:
     void setFilterMode (int32_t mode);
     // The voices take filterMode.
     void applyFilterMode();
+    // A layer setting by its law: one that switches the path waits for its
+    // dip while the layer sounds, the rest take their value now.
+    void applySetting (const LayerSettingLaw& law, float y, bool applyToVoices);
 
     // Pitch bend (-1..1) and modulation wheel (0..1) inputs of the voices.
     void setPitchBend (float value);

@@ -91,7 +91,9 @@ juce::String formatSignificant (double value, int significantDigits)
     return fromAscii (buffer, result.ptr);
 }
 
-double readDouble (const juce::String& text)
+double readDouble (const juce::String& text) { return readDoubleOr (text, 0.0); }
+
+double readDoubleOr (const juce::String& text, double noNumber)
 {
     auto p = text.getCharPointer();
 
@@ -141,7 +143,7 @@ double readDouble (const juce::String& text)
     }
 
     if (! anyMantissaDigit)
-        return 0.0;
+        return noNumber;
 
     long long exponent = 0;
 

@@ -20,6 +20,8 @@ juce::String formatSignificant (double value, int significantDigits);
 // a number gives 0; "nan" and "inf" are no numbers. Too large magnitudes give
 // +-infinity, too small ones 0.
 double readDouble (const juce::String& text);
+// The same, giving noNumber for a text without a number.
+double readDoubleOr (const juce::String& text, double noNumber);
 float readFloat (const juce::String& text);
 
 // atoi reading: leading white space, optional sign, decimal digits up to the

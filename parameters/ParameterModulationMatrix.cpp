@@ -427,7 +427,9 @@ void ParameterModulationMatrix::readXml (const juce::XmlElement* element, Parame
             if (auto* parameter = names.findParameterByName (XmlHelpers::getAttribute (*child, "parameter")))
                 assign.parameterIndex = parameter->getIndex();
 
-            assign.amount = limit ((float) XmlHelpers::getDoubleAttribute (*child, "amount"), -1.0f, 1.0f, -1.0f);
+            // An amount that is no number, or none at all, reads as the full negative one.
+            const auto amount = NumberText::readDoubleOr (XmlHelpers::getAttribute (*child, "amount"), -1.0);
+            assign.amount = limit ((float) amount, -1.0f, 1.0f, -1.0f);
             assigns.add (new Assign (assign));
         }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace effecttest;
@@ -186,6 +187,50 @@ TEST (StereoDelay, ResonantFeedbackFilterStaysStableAtLowRates)
                 peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
             EXPECT_LT (peak, 100.0f) << rate << " Hz, type " << type;
         }
+}
+
+// A feedback type switched while echoes of a smooth tone sound, from each
+// type to each other: what the line takes in at the switch comes out a delay
+// later, and no sample step there stands more than 6 dB over the tone's own
+// steps before the switch and once the new type has settled.
+TEST (StereoDelay, FeedbackTypeSwitchedWhileEchoingDoesNotStep)
+{
+    constexpr double rate = 44100.0;
+    const int switchAt = (int) (0.3 * rate), total = (int) (0.5 * rate);
+    const auto largestStep = [] (const std::vector<float>& x, int from, int to) {
+        float largest = 0.0f;
+        for (int i = from; i < to; ++i)
+            largest = std::max (largest, std::abs (x[(size_t) i] - x[(size_t) i - 1]));
+        return largest;
+    };
+    double worstDb = -1.0e9;
+    for (int32_t from = 0; from < 4; ++from)
+        for (int32_t to = 0; to < 4; ++to)
+        {
+            if (from == to)
+                continue;
+            StereoDelayEffect delay (ReturnStripEqTables::from (tablesAt (rate)));
+            delay.setSampleRate ((float) rate);
+            delay.setDelayTime (0.01f);
+            delay.setFeedback (0.7f);
+            delay.setFeedbackCutoff (0.3f);
+            delay.setFeedbackResonance (0.8f);
+            delay.setFeedbackType (from);
+            delay.clear();
+            std::vector<float> left ((size_t) total), right ((size_t) total);
+            for (size_t i = 0; i < left.size(); ++i)
+                left[i] = right[i] = 0.3f * (float) std::sin (2.0 * 3.141592653589793 * 220.0 * (double) i / rate);
+            delay.process (left.data(), right.data(), switchAt);
+            delay.setFeedbackType (to);
+            delay.process (left.data() + switchAt, right.data() + switchAt, total - switchAt);
+            const float usual = std::max (largestStep (left, switchAt - (int) (0.1 * rate), switchAt),
+                                          largestStep (left, switchAt + (int) (0.1 * rate), total));
+            const float atSwitch = largestStep (left, switchAt, switchAt + (int) (0.04 * rate));
+            const double overDb = 20.0 * std::log10 (atSwitch / usual);
+            EXPECT_LE (overDb, 6.0) << "type " << from << " to " << to;
+            worstDb = std::max (worstDb, overDb);
+        }
+    std::printf ("feedback type switched while echoing: worst step %+.1f dB over the tone's own\n", worstDb);
 }
 
 TEST (StereoDelay, RingGrowsWithVeryHighRates)

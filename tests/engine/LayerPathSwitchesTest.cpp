@@ -1,7 +1,8 @@
 // The switches that wait for a dip of a sounding path, one of each kind: the
-// voices' sum (VCA Source by its law, Filter Mode), the strip's output (EQ,
-// Compression Ratio), the insert rack (the ensemble's phaser) and a send's
-// return (its EQ). Each lands where its dip reaches the bottom, 5 ms after
+// voices' sum (VCA Source by its law, Filter Mode, Sound Quality of every
+// layer), the strip's output (EQ, Compression Ratio), the insert rack (the
+// ensemble's phaser, the decimator's anti-aliasing) and a send's return (its
+// EQ). Each lands where its dip reaches the bottom, 5 ms after
 // it was asked for, at the same sample whatever the blocks, with the other
 // layers untouched; a silent path takes it at once.
 #include "EngineHarness.h"
@@ -38,6 +39,8 @@ struct PathCase
     bool silentAtLanding;
     // The output pair the switched path plays on: layer 0's, or the return's.
     int pair = 0;
+    // The switch is every layer's (Sound Quality): layer 1 dips as well.
+    bool everyLayer = false;
 };
 
 void PrintTo (const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -69,6 +72,17 @@ const std::vector<PathCase> cases {
       },
       [] (EngineHarness& h) { h.setGlobal (ParameterId::fx1Eq, 1.0f); },
       [] (EngineHarness& h) { return h.get().getReverb().returnStripEq().isEnabled(); }, true, 2 },
+    { "DecimatorAaMode",
+      [] (EngineHarness& h) {
+          h.setLayer (0, ParameterId::insertEffect, 7.0f / 8.0f);
+          h.setLayer (0, ParameterId::decimatorFrequency, 0.5f);
+      },
+      [] (EngineHarness& h) { h.setLayer (0, ParameterId::decimatorAaMode, 1.0f); },
+      // The decimator keeps its anti-aliasing second among its settings.
+      [] (EngineHarness& h) { return h.layer (0).inserts.decimatorInsert.getSettings().values[1] != 0.0; }, false },
+    { "SoundQuality", [] (EngineHarness&) {}, [] (EngineHarness& h) { h.get().setSoundQuality (1); },
+      [] (EngineHarness& h) { return h.layer (0).params.normalQuality == 0 && h.layer (1).params.normalQuality == 0; }, false, 0,
+      true },
 };
 
 class LayerPathSwitches : public ::testing::TestWithParam<PathCase>
@@ -133,7 +147,10 @@ TEST_P (LayerPathSwitches, LandsAtTheDipsBottomLeavingTheOtherLayersAlone)
         EXPECT_LE (std::abs (take.pairs[GetParam().pair][(size_t) ((int) (0.1 * rate) + take.landedAfter)]), 1.0e-19f);
     }
     const auto still = play (256, false);
-    EXPECT_EQ (take.pairs[1], still.pairs[1]) << "the other layer is touched";
+    if (! GetParam().everyLayer)
+    {
+        EXPECT_EQ (take.pairs[1], still.pairs[1]) << "the other layer is touched";
+    }
     // The sound did change through the switch.
     EXPECT_NE (take.pairs[GetParam().pair], still.pairs[GetParam().pair]);
 }

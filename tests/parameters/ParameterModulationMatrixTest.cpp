@@ -391,8 +391,11 @@ TEST_F (ParameterModulationMatrixTest, ReadingIsLenientAboutCaseAndStrictAboutVa
           <ASSIGNS>
             <Assign controller="velocity" parameter="VCF Frequency" amount="0.5"/>
             <assign controller="Pitch" parameter="vcf frequency" amount="3"/>
-            <assign controller="Sustain" parameter="VCF Resonance" amount="x"/>
+            <assign controller="Sustain" parameter="VCF Resonance" amount="abc"/>
             <assign controller="Sustain" parameter="VCF Resonance" amount="-1e300"/>
+            <assign controller="Sustain" parameter="VCF Resonance"/>
+            <assign controller="Sustain" parameter="VCF Resonance" amount="nan"/>
+            <assign controller="Sustain" parameter="VCF Resonance" amount=" -0.25 dB"/>
             <other controller="Sustain" parameter="VCF Resonance" amount="0.5"/>
           </ASSIGNS>
           <pitchscale>
@@ -407,11 +410,15 @@ TEST_F (ParameterModulationMatrixTest, ReadingIsLenientAboutCaseAndStrictAboutVa
                         .get(),
                     names);
 
-    ASSERT_EQ (matrix.getNumAssigns(), 4);
+    ASSERT_EQ (matrix.getNumAssigns(), 7);
     EXPECT_EQ (matrix.getAssign (0), (Assign { -1, vcfFrequency, 0.5f }));
     EXPECT_EQ (matrix.getAssign (1), (Assign { Matrix::pitch, -1, 1.0f }));
-    EXPECT_EQ (matrix.getAssign (2), (Assign { Matrix::sustain, vcfResonance, 0.0f }));
+    // An amount that is no number reads as -1, one that starts with a number as that number.
+    EXPECT_EQ (matrix.getAssign (2), (Assign { Matrix::sustain, vcfResonance, -1.0f })) << "abc";
     EXPECT_EQ (matrix.getAssign (3), (Assign { Matrix::sustain, vcfResonance, -1.0f }));
+    EXPECT_EQ (matrix.getAssign (4), (Assign { Matrix::sustain, vcfResonance, -1.0f })) << "no amount";
+    EXPECT_EQ (matrix.getAssign (5), (Assign { Matrix::sustain, vcfResonance, -1.0f })) << "nan";
+    EXPECT_EQ (matrix.getAssign (6), (Assign { Matrix::sustain, vcfResonance, -0.25f }));
     EXPECT_FALSE (matrix.hasNoteModulation (vcfFrequency));
 
     EXPECT_FLOAT_EQ (matrix.getPitchScale (0), 0.75f) << "a missing pitch means key 0";

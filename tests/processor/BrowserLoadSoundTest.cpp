@@ -9,6 +9,8 @@
 // in the editor while a chord sounds: no click either.
 #include "TessaronTestRig.h"
 #include "dsp/ResetFade.h"
+#include "engine/SwitchingSettings.h"
+#include "parameters/EnumParameter.h"
 #include "presets/FilePreset.h"
 #include "support/SoundMeasures.h"
 
@@ -279,18 +281,35 @@ TEST (VoiceSettingSound, ChangedOverAChordWithoutClick)
 }
 } // namespace
 
-// The edited layer's switches that change its voices' signal path, turned in
-// the editor from each setting to each other over every factory timbre's held
-// chord: no click, no audible step in the 30 ms from the switch (the whole
-// dip) more than 12 dB over the larger of the old sound's own steps and the
-// new one's once settled.
-struct VoiceSwitch
+// The switches the engine declares of the voices' signal path (the edited
+// layer's, and Sound Quality, every layer's), turned in the editor from each
+// setting to each other over every factory timbre's held chord: no click, no
+// audible step in the 30 ms from the switch (the whole dip) more than 12 dB
+// over the larger of the old sound's own steps and the new one's once settled.
+namespace
 {
-    const char* name;
-    int choices;
-};
+std::vector<int32_t> declaredVoiceSwitches()
+{
+    std::vector<int32_t> ids;
+    for (const auto& s : switchingSettings)
+        if (s.dip == SwitchDip::voices)
+            ids.push_back (s.id);
+    return ids;
+}
 
-class VoiceSwitchSound : public ::testing::TestWithParam<VoiceSwitch>
+// A parameter's name by its index, from the parameter table itself.
+juce::String parameterName (int32_t id)
+{
+    static const auto table = juce::parseXML (juce::File (MORVANTA_RESOURCES_DIR).getChildFile ("parameters.xml"));
+    if (table != nullptr)
+        for (auto* param : table->getChildWithTagNameIterator ("param"))
+            if (param->getIntAttribute ("index", -1) == id)
+                return param->getStringAttribute ("name");
+    return "Setting" + juce::String (id);
+}
+} // namespace
+
+class VoiceSwitchSound : public ::testing::TestWithParam<int32_t>
 {};
 
 TEST_P (VoiceSwitchSound, TurnedOverAChordWithoutClick)
@@ -302,12 +321,16 @@ TEST_P (VoiceSwitchSound, TurnedOverAChordWithoutClick)
         p.rig.setText ("Layer " + juce::String (L) + " Audio Output Number", "2");
     for (const auto* fx : { "1", "2", "3" })
         p.rig.setText (juce::String ("FX ") + fx + " Audio Output Number", "2");
-    auto* shown = p.rig.processor->parameterManager.findParameterByName (GetParam().name);
+    // A layer's index is the edited layer's control.
+    auto* shown = p.rig.processor->parameterManager.getParameter (GetParam());
     ASSERT_NE (shown, nullptr);
+    const auto* choice = dynamic_cast<const EnumParameter*> (shown);
+    const int choices = choice != nullptr ? choice->getNumItems() : 2;
+    const auto name = shown->getName();
 
     int sounding = 0, over = 0;
     double worst = -1000.0, worstStep = 0.0, largestClick = 0.0;
-    const auto order = sm::eachMoveOnce (GetParam().choices);
+    const auto order = sm::eachMoveOnce (choices);
     for (const auto& file : files)
     {
         p.load (PresetKind::timbre, file);
@@ -343,15 +366,13 @@ TEST_P (VoiceSwitchSound, TurnedOverAChordWithoutClick)
             }
         }
     }
-    EXPECT_GE (sounding, files.size() * (GetParam().choices - 1) / 2);
-    std::printf ("%s: %d of %d switches over 12 dB, worst %+.1f dB (a step of %.3f), largest click %.3f\n", GetParam().name, over,
-                 sounding, worst, worstStep, largestClick);
+    EXPECT_GE (sounding, files.size() * (choices - 1) / 2);
+    std::printf ("%s: %d of %d switches over 12 dB, worst %+.1f dB (a step of %.3f), largest click %.3f\n", name.toRawUTF8(),
+                 over, sounding, worst, worstStep, largestClick);
 }
 
-INSTANTIATE_TEST_SUITE_P (VoicePath, VoiceSwitchSound,
-                          ::testing::Values (VoiceSwitch { "Filter Mode", 2 }, VoiceSwitch { "Filter Type", 3 },
-                                             VoiceSwitch { "VCO Sync Mode", 2 }, VoiceSwitch { "VCA Source", 4 }),
-                          [] (const auto& each) { return juce::String (each.param.name).removeCharacters (" ").toStdString(); });
+INSTANTIATE_TEST_SUITE_P (VoicePath, VoiceSwitchSound, ::testing::ValuesIn (declaredVoiceSwitches()),
+                          [] (const auto& each) { return parameterName (each.param).removeCharacters (" ").toStdString(); });
 
 namespace
 {

@@ -1,14 +1,19 @@
-// Every setting that switches what a sounding layer's or send's signal passes
-// through, moved while a chord sounds, through the shipped Morvanta.so as a
-// host reaches it: a layer's setting by controller 11 through the modulation
-// matrix, a send effect's by a host slot. Layer 1 plays factory timbres with
-// the switch's stage in use; layers 2 to 8 play their own sound on output
-// pairs 2 to 8 and the returns sound on pairs 9 to 11. A switch must not
-// click on any pair (no step in the 30 ms from it more than 12 dB over the
-// sound's own), and the layers it does not touch keep their level within
-// 0.5 dB through it. Each setting's worst score is printed with its margin.
+// Every setting the engine declares a switch of a signal path
+// (engine/SwitchingSettings.h), moved while a chord sounds: a layer's setting
+// by controller 11 through the modulation matrix and a send effect's by a
+// host slot, through the shipped Morvanta.so as a host reaches it; one only
+// the editor reaches (Filter Mode, Sound Quality) on the processor itself, as
+// the editor sets it. Layer 1 plays factory timbres with the switch's stage in
+// use; layers 2 to 8 play their own sound on output pairs 2 to 8 and the
+// returns sound on pairs 9 to 11. A switch must not click on any pair (no step
+// in the 30 ms from it more than 12 dB over the sound's own), and the layers
+// it does not touch keep their level within 0.5 dB through it. Each setting's
+// worst score is printed with its margin.
 #include "FactorySoundState.h"
 #include "PluginRig.h"
+#include "engine/SwitchingSettings.h"
+#include "parameters/Parameter.h"
+#include "processor/Tessaron.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -31,60 +36,140 @@ const std::vector<int> chord { 60, 64, 67 };
 // onset is in neither measure.
 const int restrike = (int) (0.16 * rate);
 
+// How a switch is moved: a layer's by Expression through the modulation
+// matrix, a send effect's by host slot 1, and one no host reaches (the
+// editor's alone) on the processor itself, as the editor sets it.
+enum class Driver
+{
+    matrix,
+    hostSlot,
+    editor
+};
+
+// What a switch's test needs besides the setting: its values, and the
+// settings that put its stage in the path.
 struct PathSwitch
 {
+    int32_t id;
     const char* name;
     // Its lowest value, as a state names it: the matrix adds to it.
     const char* lowest;
     // The normalised values moved between, each to each other.
     std::vector<float> values;
     // The settings that put the switch's stage in its path: layer 1's, or a
-    // send effect's (named "FX n ...").
+    // global one (named "FX n ..." or "Sound Quality").
     std::vector<std::pair<const char*, const char*>> stage;
-    // A send effect's setting, through a host slot; else a layer's, through the matrix.
-    bool global = false;
+    Driver driver = Driver::matrix;
+    // Set from the declaration: a switch of every layer at once, not layer 1's alone.
+    bool everyLayer = false;
 };
 
-const std::vector<PathSwitch> pathSwitches {
-    { "String Ensemble Phaser", "off", { 0.0f, 1.0f }, { { "Insert Effect", "String Ensemble" } } },
-    { "String Ensemble Color",
+bool isGlobalName (const juce::String& name) { return name.startsWith ("FX ") || name == "Sound Quality"; }
+
+const std::vector<PathSwitch> stagedSwitches {
+    { ParameterId::stringEnsemblePhaser,
+      "String Ensemble Phaser",
+      "off",
+      { 0.0f, 1.0f },
+      { { "Insert Effect", "String Ensemble" } } },
+    { ParameterId::stringEnsembleColor,
+      "String Ensemble Color",
       "off",
       { 0.0f, 1.0f },
       { { "Insert Effect", "String Ensemble" }, { "String Ensemble Phaser", "on" } } },
-    { "String Ensemble Mode", "Light", { 0.0f, 1.0f }, { { "Insert Effect", "String Ensemble" } } },
-    { "Chorus Mode", "Thin", { 0.0f, 1.0f }, { { "Insert Effect", "Chorus" }, { "Chorus Dry/Wet", "0.6" } } },
-    { "Flanger Invert", "off", { 0.0f, 1.0f }, { { "Insert Effect", "Flanger" }, { "Flanger FX", "0.6" } } },
-    { "Phaser Mode", "Single", { 0.0f, 1.0f }, { { "Insert Effect", "Phaser" } } },
-    { "Decimator Quantize", "1 bit", { 1.0f, 0.0f, 0.5f }, { { "Insert Effect", "Decimator" } } },
-    { "Decimator AA Mode", "off", { 0.0f, 1.0f }, { { "Insert Effect", "Decimator" }, { "Decimator Frequency", "0.5" } } },
-    { "EQ", "off", { 0.0f, 1.0f }, { { "EQ Low", "0.9" }, { "EQ Hi", "0.1" } } },
-    { "EQ Pre Comp", "off", { 0.0f, 1.0f }, { { "EQ", "on" }, { "EQ Low", "0.9" }, { "Compression", "on" } } },
-    { "Compression", "off", { 0.0f, 1.0f }, { { "Compression Threshold", "0.5" } } },
-    { "Compression Ratio", "1:10", { 0.0f, 0.5f, 1.0f }, { { "Compression", "on" }, { "Compression Threshold", "0.5" } } },
-    { "Filter Type", "HP", { 0.0f, 0.5f, 1.0f }, {} },
-    { "VCA Source", "LFO2xENV2", { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }, {} },
-    { "VCO Sync Mode", "off", { 0.0f, 1.0f }, {} },
-    { "FX 1 State", "off", { 0.0f, 1.0f }, { { "FX1 Send", "0.7" } }, true },
-    { "FX 2 State", "off", { 0.0f, 1.0f }, { { "FX2 Send", "0.7" } }, true },
-    { "FX 3 State", "off", { 0.0f, 1.0f }, { { "FX3 Send", "0.7" } }, true },
-    { "FX 1 EQ",
+    { ParameterId::stringEnsembleMode,
+      "String Ensemble Mode",
+      "Light",
+      { 0.0f, 1.0f },
+      { { "Insert Effect", "String Ensemble" } } },
+    { ParameterId::chorusMode,
+      "Chorus Mode",
+      "Thin",
+      { 0.0f, 1.0f },
+      { { "Insert Effect", "Chorus" }, { "Chorus Dry/Wet", "0.6" } } },
+    { ParameterId::flangerInvert,
+      "Flanger Invert",
+      "off",
+      { 0.0f, 1.0f },
+      { { "Insert Effect", "Flanger" }, { "Flanger FX", "0.6" } } },
+    { ParameterId::phaserMode, "Phaser Mode", "Single", { 0.0f, 1.0f }, { { "Insert Effect", "Phaser" } } },
+    { ParameterId::decimatorQuantize, "Decimator Quantize", "1 bit", { 1.0f, 0.0f, 0.5f }, { { "Insert Effect", "Decimator" } } },
+    { ParameterId::decimatorAaMode,
+      "Decimator AA Mode",
+      "off",
+      { 0.0f, 1.0f },
+      { { "Insert Effect", "Decimator" }, { "Decimator Frequency", "0.5" } } },
+    // Every insert to each other one is the factory timbres' own test; here
+    // three, each an insert of another kind, on every pair.
+    { ParameterId::insertEffect, "Insert Effect", "None", { 0.0f, 3.0f / 8.0f, 6.0f / 8.0f }, {} },
+    { ParameterId::eq, "EQ", "off", { 0.0f, 1.0f }, { { "EQ Low", "0.9" }, { "EQ Hi", "0.1" } } },
+    { ParameterId::eqPreComp,
+      "EQ Pre Comp",
+      "off",
+      { 0.0f, 1.0f },
+      { { "EQ", "on" }, { "EQ Low", "0.9" }, { "Compression", "on" } } },
+    { ParameterId::compression, "Compression", "off", { 0.0f, 1.0f }, { { "Compression Threshold", "0.5" } } },
+    { ParameterId::compressionRatio,
+      "Compression Ratio",
+      "1:10",
+      { 0.0f, 0.5f, 1.0f },
+      { { "Compression", "on" }, { "Compression Threshold", "0.5" } } },
+    { ParameterId::filterType, "Filter Type", "HP", { 0.0f, 0.5f, 1.0f }, {} },
+    { ParameterId::vcaSource, "VCA Source", "LFO2xENV2", { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }, {} },
+    { ParameterId::vcoSyncMode, "VCO Sync Mode", "off", { 0.0f, 1.0f }, {} },
+    { ParameterId::filterMode, "Filter Mode", "SH-101", { 0.0f, 1.0f }, {}, Driver::editor },
+    { ParameterId::soundQuality, "Sound Quality", "Normal", { 0.0f, 1.0f }, { { "VCF Resonance", "0.6" } }, Driver::editor },
+    { ParameterId::fx1State, "FX 1 State", "off", { 0.0f, 1.0f }, { { "FX1 Send", "0.7" } }, Driver::hostSlot },
+    { ParameterId::fx2State, "FX 2 State", "off", { 0.0f, 1.0f }, { { "FX2 Send", "0.7" } }, Driver::hostSlot },
+    { ParameterId::fx3State, "FX 3 State", "off", { 0.0f, 1.0f }, { { "FX3 Send", "0.7" } }, Driver::hostSlot },
+    { ParameterId::fx1Eq,
+      "FX 1 EQ",
       "off",
       { 0.0f, 1.0f },
       { { "FX1 Send", "0.7" }, { "FX 1 State", "on" }, { "FX 1 EQ Low", "0.9" }, { "FX 1 EQ Hi", "0.1" } },
-      true },
-    { "FX 2 EQ",
+      Driver::hostSlot },
+    { ParameterId::fx2Eq,
+      "FX 2 EQ",
       "off",
       { 0.0f, 1.0f },
       { { "FX2 Send", "0.7" }, { "FX 2 State", "on" }, { "FX 2 EQ Low", "0.9" }, { "FX 2 EQ Hi", "0.1" } },
-      true },
-    { "FX 3 EQ",
+      Driver::hostSlot },
+    { ParameterId::fx3Eq,
+      "FX 3 EQ",
       "off",
       { 0.0f, 1.0f },
       { { "FX3 Send", "0.7" }, { "FX 3 State", "on" }, { "FX 3 EQ Low", "0.9" }, { "FX 3 EQ Hi", "0.1" } },
-      true },
+      Driver::hostSlot },
+    { ParameterId::fx2FeedbackType,
+      "FX 2 Feedback Type",
+      "Off",
+      { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f },
+      { { "FX2 Send", "0.7" },
+        { "FX 2 State", "on" },
+        { "FX 2 Feedback", "0.7" },
+        { "FX 2 Delay Time", "0.01" },
+        { "FX 2 Feedback Cutoff", "0.4" },
+        { "FX 2 Feedback Reso", "0.7" } },
+      Driver::hostSlot },
 };
 
-void PrintTo (const PathSwitch& s, std::ostream* os) { *os << s.name; }
+// The table of switch tests: every setting the engine declares a switch, in
+// its order, with its staging here; one with none fails its own test.
+std::vector<PathSwitch> declaredSwitches()
+{
+    std::vector<PathSwitch> table;
+    for (const auto& declared : switchingSettings)
+    {
+        const auto staged = std::find_if (stagedSwitches.begin(), stagedSwitches.end(),
+                                          [&] (const PathSwitch& s) { return s.id == declared.id; });
+        PathSwitch s = staged != stagedSwitches.end() ? *staged : PathSwitch { declared.id, nullptr, "", {}, {} };
+        s.everyLayer = ! ParameterGroups::layerTemplate.contains (declared.id) && declared.dip == SwitchDip::voices;
+        table.push_back (s);
+    }
+    return table;
+}
+
+void PrintTo (const PathSwitch& s, std::ostream* os) { *os << (s.name != nullptr ? s.name : "an unstaged switch"); }
 
 juce::XmlElement& child (juce::XmlElement& parent, const juce::String& tag)
 {
@@ -99,6 +184,8 @@ void setValue (juce::XmlElement& sound, const juce::String& name, const juce::St
     else
         addValue (sound, name, value);
 }
+
+juce::String layerOneName (const juce::String& name) { return isGlobalName (name) ? name : "Layer 1 " + name; }
 
 // The timbre on layer 1 with the switch's stage in its path, each source on
 // its own output pair, the switch at its first value and, for a layer's,
@@ -115,14 +202,15 @@ juce::XmlElement switchableState (const juce::File& timbre, const PathSwitch& s)
     if (sound == nullptr)
         return state;
     for (const auto& [name, value] : s.stage)
-        setValue (*sound, juce::String (name).startsWith ("FX ") ? juce::String (name) : juce::String ("Layer 1 ") + name, value);
+        setValue (*sound, layerOneName (name), value);
     // The other layers hold the chord on their initial sound.
     for (int L = 2; L <= 8; ++L)
         setValue (*sound, "Layer " + juce::String (L) + " Enabled", "true");
-    if (s.global)
+    if (s.driver != Driver::matrix)
     {
-        setValue (*sound, s.name, s.lowest);
-        addHostMap (state, { s.name });
+        setValue (*sound, layerOneName (s.name), s.lowest);
+        if (s.driver == Driver::hostSlot)
+            addHostMap (state, { s.name });
         return state;
     }
     // The matrix adds the controller's share to the setting's lowest value.
@@ -163,17 +251,66 @@ struct Score
 
 using Moves = std::vector<std::pair<juce::String, int>>;
 
+// What a switch is heard through: the shipped plug-in through its VST entry,
+// or, for a setting only the editor reaches, the processor itself.
+class Instrument
+{
+public:
+    Instrument (const juce::XmlElement& state, const PathSwitch& s)
+    {
+        if (s.driver != Driver::editor)
+        {
+            plugin = loadMorvanta();
+            if (plugin == nullptr)
+                return;
+            restoreState (*plugin, state);
+            plugin->prepare (rate, blockSize);
+            return;
+        }
+        processor = std::make_unique<Tessaron>();
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        processor->prepareToPlay (rate, blockSize);
+        edited = processor->parameterManager.findParameterByName (layerOneName (s.name));
+        EXPECT_NE (edited, nullptr) << s.name;
+    }
+    bool ready() const { return plugin != nullptr || edited != nullptr; }
+
+    juce::AudioBuffer<float> run (int n, const juce::MidiBuffer& midi)
+    {
+        if (plugin != nullptr)
+            return pluginrig::run (*plugin, n, midi);
+        juce::AudioBuffer<float> out (2 * numPairs, n);
+        out.clear();
+        auto events = midi;
+        processor->processBlock (out, events);
+        return out;
+    }
+    // A host's slot 1, or the editor's control.
+    void set (float y)
+    {
+        if (plugin != nullptr)
+            plugin->setParameter (0, y);
+        else
+            edited->setNormalisedValue (y, true);
+    }
+
+private:
+    std::unique_ptr<HostedVstPlugin> plugin;
+    std::unique_ptr<Tessaron> processor;
+    Parameter* edited = nullptr;
+};
+
 // One timbre: the chord struck, then the switch moved each value to each
 // other (or, for the reference, left alone), each held long enough for its
 // sound to settle; every pair kept.
 Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Moves& moves)
 {
     Take take;
-    auto plugin = loadMorvanta();
-    if (plugin == nullptr)
+    Instrument instrument (switchableState (timbre, s), s);
+    if (! instrument.ready())
         return take;
-    restoreState (*plugin, switchableState (timbre, s));
-    plugin->prepare (rate, blockSize);
     const auto play = [&] (double seconds, const juce::MidiBuffer& midi) {
         const int total = (int) (seconds * rate);
         for (int done = 0; done < total; done += blockSize)
@@ -181,7 +318,7 @@ Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Move
             const int n = juce::jmin (blockSize, total - done);
             juce::MidiBuffer block;
             block.addEvents (midi, done, n, -done);
-            const auto out = run (*plugin, n, block);
+            const auto out = instrument.run (n, block);
             for (int c = 0; c < 2 * numPairs; ++c)
                 take.channels[(size_t) c].insert (take.channels[(size_t) c].end(), out.getReadPointer (c),
                                                   out.getReadPointer (c) + n);
@@ -191,7 +328,8 @@ Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Move
     const auto expression = [&] (int k) {
         return juce::MidiMessage::controllerEvent (1, 11, (int) std::lround (valueAt (k) * 127.0f));
     };
-    if (! s.global)
+    const bool byMatrix = s.driver == Driver::matrix;
+    if (byMatrix)
     {
         juce::MidiBuffer cc;
         cc.addEvent (expression (0), 0);
@@ -208,13 +346,13 @@ Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Move
         // Each switch at another sample of its block.
         const int offset = (int) (k * 37) % blockSize;
         juce::MidiBuffer midi;
-        if (s.global)
+        if (! byMatrix)
             play ((double) offset / rate, {});
         else if (switching)
             midi.addEvent (expression (order[k]), offset);
-        const int at = take.size() + (s.global ? 0 : offset);
-        if (s.global && switching)
-            plugin->setParameter (0, valueAt (order[k]));
+        const int at = take.size() + (byMatrix ? offset : 0);
+        if (! byMatrix && switching)
+            instrument.set (valueAt (order[k]));
         for (int key : chord)
         {
             midi.addEvent (juce::MidiMessage::noteOff (1, key), offset + restrike);
@@ -247,8 +385,8 @@ void switchOver (const juce::File& timbre, const PathSwitch& s, Score& score)
             const auto m = sm::measureChange (l.data(), r.data(), take.size(), at, rate, span, settledAfter);
             if (! m.sounded)
                 continue;
-            // Layer 1 and the returns are switched; the other layers only keep playing.
-            const bool switched = pair == 0 || pair >= 8;
+            // Layer 1 (or every layer) and the returns are switched; the other layers only keep playing.
+            const bool switched = pair == 0 || pair >= 8 || s.everyLayer;
             sounded = sounded || switched;
             const bool click = m.stepOverUsualDb > clickDb && m.largestStep > sm::inaudibleStep;
             EXPECT_FALSE (click) << s.name << ", " << what << ": a click on pair " << pair + 1 << ", " << m.stepOverUsualDb
@@ -293,6 +431,7 @@ class PathSwitchSound : public ::testing::TestWithParam<std::tuple<PathSwitch, i
 TEST_P (PathSwitchSound, SwitchedOverAChordWithoutClickOnAnyPair)
 {
     const auto& [s, share] = GetParam();
+    ASSERT_NE (s.name, nullptr) << "setting " << s.id << " is declared a switch, and this table does not know its stage";
     const auto timbres = factoryPresets ("Timbres", "*.vktmbr");
     ASSERT_GE (timbres.size(), (size_t) (3 * numShares));
     Score score;
@@ -310,9 +449,104 @@ TEST_P (PathSwitchSound, SwitchedOverAChordWithoutClickOnAnyPair)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, PathSwitchSound,
-                          ::testing::Combine (::testing::ValuesIn (pathSwitches), ::testing::Range (0, numShares)),
+                          ::testing::Combine (::testing::ValuesIn (declaredSwitches()), ::testing::Range (0, numShares)),
                           [] (const auto& each) {
-                              return juce::String (std::get<0> (each.param).name).removeCharacters (" /").toStdString() + "_"
-                                     + std::to_string (std::get<1> (each.param));
+                              const auto& s = std::get<0> (each.param);
+                              const auto name = s.name != nullptr ? juce::String (s.name) : "Setting" + juce::String (s.id);
+                              return name.removeCharacters (" /").toStdString() + "_" + std::to_string (std::get<1> (each.param));
                           });
+
+// A send effect switched off while a layer plays into it: the layer's send
+// glides out before the effect stops taking it, so the effect's input never
+// steps, which its return would play out (a delay with no feedback and a
+// chorus pass their input on as it came). No sample step of the return, from
+// the switch until it has ended, stands 6 dB over its steps of the 10 ms
+// before, unless it is too small to hear: a return fading out has no step
+// of its own larger than those just before it.
+TEST (SendSwitchedOff, ItsReturnEndsWithoutAStep)
+{
+    constexpr double endStepDb = 6.0;
+    for (const int effect : { 2, 3 })
+    {
+        const juce::String fx = "FX " + juce::String (effect);
+        juce::StringPairArray sound, other;
+        // A low-passed saw, smooth enough that a step would stand out of it.
+        sound.set ("Master Volume", "1.0");
+        sound.set ("Layer 1 VCF Frequency", "0.3");
+        sound.set ("Layer 1 Volume", "1.0");
+        sound.set (fx + " Fader", "1.0");
+        sound.set ("Layer 1 FX" + juce::String (effect) + " Send", "1.0");
+        sound.set (fx + " State", "on");
+        sound.set ("FX 2 Feedback", "0");
+        other.set ("Layer 1 Audio Output Number", "1");
+        other.set (fx + " Audio Output Number", juce::String (8 + effect));
+        auto state = makeState (sound, other);
+        addHostMap (state, { fx + " State" });
+        auto plugin = loadMorvanta();
+        ASSERT_NE (plugin, nullptr);
+        restoreState (*plugin, state);
+        plugin->prepare (rate, blockSize);
+        std::vector<float> channels[2];
+        const auto play = [&] (double seconds, const juce::MidiBuffer& midi) {
+            const int total = (int) (seconds * rate);
+            for (int done = 0; done < total; done += blockSize)
+            {
+                juce::MidiBuffer block;
+                block.addEvents (midi, done, blockSize, -done);
+                const auto out = run (*plugin, blockSize, block);
+                for (int c = 0; c < 2; ++c)
+                    channels[c].insert (channels[c].end(), out.getReadPointer (2 * (7 + effect) + c),
+                                        out.getReadPointer (2 * (7 + effect) + c) + blockSize);
+            }
+        };
+        const auto peakOf = [&] (int from, int to) {
+            float m = 0.0f;
+            for (int i = from; i < to; ++i)
+                m = std::max ({ m, std::abs (channels[0][(size_t) i]), std::abs (channels[1][(size_t) i]) });
+            return m;
+        };
+        juce::MidiBuffer chordOn;
+        for (int key : { 48, 55 })
+            chordOn.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+        play (0.5, chordOn);
+        const int at = (int) channels[0].size();
+        ASSERT_GT (peakOf (at - (int) (0.1 * rate), at), 0.03f) << fx << " does not sound before its switch";
+        plugin->setParameter (0, 0.0f);
+        play (3.0, {});
+
+        const auto stepAt = [&] (int i) {
+            return std::max (std::abs (channels[0][(size_t) i] - channels[0][(size_t) i - 1]),
+                             std::abs (channels[1][(size_t) i] - channels[1][(size_t) i - 1]));
+        };
+        const int usualSpan = (int) (0.01 * rate);
+        double worstDb = -1.0e9;
+        for (int i = at + 1; i < (int) channels[0].size(); ++i)
+        {
+            const float step = stepAt (i);
+            if (step <= (float) sm::inaudibleStep)
+                continue;
+            float usual = 0.0f;
+            for (int j = i - usualSpan; j < i; ++j)
+                usual = std::max (usual, stepAt (j));
+            const double overDb = 20.0 * std::log10 ((double) step / std::max ((double) usual, 1.0e-12));
+            worstDb = std::max (worstDb, overDb);
+            EXPECT_LE (overDb, endStepDb) << fx << ": its return steps by " << step << " " << (i - at) * 1000.0 / rate
+                                          << " ms after it was switched off";
+            if (overDb > endStepDb)
+                break;
+        }
+        EXPECT_LT (peakOf ((int) channels[0].size() - blockSize, (int) channels[0].size()), 1.0e-4f)
+            << fx << " still sounds 3 s after it was switched off";
+        std::printf ("%s switched off: its return's worst step above the inaudible stands %+.1f dB over its own\n",
+                     fx.toRawUTF8(), worstDb);
+    }
+}
+
+// A stage known here for a setting the engine does not declare a switch: the
+// engine takes it at once, and the table above leaves it out.
+TEST (PathSwitchTable, EveryStagedSwitchIsDeclared)
+{
+    for (const auto& s : stagedSwitches)
+        EXPECT_NE (switchDipOf (s.id), SwitchDip::none) << s.name << " switches a path, and the engine does not declare it";
+}
 } // namespace
