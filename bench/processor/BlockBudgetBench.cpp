@@ -92,9 +92,8 @@ juce::MemoryBlock chunkOf (const juce::File& presetFile)
 
 std::vector<juce::MemoryBlock> factoryGlobalChunks()
 {
-    auto files = juce::File (MORVANTA_FACTORY_PRESETS)
-                     .getChildFile ("Presets")
-                     .findChildFiles (juce::File::findFiles, true, "*.vkprst");
+    auto files =
+        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "*.vkprst");
     files.sort();
     std::vector<juce::MemoryBlock> chunks;
     for (const auto& f : files)
@@ -120,9 +119,7 @@ struct BlockTimer
     juce::AudioBuffer<float> out;
     int block;
 
-    BlockTimer (HostedVstPlugin& p, int blockSize) : plugin (p), out (p.getRecord().numOutputs, blockSize), block (blockSize)
-    {
-    }
+    BlockTimer (HostedVstPlugin& p, int blockSize) : plugin (p), out (p.getRecord().numOutputs, blockSize), block (blockSize) {}
     // One block's processor time in seconds.
     double run (const juce::MidiBuffer& midi)
     {
