@@ -254,6 +254,13 @@ int32_t LayerInsertRack::currentChoice() const noexcept
     return 0;
 }
 
+void LayerInsertRack::populate() const noexcept
+{
+    dryLeft.populate();
+    dryRight.populate();
+    modulatedDelay->populate();
+}
+
 void LayerInsertRack::prepare (float sampleRate)
 {
     modulatedDelay->setSampleRate (sampleRate);

@@ -234,6 +234,9 @@ private:
     int presetNameIndex (PresetCollection* collection) const;
 
     void globalParameterChanged (Parameter* parameter, int index);
+    // After a sound was loaded on a thread that does not render: faults in
+    // what the enabled layers will write, before the audio thread plays them.
+    void prefaultEnabledLayers();
 
     // Changes of the sound from threads other than the rendering one wait in
     // `deferredChanges` until the audio thread applies them at the start of

@@ -121,6 +121,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
             updateEngineParameter (L, j);
+    prefaultEnabledLayers();
 
     // A layer held by its padlock keeps its sound, which now differs from
     // the preset: its timbre shows as modified.
