@@ -5,7 +5,8 @@
 //
 // GlobalLoad/<block>: eight notes held on a factory global preset, then the
 // next one loaded as the host's bank chunk (effSetChunk) from a second
-// thread, once per iteration through the factory's global presets. The
+// thread, once per iteration through the factory's global presets, and the
+// eight notes struck again in the next block, on the new sound. The
 // iteration's time is the worst block within 100 ms of the load;
 // "worst_of_budget" is its median over the loads as a share of the budget
 // and "max_of_budget" the worst of all; "median_block_us" is the median block
@@ -167,10 +168,14 @@ void GlobalLoad (benchmark::State& state)
         });
         host.join();
 
+        // The player plays on: the chord again in the next block, which
+        // waits for the fade and sounds on the new sound.
+        auto again = heldChord (false);
+        again.addEvents (heldChord (true), 0, -1, 0);
         double highest = 0.0;
         const long faults0 = threadFaults();
         for (int i = 0; i < timer.blocksIn (0.1); ++i)
-            highest = std::max (highest, timer.run (none));
+            highest = std::max (highest, timer.run (i == 0 ? again : none));
         faults = std::max (faults, threadFaults() - faults0);
         worst.push_back (highest);
         state.SetIterationTime (highest);
