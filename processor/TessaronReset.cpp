@@ -104,7 +104,9 @@ void Tessaron::landValues (int samples)
 {
     applyDeferredChanges (samples * landingPerSample);
     releaseWaitingNotes();
-    if (! deferredChanges.hasPending())
+    // Once the notes play, what other threads change meanwhile waits for the
+    // next block's start again, as it always does.
+    if (! deferredChanges.hasPending() || fadedReset.getLandingLayers() == 0)
         landingPerSample = 0;
 }
 
