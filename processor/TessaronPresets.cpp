@@ -171,6 +171,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
         resetAtOnce (reset);
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
+    prefaultEnabledLayers();
 
     presetKinds.timbreModified[(size_t) layer] = false;
     if (! arpeLock.isLocked())

@@ -764,24 +764,29 @@ TEST (TessaronThreads, SendEffectsSwitchedOnElsewhereLeaveTheAudioThreadNoPageFa
 #endif
 }
 
-// A global preset loaded from the host's thread over a chord, which fades
-// out; the next chord plays the new sound's layers and inserts, which never
-// rendered before. The load faults their pages in on its own thread, so the
-// audio thread's blocks through the fade and the new sound's first second
-// take no page fault (a count, not a time).
-TEST (TessaronThreads, AGlobalLoadElsewhereLeavesTheAudioThreadNoPageFaults)
+// A global preset, or a timbre into layer 1, loaded from the host's thread
+// over a chord, which fades out; the next chord plays the new sound's layers
+// and inserts, which never rendered before. The load faults their pages in
+// on its own thread, so the audio thread's blocks through the fade and the
+// new sound's first second take no page fault (a count, not a time).
+TEST (TessaronThreads, ALoadElsewhereLeavesTheAudioThreadNoPageFaults)
 {
-    const auto presets = juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets");
-    for (const auto* name :
-         { "Pad/Air And Glass.vkprst", "Stack/Brass And Strings Stack.vkprst", "Stack/Three Layer Epic.vkprst" })
+    const auto factory = juce::File (MORVANTA_FACTORY_PRESETS);
+    const std::pair<PresetKind, const char*> loads[] = {
+        { PresetKind::global, "Presets/Pad/Air And Glass.vkprst" },
+        { PresetKind::global, "Presets/Stack/Brass And Strings Stack.vkprst" },
+        { PresetKind::global, "Presets/Stack/Three Layer Epic.vkprst" },
+        { PresetKind::timbre, "Timbres/Keys/Tine Keys.vktmbr" },
+    };
+    for (const auto& [kind, name] : loads)
     {
-        const auto file = presets.getChildFile (name);
+        const auto file = factory.getChildFile (name);
         ASSERT_TRUE (file.existsAsFile()) << name;
         Rig rig;
         auto& t = *rig.processor;
         FilePreset preset;
         preset.load (file, &t.parameterManager, false);
-        if (const auto* defaults = t.getDefaultPreset (t.getPresetCollection (PresetKind::global)))
+        if (const auto* defaults = t.getDefaultPreset (t.getPresetCollection (kind)))
             preset.addMissingValues (*defaults);
 
         std::binary_semaphore loaded { 0 }, counting { 0 };
@@ -789,9 +794,13 @@ TEST (TessaronThreads, AGlobalLoadElsewhereLeavesTheAudioThreadNoPageFaults)
         float heard = 0.0f;
         std::thread audio ([&] {
             juce::AudioBuffer<float> out (22, 128);
-            juce::MidiBuffer chord;
+            juce::MidiBuffer chord, again;
             for (const int key : { 48, 55, 60, 64, 67, 72 })
+            {
                 chord.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+                again.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+            }
+            again.addEvents (chord, 0, -1, 0);
             for (int block = 0; block < 64; ++block)
             {
                 auto midi = block == 0 ? chord : juce::MidiBuffer();
@@ -802,15 +811,18 @@ TEST (TessaronThreads, AGlobalLoadElsewhereLeavesTheAudioThreadNoPageFaults)
             loaded.acquire();
             for (int block = 0; block < 400; ++block)
             {
-                auto midi = block == 10 ? chord : juce::MidiBuffer();
+                auto midi = block == 10 ? again : juce::MidiBuffer();
                 t.processBlock (out, midi);
                 for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                    heard = std::max (heard, block > 100 ? out.getMagnitude (ch, 0, 128) : 0.0f);
+                    heard = std::max (heard, block > 10 ? out.getMagnitude (ch, 0, 128) : 0.0f);
             }
             faults = minorFaultsOfThisThread() - before;
         });
         counting.acquire();
-        t.applyGlobalPreset (preset);
+        if (kind == PresetKind::global)
+            t.applyGlobalPreset (preset);
+        else
+            t.applyTimbrePreset (0, preset);
         loaded.release();
         audio.join();
 
