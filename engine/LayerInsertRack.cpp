@@ -262,6 +262,13 @@ int32_t LayerInsertRack::currentChoice() const noexcept
     return 0;
 }
 
+void LayerInsertRack::populate() const noexcept
+{
+    dryLeft.populate();
+    dryRight.populate();
+    modulatedDelay->populate();
+}
+
 void LayerInsertRack::prepare (float sampleRate)
 {
     modulatedDelay->setSampleRate (sampleRate);

@@ -95,6 +95,10 @@ public:
     // The delay stage of the chorus, flanger and string ensemble inserts;
     // loading a timbre clears it so the old sound does not ring on.
     ModulatedDelayEffect& getModulatedDelay() noexcept { return *modulatedDelay; }
+    // Faults in the rack's lines and scratch on the calling thread (see
+    // ZeroPageBuffer::populate); the other effects keep theirs in vectors
+    // that preparing fills.
+    void populate() const noexcept;
 
     std::unique_ptr<ModulatedDelayEffect> modulatedDelay;
     std::unique_ptr<PhaserEffect> phaser;

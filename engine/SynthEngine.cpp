@@ -314,6 +314,17 @@ void SynthEngine::prefault (int32_t index, float value)
     busBuffers.populate();
 }
 
+void SynthEngine::prefaultLayers (uint32_t layerBits)
+{
+    const std::scoped_lock resizing (resizeLock);
+    masterRamp.populate();
+    layerBuffers.populate();
+    busBuffers.populate();
+    for (int i = 0; i < numLayers; ++i)
+        if ((layerBits & layerSource (i)) != 0)
+            layers[(size_t) i]->populate();
+}
+
 void SynthEngine::populateEffect (int effect) const noexcept
 {
     if (effect == 0)

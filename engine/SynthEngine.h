@@ -59,6 +59,10 @@ public:
     // switched on), so that the render that takes the change up touches only
     // resident pages.
     void prefault (int32_t index, float value);
+    // The same for a sound loaded elsewhere, before its values reach the
+    // engine: the layers given (a bit each) and the mix's own buffers, so
+    // that the notes that play on the new sound touch only resident pages.
+    void prefaultLayers (uint32_t layerBits);
     // Global, mixer and send-effect parameters by their parameter index, with
     // the normalised value 0..1. Indices the engine does not handle are
     // ignored: false for them.

@@ -100,6 +100,17 @@ public:
 
     void prepare (float sampleRate, int32_t newBlockSize);
     void clear();
+    // Faults in every page a render of the layer writes (scratch, the lanes'
+    // workspace, the insert rack's lines) on the calling thread, which may
+    // run beside a render but not beside prepare.
+    void populate() const noexcept
+    {
+        scratchLeft.populate();
+        scratchRight.populate();
+        laneScratch.populate();
+        laneWorkspace->populate();
+        inserts.populate();
+    }
 
     //==============================================================================
     // Notes go to the allocator; the engine's note-on also makes the layer

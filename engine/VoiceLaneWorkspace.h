@@ -20,7 +20,11 @@ public:
     VoiceLaneWorkspace& operator= (const VoiceLaneWorkspace&) = delete;
 
     void* data() const { return memory; }
+    // Has the kernel supply its pages now, on the calling thread, without
+    // changing what they hold (see ZeroPageBuffer::populate).
+    void populate() const noexcept;
 
 private:
     void* memory;
+    size_t size;
 };

@@ -1,5 +1,7 @@
 #include "notes/MidiEventQueue.h"
 
+#include "notes/MidiBufferFill.h"
+
 MidiEventQueue::MidiEventQueue() : iterator (bufferA.cbegin())
 {
     bufferA.ensureSize ((size_t) (capacity * MidiEventTriage::bytesPerEvent));
@@ -24,9 +26,18 @@ void MidiEventQueue::addEvents (const juce::MidiBuffer& incoming)
     forEachShort (incoming, [&count] (const juce::uint8*, int, int) { ++count; });
     if (count <= capacity)
     {
-        forEachShort (incoming, [this] (const juce::uint8* data, int numBytes, int position) {
-            current->addEvent (data, numBytes, position);
+        // Both are in time order: one merge, the kept events first at equal positions.
+        spare->clear();
+        auto kept = current->cbegin();
+        const auto keptEnd = current->cend();
+        forEachShort (incoming, [&] (const juce::uint8* data, int numBytes, int position) {
+            for (; kept != keptEnd && (*kept).samplePosition <= position; ++kept)
+                MidiBufferFill::append (*spare, (*kept).data, (*kept).numBytes, (*kept).samplePosition);
+            MidiBufferFill::append (*spare, data, numBytes, position);
         });
+        for (; kept != keptEnd; ++kept)
+            MidiBufferFill::append (*spare, (*kept).data, (*kept).numBytes, (*kept).samplePosition);
+        std::swap (current, spare);
     }
     else
     {
@@ -49,7 +60,8 @@ void MidiEventQueue::advance (int n)
 {
     n = juce::jmax (0, n);
     spare->clear();
-    spare->addEvents (*current, n, -1, -n);
+    for (auto it = current->findNextSamplePosition (n); it != current->cend(); ++it)
+        MidiBufferFill::append (*spare, (*it).data, (*it).numBytes, (*it).samplePosition - n);
     std::swap (current, spare);
     restartIterator();
 }

@@ -406,7 +406,9 @@ vst::IntPtr VstWrapper::processEvents (const void* listPointer)
     forEachListed ([&listed] (const juce::uint8*, int, int) { ++listed; });
     if (pendingCount + listed <= maxPendingEvents)
     {
-        forEachListed ([this] (const juce::uint8* data, int length, int at) { pendingMidi.addEvent (data, length, at); });
+        forEachListed (
+            [this] (const juce::uint8* data, int length, int at) { MidiBufferFill::append (pendingMidi, data, length, at); });
+        pendingSorter.sort (pendingMidi);
         pendingCount += listed;
         return 1;
     }
@@ -594,12 +596,13 @@ void VstWrapper::processReplacing (float** inputs, float** outputs, int numSampl
 
     fetchTimeInfo();
 
-    // Events for this host block, positions clamped into it.
+    // Events for this host block, positions clamped into it (the pending ones
+    // are in time order, and clamping keeps it).
     blockMidi.clear();
     {
         const juce::SpinLock::ScopedLockType pl (pendingLock);
         for (const auto meta : pendingMidi)
-            blockMidi.addEvent (meta.data, meta.numBytes, juce::jlimit (0, numSamples - 1, meta.samplePosition));
+            MidiBufferFill::append (blockMidi, meta.data, meta.numBytes, juce::jlimit (0, numSamples - 1, meta.samplePosition));
         pendingMidi.clear();
         pendingCount = 0;
     }
@@ -633,9 +636,13 @@ void VstWrapper::processSubBlock (float** inputs, float** outputs, int offset, i
 
     // The part of the block's events that falls into this piece.
     subMidi.clear();
-    for (const auto meta : blockMidi)
-        if (meta.samplePosition >= offset && meta.samplePosition < offset + numSamples)
-            subMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition - offset);
+    for (auto it = blockMidi.findNextSamplePosition (offset); it != blockMidi.cend(); ++it)
+    {
+        const auto meta = *it;
+        if (meta.samplePosition >= offset + numSamples)
+            break;
+        MidiBufferFill::append (subMidi, meta.data, meta.numBytes, meta.samplePosition - offset);
+    }
 
     updatePosition (offset);
 

@@ -2,6 +2,7 @@
 
 #include "platform/PluginHostInterface.h"
 #include "platform/VstAbi.h"
+#include "notes/MidiBufferFill.h"
 #include "notes/MidiEventTriage.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -115,6 +116,8 @@ private:
     juce::MidiBuffer pendingMidi, pendingSpare;
     int pendingCount = 0;
     MidiEventTriage pendingTriage;
+    // A host may list its events out of time order, or send several lists.
+    MidiBufferSorter pendingSorter { maxPendingEvents };
 
     // Per-block scratch, allocated at prepare time.
     juce::MidiBuffer blockMidi, subMidi;

@@ -28,6 +28,15 @@ bool DeferredChanges::Batch::isEmpty() const noexcept
     return true;
 }
 
+int DeferredChanges::countPending() const noexcept
+{
+    int count = 0;
+    for (const auto& kind : bits)
+        for (const auto& word : kind)
+            count += __builtin_popcountll (word.load (std::memory_order_relaxed));
+    return count;
+}
+
 bool DeferredChanges::take (Batch& batch) noexcept
 {
     if (! pending.exchange (false, std::memory_order_acq_rel))

@@ -89,6 +89,8 @@ public:
     bool take (Batch& batch) noexcept;
     // Whether anything was marked since the last take (a hint: take decides).
     bool hasPending() const noexcept { return pending.load (std::memory_order_relaxed); }
+    // How many changes are marked now (a snapshot while other threads mark).
+    int countPending() const noexcept;
     // Marks again what the batch still holds (a taker that ran out of time)
     // and empties it.
     void putBack (Batch& batch) noexcept;

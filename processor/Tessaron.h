@@ -234,6 +234,9 @@ private:
     int presetNameIndex (PresetCollection* collection) const;
 
     void globalParameterChanged (Parameter* parameter, int index);
+    // After a sound was loaded on a thread that does not render: faults in
+    // what the enabled layers will write, before the audio thread plays them.
+    void prefaultEnabledLayers();
 
     // Changes of the sound from threads other than the rendering one wait in
     // `deferredChanges` until the audio thread applies them at the start of
@@ -280,8 +283,12 @@ private:
     void makeReset (const FadedReset::Reset& reset, bool faded);
     // samples of the fade were rendered (or will never be heard): at its end,
     // the one place it ends, the reset, then the load's values and the notes
-    // that waited for it.
+    // that waited for it. Inside a block the values land over the samples
+    // that follow (landValues), else all at once.
     void passFade (int samples);
+    // After samples more of a landing: their share of the load's values, and
+    // the waiting notes once all have landed.
+    void landValues (int samples);
     // Plays the notes of the layers that no longer wait, on the pedal the
     // player keeps, once the load's changes have landed.
     void releaseWaitingNotes();
@@ -368,10 +375,15 @@ private:
     // A whole preset's changes (some 3000) land within a dozen blocks, and
     // none of those blocks spends more than a fraction of its time on them:
     // 256 a block, or one a sample in a longer block, whose time grows alike.
-    // A faded reset's load lands whole at the fade's end instead (passFade),
-    // as its notes wait for it: some 2 ms of that one block.
+    // A faded reset's load, whose notes wait for it, lands faster: evenly
+    // over the 1.5 ms after the fade's end (landingSamples), in stretches of
+    // at most landingPiece samples, so no one small block takes it all.
     static constexpr int maxDeferredChangesPerBlock = 256;
     int changesPerBlock = maxDeferredChangesPerBlock;
+    static constexpr int landingPiece = 16;
+    int landingSamples = 66;
+    // Changes per sample while a faded reset's load lands; 0 when none does.
+    int landingPerSample = 0;
     std::array<Parameter*, DeferredChanges::numIndices> parametersByIndex {};
     // The thread inside or last inside processBlock (null while none renders),
     // and whether it is inside now.

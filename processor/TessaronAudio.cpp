@@ -11,8 +11,10 @@ void Tessaron::prepareToPlay (double sampleRate, int samplesPerBlock)
     // No block renders until the next processBlock: changes apply at once again.
     audioThread.store (nullptr, std::memory_order_release);
     applyDeferredChanges();
+    landingPerSample = 0;
     withEngine ([&] (SynthEngine& e) { e.prepare (sampleRate, samplesPerBlock); });
     fadedReset.prepare (sampleRate);
+    landingSamples = juce::jmax (1, (int) (0.0015 * sampleRate));
     noteInput.prepare (sampleRate);
     keyboardState.reset();
     keyboardNotes.reset();
@@ -26,6 +28,7 @@ void Tessaron::releaseResources()
     }
     audioThread.store (nullptr, std::memory_order_release);
     applyDeferredChanges();
+    landingPerSample = 0;
     keyboardState.reset();
     keyboardNotes.reset();
 }
@@ -80,11 +83,16 @@ void Tessaron::renderPendingSamples()
         int count = juce::jmin (pendingSamples - done, (int) SynthEngine::maxBlockSize);
         if (fadedReset.isFading())
             count = juce::jmin (count, fadedReset.samplesLeft());
+        const bool landing = landingPerSample > 0;
+        if (landing)
+            count = juce::jmin (count, (int) landingPiece);
         if (heard)
             withEngine ([&] (SynthEngine& e) { e.render (outputRouting.getPointers(), count, fadedReset.getGains()); });
         outputRouting.advance (count);
         done += count;
         passFade (count);
+        if (landing)
+            landValues (count);
     }
     pendingSamples = 0;
 }

@@ -127,6 +127,7 @@ void Tessaron::applyGlobalPreset (const Preset& preset)
     for (int L = 0; L < numLayers; ++L)
         for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
             updateEngineParameter (L, j);
+    prefaultEnabledLayers();
 
     // A layer held by its padlock keeps its sound, which now differs from
     // the preset: its timbre shows as modified.
@@ -172,6 +173,7 @@ void Tessaron::applyTimbrePreset (int layer, const Preset& preset)
     });
     for (int j = pushedAfterLoad.first; j <= pushedAfterLoad.last; ++j)
         updateEngineParameter (layer, j);
+    prefaultEnabledLayers();
 
     presetKinds.timbreModified[(size_t) layer] = false;
     if (! arpeLock.isLocked())

@@ -103,10 +103,30 @@ void Tessaron::passFade (int samples)
     if (! fadedReset.advance (samples))
         return;
     makeReset (fadedReset.finishFade(), true);
-    // The notes wait for the load's values: all of them land now, so that
-    // the notes play on the whole new sound at the fade's end.
-    applyDeferredChanges();
+    // The notes wait for the load's values, so that they play on the whole
+    // new sound. Inside a block the values land over the samples after the
+    // fade, a share per stretch: all at once, they overran a small block.
+    if (isRendering())
+    {
+        const int count = deferredChanges.countPending();
+        landingPerSample = count > 0 ? (count + landingSamples - 1) / landingSamples : 0;
+    }
+    else
+    {
+        applyDeferredChanges();
+        landingPerSample = 0;
+    }
     releaseWaitingNotes();
+}
+
+void Tessaron::landValues (int samples)
+{
+    applyDeferredChanges (samples * landingPerSample);
+    releaseWaitingNotes();
+    // Once the notes play, what other threads change meanwhile waits for the
+    // next block's start again, as it always does.
+    if (! deferredChanges.hasPending() || fadedReset.getLandingLayers() == 0)
+        landingPerSample = 0;
 }
 
 void Tessaron::releaseWaitingNotes()

@@ -118,6 +118,17 @@ void Tessaron::globalParameterChanged (Parameter* p, int i)
     changeSound ({ DeferredChanges::route, 0, i });
 }
 
+void Tessaron::prefaultEnabledLayers()
+{
+    if (engine == nullptr || isRendering())
+        return;
+    std::uint32_t enabled = 0;
+    for (int L = 0; L < numLayers; ++L)
+        if (getIntValueAt (LayerParameterLayout::indexOfCopy (L, ParameterId::enabled)) != 0)
+            enabled |= SynthEngine::layerSource (L);
+    engine->prefaultLayers (enabled);
+}
+
 //==============================================================================
 bool Tessaron::isRendering() const noexcept
 {

@@ -169,6 +169,50 @@ TEST (VstPluginEntry, MidiReachesTheProcessorAtItsSample)
     EXPECT_EQ (sent[1].second.getNoteNumber(), 79);
 }
 
+// Hosts may list a block's events out of time order, or in several lists:
+// the processor gets them in time order, those at one sample in the order
+// they were sent, and none lost, in a long block as in one cut into pieces.
+TEST (VstPluginEntry, EventsSentOutOfOrderArriveInTimeOrder)
+{
+    auto p = loadFixture();
+    ASSERT_NE (p, nullptr);
+    const auto noteAt = [] (int key, int at) {
+        vst::MidiEvent e {};
+        e.type = vst::eventMidi;
+        e.byteSize = sizeof (e);
+        e.deltaFrames = at;
+        e.midiData[0] = 0x90;
+        e.midiData[1] = (unsigned char) key;
+        e.midiData[2] = 100;
+        return e;
+    };
+    for (const int announced : { 512, 100 })
+    {
+        p->prepare (44100.0, announced);
+        std::vector<vst::MidiEvent> first { noteAt (40, 300), noteAt (41, 10), noteAt (42, 300), noteAt (43, 0) };
+        std::vector<vst::MidiEvent> second { noteAt (44, 5), noteAt (45, 300), noteAt (46, 10) };
+        for (auto* list : { &first, &second })
+        {
+            std::vector<vst::Event*> events;
+            for (auto& e : *list)
+                events.push_back (reinterpret_cast<vst::Event*> (&e));
+            ASSERT_EQ (sendRawEvents (*p, events, (vst::Int32) events.size()), 1);
+        }
+        juce::AudioBuffer<float> out (22, 512);
+        p->processBlock ({}, out, 512);
+        // The fixture renders its latest note from one event to the next.
+        EXPECT_EQ (markers (out, 512), (std::vector<int> { 0, 5, 10, 300 })) << "announced blocks of " << announced;
+        EXPECT_GT (out.getMagnitude (0, 0, 300), 0.05f) << "announced blocks of " << announced;
+        std::vector<std::pair<int, int>> arrived;
+        for (const auto& [at, message] : p->takeMidiOut())
+            arrived.emplace_back (at, message.getNoteNumber() - 12);
+        EXPECT_EQ (arrived, (std::vector<std::pair<int, int>> {
+                                { 0, 43 }, { 5, 44 }, { 10, 41 }, { 10, 46 }, { 300, 40 }, { 300, 42 }, { 300, 45 } }))
+            << "announced blocks of " << announced;
+        p->release();
+    }
+}
+
 TEST (VstPluginEntry, MainsOnOffWithSeveralBlockSizes)
 {
     auto p = loadFixture();

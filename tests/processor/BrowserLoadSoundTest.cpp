@@ -186,8 +186,9 @@ TEST (GlobalLoadSound, FromAnotherThreadLeavesWithoutClick)
 }
 // A note played in the block right after a host's thread loaded a global
 // preset over a chord waits for the fade and for the load's values to land:
-// at most 50 ms, in short host blocks as in long ones. And it is not lost: it
-// peaks as the same note does on the new sound alone.
+// at most 50 ms, in short host blocks as in long ones (in the shortest the
+// values land over several blocks). And it is not lost: it peaks as the same
+// note does on the new sound alone.
 TEST (GlobalLoadSound, TheNextNoteWaitsLittleAtAnyBlockSize)
 {
     const auto presets = juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets");
@@ -195,7 +196,7 @@ TEST (GlobalLoadSound, TheNextNoteWaitsLittleAtAnyBlockSize)
     ASSERT_TRUE (from.existsAsFile() && to.existsAsFile());
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
-    for (const int block : { 256, 1024 })
+    for (const int block : { 32, 256, 1024 })
     {
         const auto playAfter = [&] (bool chordFirst) {
             Player p;

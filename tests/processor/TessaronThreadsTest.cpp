@@ -8,6 +8,7 @@
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
 #include "parameters/StringParameter.h"
+#include "presets/FilePreset.h"
 #include "processor/MidiControl.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -761,4 +762,73 @@ TEST (TessaronThreads, SendEffectsSwitchedOnElsewhereLeaveTheAudioThreadNoPageFa
     // loaded system moving a page of ours now and then costs one or two.
     EXPECT_LE (faults, 4);
 #endif
+}
+
+// A global preset, or a timbre into layer 1, loaded from the host's thread
+// over a chord, which fades out; the next chord plays the new sound's layers
+// and inserts, which never rendered before. The load faults their pages in
+// on its own thread, so the audio thread's blocks through the fade and the
+// new sound's first second take no page fault (a count, not a time).
+TEST (TessaronThreads, ALoadElsewhereLeavesTheAudioThreadNoPageFaults)
+{
+    const auto factory = juce::File (MORVANTA_FACTORY_PRESETS);
+    const std::pair<PresetKind, const char*> loads[] = {
+        { PresetKind::global, "Presets/Pad/Air And Glass.vkprst" },
+        { PresetKind::global, "Presets/Stack/Brass And Strings Stack.vkprst" },
+        { PresetKind::global, "Presets/Stack/Three Layer Epic.vkprst" },
+        { PresetKind::timbre, "Timbres/Keys/Tine Keys.vktmbr" },
+    };
+    for (const auto& [kind, name] : loads)
+    {
+        const auto file = factory.getChildFile (name);
+        ASSERT_TRUE (file.existsAsFile()) << name;
+        Rig rig;
+        auto& t = *rig.processor;
+        FilePreset preset;
+        preset.load (file, &t.parameterManager, false);
+        if (const auto* defaults = t.getDefaultPreset (t.getPresetCollection (kind)))
+            preset.addMissingValues (*defaults);
+
+        std::binary_semaphore loaded { 0 }, counting { 0 };
+        long faults = -1;
+        float heard = 0.0f;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> out (22, 128);
+            juce::MidiBuffer chord, again;
+            for (const int key : { 48, 55, 60, 64, 67, 72 })
+            {
+                chord.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+                again.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+            }
+            again.addEvents (chord, 0, -1, 0);
+            for (int block = 0; block < 64; ++block)
+            {
+                auto midi = block == 0 ? chord : juce::MidiBuffer();
+                t.processBlock (out, midi);
+            }
+            const long before = minorFaultsOfThisThread();
+            counting.release();
+            loaded.acquire();
+            for (int block = 0; block < 400; ++block)
+            {
+                auto midi = block == 10 ? again : juce::MidiBuffer();
+                t.processBlock (out, midi);
+                for (int ch = 0; ch < out.getNumChannels(); ++ch)
+                    heard = std::max (heard, block > 10 ? out.getMagnitude (ch, 0, 128) : 0.0f);
+            }
+            faults = minorFaultsOfThisThread() - before;
+        });
+        counting.acquire();
+        if (kind == PresetKind::global)
+            t.applyGlobalPreset (preset);
+        else
+            t.applyTimbrePreset (0, preset);
+        loaded.release();
+        audio.join();
+
+        EXPECT_GT (heard, 0.01f) << name << ": the held chord does not play on the new sound";
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        EXPECT_LE (faults, 4) << name;
+#endif
+    }
 }

@@ -569,11 +569,12 @@ TEST (NotesThroughReset, ABlockOfTenThousandEventsAllocatesNothing)
 
 // A global preset loaded by the host over a held chord, the next note in the
 // block right after: it sounds once the chord has faded out, within the fade
-// and 2 ms more, in long host blocks too.
+// and 2 ms more, in long host blocks too, and in short ones, over which the
+// load's values land after the fade.
 TEST (NotesThroughReset, TheNextNoteAfterALoadSoundsAtTheFadesEnd)
 {
     const int fade = ResetFade::lengthAt (rate);
-    for (const int block : { 1024, 4096 })
+    for (const int block : { 32, 1024, 4096 })
     {
         auto p = loadMorvanta();
         ASSERT_NE (p, nullptr);
@@ -585,7 +586,7 @@ TEST (NotesThroughReset, TheNextNoteAfterALoadSoundsAtTheFadesEnd)
         juce::MidiBuffer midi = chord (false);
         midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
         std::vector<float> level;
-        for (int b = 0; b < 3; ++b)
+        for (int b = 0; b < 3 || (int) level.size() < fade + samplesOf (0.02); ++b)
         {
             const auto out = run (*p, block, b == 0 ? midi : juce::MidiBuffer());
             for (int i = 0; i < block; ++i)
