@@ -20,6 +20,7 @@
 // global preset. "of_budget" is the median block as a share of the budget,
 // "per_event_us" the median block per event.
 #include "BenchHome.h"
+#include "BenchPlugin.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,14 +40,7 @@ constexpr int firstHeldKey = 48;
 
 using Environment = BenchHome;
 
-std::unique_ptr<HostedVstPlugin> load()
-{
-    juce::String error;
-    auto p = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    if (p == nullptr)
-        std::abort();
-    return p;
-}
+std::unique_ptr<HostedVstPlugin> load() { return loadBenchPlugin(); }
 
 double threadCpuSeconds()
 {

@@ -4,6 +4,7 @@
 // with every layer at 32 super-saw voices in High quality with an insert
 // effect, all three sends and their effects on.
 #include "BenchHome.h"
+#include "BenchPlugin.h"
 #include "tools/vsthost/HostedVstPlugin.h"
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,14 +23,7 @@ constexpr int blockSize = 512;
 
 using Environment = BenchHome;
 
-std::unique_ptr<HostedVstPlugin> load()
-{
-    juce::String error;
-    auto p = HostedVstPlugin::load (MORVANTA_PLUGIN, error);
-    if (p == nullptr)
-        std::abort();
-    return p;
-}
+std::unique_ptr<HostedVstPlugin> load() { return loadBenchPlugin(); }
 
 void restore (HostedVstPlugin& p, const juce::StringPairArray& sound, const juce::StringPairArray& other)
 {
