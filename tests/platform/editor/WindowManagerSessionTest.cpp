@@ -1131,9 +1131,8 @@ TEST_F (SynthEditorUnderASlowWindowManager, MinimisingKeepsTheSaveAsWindowAndWit
 }
 
 // A host that shows its window again and then does nothing more: no window
-// manager, no traffic of its own, the plug-in's message thread late. The map
-// of the editor's window is the last X request made: it must reach the
-// server all the same.
+// manager, no traffic of its own, the plug-in's message thread late. Nothing
+// but the plug-in itself sends the map of the editor's window on its way.
 class SynthEditorWithoutAWindowManager : public SynthEditorUnderAWindowManager
 {
 protected:
