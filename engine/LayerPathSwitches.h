@@ -36,9 +36,11 @@ public:
     template <typename Render>
     void renderThrough (SynthLayer& layer, float* left, float* right, int32_t n, Render&& render)
     {
+        // The pointers are taken by value: a host's audio thread may have a
+        // small stack, and a captured reference puts its local in memory.
         fade.renderInStretches (
             n,
-            [&] (int32_t start, int32_t count, bool dipping) {
+            [this, &layer, left, right, &render] (int32_t start, int32_t count, bool dipping) {
                 const int32_t made = render (start, count);
                 if (dipping)
                     dip (layer, left + start, right + start, made);

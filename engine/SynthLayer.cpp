@@ -652,7 +652,7 @@ void SynthLayer::render (float* left, float* right, int32_t n, bool quietOutputW
         (lfo1Sync || lfo2Sync)
         && (params.lfo1Reset == LayerVoiceAllocator::resetArpe || params.lfo2Reset == LayerVoiceAllocator::resetArpe);
     // A switch of the voices' path lands where their dip reaches silence.
-    pathSwitches.renderThrough (*this, left, right, n, [&] (int32_t position, int32_t count) {
+    pathSwitches.renderThrough (*this, left, right, n, [this, clocked, left, right] (int32_t position, int32_t count) {
         int32_t end = position + count;
         bool restart1 = false, restart2 = false;
         if (clocked)
