@@ -98,6 +98,16 @@ std::vector<juce::MemoryBlock> factoryGlobalChunks()
     return chunks;
 }
 
+// The plug-in with the first factory global preset handed over as the host's
+// bank chunk, prepared for blocks of that size.
+std::unique_ptr<HostedVstPlugin> loadedWithFirstPreset (const std::vector<juce::MemoryBlock>& chunks, int block)
+{
+    auto p = load();
+    p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunks[0].getSize(), const_cast<void*> (chunks[0].getData()));
+    p->prepare (rate, block);
+    return p;
+}
+
 juce::MidiBuffer heldChord (bool on)
 {
     juce::MidiBuffer midi;
@@ -133,9 +143,7 @@ void GlobalLoad (benchmark::State& state)
     const int block = (int) state.range (0);
     const double budget = block / rate;
     const auto chunks = factoryGlobalChunks();
-    auto p = load();
-    p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunks[0].getSize(), const_cast<void*> (chunks[0].getData()));
-    p->prepare (rate, block);
+    auto p = loadedWithFirstPreset (chunks, block);
     BlockTimer timer (*p, block);
     const juce::MidiBuffer none;
     for (int i = 0; i < timer.blocksIn (0.5); ++i)
@@ -212,9 +220,7 @@ void EventBurst (benchmark::State& state)
     const int events = (int) state.range (1);
     const double budget = block / rate;
     const auto chunks = factoryGlobalChunks();
-    auto p = load();
-    p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunks[0].getSize(), const_cast<void*> (chunks[0].getData()));
-    p->prepare (rate, block);
+    auto p = loadedWithFirstPreset (chunks, block);
     p->reserveEvents (events);
     BlockTimer timer (*p, block);
     const juce::MidiBuffer none;
