@@ -3,6 +3,7 @@
 #include "effects/ModulatedDelayEffect.h"
 #include "dsp/EngineUnits.h"
 #include "dsp/SampleRateContext.h"
+#include "engine/SwitchingSettings.h"
 #include "parameters/ParameterIds.h"
 
 ChorusInsert::ChorusInsert (ModulatedDelayEffect& d, const SampleRateContext& c) : delay (d), context (c) {}
@@ -53,6 +54,7 @@ void ChorusInsert::setSpeed (int32_t index)
 
 void ChorusInsert::setMode (int32_t index)
 {
+    static_assert (switchDipOf (ParameterId::chorusMode) == SwitchDip::glides, "the second voice glides in and out");
     mode = index;
     if (isActive())
         delay.setSecondLevel (index == 1 ? 1.0 : 0.0);

@@ -3,6 +3,7 @@
 #include "effects/ModulatedDelayEffect.h"
 #include "dsp/EngineUnits.h"
 #include "dsp/SampleRateContext.h"
+#include "engine/SwitchingSettings.h"
 #include "parameters/ParameterIds.h"
 
 FlangerInsert::FlangerInsert (ModulatedDelayEffect& d, const SampleRateContext& c) : delay (d), context (c) {}
@@ -57,6 +58,7 @@ void FlangerInsert::setFeedback (double x)
 
 void FlangerInsert::setInvert (bool on)
 {
+    static_assert (switchDipOf (ParameterId::flangerInvert) == SwitchDip::glides, "the feedback's sign glides over");
     invert = on;
     if (isActive())
         delay.setFeedback (feedback, on ? -1.0f : 1.0f);

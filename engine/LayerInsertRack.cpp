@@ -37,17 +37,29 @@ constexpr std::array<uint8_t, LayerInsertRack::numInsertIds> ownerChoices()
     return owners;
 }
 
+// The rack's rows of the list: the choice itself (select), the stages it
+// holds for the insert in use, and those an insert glides through itself.
 constexpr std::array<bool, LayerInsertRack::numInsertIds> declaredStageSwitches()
 {
+    if (switchDipOf (ParameterId::insertEffect) != SwitchDip::insert)
+        throw "Insert Effect lands in the rack's dip, and the list does not declare it so";
+    const auto owners = ownerChoices();
     std::array<bool, LayerInsertRack::numInsertIds> switches {};
     for (const auto& s : switchingSettings)
     {
-        if (s.dip != SwitchDip::insert || s.id == ParameterId::insertEffect)
+        if (s.id == ParameterId::insertEffect || (s.dip != SwitchDip::insert && s.dip != SwitchDip::glides))
             continue;
-        // A stage switch outside the inserts' run would reach no insert.
-        if (! ParameterGroups::layerInserts.contains (s.id))
+        const bool inRun = ParameterGroups::layerInserts.contains (s.id);
+        // A stage switch outside the inserts' run would reach no insert; a
+        // glide there is a send effect's (SendEffectSettingLaw).
+        if (s.dip == SwitchDip::insert && ! inRun)
             throw "a stage switch is declared outside the inserts' run";
-        switches[(size_t) (s.id - ParameterGroups::layerInserts.first)] = true;
+        if (! inRun)
+            continue;
+        const auto k = (size_t) (s.id - ParameterGroups::layerInserts.first);
+        if (owners[k] == 0)
+            throw "a switch of the inserts' run is declared that no insert takes";
+        switches[k] = s.dip == SwitchDip::insert;
     }
     return switches;
 }

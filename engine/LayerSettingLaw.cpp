@@ -8,6 +8,7 @@
 #include "engine/LayerPathSwitches.h"
 #include "parameters/ParameterIds.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <type_traits>
@@ -92,6 +93,10 @@ void keyboardFollow (SynthLayer& layer, float y, bool)
 
 void insertChoice (SynthLayer& layer, float y, bool) { layer.inserts.select (choiceOf<LayerInsertRack::numChoices - 1> (y)); }
 
+// A switch whose every value changes the path: sync restarts the
+// oscillators' phases, and the filter type and VCA source are each a path of their own.
+bool everyValueSwitches (const SynthLayer&, float) { return true; }
+
 // The strip's switches change what is heard only where their stage runs: the
 // EQ's place and the compressor's ratio while those are on.
 bool eqSwitches (const SynthLayer& layer, float y) { return isOn (y) != layer.strip.equaliser.isEnabled(); }
@@ -137,7 +142,7 @@ constexpr LayerSettingLaw rows[] = {
     { vcoTracking, toRecord<&P::vcoTracking, flag> },
     { vcoRange, toRecord<&P::vcoRange, octaves> },
     { vcoRangeFilterAffect, toRecord<&P::vcoRangeFilterAffect, flag> },
-    { vcoSyncMode, syncMode },
+    { vcoSyncMode, syncMode, {}, everyValueSwitches },
     { vcoPulseModulationSource, toRecord<&P::vcoPulseModulationSource, reversedChoiceOf<3>> },
     { mixerSubWave, subWave },
     { mixerNoiseType, toRecord<&P::noiseType, reversedChoiceOf<2>> },
@@ -148,14 +153,14 @@ constexpr LayerSettingLaw rows[] = {
     { superSaw, toLayer<&L::setSuperSaw, isOn> },
     { superSawDetune, toLayer<&L::setSuperSawDetune, same> },
     { superSawAmount, toLayer<&L::setSuperSawAmount, same> },
-    { filterType, toLayer<&L::setFilterType, choiceOf<2>> },
+    { filterType, toLayer<&L::setFilterType, choiceOf<2>>, {}, everyValueSwitches },
     { vcfKeyboard, keyboardFollow },
     { hpfFrequency, highPassFrequency },
     { benderVco, toRecord<&P::benderVco, bendVcoRange> },
     { benderVcf, toRecord<&P::benderVcf, bendVcfRange> },
     { modulationVco, toRecord<&P::modulationVco, wheelVcoDepth> },
     { modulationVcf, toRecord<&P::modulationVcf, same> },
-    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>> },
+    { vcaSource, toRecord<&P::vcaSource, reversedChoiceOf<3>>, {}, everyValueSwitches },
     { env1Polarity, toRecord<&P::env1Polarity, flag> },
     { env1TriggerSource, toRecord<&P::env1TriggerSource, reversedChoiceOf<3>> },
     { env2Polarity, toRecord<&P::env2Polarity, flag> },
@@ -218,24 +223,29 @@ static_assert (
         return voiceSwitches <= LayerPathSwitches::maxHeld && stripSwitches <= LayerPathSwitches::maxHeld;
     }(),
     "every path switch has a place to wait in");
-// A layer switch declared without a row would never wait, and a row that
-// tells whether a value changes the sound is a switch that must be declared.
+// The rows that switch a layer's path are those that tell whether a value
+// changes the sound, and Filter Mode (SynthLayer::setFilterMode): a layer
+// switch declared without such a row would never wait, and one left out of
+// the list would land at once.
+constexpr auto layerSwitches = [] {
+    constexpr size_t count = 1 + (size_t) std::count_if (std::begin (table), std::end (table), [] (const auto& row) {
+                                 return row.changesSound != nullptr;
+                             });
+    std::array<int32_t, count> ids { ParameterId::filterMode };
+    size_t i = 1;
+    for (const auto& row : table)
+        if (row.changesSound != nullptr)
+            ids[i++] = row.id;
+    return ids;
+}();
 static_assert (
     [] {
-        for (const auto& s : switchingSettings)
-        {
-            const bool layers = s.dip == SwitchDip::voices || s.dip == SwitchDip::strip;
-            // Filter Mode waits in SynthLayer::setFilterMode.
-            if (! layers || s.id == ParameterId::filterMode)
-                continue;
-            bool found = false;
-            for (const auto& row : table)
-                found = found || row.id == s.id;
-            if (! found)
+        const auto layerDip = [] (SwitchDip d) { return d == SwitchDip::voices || d == SwitchDip::strip; };
+        for (const int32_t id : layerSwitches)
+            if (! layerDip (switchDipOf (id)))
                 return false;
-        }
-        for (const auto& row : table)
-            if (row.changesSound != nullptr && row.dip != SwitchDip::voices && row.dip != SwitchDip::strip)
+        for (const auto& s : switchingSettings)
+            if (layerDip (s.dip) && std::find (layerSwitches.begin(), layerSwitches.end(), s.id) == layerSwitches.end())
                 return false;
         return true;
     }(),

@@ -21,7 +21,8 @@ struct LayerSettingLaw
     // (LayerPathSwitches), over the voices' sum or over the channel strip's output.
     SwitchDip dip = SwitchDip::none;
     // Of a switch that dips: whether the value changes what the layer sounds
-    // like now; one that does not lands at once. Null: every value does.
+    // like now; one that does not lands at once. Null for a setting that
+    // switches no path: a row with one must be declared, and one declared must have one.
     bool (*changesSound) (const SynthLayer& layer, float y) = nullptr;
 
     // The row of a layer-local parameter index, or nullptr.

@@ -3,6 +3,7 @@
 #include "effects/PhaserEffect.h"
 #include "dsp/EngineUnits.h"
 #include "dsp/SampleRateContext.h"
+#include "engine/SwitchingSettings.h"
 #include "parameters/ParameterIds.h"
 
 PhaserInsert::PhaserInsert (PhaserEffect& p, const SampleRateContext& c) : phaser (p), context (c) {}
@@ -41,6 +42,7 @@ void PhaserInsert::setSpeed (double x)
 
 void PhaserInsert::setMode (int32_t index)
 {
+    static_assert (switchDipOf (ParameterId::phaserMode) == SwitchDip::glides, "the second stage's depth glides");
     mode = index;
     if (isActive())
         phaser.setSecondDepth (index != 0 ? 0.1 : 0.0);

@@ -6,15 +6,8 @@
 #include "engine/SwitchingSettings.h"
 
 // A return's one switch that dips is its strip's EQ.
-static_assert (
-    [] {
-        for (const auto& s : switchingSettings)
-            if (s.dip == SwitchDip::sendReturn && s.id != ParameterId::fx1Eq && s.id != ParameterId::fx2Eq
-                && s.id != ParameterId::fx3Eq)
-                return false;
-        return true;
-    }(),
-    "every switch declared of a return lands here");
+static_assert (holdsAsDeclared (SwitchDip::sendReturn, ReturnPathSwitches::eqSettings),
+               "every switch declared of a return lands here, and every one held here is declared");
 
 void ReturnPathSwitches::prepare (const SendEffects& effects, double sampleRate)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/SendEffectSettingLaw.h"
 #include "engine/SwitchFade.h"
+#include "parameters/ParameterIds.h"
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,8 @@ class ReturnPathSwitches
 {
 public:
     static constexpr int numReturns = 3;
+    // The setting of each return's switch, FX 1's first.
+    static constexpr std::array<int32_t, numReturns> eqSettings { ParameterId::fx1Eq, ParameterId::fx2Eq, ParameterId::fx3Eq };
 
     // The dip's way down and up, 5 ms each; whatever waits lands.
     void prepare (const SendEffects& effects, double sampleRate);

@@ -5,7 +5,12 @@
 #include "effects/ReverbEffect.h"
 #include "effects/StereoDelayEffect.h"
 #include "engine/LawRows.h"
+#include "engine/SwitchingSettings.h"
 #include "parameters/ParameterIds.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace
 {
@@ -92,7 +97,8 @@ constexpr SendEffectSettingLaw table[] = {
     { fx2Sync, toDelayTimes<&D::setSync, isOn> },
     { fx2FeedbackCutoff, toDelay<&D::setFeedbackCutoff, same> },
     { fx2FeedbackReso, toDelay<&D::setFeedbackResonance, same> },
-    { fx2FeedbackType, toDelay<&D::setFeedbackType, choiceOf<3>> },
+    // The feedback filter's coefficients glide from those the line heard.
+    { fx2FeedbackType, toDelay<&D::setFeedbackType, choiceOf<3>>, true },
     { fx2DelayLeftScale, toDelayTimes<&D::setLeftScale, choiceOf<2>> },
     { fx2DelayTimeLeftNominator, toDelayTimes<&D::setLeftNominator, fractionTerm> },
     { fx2DelayTimeLeftDenominator, toDelayTimes<&D::setLeftDenominator, fractionTerm> },
@@ -104,11 +110,25 @@ constexpr SendEffectSettingLaw table[] = {
     { fx3Offset, chorusOffset },
     { fx3Depth, chorusDepth },
     { fx3Rate, chorusRate },
-    { fx3Mode, toChorus<&C::setSecondLevel, same> },
+    // The second voice glides in and out, as the Chorus insert's mode has it.
+    { fx3Mode, toChorus<&C::setSecondLevel, same>, true },
     { fx3HiPass, toChorus<&C::setHighPass, same> },
     { fx3Stereo, chorusStereo },
 };
 
+constexpr auto glidingSettings = [] {
+    constexpr size_t count =
+        (size_t) std::count_if (std::begin (table), std::end (table), [] (const auto& row) { return row.glides; });
+    std::array<int32_t, count> ids {};
+    size_t i = 0;
+    for (const auto& row : table)
+        if (row.glides)
+            ids[i++] = row.id;
+    return ids;
+}();
+static_assert (holdsAsDeclared (SwitchDip::glides, glidingSettings,
+                                [] (int32_t id) { return ParameterGroups::sendEffects.contains (id); }),
+               "every send effect's switch that glides is declared so, and every one declared glides here");
 } // namespace
 
 const SendEffectSettingLaw* SendEffectSettingLaw::find (int32_t id) noexcept { return LawRows<table>::find (id); }

@@ -21,6 +21,9 @@ struct SendEffectSettingLaw
 {
     int32_t id;
     void (*apply) (const SendEffects& effects, float y);
+    // The setter switches the effect's path from one form to another and
+    // glides through the change by itself, as the list declares it (SwitchDip::glides).
+    bool glides = false;
 
     // The row of a parameter index, or nullptr.
     static const SendEffectSettingLaw* find (int32_t id) noexcept;

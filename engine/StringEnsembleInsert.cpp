@@ -61,6 +61,7 @@ void StringEnsembleInsert::activate()
 
 void StringEnsembleInsert::setMode (int32_t index)
 {
+    static_assert (switchDipOf (ParameterId::stringEnsembleMode) == SwitchDip::glides, "the delays' depths glide");
     mode = index;
     if (! isActive())
         return;

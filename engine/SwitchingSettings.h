@@ -23,7 +23,10 @@ enum class SwitchDip : uint8_t
     // A send effect's return dips (ReturnPathSwitches).
     sendReturn,
     // The effect switched off takes its layers' sends until their gains have glided out.
-    sends
+    sends,
+    // A source moved to another output pair dips on the old pair and comes up
+    // on the new one, the other sources there playing on (OutputPairSwitches).
+    output
 };
 
 struct SwitchingSetting
@@ -34,7 +37,9 @@ struct SwitchingSetting
 
 // Every setting that switches a signal path, each once: the engine holds
 // each that dips in the dip named here and nowhere else, and the switch
-// tests are made from this list, those that glide included.
+// tests are made from this list, those that glide included. Where the engine
+// holds a switch it reads its row (holdsAsDeclared), so a row left out, or a
+// switch held without one, stops the build.
 inline constexpr SwitchingSetting switchingSettings[] = {
     { ParameterId::filterMode, SwitchDip::voices },
     { ParameterId::filterType, SwitchDip::voices },
@@ -56,6 +61,8 @@ inline constexpr SwitchingSetting switchingSettings[] = {
     { ParameterId::chorusMode, SwitchDip::glides },
     { ParameterId::flangerInvert, SwitchDip::glides },
     { ParameterId::phaserMode, SwitchDip::glides },
+    // The send chorus's second voice, which the Chorus Mode above also sets.
+    { ParameterId::fx3Mode, SwitchDip::glides },
 
     { ParameterId::fx1Eq, SwitchDip::sendReturn },
     { ParameterId::fx2Eq, SwitchDip::sendReturn },
@@ -65,6 +72,11 @@ inline constexpr SwitchingSetting switchingSettings[] = {
     { ParameterId::fx1State, SwitchDip::sends },
     { ParameterId::fx2State, SwitchDip::sends },
     { ParameterId::fx3State, SwitchDip::sends },
+
+    { ParameterId::audioOutputNumber, SwitchDip::output },
+    { ParameterId::fx1AudioOutputNumber, SwitchDip::output },
+    { ParameterId::fx2AudioOutputNumber, SwitchDip::output },
+    { ParameterId::fx3AudioOutputNumber, SwitchDip::output },
 };
 
 // The dip of a setting, none for one not listed.
@@ -85,3 +97,32 @@ static_assert (
         return true;
     }(),
     "each switching setting is listed once, with its dip");
+
+// Whether the settings one part of the engine holds in dip d are the very ones
+// the list declares with d, of those that `within` the part's reach: each row
+// read there, and nothing held there that the list leaves out. The holders'
+// static_asserts call it, so either fault stops the build where it is held.
+template <typename Held, typename Within>
+constexpr bool holdsAsDeclared (SwitchDip d, const Held& held, Within within) noexcept
+{
+    for (const int32_t id : held)
+        if (switchDipOf (id) != d || ! within (id))
+            return false;
+    for (const auto& s : switchingSettings)
+    {
+        if (s.dip != d || ! within (s.id))
+            continue;
+        bool found = false;
+        for (const int32_t id : held)
+            found = found || id == s.id;
+        if (! found)
+            return false;
+    }
+    return true;
+}
+
+template <typename Held>
+constexpr bool holdsAsDeclared (SwitchDip d, const Held& held) noexcept
+{
+    return holdsAsDeclared (d, held, [] (int32_t) { return true; });
+}

@@ -13,6 +13,7 @@
 #include "engine/LayerVoiceParams.h"
 #include "engine/MixKernels.h"
 #include "engine/SendEffectSettingLaw.h"
+#include "engine/SwitchingSettings.h"
 #include "engine/SynthLayer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIds.h"
@@ -30,6 +31,9 @@ using namespace EngineUnits;
 // A layer renders one of the engine's pieces at a time, and its insert rack
 // keeps a dry copy of a whole piece while a switch dips.
 static_assert (LayerInsertRack::maxBlock >= SynthEngine::maxBlockSize);
+static_assert (OutputPairSwitches::maxBlock >= SynthEngine::maxBlockSize
+               && OutputPairSwitches::numSources == SynthEngine::numSources
+               && OutputPairSwitches::numLayers == SynthEngine::numLayers);
 
 namespace
 {
@@ -221,10 +225,19 @@ std::pair<int32_t, int32_t> renderReturn (float* bl, float* br, float* ol, float
     return { lastLeft, lastRight };
 }
 
+// The State parameter of each send effect: switched off, the effect takes its
+// layers' sends on until their gains have glided out (mixLayer).
+constexpr std::array<int32_t, SynthEngine::numSendEffects> stateSettings { ParameterId::fx1State, ParameterId::fx2State,
+                                                                           ParameterId::fx3State };
+static_assert (holdsAsDeclared (SwitchDip::sends, stateSettings), "every send effect's switch is declared, and held here");
+
 // The send effect 0..2 that a State parameter switches, or -1 for any other index.
 int effectOfState (int32_t index) noexcept
 {
-    return index == ParameterId::fx1State ? 0 : index == ParameterId::fx2State ? 1 : index == ParameterId::fx3State ? 2 : -1;
+    for (int k = 0; k < SynthEngine::numSendEffects; ++k)
+        if (index == stateSettings[(size_t) k])
+            return k;
+    return -1;
 }
 } // namespace
 
@@ -297,6 +310,7 @@ void SynthEngine::prepare (double sampleRate, int32_t blockSize)
     for (auto& layer : layers)
         layer->prepare (context.sampleRateF, blockSize);
     returnSwitches.prepare (sendEffects(), sampleRate);
+    outputSwitches.prepare (sampleRate);
     // The lines are fresh: those of an effect that is on are faulted in here.
     for (int k = 0; k < numSendEffects; ++k)
         if (effectOn[(size_t) k] != 0)
@@ -320,6 +334,7 @@ void SynthEngine::prefaultLayers (uint32_t layerBits)
     masterRamp.populate();
     layerBuffers.populate();
     busBuffers.populate();
+    outputSwitches.populate();
     for (int i = 0; i < numLayers; ++i)
         if ((layerBits & layerSource (i)) != 0)
             layers[(size_t) i]->populate();
@@ -398,6 +413,9 @@ void SynthEngine::setReturnStripParameter (int32_t index, float y)
     // The three return strips share one layout of seven parameters, FX 1 first:
     // each is handled as its FX 1 counterpart.
     constexpr int stripSize = ParameterId::fx2Paning - ParameterId::fx1Paning;
+    static_assert (ReturnPathSwitches::eqSettings[1] == ParameterId::fx1Eq + stripSize
+                       && ReturnPathSwitches::eqSettings[2] == ParameterId::fx1Eq + 2 * stripSize,
+                   "each return's EQ switch waits in the dip of its own return");
     const int effect = (index - ParameterId::fx1Paning) / stripSize;
     const auto k = (size_t) effect;
     ReturnStripEq& strip = effect == 0   ? reverbEffect->returnStripEq()
@@ -585,6 +603,15 @@ void SynthEngine::silenceLayer (int32_t layer)
 {
     layers[(size_t) layer]->clear();
     clearLayerLines (layer);
+    outputSwitches.finish (layer);
+}
+
+void SynthEngine::setOutputPair (int32_t source, int32_t pair)
+{
+    if (source < 0 || source >= numSources)
+        return;
+    const bool sounding = source < numLayers ? layers[(size_t) source]->isActive() : returnSounds (source - numLayers);
+    outputSwitches.setPair (source, pair, sounding);
 }
 
 void SynthEngine::clearLayerLines (int32_t layer)
@@ -600,6 +627,8 @@ void SynthEngine::reset()
 {
     for (int k = 0; k < numSendEffects; ++k)
         returnSwitches.finish (sendEffects(), k);
+    for (int source = 0; source < numSources; ++source)
+        outputSwitches.finish (source);
     reverbEffect->clear();
     delayEffect->clear();
     chorusEffect->clear();
@@ -748,8 +777,9 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
     auto& gains = smoothedSendGains[(size_t) i];
     if (! layer.isActive())
     {
-        // Nothing sounds, so the gains may take their settings at once.
+        // Nothing sounds, so the gains and the output pair may take their settings at once.
         gains = target;
+        outputSwitches.finish (i);
         return;
     }
     // The whole layer fades, what it sends with what it plays.
@@ -765,6 +795,7 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
     block.busesSilent = block.busesSilent && ! sends;
     const float glide = context.smoothingF;
     float peakLeft = 0.0f, peakRight = 0.0f;
+    const auto [outLeft, outRight] = outputSwitches.target (outputs, i, n);
     bool gainsSettled = true;
     for (size_t j = 0; j < gains.size(); ++j)
         gainsSettled = gainsSettled && floatBits (Smoothing::approach (gains[j], target[j], glide)) == floatBits (gains[j]);
@@ -782,8 +813,8 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
         }
         // The faded layer goes straight into its outputs: each output still
         // takes its layers' adds in the layers' order, before any return.
-        peakLeft = fadeAddAndPeak (outputs[2 * i], left, gains[3], block.master, block.masterSteady, peakLeft, n);
-        peakRight = fadeAddAndPeak (outputs[2 * i + 1], right, gains[3], block.master, block.masterSteady, peakRight, n);
+        peakLeft = fadeAddAndPeak (outLeft, left, gains[3], block.master, block.masterSteady, peakLeft, n);
+        peakRight = fadeAddAndPeak (outRight, right, gains[3], block.master, block.masterSteady, peakRight, n);
     }
     else
     {
@@ -802,9 +833,11 @@ inline __attribute__ ((always_inline)) void SynthEngine::mixLayer (int i, float*
                                         peakLeft, peakRight);
         store (gains.data(), g);
         fillMasterRamp (block);
-        addProducts (outputs[2 * i], left, block.master, n);
-        addProducts (outputs[2 * i + 1], right, block.master, n);
+        addProducts (outLeft, left, block.master, n);
+        addProducts (outRight, right, block.master, n);
     }
+    if (outputSwitches.isMoving (i))
+        outputSwitches.addMoving (outputs, i, n);
     raiseMeters (i, peakLeft, peakRight);
 }
 
@@ -833,6 +866,7 @@ __attribute__ ((noinline)) void SynthEngine::runSendEffects (BlockMix& block)
         if (! shouldProcessEffect (k) && ! block.sentTo[k])
         {
             returnSwitches.finish (effects, k);
+            outputSwitches.finish (numLayers + k);
             continue;
         }
         block.busesSilent = false;
@@ -862,9 +896,11 @@ __attribute__ ((noinline)) void SynthEngine::mixReturns (float* const* outputs, 
     for (int k = 0; k < numSendEffects; ++k)
     {
         const MixKernels::ReturnFactors pan { returnBalance[(size_t) k], 0.0f };
-        const auto lastLit =
-            renderReturn (busLeft (k), busRight (k), outputs[16 + 2 * k], outputs[17 + 2 * k], block.master, block.masterSteady,
-                          pan, smoothedReturnFader[(size_t) k], returnFader[(size_t) k], context.smoothingF, n);
+        const auto [outLeft, outRight] = outputSwitches.target (outputs, numLayers + k, n);
+        const auto lastLit = renderReturn (busLeft (k), busRight (k), outLeft, outRight, block.master, block.masterSteady, pan,
+                                           smoothedReturnFader[(size_t) k], returnFader[(size_t) k], context.smoothingF, n);
+        if (outputSwitches.isMoving (numLayers + k))
+            outputSwitches.addMoving (outputs, numLayers + k, n);
         for (const auto& [j, last] :
              { std::pair { (size_t) (2 * k), lastLit.first }, std::pair { (size_t) (2 * k + 1), lastLit.second } })
             returnClip[j] = stepUntilSettled (last >= 0 ? 1.0f : returnClip[j], last >= 0 ? n - last : n,
@@ -1020,6 +1056,9 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, bool any
             return false;
     }
 
+    // Returns that carry nothing move to their pairs at once.
+    for (int k = 0; k < numSendEffects; ++k)
+        outputSwitches.finish (numLayers + k);
     // The returns are zeros, and nobody reads the buses before the next block
     // clears them. Adding a zero (times a finite master) changes only a -0
     // output, which the caller's cleared buffers cannot hold while no layer
@@ -1035,8 +1074,7 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, bool any
     for (int k = 0; k < numSendEffects && ! outputsUntouched; ++k)
     {
         const auto [outL, outR] = quietReturn[k];
-        float* returnLeft = outputs[16 + 2 * k];
-        float* returnRight = outputs[17 + 2 * k];
+        const auto [returnLeft, returnRight] = outputSwitches.target (outputs, numLayers + k, n);
         if (! masterHeld)
         {
             addScaled (returnLeft, outL, master, n);

@@ -4,6 +4,7 @@
 #include "dsp/MixLaws.h"
 #include "dsp/SampleRateContext.h"
 #include "dsp/ZeroPageBuffer.h"
+#include "engine/OutputPairSwitches.h"
 #include "engine/ReturnPathSwitches.h"
 
 #include <array>
@@ -119,11 +120,21 @@ public:
     // active layer, a send effect whose tail rings.
     uint32_t getSoundingSources() const noexcept;
 
-    // Adds n samples of every source into outputs: entries 2i and 2i + 1 take
-    // layer i, 16..21 the FX 1..3 returns. The caller clears the outputs and may
-    // pass the same buffers for several sources (they sum). Any n is accepted;
-    // it is rendered in pieces of at most 4096 samples. The fading sources
-    // are scaled by the fade's gains, whose places count from the first sample.
+    // The output pair 0..10 a source (layer 0..7, the FX 1..3 returns 8..10)
+    // plays into: one that sounds moves there in a dip of its own, one that is
+    // silent at once. At first each plays into the pair of its own number.
+    void setOutputPair (int32_t source, int32_t pair);
+    // The pair a source was last given, and the one it plays into now.
+    int32_t getOutputPair (int32_t source) const noexcept { return outputSwitches.wantedPair (source); }
+    int32_t getHeardOutputPair (int32_t source) const noexcept { return outputSwitches.heardPair (source); }
+
+    // Adds n samples of every source into the output pairs: entries 2p and
+    // 2p + 1 are pair p, into which the sources set to it play (at first layer
+    // i into entries 2i and 2i + 1, the FX 1..3 returns into 16..21). The caller
+    // clears the outputs and may pass the same buffers for several pairs
+    // (they sum). Any n is accepted; it is rendered in pieces of at most 4096
+    // samples. The fading sources are scaled by the fade's gains, whose places
+    // count from the first sample.
     void render (float* const* outputs, int32_t n, const FadeGains& fade);
     void render (float* const* outputs, int32_t n);
 
@@ -246,6 +257,8 @@ private:
     std::array<uint8_t, numSendEffects> effectOn {};
     // The returns' strip EQ switches, landing in a dip of the return.
     ReturnPathSwitches returnSwitches;
+    // Each source's output pair, moving in a dip of that source alone.
+    OutputPairSwitches outputSwitches;
     SendEffects sendEffects() noexcept { return { *reverbEffect, *delayEffect, *chorusEffect }; }
     std::array<float, numSendEffects> returnPan {};
     // The balance each return's pan gives (MixLaws::balanceAt), worked out as the pan is set.

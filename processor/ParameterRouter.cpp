@@ -89,8 +89,11 @@ struct ParameterRouter::Decider
 
     // Arpeggiator rows call one setter, which holds that arpeggiator's lock itself.
     static constexpr Run layerRuns[] = {
-        { only (ParameterId::audioOutputNumber),
-          { [] (Tessaron& t, const Parameter& p, int L, int) { t.outputRouting.setPair (L, p.getIntValue() - 1); } } },
+        // The engine moves a sounding layer to its pair in a dip of its own.
+        { only (ParameterId::audioOutputNumber), { [] (Tessaron& t, const Parameter& p, int L, int) {
+              const int pair = p.getIntValue() - 1;
+              t.withEngine ([&] (SynthEngine& e) { e.setOutputPair (L, pair); });
+          } } },
         { only (ParameterId::midiChannel), { [] (Tessaron& t, const Parameter& p, int L, int) {
               t.noteInput.setMidiChannel (L, p.getIntValue());
               t.noteInput.joinSyncGroupOfChannel (L, p.getIntValue());
@@ -172,7 +175,8 @@ struct ParameterRouter::Decider
         { only (ParameterId::arpeggioSyncMode),
           { [] (Tessaron& t, const Parameter& p, int, int) { t.noteInput.setSyncMode (p.getIntValue()); } } },
         { ParameterGroups::effectOutputs, { [] (Tessaron& t, const Parameter& p, int, int i) {
-              t.outputRouting.setPair (Tessaron::numLayers + i - ParameterGroups::effectOutputs.first, p.getIntValue() - 1);
+              const int source = Tessaron::numLayers + i - ParameterGroups::effectOutputs.first, pair = p.getIntValue() - 1;
+              t.withEngine ([&] (SynthEngine& e) { e.setOutputPair (source, pair); });
           } } },
         { only (ParameterId::soundQuality), { [] (Tessaron& t, const Parameter& p, int, int) {
               const int value = p.getIntValue();

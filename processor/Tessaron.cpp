@@ -282,4 +282,10 @@ void Tessaron::clearPresetModifiedFlags()
     }
 }
 
-int Tessaron::getOutputPair (int source) const { return outputRouting.getPair (source); }
+int Tessaron::getOutputPair (int source) const
+{
+    if (source < 0 || source >= numSources)
+        return -1;
+    const juce::ScopedLock sl (engineLock);
+    return engine != nullptr ? engine->getOutputPair (source) : -1;
+}

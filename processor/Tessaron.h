@@ -197,6 +197,8 @@ public:
 
     int getEditedLayer() const noexcept { return layerSelection.getEditedLayer(); }
     int getZoneLearnMode() const noexcept { return layerSelection.getZoneLearnMode(); }
+    // The output pair 0..10 the engine holds for a source (layers 0..7, the
+    // FX returns 8..10), whether it has moved there yet or not; -1 for none.
     int getOutputPair (int source) const;
 
     SynthEngine* getEngine() noexcept { return engine.get(); }

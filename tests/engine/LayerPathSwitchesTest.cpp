@@ -1,10 +1,13 @@
 // The switches that wait for a dip of a sounding path, one of each kind: the
 // voices' sum (VCA Source by its law, Filter Mode, Sound Quality of every
 // layer), the strip's output (EQ, Compression Ratio), the insert rack (the
-// ensemble's phaser, the decimator's anti-aliasing) and a send's return (its
-// EQ). Each lands where its dip reaches the bottom, 5 ms after
-// it was asked for, at the same sample whatever the blocks, with the other
-// layers untouched; a silent path takes it at once.
+// ensemble's phaser, the decimator's anti-aliasing), a send's return (its
+// EQ) and a source's output pair (a layer's, a return's). Each lands where its
+// dip reaches the bottom, 5 ms after it was asked for, at the same sample
+// whatever the blocks, with the other layers untouched; a silent path takes
+// it at once, and a reset lands what waits. A source moved between pairs that
+// others share dips alone: what the pairs carry is what it carries alone
+// plus what the others carry without it.
 #include "EngineHarness.h"
 
 #include "effects/ReverbEffect.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -83,6 +87,18 @@ const std::vector<PathCase> cases {
     { "SoundQuality", [] (EngineHarness&) {}, [] (EngineHarness& h) { h.get().setSoundQuality (1); },
       [] (EngineHarness& h) { return h.layer (0).params.normalQuality == 0 && h.layer (1).params.normalQuality == 0; }, false, 0,
       true },
+    // The engine's pair 2 is the harness's pair 2; the layer leaves pair 0.
+    { "LayerOutputPair", [] (EngineHarness& h) { h.route (2, 2); }, [] (EngineHarness& h) { h.get().setOutputPair (0, 2); },
+      [] (EngineHarness& h) { return h.get().getHeardOutputPair (0) == 2; }, true },
+    // The reverb's return leaves pair 2 for layer 0's pair.
+    { "ReturnOutputPair",
+      [] (EngineHarness& h) {
+          h.setGlobal (ParameterId::fx1State, 1.0f);
+          h.setLayer (0, ParameterId::fx1Send, 0.8f);
+          h.route (8, 2);
+      },
+      [] (EngineHarness& h) { h.get().setOutputPair (8, 0); },
+      [] (EngineHarness& h) { return h.get().getHeardOutputPair (8) == 0; }, true, 2 },
 };
 
 class LayerPathSwitches : public ::testing::TestWithParam<PathCase>
@@ -176,6 +192,75 @@ TEST_P (LayerPathSwitches, ASilentPathTakesItAtOnce)
     EXPECT_TRUE (GetParam().landed (h));
 }
 
+TEST_P (LayerPathSwitches, AResetLandsWhatWaits)
+{
+    EngineHarness h (rate, 256);
+    h.setPolyphony (0, 8, 1);
+    h.setLayer (0, ParameterId::vcaSource, 2.0f / 3.0f); // Gate
+    GetParam().stage (h);
+    for (int key : { 60, 64, 67 })
+        h.noteOn (0, key);
+    h.render (4096);
+    GetParam().flip (h);
+    h.render (8);
+    ASSERT_FALSE (GetParam().landed (h));
+    h.get().reset();
+    EXPECT_TRUE (GetParam().landed (h));
+}
+
 INSTANTIATE_TEST_SUITE_P (Kinds, LayerPathSwitches, ::testing::ValuesIn (cases),
                           [] (const auto& each) { return std::string (each.param.name); });
+// Layers 0, 1 and 2 hold chords, layer 0 on layer 1's pair; 100 ms in,
+// layer 0 moves to layer 2's pair. Each layer alone, renders the three pairs.
+std::array<std::vector<float>, 3> sharedPairs (bool layers[3], int block)
+{
+    EngineHarness h (rate, 256);
+    for (int p = 0; p < 3; ++p)
+        h.route (p, p);
+    h.get().setOutputPair (0, 1);
+    for (int l = 0; l < 3; ++l)
+        if (layers[l])
+            for (int key : { 48 + 7 * l, 60 + 4 * l })
+                h.noteOn (l, key);
+    std::array<std::vector<float>, 3> pairs;
+    const int switchAt = (int) (0.1 * rate), total = switchAt + 4 * dipDown;
+    for (int done = 0; done < total;)
+    {
+        if (done == switchAt)
+            h.get().setOutputPair (0, 2);
+        const int n = std::min (block, (done < switchAt ? switchAt : total) - done);
+        h.render (n);
+        for (int p = 0; p < 3; ++p)
+        {
+            pairs[(size_t) p].insert (pairs[(size_t) p].end(), h.pairLeft (p).begin(), h.pairLeft (p).end());
+            pairs[(size_t) p].insert (pairs[(size_t) p].end(), h.pairRight (p).begin(), h.pairRight (p).end());
+        }
+        done += n;
+    }
+    return pairs;
+}
+
+TEST (OutputPairMove, DipsTheMovedSourceAloneOnBothPairs)
+{
+    for (int block : { 64, 4096 })
+    {
+        bool all[3] = { true, true, true }, moved[3] = { true, false, false }, others[3] = { false, true, true };
+        const auto together = sharedPairs (all, block), alone = sharedPairs (moved, block), without = sharedPairs (others, block);
+        for (size_t p = 1; p < 3; ++p)
+        {
+            ASSERT_EQ (together[p].size(), alone[p].size());
+            float worst = 0.0f, level = 0.0f;
+            for (size_t i = 0; i < together[p].size(); ++i)
+            {
+                worst = std::max (worst, std::abs (together[p][i] - alone[p][i] - without[p][i]));
+                level = std::max (level, std::abs (without[p][i]));
+            }
+            EXPECT_GT (level, 0.01f) << "pair " << p << " has a layer of its own";
+            EXPECT_LE (worst, 1.0e-6f * level)
+                << "blocks of " << block << ": the sources sharing pair " << p << " are touched by the move";
+        }
+        // Moved, it sounds on its new pair alone.
+        EXPECT_GT (EngineHarness::peak (alone[2]), 0.01f);
+    }
+}
 } // namespace

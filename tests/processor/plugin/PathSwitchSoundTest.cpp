@@ -2,13 +2,16 @@
 // (engine/SwitchingSettings.h), moved while a chord sounds: a layer's setting
 // by controller 11 through the modulation matrix and a send effect's by a
 // host slot, through the shipped Morvanta.so as a host reaches it; one only
-// the editor reaches (Filter Mode, Sound Quality) on the processor itself, as
-// the editor sets it. Layer 1 plays factory timbres with the switch's stage in
-// use; layers 2 to 8 play their own sound on output pairs 2 to 8 and the
-// returns sound on pairs 9 to 11. A switch must not click on any pair (no step
-// in the 30 ms from it more than 12 dB over the sound's own), and the layers
-// it does not touch keep their level within 0.5 dB through it. Each setting's
-// worst score is printed with its margin.
+// the editor reaches (Filter Mode, Sound Quality, the output pairs) on the
+// processor itself, as the editor sets it. Layer 1 plays factory timbres with
+// the switch's stage in use; layers 2 to 8 play their own sound on output
+// pairs 2 to 8 and the returns sound on pairs 9 to 11. A switch must not click
+// on any pair (no step in the 30 ms from it more than 12 dB over the sound's
+// own), and the sources it does not touch keep their level within 0.5 dB
+// through it. A source moved to another pair joins the sources there, so they
+// are held against the same render with the moved source silent, wherever it
+// is not heard. Each setting's worst score is printed with its margin, and its
+// worst step on each pair.
 #include "FactorySoundState.h"
 #include "PluginRig.h"
 #include "engine/SwitchingSettings.h"
@@ -17,6 +20,7 @@
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +66,13 @@ struct PathSwitch
     Driver driver = Driver::matrix;
     // Set from the declaration: a switch of every layer at once, not layer 1's alone.
     bool everyLayer = false;
+    // Of a move of layer 1's or a return's output pair: the settings that
+    // silence the moved source alone, for the render the others are held to.
+    std::vector<std::pair<const char*, const char*>> silenced {};
 };
+
+// The output pair 0..10 of an Audio Output Number's normalised value.
+int pairOf (float y) { return (int) std::lround (y * 10.0f); }
 
 bool isGlobalName (const juce::String& name) { return name.startsWith ("FX ") || name == "Sound Quality"; }
 
@@ -151,6 +161,47 @@ const std::vector<PathSwitch> stagedSwitches {
         { "FX 2 Feedback Cutoff", "0.4" },
         { "FX 2 Feedback Reso", "0.7" } },
       Driver::hostSlot },
+    { ParameterId::fx3Mode,
+      "FX 3 Mode",
+      "0.0",
+      { 0.0f, 1.0f },
+      { { "FX3 Send", "0.7" }, { "FX 3 State", "on" } },
+      Driver::hostSlot },
+    // Layer 1, without sends so that the returns do not hear whether it
+    // sounds, among pairs 1, 6 and 8, where layers sound; each return between
+    // its own pair and those of layers.
+    { ParameterId::audioOutputNumber,
+      "Audio Output Number",
+      "1",
+      { 0.0f, 0.5f, 0.7f },
+      { { "FX1 Send", "0" }, { "FX2 Send", "0" }, { "FX3 Send", "0" } },
+      Driver::editor,
+      false,
+      { { "Enabled", "false" } } },
+    { ParameterId::fx1AudioOutputNumber,
+      "FX 1 Audio Output Number",
+      "9",
+      { 0.8f, 0.5f, 0.1f },
+      { { "FX1 Send", "0.7" }, { "FX 1 State", "on" } },
+      Driver::editor,
+      false,
+      { { "FX 1 Fader", "0" } } },
+    { ParameterId::fx2AudioOutputNumber,
+      "FX 2 Audio Output Number",
+      "10",
+      { 0.9f, 0.3f },
+      { { "FX2 Send", "0.7" }, { "FX 2 State", "on" }, { "FX 2 Feedback", "0.5" } },
+      Driver::editor,
+      false,
+      { { "FX 2 Fader", "0" } } },
+    { ParameterId::fx3AudioOutputNumber,
+      "FX 3 Audio Output Number",
+      "11",
+      { 1.0f, 0.4f },
+      { { "FX3 Send", "0.7" }, { "FX 3 State", "on" } },
+      Driver::editor,
+      false,
+      { { "FX 3 Fader", "0" } } },
 };
 
 // The table of switch tests: every setting the engine declares a switch, in
@@ -190,7 +241,7 @@ juce::String layerOneName (const juce::String& name) { return isGlobalName (name
 // The timbre on layer 1 with the switch's stage in its path, each source on
 // its own output pair, the switch at its first value and, for a layer's,
 // moved by Expression through the matrix by its whole range; a send's in host slot 1.
-juce::XmlElement switchableState (const juce::File& timbre, const PathSwitch& s)
+juce::XmlElement switchableState (const juce::File& timbre, const PathSwitch& s, bool silent)
 {
     juce::StringPairArray routing;
     for (int L = 1; L <= 8; ++L)
@@ -203,6 +254,9 @@ juce::XmlElement switchableState (const juce::File& timbre, const PathSwitch& s)
         return state;
     for (const auto& [name, value] : s.stage)
         setValue (*sound, layerOneName (name), value);
+    if (silent)
+        for (const auto& [name, value] : s.silenced)
+            setValue (*sound, layerOneName (name), value);
     // The other layers hold the chord on their initial sound.
     for (int L = 2; L <= 8; ++L)
         setValue (*sound, "Layer " + juce::String (L) + " Enabled", "true");
@@ -247,9 +301,21 @@ struct Score
 {
     int sounding = 0, clicks = 0, levelFaults = 0, untouched = 0;
     double worstDb = -1.0e9, worstStep = 0.0, worstLevelDb = 0.0;
+    std::array<double, numPairs> worstOnPair = [] {
+        std::array<double, numPairs> w;
+        w.fill (-1.0e9);
+        return w;
+    }();
 };
 
-using Moves = std::vector<std::pair<juce::String, int>>;
+// One switch made: what it was, its sample, and the values it went between.
+struct Move
+{
+    juce::String what;
+    int at;
+    float from, to;
+};
+using Moves = std::vector<Move>;
 
 // What a switch is heard through: the shipped plug-in through its VST entry,
 // or, for a setting only the editor reaches, the processor itself.
@@ -305,10 +371,10 @@ private:
 // One timbre: the chord struck, then the switch moved each value to each
 // other (or, for the reference, left alone), each held long enough for its
 // sound to settle; every pair kept.
-Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Moves& moves)
+Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Moves& moves, bool silent = false)
 {
     Take take;
-    Instrument instrument (switchableState (timbre, s), s);
+    Instrument instrument (switchableState (timbre, s, silent), s);
     if (! instrument.ready())
         return take;
     const auto play = [&] (double seconds, const juce::MidiBuffer& midi) {
@@ -360,23 +426,27 @@ Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Move
         }
         moves.push_back ({ timbre.getFileNameWithoutExtension() + ": " + juce::String (valueAt (order[k - 1]), 2) + " -> "
                                + juce::String (valueAt (order[k]), 2),
-                           at });
+                           at, valueAt (order[k - 1]), valueAt (order[k]) });
         play (held, midi);
     }
     return take;
 }
 
 // Every pair through each switch; the layers it does not touch against the
-// same render with no switch.
+// same render with no switch. A moved source is heard on its old pair until
+// the dip's bottom and on its new one from there: elsewhere every pair is held
+// against the same moves with the source silent.
 void switchOver (const juce::File& timbre, const PathSwitch& s, Score& score)
 {
     Moves moves, unmoved;
+    const bool moving = switchDipOf (s.id) == SwitchDip::output;
     const Take take = render (timbre, s, true, moves);
-    const Take reference = render (timbre, s, false, unmoved);
+    const Take reference = render (timbre, s, moving, unmoved, moving);
     ASSERT_EQ (take.size(), reference.size());
-    const int piece = (int) (0.003 * rate);
-    for (const auto& [what, at] : moves)
+    const int piece = (int) (0.003 * rate), bottom = (int) (0.005 * rate), aside = (int) (0.0005 * rate);
+    for (const auto& [what, at, fromValue, toValue] : moves)
     {
+        const int from = pairOf (fromValue), to = pairOf (toValue);
         bool sounded = false;
         for (int pair = 0; pair < numPairs; ++pair)
         {
@@ -385,8 +455,9 @@ void switchOver (const juce::File& timbre, const PathSwitch& s, Score& score)
             const auto m = sm::measureChange (l.data(), r.data(), take.size(), at, rate, span, settledAfter);
             if (! m.sounded)
                 continue;
-            // Layer 1 (or every layer) and the returns are switched; the other layers only keep playing.
-            const bool switched = pair == 0 || pair >= 8 || s.everyLayer;
+            // Layer 1 (or every layer) and the returns are switched, or the
+            // moved source's two pairs; the other layers only keep playing.
+            const bool switched = moving ? pair == from || pair == to : pair == 0 || pair >= 8 || s.everyLayer;
             sounded = sounded || switched;
             const bool click = m.stepOverUsualDb > clickDb && m.largestStep > sm::inaudibleStep;
             EXPECT_FALSE (click) << s.name << ", " << what << ": a click on pair " << pair + 1 << ", " << m.stepOverUsualDb
@@ -400,20 +471,25 @@ void switchOver (const juce::File& timbre, const PathSwitch& s, Score& score)
                 score.worstDb = m.stepOverUsualDb;
                 score.worstStep = m.largestStep;
             }
-            if (switched)
+            score.worstOnPair[(size_t) pair] = std::max (score.worstOnPair[(size_t) pair], m.stepOverUsualDb);
+            if (switched && ! moving)
                 continue;
-            // The untouched layer's level through the dips (15 ms at most, in
-            // 3 ms pieces) against its level unswitched.
+            // The untouched sources' level through the dips (15 ms at most, in
+            // 3 ms pieces) against their level unswitched, or without the moved source.
             const auto& refL = reference.channels[(size_t) (2 * pair)];
             const auto& refR = reference.channels[(size_t) (2 * pair + 1)];
-            for (int from = at; from < at + 5 * piece; from += piece)
+            for (int start = at; start < at + 5 * piece; start += piece)
             {
-                const double was = rms (refL, refR, from, from + piece), through = rms (l, r, from, from + piece);
+                const bool heardThere =
+                    (pair == from && start < at + bottom + aside) || (pair == to && start + piece > at + bottom - aside);
+                if (moving && heardThere)
+                    continue;
+                const double was = rms (refL, refR, start, start + piece), through = rms (l, r, start, start + piece);
                 if (was < 1.0e-4)
                     continue;
                 const double changeDb = 20.0 * std::log10 (std::max (through, 1.0e-12) / was);
                 const bool dipped = std::abs (changeDb) > levelDb;
-                EXPECT_FALSE (dipped) << s.name << ", " << what << ": layer " << pair + 1 << " moves by " << changeDb << " dB";
+                EXPECT_FALSE (dipped) << s.name << ", " << what << ": pair " << pair + 1 << " moves by " << changeDb << " dB";
                 score.levelFaults += dipped ? 1 : 0;
                 ++score.untouched;
                 score.worstLevelDb = std::max (score.worstLevelDb, std::abs (changeDb));
@@ -442,10 +518,14 @@ TEST_P (PathSwitchSound, SwitchedOverAChordWithoutClickOnAnyPair)
         tried += (int) s.values.size() * ((int) s.values.size() - 1);
     }
     EXPECT_GE (score.sounding, tried / 2) << s.name;
+    juce::String byPair;
+    for (int pair = 0; pair < numPairs; ++pair)
+        if (score.worstOnPair[(size_t) pair] > -1.0e8)
+            byPair << " " << (pair + 1) << ":" << juce::String (score.worstOnPair[(size_t) pair], 1);
     std::printf ("%s (share %d): %d of %d switches over %.0f dB, worst %+.1f dB (a step of %.3f), margin %.1f dB; "
-                 "%d pieces of untouched layers moved at most %.2f dB\n",
+                 "%d pieces of untouched sources moved at most %.2f dB; worst on each pair:%s\n",
                  s.name, share, score.clicks, score.sounding, clickDb, score.worstDb, score.worstStep, clickDb - score.worstDb,
-                 score.untouched, score.worstLevelDb);
+                 score.untouched, score.worstLevelDb, byPair.toRawUTF8());
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, PathSwitchSound,
