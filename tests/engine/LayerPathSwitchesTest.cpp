@@ -210,27 +210,28 @@ TEST_P (LayerPathSwitches, AResetLandsWhatWaits)
 
 INSTANTIATE_TEST_SUITE_P (Kinds, LayerPathSwitches, ::testing::ValuesIn (cases),
                           [] (const auto& each) { return std::string (each.param.name); });
-// Layers 0, 1 and 2 hold chords, layer 0 on layer 1's pair; 100 ms in,
-// layer 0 moves to layer 2's pair. Each layer alone, renders the three pairs.
-std::array<std::vector<float>, 3> sharedPairs (bool layers[3], int block)
+// Layers 0, 1 and 2 hold chords, layer 2 on layer 0's pair; 100 ms in, layer
+// 2 moves to layer 1's pair. It is mixed after them, so a dip of what the pair
+// holds would take them down with it. Of the layers given, renders pairs 0 and 1.
+std::array<std::vector<float>, 2> sharedPairs (const std::array<bool, 3>& layers, int block)
 {
     EngineHarness h (rate, 256);
     for (int p = 0; p < 3; ++p)
         h.route (p, p);
-    h.get().setOutputPair (0, 1);
+    h.get().setOutputPair (2, 0);
     for (int l = 0; l < 3; ++l)
-        if (layers[l])
+        if (layers[(size_t) l])
             for (int key : { 48 + 7 * l, 60 + 4 * l })
                 h.noteOn (l, key);
-    std::array<std::vector<float>, 3> pairs;
+    std::array<std::vector<float>, 2> pairs;
     const int switchAt = (int) (0.1 * rate), total = switchAt + 4 * dipDown;
     for (int done = 0; done < total;)
     {
         if (done == switchAt)
-            h.get().setOutputPair (0, 2);
+            h.get().setOutputPair (2, 1);
         const int n = std::min (block, (done < switchAt ? switchAt : total) - done);
         h.render (n);
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < 2; ++p)
         {
             pairs[(size_t) p].insert (pairs[(size_t) p].end(), h.pairLeft (p).begin(), h.pairLeft (p).end());
             pairs[(size_t) p].insert (pairs[(size_t) p].end(), h.pairRight (p).begin(), h.pairRight (p).end());
@@ -244,9 +245,9 @@ TEST (OutputPairMove, DipsTheMovedSourceAloneOnBothPairs)
 {
     for (int block : { 64, 4096 })
     {
-        bool all[3] = { true, true, true }, moved[3] = { true, false, false }, others[3] = { false, true, true };
-        const auto together = sharedPairs (all, block), alone = sharedPairs (moved, block), without = sharedPairs (others, block);
-        for (size_t p = 1; p < 3; ++p)
+        const auto together = sharedPairs ({ true, true, true }, block), alone = sharedPairs ({ false, false, true }, block),
+                   without = sharedPairs ({ true, true, false }, block);
+        for (size_t p = 0; p < 2; ++p)
         {
             ASSERT_EQ (together[p].size(), alone[p].size());
             float worst = 0.0f, level = 0.0f;
@@ -260,7 +261,7 @@ TEST (OutputPairMove, DipsTheMovedSourceAloneOnBothPairs)
                 << "blocks of " << block << ": the sources sharing pair " << p << " are touched by the move";
         }
         // Moved, it sounds on its new pair alone.
-        EXPECT_GT (EngineHarness::peak (alone[2]), 0.01f);
+        EXPECT_GT (EngineHarness::peak (alone[1]), 0.01f);
     }
 }
 } // namespace

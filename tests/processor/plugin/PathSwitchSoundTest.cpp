@@ -190,7 +190,7 @@ const std::vector<PathSwitch> stagedSwitches {
       "FX 2 Audio Output Number",
       "10",
       { 0.9f, 0.3f },
-      { { "FX2 Send", "0.7" }, { "FX 2 State", "on" }, { "FX 2 Feedback", "0.5" } },
+      { { "FX2 Send", "0.7" }, { "FX 2 State", "on" }, { "FX 2 Feedback", "0.5" }, { "FX 2 Delay Time", "0.05" } },
       Driver::editor,
       false,
       { { "FX 2 Fader", "0" } } },
