@@ -54,6 +54,8 @@ constexpr std::array<bool, LayerInsertRack::numInsertIds> declaredStageSwitches(
         // glide there is a send effect's (SendEffectSettingLaw).
         if (s.dip == SwitchDip::insert && ! inRun)
             throw "a stage switch is declared outside the inserts' run";
+        if (! inRun && ! ParameterGroups::sendEffects.contains (s.id))
+            throw "a glide is declared of neither an insert nor a send effect";
         if (! inRun)
             continue;
         const auto k = (size_t) (s.id - ParameterGroups::layerInserts.first);
