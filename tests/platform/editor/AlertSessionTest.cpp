@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
@@ -99,6 +100,17 @@ bool cornerIs (const juce::Image& now, const juce::Image& before, bool dimmed)
     return true;
 }
 
+bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (a.getWidth() * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
 // Where the alert's face is: the pixels too light to be the dimmed editor.
 juce::Rectangle<int> alertFace (const juce::Image& image)
 {
@@ -165,6 +177,19 @@ protected:
                                                                               : juce::Image();
     }
 
+    // The editor's picture once it has settled: a busy machine paints it late.
+    juce::Image settledShot()
+    {
+        auto last = shot();
+        idleUntil ([&] {
+            auto next = shot();
+            const bool same = samePicture (next, last);
+            last = next;
+            return same;
+        });
+        return last;
+    }
+
     bool click (juce::Point<int> at, int clicks = 1)
     {
         return xdotool ("mousemove --window " + window + " " + juce::String (at.x) + " " + juce::String (at.y)
@@ -192,8 +217,7 @@ protected:
             return cornerIs (now, before, true) && ! alertFace (now).isEmpty();
         })) << what
             << ": no alert showed";
-        host.send ("wait 300"); // laid out and painted whole
-        now = shot();
+        now = settledShot(); // laid out and painted whole
         const auto face = alertFace (now);
         const auto inside = now.getBounds().reduced (4);
         EXPECT_TRUE (inside.contains (face))
@@ -229,7 +253,7 @@ TEST_P (AlertsInTheEditorWindow, LongNamesTypedForSavingAndRenamingAreRefusedIns
     for (const auto& name : names)
     {
         const auto what = "save as, " + juce::String (name.length()) + " characters";
-        const auto before = shot();
+        const auto before = settledShot();
         ASSERT_TRUE (click (saveButton)) << what;
         const auto chooser = chooserWithTheFocus();
         ASSERT_TRUE (chooser.isNotEmpty()) << what << ": no save-as window took the keyboard";
@@ -244,7 +268,7 @@ TEST_P (AlertsInTheEditorWindow, LongNamesTypedForSavingAndRenamingAreRefusedIns
     juce::String deep ("Mine");
     while (deep.length() < 400)
         deep << "/" << nameOf (45);
-    const auto before = shot();
+    const auto before = settledShot();
     ASSERT_TRUE (click (saveButton));
     ASSERT_TRUE (chooserWithTheFocus().isNotEmpty()) << "no save-as window took the keyboard";
     // Return opens the folder the path names and keeps the name; the second one saves.
@@ -258,8 +282,7 @@ TEST_P (AlertsInTheEditorWindow, LongNamesTypedForSavingAndRenamingAreRefusedIns
     ASSERT_TRUE (click (browseButton));
     juce::Image browsing;
     ASSERT_TRUE (idleUntil ([&] { return cornerIs (browsing = shot(), before, true); })) << "the browser did not show";
-    host.send ("wait 300");
-    browsing = shot();
+    browsing = settledShot();
     for (const auto& name : names)
     {
         const auto what = "rename, " + juce::String (name.length()) + " characters";
