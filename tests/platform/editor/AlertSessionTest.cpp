@@ -62,8 +62,20 @@ private:
 
 const char* const chooserName = "Save current presets";
 const juce::Point<int> saveButton { 395, 396 }, browseButton { 377, 396 };
-// The first row of the preset browser's folder list: the folder "Mine".
+// The first row of the preset browser's folder list (the folder "Mine"),
+// with the editor's keyboard shown; its window stands 11 pixels higher in
+// the editor without it, which is 217 pixels lower.
 const juce::Point<int> mineRow { 77, 113 };
+constexpr int rowRiseWithoutKeyboard = 11;
+
+// How the editor is shown: under openbox or with no window manager, with its
+// keyboard or without.
+struct Setting
+{
+    const char* name;
+    bool windowManager;
+    bool keyboard;
+};
 
 juce::File presetFolder()
 {
@@ -83,8 +95,8 @@ bool isDimmedFrom (juce::Colour now, juce::Colour before)
            && near (now.getBlue(), before.getBlue() * 171 / 255);
 }
 
-// A corner of the editor that no window of it covers.
-const juce::Rectangle<int> corner (2, 2, 40, 20);
+// A corner of the editor that no window of it covers, with its keyboard or without.
+const juce::Rectangle<int> corner (2, 2, 24, 12);
 
 bool cornerIs (const juce::Image& now, const juce::Image& before, bool dimmed)
 {
@@ -127,22 +139,27 @@ juce::Rectangle<int> alertFace (const juce::Image& image)
 } // namespace
 
 // The host tool with the editor open, under openbox or with no window manager.
-class AlertsInTheEditorWindow : public ::testing::TestWithParam<bool>
+class AlertsInTheEditorWindow : public ::testing::TestWithParam<Setting>
 {
 protected:
     void SetUp() override
     {
-        if (! have ("xdotool") || (GetParam() && ! have ("openbox")))
+        if (! have ("xdotool") || (GetParam().windowManager && ! have ("openbox")))
             GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
         XSetErrorHandler (ignoreXError);
         display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
-        if (GetParam())
+        if (GetParam().windowManager)
         {
             ASSERT_TRUE (openbox.start (display)) << "openbox did not start";
         }
         // A preset folder that is not empty keeps the first-start window closed.
         ASSERT_TRUE (presetFolder().getChildFile ("Mine").createDirectory());
+        // The user's settings show the keyboard or hide it.
+        ASSERT_TRUE (presetFolder()
+                         .getSiblingFile ("Morvanta.ini")
+                         .replaceWithText ("<Settings application=\"Morvanta\"><Editor><Keyboard visible=\""
+                                           + juce::String (GetParam().keyboard ? "yes" : "no") + "\"/></Editor></Settings>"));
         ASSERT_TRUE (host.start ({ MORVANTA_HOST_TOOL, "editors", "1", MORVANTA_PLUGIN }));
         const auto line = host.readLine();
         ASSERT_TRUE (line.startsWith ("window ")) << line;
@@ -151,6 +168,7 @@ protected:
             << "the host's window never showed";
         ASSERT_EQ (host.send ("open"), "ok");
         ASSERT_EQ (host.send ("wait 300"), "ok");
+        ASSERT_EQ (host.send ("rect"), GetParam().keyboard ? "ok 1087 691" : "ok 1087 474");
     }
 
     void TearDown() override
@@ -286,7 +304,7 @@ TEST_P (AlertsInTheEditorWindow, LongNamesTypedForSavingAndRenamingAreRefusedIns
     for (const auto& name : names)
     {
         const auto what = "rename, " + juce::String (name.length()) + " characters";
-        ASSERT_TRUE (click (mineRow, 2)) << what;
+        ASSERT_TRUE (click (mineRow.translated (0, GetParam().keyboard ? 0 : -rowRiseWithoutKeyboard), 2)) << what;
         // The field lifted out of the editor while it is edited, as a window of ours.
         ASSERT_TRUE (idleUntil ([&] { return host.send ("windows") != "ok"; })) << what << ": no rename started";
         ASSERT_TRUE (xdotool ("type --delay 4 '" + name + "'") && xdotool ("key Return")) << what;
@@ -320,8 +338,8 @@ TEST_P (AlertsInTheEditorWindow, NewFolderKeepsTheBlanksTypedAtTheEndsOfItsName)
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
-// Xlib's Bool is a macro: the two cases are named here.
-INSTANTIATE_TEST_SUITE_P (UnderOpenboxAndWithout, AlertsInTheEditorWindow, ::testing::Values (true, false),
-                          [] (const ::testing::TestParamInfo<bool>& windowManager) {
-                              return windowManager.param ? "UnderOpenbox" : "WithoutAWindowManager";
-                          });
+INSTANTIATE_TEST_SUITE_P (EditorShown, AlertsInTheEditorWindow,
+                          ::testing::Values (Setting { "UnderOpenbox", true, true },
+                                             Setting { "WithoutAWindowManager", false, true },
+                                             Setting { "UnderOpenboxWithoutItsKeyboard", true, false }),
+                          [] (const ::testing::TestParamInfo<Setting>& setting) { return setting.param.name; });
