@@ -138,7 +138,8 @@ juce::Rectangle<int> alertFace (const juce::Image& image)
 }
 } // namespace
 
-// The host tool with the editor open, under openbox or with no window manager.
+// The host tool with the editor open, under openbox or with no window
+// manager, with its keyboard or without.
 class AlertsInTheEditorWindow : public ::testing::TestWithParam<Setting>
 {
 protected:
@@ -169,6 +170,7 @@ protected:
         ASSERT_EQ (host.send ("open"), "ok");
         ASSERT_EQ (host.send ("wait 300"), "ok");
         ASSERT_EQ (host.send ("rect"), GetParam().keyboard ? "ok 1087 691" : "ok 1087 474");
+        editorArea = { 1087, GetParam().keyboard ? 691 : 474 };
     }
 
     void TearDown() override
@@ -237,9 +239,11 @@ protected:
             << ": no alert showed";
         now = settledShot(); // laid out and painted whole
         const auto face = alertFace (now);
-        const auto inside = now.getBounds().reduced (4);
+        // The editor's own size: the host's window may stay taller than an
+        // editor without its keyboard.
+        const auto inside = editorArea.reduced (4);
         EXPECT_TRUE (inside.contains (face))
-            << what << ": the alert " << face.toString() << " reaches past the editor's window " << now.getBounds().toString();
+            << what << ": the alert " << face.toString() << " reaches past the editor " << editorArea.toString();
         // The buttons stand right-aligned at the foot of the face, 28 pixels high.
         ASSERT_TRUE (click (face.getBottomRight() - juce::Point<int> (24, 20))) << what;
         EXPECT_TRUE (idleUntil ([&] { return cornerIs (shot(), before, false); }))
@@ -257,6 +261,7 @@ protected:
     }
 
     ::Display* display = nullptr;
+    juce::Rectangle<int> editorArea;
     Openbox openbox;
     HostSession host;
     juce::String window;
