@@ -213,6 +213,7 @@ TEST (AlertWindow, DrawsItsFrameTitleAndButtonsOverTheDimmedEditor)
     EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (owner.alert->getWidth() - 27 - 10, 8, 27, 27));
     EXPECT_TRUE (close.getNormalImage().isValid());
 }
+
 // Every kind of alert, with the messages that quote what a user typed or
 // where a file lies, in editors of the sizes the editor takes (with and
 // without its keyboard) and smaller: the alert, its close button and every
