@@ -145,9 +145,9 @@ void HostParametersComponent::Shape::paint (juce::Graphics& g) { drawRoundedFram
 
 //==============================================================================
 HostParametersComponent::HostParametersComponent (BasePlugin* p)
-    : processor (p),
-      list (*p),
-      saver (*this, p->getPluginName(), [p] (const juce::File& file) { p->saveHostParametersMap (file.getFullPathName()); })
+    : processor (p), list (*p), saver (*this, p->getPluginName(), [p] (const juce::File& file) {
+          return p->saveHostParametersMap (file.getFullPathName());
+      })
 {
     viewport.setScrollBarsShown (false, true);
     viewport.getHorizontalScrollBar().setAutoHide (false);

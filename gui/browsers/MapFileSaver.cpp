@@ -26,21 +26,33 @@ void MapFileSaver::launch (const juce::String& title, const juce::String& extens
             return;
         const auto target = FileChooserLauncher::withRequiredExtension (chosen, extension);
         if (! target.needsOverwriteQuestion())
-        {
-            writer (target.file);
-            return;
-        }
+            return write (target.file, chosen);
         pending = target.file;
-        alert = Trelvik::AlertWindow::createYesCancelAlert (questionTitle,
-                                                            "Do you want to overwrite '" + pending.getFileName() + "' ?", this);
-        owner.addChildComponent (*alert);
-        alert->sendLookAndFeelChange();
-        alert->show();
+        show (Trelvik::AlertWindow::createYesCancelAlert (questionTitle,
+                                                          "Do you want to overwrite '" + pending.getFileName() + "' ?", this));
     });
+}
+
+void MapFileSaver::write (const juce::File& target, const juce::File& chosen)
+{
+    if (target == juce::File() || ! writer (target))
+        show (Trelvik::AlertWindow::createOkAlert (
+            questionTitle,
+            "The map could not be saved to '" + (target == juce::File() ? chosen : target).getFullPathName() + "'.", this));
+}
+
+void MapFileSaver::show (std::unique_ptr<Trelvik::AlertWindow> next)
+{
+    // The alert replaced here may be the one whose answer is being handled;
+    // its button is no longer on the stack then (see AlertWindow::Caller).
+    alert = std::move (next);
+    owner.addChildComponent (*alert);
+    alert->sendLookAndFeelChange();
+    alert->show();
 }
 
 void MapFileSaver::alertWindowResult (Trelvik::AlertWindow* a, int result)
 {
     if (a == alert.get() && result == Trelvik::AlertWindow::yes && pending != juce::File())
-        writer (pending);
+        write (pending, pending);
 }

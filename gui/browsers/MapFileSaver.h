@@ -4,16 +4,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
-// Saves a map file through the save dialog: the chosen name gets the map's
-// extension in place of any other, and a file the dialog did not warn about
-// (the name typed differed) is overwritten only after the user says yes.
+// Saves a map file through the save dialog: the chosen name, as typed, gets
+// the map's extension in place of any other, and a file the dialog did not
+// warn about (the name typed differed) is overwritten only after the user
+// says yes. A map that could not be written (a name too long for a file, a
+// folder that is gone) is reported, never dropped without a word.
 class MapFileSaver : public Trelvik::AlertWindow::Caller
 {
 public:
-    using Writer = std::function<void (const juce::File&)>;
+    // Whether the map was written.
+    using Writer = std::function<bool (const juce::File&)>;
 
-    // The question, titled questionTitle, is shown inside owner; writer
-    // writes the map.
+    // The question and the report, titled questionTitle, are shown inside
+    // owner; writer writes the map.
     MapFileSaver (juce::Component& owner, const juce::String& questionTitle, Writer writer);
     ~MapFileSaver() override;
 
@@ -25,6 +28,9 @@ public:
     void alertWindowResult (Trelvik::AlertWindow* alert, int result) override;
 
 private:
+    void write (const juce::File& target, const juce::File& chosen);
+    void show (std::unique_ptr<Trelvik::AlertWindow> next);
+
     juce::Component& owner;
     const juce::String questionTitle;
     Writer writer;

@@ -204,7 +204,7 @@ void MidiControlComponent::ListComponent::selectController (int controller)
 
 //==============================================================================
 MidiControlComponent::MidiControlComponent (MidiControl* m, const juce::String& ext, const juce::String& pattern)
-    : map (m), saver (*this, m->getName(), [m] (const juce::File& file) { m->saveFile (file); })
+    : map (m), saver (*this, m->getName(), [m] (const juce::File& file) { return m->saveFile (file); })
 {
     extension = ext;
     setFilePattern (pattern);

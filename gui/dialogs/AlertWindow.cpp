@@ -77,12 +77,21 @@ void AlertWindow::addButton (const juce::String& text, int resultCode)
     resized();
 }
 
-void AlertWindow::measure()
+void AlertWindow::measureWithin (std::optional<juce::Rectangle<int>> area)
 {
-    const auto font = label.getFont();
-    const int width = juce::jmax ((int) font.getStringWidthFloat (label.getText()), row.getWidth());
-    const int height = row.getHeight() + (int) font.getHeight() + 10;
-    setContentSize (width, height);
+    // Without an editor yet the message is measured in one line; shown, the
+    // alert keeps its margin inside the editor, and a long message (a name or
+    // path quoted) wraps there instead of pushing the buttons out of sight.
+    const int frameWidth = 2 * frameSize, frameHeight = 2 * frameSize + (isTitleBarVisible() ? titleBarSpace : 0);
+    const int buttonsHeight = row.getHeight() + 10;
+    int textWidth = label.getOneLineWidth();
+    if (area.has_value())
+        textWidth = juce::jmin (textWidth, area->getWidth() - 2 * marginInEditor - frameWidth);
+    const int width = juce::jmax (textWidth, row.getWidth());
+    int textHeight = label.getHeightFor (width);
+    if (area.has_value())
+        textHeight = juce::jmin (textHeight, area->getHeight() - 2 * marginInEditor - frameHeight - buttonsHeight);
+    setContentSize (width, buttonsHeight + juce::jmax (textHeight, (int) std::ceil (label.getFont().getHeight())));
 }
 
 void AlertWindow::lookAndFeelChanged()

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "gui/dialogs/ComponentRow.h"
+#include "gui/dialogs/WrappedLabel.h"
 #include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/WindowComponent.h"
 
 namespace Trelvik
 {
-// The program's message box: a title, a one-line message and a row of text
-// buttons, each with a result code. The owner shows it and returns; the
-// pressed button's code reaches the owner's Caller later, on the message
-// loop, after the alert has hidden itself.
+// The program's message box: a title, a message and a row of text buttons,
+// each with a result code. The owner shows it and returns; the pressed
+// button's code reaches the owner's Caller later, on the message loop, after
+// the alert has hidden itself. It is as wide as its message in one line, up
+// to what its editor holds: a longer message wraps, so the whole alert and
+// its buttons always lie inside the editor.
 class AlertWindow : public WindowComponent
 {
 public:
@@ -61,7 +64,11 @@ public:
     int getResultCode (int index) const noexcept { return resultCodes[index]; }
     const juce::Label& getMessageLabel() const noexcept { return label; }
 
+    // Kept clear between the alert and the edges of its editor's modal area.
+    static constexpr int marginInEditor = 10;
+
     bool isBackgroundDimmed() override { return true; }
+    void fitInto (juce::Rectangle<int> area) override { measureWithin (area); }
     void buttonClicked (juce::Button* button) override;
     void lookAndFeelChanged() override;
     void resized() override;
@@ -70,12 +77,13 @@ public:
 private:
     static std::unique_ptr<AlertWindow> create (const juce::String& title, const juce::String& message, Caller* caller,
                                                 std::initializer_list<int> results);
-    void measure();
+    void measure() { measureWithin (findModalArea()); }
+    void measureWithin (std::optional<juce::Rectangle<int>> area);
 
     ComponentRow row;
     juce::OwnedArray<TextButtonEx> buttons;
     juce::Array<int> resultCodes;
-    juce::Label label;
+    WrappedLabel label;
     juce::Array<juce::var> values;
     Caller* caller = nullptr;
 

@@ -1,6 +1,7 @@
 #include "gui/dialogs/FileChooserLauncher.h"
 #include "gui/dialogs/DesktopFileChooser.h"
 #include "gui/dialogs/NewFolderQuestion.h"
+#include "gui/dialogs/WrappedLabel.h"
 #include "platform/SafePath.h"
 #include <functional>
 #include <memory>
@@ -34,7 +35,8 @@ private:
     juce::Component::SafePointer<juce::Component> window;
 };
 
-// The question before a file is overwritten, laid over the chooser's content.
+// The question before a file is overwritten, laid over the chooser's content;
+// the file's path, however long, wraps inside it.
 class OverwriteQuestion : public juce::Component
 {
 public:
@@ -65,7 +67,7 @@ public:
         text.setBounds (area);
     }
 
-    juce::Label text;
+    WrappedLabel text;
     juce::TextButton overwrite { "Overwrite" }, cancel { "Cancel" };
 };
 

@@ -14,7 +14,7 @@ InstallFactoryPresetsWindow::InstallFactoryPresetsWindow (Tessaron& p) : Thread 
         addChildComponent (button);
     }
 
-    for (auto* label : { &progressLabel, &statusLabel })
+    for (auto* label : std::initializer_list<juce::Label*> { &progressLabel, &statusLabel })
     {
         label->setFont (InterfaceFonts::text());
         label->setJustificationType (juce::Justification::centredLeft);

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/WindowComponent.h"
+#include "gui/dialogs/WrappedLabel.h"
 #include <atomic>
 
 class Tessaron;
@@ -54,7 +55,8 @@ private:
     Tessaron& processor;
     TextButtonEx startButton { "Start", 0 };
     TextButtonEx okButton { "OK", 0 };
-    juce::Label introLabel, progressLabel, statusLabel;
+    juce::Label introLabel, progressLabel;
+    WrappedLabel statusLabel; // an error quotes the archive's path, which wraps
 
     // Taken on the message thread before the worker starts.
     juce::File archive, settingsFolder;

@@ -99,9 +99,21 @@ void ModalComponent::updatePosition()
     {
         juce::Rectangle<int> area;
         desktop->getModalArea (area);
+        if (! fitting)
+        {
+            // A dialog that resizes itself here comes back to this function.
+            const juce::ScopedValueSetter<bool> once (fitting, true);
+            fitInto (area);
+        }
         // Centred in the area's size; the area's own origin is not added.
         setBounds (area.getWidth() / 2 - getWidth() / 2, area.getHeight() / 2 - getHeight() / 2, getWidth(), getHeight());
     }
+}
+
+void ModalComponent::fitInto (juce::Rectangle<int> area)
+{
+    if (getWidth() > area.getWidth() || getHeight() > area.getHeight())
+        setSize (juce::jmin (getWidth(), area.getWidth()), juce::jmin (getHeight(), area.getHeight()));
 }
 
 ModalComponent::Desktop* ModalComponent::findDesktop (juce::Component* start)
@@ -110,6 +122,16 @@ ModalComponent::Desktop* ModalComponent::findDesktop (juce::Component* start)
         if (auto* desktop = dynamic_cast<Desktop*> (c))
             return desktop;
     return nullptr;
+}
+
+std::optional<juce::Rectangle<int>> ModalComponent::findModalArea()
+{
+    auto* desktop = findDesktop (this);
+    if (desktop == nullptr)
+        return std::nullopt;
+    juce::Rectangle<int> area;
+    desktop->getModalArea (area);
+    return area;
 }
 
 void ModalComponent::parentHierarchyChanged()

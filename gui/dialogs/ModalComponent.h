@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
 
 // The base of every dialog drawn inside the editor's own window. Showing moves
 // the dialog into a covering component that lies over the whole host area
@@ -50,7 +51,14 @@ public:
     virtual bool isBackgroundDimmed();
     virtual void updatePosition();
 
+    // The dialog made to fit the Desktop's modal area, before it is centred
+    // there: no dialog lies outside the editor that shows it. By default one
+    // larger than the area is cut to it.
+    virtual void fitInto (juce::Rectangle<int> area);
+
     static Desktop* findDesktop (juce::Component* start);
+    // The modal area of the Desktop above the dialog, when it has one.
+    std::optional<juce::Rectangle<int>> findModalArea();
 
     CoveringWindow& getCoveringWindow() noexcept { return coveringWindow; }
 
@@ -62,6 +70,7 @@ private:
     bool isInsideCoveringWindow() const;
 
     int positionMode = 0;
+    bool fitting = false;
     juce::Point<int> storedPosition;
     CoveringWindow coveringWindow;
 

@@ -21,6 +21,7 @@ void NewFolderQuestion::ask (const juce::File& folder)
     parent = folder;
     problem.clear();
     problemText.setText ({}, juce::dontSendNotification);
+    resized();
     name.clear();
     setVisible (true);
     toFront (false);
@@ -35,11 +36,12 @@ void NewFolderQuestion::focusName()
 
 void NewFolderQuestion::create()
 {
-    const auto typed = name.getText().trim();
+    // Made as typed, or refused: a name cut or stripped of characters, blanks
+    // at its ends too (the file system takes them), would be another name
+    // than the one the user is told of.
+    const auto typed = name.getText();
     if (typed.isEmpty())
         return refuse ("A folder needs a name: please type one.");
-    // Made as typed, or refused: a name cut or stripped of characters would
-    // be another name than the one the user is told of.
     if (typed.getNumBytesAsUTF8() > (size_t) SafePath::maxNameBytes)
         return refuse ("That name is too long for a folder: please type a shorter one.");
     // Joined as text: a typed "~" or ".." names no other place.
@@ -59,6 +61,7 @@ void NewFolderQuestion::refuse (const juce::String& why)
 {
     problem = why;
     problemText.setText (why, juce::dontSendNotification);
+    resized();
     focusName();
 }
 
@@ -67,10 +70,13 @@ void NewFolderQuestion::paint (juce::Graphics& g) { g.fillAll (findColour (juce:
 void NewFolderQuestion::resized()
 {
     auto area = getLocalBounds().reduced (20);
-    auto middle = area.withSizeKeepingCentre (juce::jmin (area.getWidth(), 400), 150);
+    // The word about a refused name wraps: it may quote a long name whole.
+    const int width = juce::jmin (area.getWidth(), 400);
+    const int problemHeight = juce::jmax (40, problemText.getHeightFor (width));
+    auto middle = area.withSizeKeepingCentre (width, juce::jmin (area.getHeight(), 110 + problemHeight));
     text.setBounds (middle.removeFromTop (30));
     name.setBounds (middle.removeFromTop (26));
-    problemText.setBounds (middle.removeFromTop (40));
+    problemText.setBounds (middle.removeFromTop (problemHeight));
     auto buttons = middle.removeFromBottom (28).withSizeKeepingCentre (240, 28);
     createButton.setBounds (buttons.removeFromLeft (120));
     cancel.setBounds (buttons.removeFromRight (100));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/dialogs/WrappedLabel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -7,8 +8,9 @@
 // window's content. A window of its own, as the framework's question is,
 // would take the framework's modal state, one for the whole process, and its
 // field would not have the keyboard when its window took the focus. Return
-// in the field makes the folder; a name that makes none is refused with a
-// word, and the question stays for another name.
+// in the field makes the folder under the name exactly as typed, blanks at
+// either end included; a name that makes none is refused with a word, and
+// the question stays for another name.
 class NewFolderQuestion : public juce::Component
 {
 public:
@@ -39,7 +41,8 @@ private:
 
     juce::File parent;
     juce::String problem;
-    juce::Label text, problemText;
+    juce::Label text;
+    WrappedLabel problemText;
     juce::TextEditor name;
     juce::TextButton createButton { "Create Folder" }, cancel { "Cancel" };
 };

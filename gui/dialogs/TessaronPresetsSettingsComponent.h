@@ -5,6 +5,7 @@
 #include "gui/widgets/TextButtonEx.h"
 #include "gui/dialogs/TextInput.h"
 #include "gui/dialogs/WindowComponent.h"
+#include "gui/dialogs/WrappedLabel.h"
 #include <atomic>
 
 class Tessaron;
@@ -81,7 +82,7 @@ private:
     TextInput authorField;
     ComponentRow row;
     UpdateAuthorWindow window;
-    juce::Label directoryLabel;
+    WrappedLabel directoryLabel; // a deep folder's path wraps
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessaronPresetsSettingsComponent)
 };

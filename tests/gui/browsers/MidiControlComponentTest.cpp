@@ -208,6 +208,20 @@ TEST (MidiControlPage, MapFilesGetTheExtensionAndOverwritingAFileTheDialogDidNot
     rig.page->getSaver().alertWindowResult (question, Trelvik::AlertWindow::yes);
     EXPECT_NE ((folder / "Mine.vkccmap").loadFileAsString(), "old");
 
+    // A name is kept as typed, blanks at its ends too; one no file can carry
+    // is reported with the path asked for, and nothing is written.
+    chooser.answer = folder / " Mine ";
+    rig.page->buttonClicked (&rig.page->getSaveButton());
+    EXPECT_TRUE ((folder / " Mine .vkccmap").existsAsFile());
+    const auto tooLong = folder / juce::String::repeatedString ("m", 250);
+    chooser.answer = tooLong;
+    rig.page->buttonClicked (&rig.page->getSaveButton());
+    auto* report = rig.page->getSaver().getAlert();
+    ASSERT_NE (report, nullptr);
+    EXPECT_TRUE (report->isVisible());
+    EXPECT_EQ (report->getMessageLabel().getText(), "The map could not be saved to '" + tooLong.getFullPathName() + "'.");
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 2);
+
     // Loading it back into an emptied map.
     rig.map.clearAll();
     chooser.answer = folder / "Mine.vkccmap";

@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 #include "gui/dialogs/AlertWindow.h"
+#include "presets/PresetFileName.h"
 #include "gui/widgets/InterfaceFonts.h"
 #include "support/TestSupport.h"
 
@@ -176,10 +177,12 @@ TEST (AlertWindow, MeasuresToTheMessageWithinTheMinimum)
     EXPECT_EQ (alert->getMessageLabel().getBounds(), content.withTrimmedBottom (28 + 10));
     EXPECT_EQ (alert->getMessageLabel().getFont(), font);
 
-    const juce::String longMessage = juce::String::repeatedString ("A long message for the alert. ", 12).trim();
-    owner.ask (&AlertWindow::createYesNoAlert, longMessage);
-    EXPECT_EQ (owner.alert->getWidth(), (int) font.getStringWidthFloat (longMessage) + 16);
-    // Centred in the editor above its status bar.
+    // A message that fits in one line gives the alert its width; shown, it
+    // is centred in the editor above its status bar.
+    const juce::String oneLine ("Do you want to overwrite preset 'A rather long preset name for a pad' ?");
+    owner.ask (&AlertWindow::createYesNoAlert, oneLine);
+    EXPECT_EQ (owner.alert->getWidth(), owner.alert->getMessageLabel().getBorderSize().getLeftAndRight() + 16
+                                            + (int) std::ceil (font.getStringWidthFloat (oneLine)));
     EXPECT_EQ (owner.alert->getX(), 400 - owner.alert->getWidth() / 2);
 
     EXPECT_TRUE (owner.alert->getValue (0).isVoid());
@@ -209,5 +212,133 @@ TEST (AlertWindow, DrawsItsFrameTitleAndButtonsOverTheDimmedEditor)
     auto& close = owner.alert->getCloseButton();
     EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (owner.alert->getWidth() - 27 - 10, 8, 27, 27));
     EXPECT_TRUE (close.getNormalImage().isValid());
+}
+
+// Every kind of alert, with the messages that quote what a user typed or
+// where a file lies, in editors of the sizes the editor takes (with and
+// without its keyboard) and smaller: the alert, its close button and every
+// button lie inside the editor's modal area, the message wraps within the
+// alert and is shown whole where the editor has the room, and the last
+// button answers.
+TEST (AlertWindow, FitsInsideItsEditorWhateverItsMessageQuotes)
+{
+    const auto name = [] (int length) { return juce::String::repeatedString ("Warmpad", length / 7 + 1).substring (0, length); };
+    const auto refusal = [] (const juce::String& typed) {
+        return PresetFileName::describe (PresetFileName::check (typed), typed);
+    };
+    juce::String deepPath ("/home/user/.config/Trelvik/Morvanta/Presets");
+    while (deepPath.length() < 400)
+        deepPath << "/" << name (40);
+    struct Message
+    {
+        const char* what;
+        juce::String text;
+        bool shownWhole; // in the editor's sizes
+    };
+    const Message messages[] = {
+        { "a short question", "Do you really want to delete selected items?", true },
+        { "a name of 120 characters with a trailing blank", refusal (name (119) + " "), true },
+        { "a name of 201 characters", refusal (name (201)), true },
+        { "a name of 300 characters", refusal (name (300)), true },
+        { "a path of 400 characters", "The preset could not be saved to '" + deepPath + "/Pad.vkprst'.", true },
+        { "two lines", "Destination directory already contains some of moved presets.\nDo you want to replace them?", true },
+        { "a wall of words", juce::String::repeatedString ("A long message for the alert. ", 200).trim(), false },
+    };
+    struct Editor
+    {
+        const char* what;
+        int width, height, statusBar;
+    };
+    const Editor editors[] = {
+        { "the editor with its keyboard", 1087, 675 + 16, 16 },
+        { "the editor without its keyboard", 1087, 474, 16 },
+        { "a small one", 500, 300, 0 },
+    };
+    const Factory factories[] = { &AlertWindow::createOkAlert, &AlertWindow::createYesNoAlert, &AlertWindow::createYesCancelAlert,
+                                  &AlertWindow::createSaveOverwriteDiscardAlert, &AlertWindow::createReplaceCancelAlert };
+
+    for (const auto& editor : editors)
+    {
+        StyledDesktop desktop (editor.width, editor.height, editor.statusBar);
+        juce::Rectangle<int> area;
+        desktop.getModalArea (area);
+        const auto room = area.reduced (AlertWindow::marginInEditor);
+        Owner owner (desktop);
+        for (const auto& message : messages)
+        {
+            for (auto factory : factories)
+            {
+                const auto where = juce::String (editor.what) + ", " + message.what + ", "
+                                   + AlertWindow::getButtonText (factory ("", "", nullptr)->getResultCode (0));
+                owner.results.clear();
+                owner.ask (factory, message.text);
+                auto& alert = *owner.alert;
+                const auto inEditor = [&] (const juce::Component& c) { return desktop.getLocalArea (&c, c.getLocalBounds()); };
+                const auto bounds = inEditor (alert);
+                EXPECT_TRUE (room.contains (bounds)) << where << ": " << bounds.toString();
+                juce::Rectangle<int> content;
+                alert.getContentBounds (content);
+                content += bounds.getPosition();
+                EXPECT_TRUE (bounds.contains (inEditor (alert.getCloseButton()))) << where;
+                for (int i = 0; i < alert.getNumButtons(); ++i)
+                    EXPECT_TRUE (content.contains (inEditor (*alert.getButton (i)))) << where << ": button " << i;
+
+                // Each line within the label; the whole message in its lines.
+                const auto& label = alert.getMessageLabel();
+                const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+                EXPECT_TRUE (content.contains (inEditor (label))) << where;
+                const auto lines = WrappedLabel::wrap (message.text, label.getFont(), textArea.getWidth());
+                for (const auto& line : lines)
+                    EXPECT_LE (label.getFont().getStringWidthFloat (line), (float) textArea.getWidth()) << where << ": " << line;
+                const auto letters = [] (const juce::String& t) { return t.removeCharacters (" \n"); };
+                EXPECT_EQ (letters (lines.joinIntoString ({})), letters (message.text)) << where;
+                const bool whole = lines.size() * (int) std::ceil (label.getFont().getHeight()) <= textArea.getHeight();
+                if (message.shownWhole && editor.width > 1000)
+                {
+                    EXPECT_TRUE (whole) << where << ": " << lines.size() << " lines in " << textArea.getHeight() << " pixels";
+                }
+
+                const int last = alert.getNumButtons() - 1;
+                alert.getButton (last)->triggerClick();
+                ASSERT_TRUE (testsupport::pumpUntil ([&] { return ! owner.results.empty(); })) << where;
+                EXPECT_EQ (owner.results[0].second, alert.getResultCode (last)) << where;
+                EXPECT_FALSE (alert.isVisible()) << where;
+            }
+        }
+    }
+}
+
+// Lines break at blanks, a word longer than a line inside it, and each
+// paragraph starts a line; no line is wider than asked.
+TEST (AlertWindow, MessagesWrapAtBlanksAndInsideWordsLongerThanALine)
+{
+    const auto font = InterfaceFonts::text();
+    const auto width = [&] (const juce::String& t) { return (int) std::ceil (font.getStringWidthFloat (t)); };
+    const juce::String path = juce::String::repeatedString ("/folder", 40);
+    struct Case
+    {
+        juce::String text;
+        int width;
+        juce::StringArray lines; // empty: only the properties below
+    };
+    const Case cases[] = {
+        { "Save the changes?", width ("Save the changes?"), { "Save the changes?" } },
+        { "Save the changes?", width ("Save the ch"), { "Save the", "changes?" } },
+        { "First line.\nSecond line.", 500, { "First line.", "Second line." } },
+        { "a\n\nb", 500, { "a", "", "b" } },
+        { "Saved to '" + path + "'.", 200, {} }, // "Saved to" alone, then the path in full lines
+        { path, 1, {} }, // a line takes one character at least
+    };
+    for (const auto& c : cases)
+    {
+        const auto lines = WrappedLabel::wrap (c.text, font, c.width);
+        if (! c.lines.isEmpty())
+        {
+            EXPECT_EQ (lines, c.lines) << c.text << ": " << lines.joinIntoString ("|");
+        }
+        EXPECT_EQ (lines.joinIntoString ({}).removeCharacters (" \n"), c.text.removeCharacters (" \n")) << c.text;
+        for (const auto& line : lines)
+            EXPECT_TRUE (line.length() == 1 || font.getStringWidthFloat (line) <= (float) c.width) << line;
+    }
 }
 } // namespace

@@ -102,6 +102,14 @@ TEST (InstallFactoryPresets, MissingArchiveIsReportedWithItsPathAndOkCloses)
     EXPECT_TRUE (rig.window.isVisible());
     rig.window.buttonClicked (&rig.window.getOkButton());
     EXPECT_FALSE (rig.window.isVisible());
+
+    // A deep folder's path is shown whole: it wraps within the window.
+    rig.processor.archive = rig.home.temp.get().getChildFile (juce::String::repeatedString ("Factory folder/", 5) + "Bank.zip");
+    rig.install();
+    const auto* status = dynamic_cast<const WrappedLabel*> (&rig.window.getStatusLabel());
+    ASSERT_NE (status, nullptr);
+    EXPECT_GE (status->getHeight(), status->getHeightFor (status->getWidth()));
+    EXPECT_TRUE (rig.window.getLocalBounds().contains (status->getBounds()));
 }
 
 TEST (InstallFactoryPresets, EmptyOrDamagedArchiveIsNoSuccess)

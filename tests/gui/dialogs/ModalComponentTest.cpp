@@ -15,6 +15,22 @@ public:
     bool dimmed;
 };
 
+// A dialog larger than its editor's modal area, as shown or when the editor
+// shrinks under it, is cut to the area and lies inside it.
+TEST (ModalComponent, DialogLargerThanTheModalAreaIsCutToIt)
+{
+    TestDesktop desktop (800, 691, 16);
+    Dialog dialog;
+    desktop.addChildComponent (dialog);
+    dialog.setSize (900, 600);
+    dialog.show();
+    EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (0, 37, 800, 600));
+    desktop.setSize (800, 474);
+    EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (0, 0, 800, 458));
+    dialog.setSize (300, 700);
+    EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (250, 0, 300, 458));
+}
+
 int countCoveringWindows (juce::Component& desktop)
 {
     int n = 0;
