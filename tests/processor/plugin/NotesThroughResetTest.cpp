@@ -123,21 +123,6 @@ juce::StringPairArray shortSound()
     return sound;
 }
 
-// Layer 1's matrix turns the setting all the way with the modulation wheel.
-void assignModulationWheel (juce::XmlElement& state, const juce::String& setting)
-{
-    auto* preset = state.getChildByAttribute ("name", "ParametersState");
-    ASSERT_NE (preset, nullptr);
-    auto* assign = preset->createNewChildElement ("ExtraData")
-                       ->createNewChildElement ("ModulationMatrixes")
-                       ->createNewChildElement ("ModulationMatrix");
-    assign->setAttribute ("layer", 0);
-    assign = assign->createNewChildElement ("Assigns")->createNewChildElement ("assign");
-    assign->setAttribute ("controller", "Modulation");
-    assign->setAttribute ("parameter", setting);
-    assign->setAttribute ("amount", "1.0");
-}
-
 juce::MidiBuffer controller (int number, int value, int sample)
 {
     juce::MidiBuffer midi;
@@ -561,6 +546,39 @@ TEST (NotesThroughReset, ABlockOfTenThousandEventsAllocatesNothing)
     p.plugin->processBlock (midi, out, Session::hostBlock);
     countingMallocs = false;
     std::printf ("a block of 10,000 events: %ld allocations\n", mallocsCounted.load());
+    EXPECT_EQ (mallocsCounted.load(), 0) << "the audio thread allocated";
+#else
+    GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
+#endif
+}
+
+// Notes at one sample, as many as a block keeps, on a layer whose
+// arpeggiator the host switches on just before: they wait in its queue for
+// the switch, which takes them without the audio thread allocating.
+TEST (NotesThroughReset, AllTheNotesOfOneSampleFitTheArpeggiatorsQueue)
+{
+#if MORVANTA_COUNTS_MALLOCS
+    Player p;
+    ASSERT_NE (p.plugin, nullptr);
+    auto state = makeState (shortSound(), {});
+    addHostMap (state, { "Layer 1 Arpe Mode" });
+    restoreState (*p.plugin, state);
+    p.plugin->prepare (rate, Session::hostBlock);
+    p.play (0.1);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4000; ++i)
+        midi.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + i / 2 % 48, (juce::uint8) 80)
+                                  : juce::MidiMessage::noteOff (1, 36 + i / 2 % 48),
+                       10);
+    p.plugin->reserveEvents (midi.getNumEvents());
+    p.plugin->setParameter (0, 1.0f / 6.0f);
+    juce::AudioBuffer<float> out (22, Session::hostBlock);
+    out.clear();
+    mallocsCounted = 0;
+    countingMallocs = true;
+    p.plugin->processBlock (midi, out, Session::hostBlock);
+    countingMallocs = false;
+    std::printf ("4,000 notes at one sample as the arpeggiator switches on: %ld allocations\n", mallocsCounted.load());
     EXPECT_EQ (mallocsCounted.load(), 0) << "the audio thread allocated";
 #else
     GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
