@@ -552,9 +552,10 @@ TEST (NotesThroughReset, ABlockOfTenThousandEventsAllocatesNothing)
 #endif
 }
 
-// Notes at one sample, as many as a block keeps, on a layer whose
-// arpeggiator the host switches on just before: they wait in its queue for
-// the switch, which takes them without the audio thread allocating.
+// Notes at a block's first sample, as many as a block keeps, on a layer
+// whose arpeggiator the host switches on just before: they wait in its queue
+// for the switch, which the sample after them takes up, and the audio thread
+// allocates nothing for them.
 TEST (NotesThroughReset, AllTheNotesOfOneSampleFitTheArpeggiatorsQueue)
 {
 #if MORVANTA_COUNTS_MALLOCS
@@ -569,7 +570,7 @@ TEST (NotesThroughReset, AllTheNotesOfOneSampleFitTheArpeggiatorsQueue)
     for (int i = 0; i < 4000; ++i)
         midi.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + i / 2 % 48, (juce::uint8) 80)
                                   : juce::MidiMessage::noteOff (1, 36 + i / 2 % 48),
-                       10);
+                       0);
     p.plugin->reserveEvents (midi.getNumEvents());
     p.plugin->setParameter (0, 1.0f / 6.0f);
     juce::AudioBuffer<float> out (22, Session::hostBlock);
