@@ -15,23 +15,7 @@
 
 namespace eventburst
 {
-using namespace pluginrig;
-// By name: in one unity build with the other plug-in tests, whose Player differs.
-using playedkeys::controller;
-using playedkeys::Event;
-using playedkeys::highestKey;
-using playedkeys::keyRatio;
-using playedkeys::keysIn;
-using playedkeys::keysText;
-using playedkeys::List;
-using playedkeys::lowestKey;
-using playedkeys::noteOff;
-using playedkeys::noteOn;
-using playedkeys::pedal;
-using playedkeys::Player;
-using playedkeys::pressure;
-using playedkeys::sendLists;
-using playedkeys::squareSound;
+using namespace playedkeys;
 
 constexpr int block = Session::hostBlock;
 constexpr int window = 16384;
@@ -266,7 +250,7 @@ TEST (EventBurst, EveryBurstLeavesTheKeysAsThePlayerLeftThem)
     const double ratio = keyRatio();
     for (const auto& burst : bursts())
     {
-        Player player;
+        KeysModel player;
         for (const auto& lists : burst.blocks)
             player.hearBlock (lists);
         const auto expected = player.sounding();

@@ -11,23 +11,7 @@
 
 namespace eventsaroundreset
 {
-using namespace pluginrig;
-// By name: in one unity build with the other plug-in tests, whose Player differs.
-using playedkeys::controller;
-using playedkeys::Event;
-using playedkeys::highestKey;
-using playedkeys::keyRatio;
-using playedkeys::keysIn;
-using playedkeys::keysText;
-using playedkeys::List;
-using playedkeys::lowestKey;
-using playedkeys::noteOff;
-using playedkeys::noteOn;
-using playedkeys::pedal;
-using playedkeys::Player;
-using playedkeys::pressure;
-using playedkeys::sendLists;
-using playedkeys::squareSound;
+using namespace playedkeys;
 
 constexpr int window = 16384;
 
@@ -158,7 +142,7 @@ const CauseRow causes[] = {
 // Makes the cause between two blocks, or as controllers from the block's
 // first sample, and tells the model what it does to the keys.
 void makeCause (const CauseRow& row, HostedVstPlugin& p, const juce::XmlElement& state, bool arpeggiates, List& events, int at,
-                Player& model)
+                KeysModel& model)
 {
     const auto cause = row.cause;
     for (size_t i = 0; i < row.values.size(); ++i)
@@ -253,7 +237,7 @@ TEST (EventsAroundReset, EveryResetLeavesTheKeysAsThePlayerLeftThem)
                     restoreState (*p, state);
                     p->prepare (rate, block);
                     Timeline t { *p, block };
-                    Player model;
+                    KeysModel model;
                     List events;
                     if (sounding)
                         events = { noteOn (1, 60, 100), noteOn (1, 63, 101), noteOn (1, 75, 102) };
@@ -331,7 +315,7 @@ TEST (EventsAroundReset, EventsAtOnePositionLandInTheListsOrder)
                     if (pedalBefore)
                         before.push_back (pedal (1, true, 20));
                     t.playTo (before, 2 * Session::hostBlock);
-                    Player model;
+                    KeysModel model;
                     for (const auto& e : before)
                         model.hear (e);
                     model.hearBlock ({ list });

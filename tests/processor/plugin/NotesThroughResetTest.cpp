@@ -58,6 +58,25 @@ extern "C"
 
 namespace
 {
+#if MORVANTA_COUNTS_MALLOCS
+// The allocations of the audio thread while the plug-in renders one block of
+// the events, the host's lists grown for them beforehand.
+long allocationsOfABlock (HostedVstPlugin& plugin, const juce::MidiBuffer& midi)
+{
+    plugin.reserveEvents (midi.getNumEvents());
+    juce::AudioBuffer<float> out (22, pluginrig::Session::hostBlock);
+    out.clear();
+    mallocsCounted = 0;
+    countingMallocs = true;
+    plugin.processBlock (midi, out, pluginrig::Session::hostBlock);
+    countingMallocs = false;
+    return mallocsCounted.load();
+}
+#endif
+} // namespace
+
+namespace
+{
 using namespace pluginrig;
 namespace sm = soundmeasures;
 
@@ -538,15 +557,9 @@ TEST (NotesThroughReset, ABlockOfTenThousandEventsAllocatesNothing)
                                     : juce::MidiMessage::pitchWheel (1 + i % 16, (i * 7) % 16384);
         midi.addEvent (m, i * Session::hostBlock / 10000);
     }
-    p.plugin->reserveEvents (midi.getNumEvents());
-    juce::AudioBuffer<float> out (22, Session::hostBlock);
-    out.clear();
-    mallocsCounted = 0;
-    countingMallocs = true;
-    p.plugin->processBlock (midi, out, Session::hostBlock);
-    countingMallocs = false;
-    std::printf ("a block of 10,000 events: %ld allocations\n", mallocsCounted.load());
-    EXPECT_EQ (mallocsCounted.load(), 0) << "the audio thread allocated";
+    const long allocations = allocationsOfABlock (*p.plugin, midi);
+    std::printf ("a block of 10,000 events: %ld allocations\n", allocations);
+    EXPECT_EQ (allocations, 0) << "the audio thread allocated";
 #else
     GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
 #endif
@@ -571,16 +584,10 @@ TEST (NotesThroughReset, AllTheNotesOfOneSampleFitTheArpeggiatorsQueue)
         midi.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + i / 2 % 48, (juce::uint8) 80)
                                   : juce::MidiMessage::noteOff (1, 36 + i / 2 % 48),
                        0);
-    p.plugin->reserveEvents (midi.getNumEvents());
     p.plugin->setParameter (0, 1.0f / 6.0f);
-    juce::AudioBuffer<float> out (22, Session::hostBlock);
-    out.clear();
-    mallocsCounted = 0;
-    countingMallocs = true;
-    p.plugin->processBlock (midi, out, Session::hostBlock);
-    countingMallocs = false;
-    std::printf ("4,000 notes at one sample as the arpeggiator switches on: %ld allocations\n", mallocsCounted.load());
-    EXPECT_EQ (mallocsCounted.load(), 0) << "the audio thread allocated";
+    const long allocations = allocationsOfABlock (*p.plugin, midi);
+    std::printf ("4,000 notes at one sample as the arpeggiator switches on: %ld allocations\n", allocations);
+    EXPECT_EQ (allocations, 0) << "the audio thread allocated";
 #else
     GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
 #endif

@@ -50,7 +50,7 @@ constexpr int lowestKey = 60, highestKey = 78;
 // whatever its channel) hears it: keys down, and keys let go while the pedal
 // was down and not lifted since. Controller 123 ends every note and lets the
 // pedal up.
-struct Player
+struct KeysModel
 {
     std::array<bool, 128> down {}, held {};
     bool pedal = false;
