@@ -1,5 +1,6 @@
 #include "notes/Arpeggiator.h"
 #include "notes/ArpeggiatorSyncGroup.h"
+#include "notes/MidiEventQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,11 @@
 
 namespace
 {
-// Events of one sample: a whole chord's note-offs and note-ons plus the notes
-// passed through in mode Off. Growing past this only happens when a host sends
-// hundreds of notes at a single sample.
-constexpr size_t reservedEvents = 1024;
+// Events of one sample: the notes passed through in mode Off, at most every
+// event the note input's queue holds, and a step's own (its note-offs, those
+// held back from the step before, its note-ons, each at most a key apiece).
+constexpr size_t ownEvents = 3 * Arpeggiator::numKeys;
+constexpr size_t reservedEvents = (size_t) MidiEventQueue::capacity + ownEvents;
 
 float clampVelocity (float velocity)
 {
@@ -79,7 +81,7 @@ Arpeggiator::Arpeggiator()
     sortedNotes.reserve (numKeys);
     currentNotes.reserve (numKeys);
     pendingEvents.reserve (reservedEvents);
-    deferredOffs.reserve (reservedEvents);
+    deferredOffs.reserve (ownEvents);
 
     twister.seed ((uint32_t) std::time (nullptr));
 
@@ -403,8 +405,17 @@ void Arpeggiator::setSustain (bool pedalDown)
     if (pedalDown == sustain)
         return;
     sustain = pedalDown;
+    // Let up, it lets go of the keys it held at once, before whatever comes
+    // after it at the same sample (the pedal pressed again, a key let go).
     if (! sustain && holdMode == holdOff)
-        releaseRequested = true;
+        releaseLatchedNotes();
+}
+
+void Arpeggiator::releaseLatchedNotes()
+{
+    for (int key = 0; key < numKeys; ++key)
+        if (latched[(size_t) key] && ! keyDown[(size_t) key])
+            unlatchNote (key);
 }
 
 void Arpeggiator::requestLatchedRelease()
@@ -825,6 +836,12 @@ void Arpeggiator::clearPendingEvents()
     pendingRead = 0;
 }
 
+bool Arpeggiator::passesNotesThrough() const
+{
+    const juce::ScopedLock sl (lock);
+    return activeMode == off && mode == off;
+}
+
 bool Arpeggiator::hasPendingEvents() const
 {
     const juce::ScopedLock sl (lock);
@@ -920,9 +937,7 @@ bool Arpeggiator::processSample()
     if (releaseRequested)
     {
         releaseRequested = false;
-        for (int key = 0; key < numKeys; ++key)
-            if (latched[(size_t) key] && ! keyDown[(size_t) key])
-                unlatchNote (key);
+        releaseLatchedNotes();
     }
 
     if (activeMode != mode)

@@ -181,6 +181,9 @@ public:
     int getNumNotes() const;
     bool isRunning() const;
     int getActiveMode() const;
+    // Off and staying so: a note queued now is the note played, which the
+    // owner may take at once (a switch of mode drops what is queued).
+    bool passesNotesThrough() const;
     Settings getSettings() const;
     ArpeggiatorSyncGroup* getSyncGroup() const;
     const ShuffledClock& getClock() const noexcept { return clock; }
@@ -214,6 +217,8 @@ private:
     void removeNote (int key);
     void clearNotes();
     void latchHeldKeys();
+    // Lets go of the latched notes no key holds.
+    void releaseLatchedNotes();
     int currentSortedKey() const;
 
     // The walk.
@@ -283,8 +288,9 @@ private:
     std::array<uint32_t, numKeys> keyPressStamp {};
     uint32_t pressCounter = 0;
 
-    // Preallocated in the constructor; the audio thread never grows them in
-    // ordinary use (the note lists are bounded by the 128 keys).
+    // Preallocated in the constructor; the audio thread never grows them:
+    // the note lists are bounded by the 128 keys, the queue by what the
+    // note input hands on at one sample and the steps' own events.
     std::vector<NoteEntry> notes, sortedNotes, currentNotes;
     std::vector<NoteEvent> pendingEvents, deferredOffs;
     size_t pendingRead = 0;

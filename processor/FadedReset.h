@@ -13,10 +13,10 @@
 // has gone. The class keeps the fade's clock: told how many samples passed,
 // it says when the fade ends, and it gives the engine the gains each render
 // applies. The changes of the load that asked for the reset land on the
-// cleared sound. Meanwhile the notes of the layers it resets wait here, and
-// play on the new sound once its changes have landed; other layers play at
-// once. Every layer it reset gets back the player's pedal before its notes
-// replay.
+// cleared sound. Meanwhile the player's events for the layers it resets wait
+// here as sent, and go through the layers' new note input once its changes
+// have landed; other layers play at once. Every layer it reset gets back the
+// player's pedal before its events replay.
 class FadedReset
 {
 public:
@@ -81,30 +81,41 @@ public:
             landing = 0;
     }
 
-    // Whether a layer's notes wait: while its sound fades and while its new
-    // one lands.
-    bool holds (int layer) const noexcept { return ((fading.layers() | landing) & (1u << layer)) != 0; }
-    void hold (int layer, int key, float velocity, bool isOn) noexcept { notes.add (layer, key, velocity, isOn); }
-    // All Notes Off: the notes that waited are forgotten.
-    void forgetNotes() noexcept { notes.clear(); }
+    // The layers whose events wait: while their sound fades and while their
+    // new one lands.
+    std::uint32_t heldLayers() const noexcept { return fading.layers() | landing; }
+    bool holds (int layer) const noexcept { return (heldLayers() & (1u << layer)) != 0; }
+    // The player's message, as sent, for the held layers among layers: their
+    // new note input routes it once they land.
+    void holdMessage (std::uint32_t layers, const std::uint8_t* data, int size) noexcept
+    {
+        notes.addMessage (layers & heldLayers(), data, size);
+    }
+    // A note a held layer's arpeggiator made.
+    void holdNote (int layer, int key, float velocity, bool isOn) noexcept { notes.addNote (layer, key, velocity, isOn); }
+    bool hasWaitingEvents() const noexcept { return ! notes.isEmpty(); }
+    // All Notes Off for the layers: the notes that waited for them end with it.
+    void dropNotes (std::uint32_t layers) noexcept { notes.dropNotes (layers); }
 
     // For the layers no longer held: first pedal (layer) for each that was
-    // reset (the player's pedal, as the layer last heard it, comes back on
-    // its new sound), then note (layer, key, velocity, isOn) for
-    // their waiting notes, in the order they came.
-    template <typename Pedal, typename Note>
-    void release (Pedal&& pedal, Note&& note)
+    // reset (the player's pedal, as the layer last heard it before the
+    // reset, comes back on its new sound), then what waited for them in the
+    // order it came: message (layers, entry) for the player's messages, note
+    // (layer, key, velocity, isOn) for the notes an arpeggiator made. What
+    // these start may hold the layers again; their rest waits on.
+    template <typename Pedal, typename Message, typename Note>
+    void release (Pedal&& pedal, Message&& message, Note&& note)
     {
         releasePedals (pedal);
         if (! notes.isEmpty())
-            notes.release (fading.layers() | landing, note);
+            notes.release ([this] { return heldLayers(); }, message, note);
     }
     // Only the first half of release: a reset made at once in the middle of
     // a block hands its layers the pedal before their next note.
     template <typename Pedal>
     void releasePedals (Pedal&& pedal)
     {
-        const std::uint32_t held = fading.layers() | landing;
+        const std::uint32_t held = heldLayers();
         const std::uint32_t pedals = pedalLayers & ~held;
         pedalLayers &= held;
         for (int L = 0; L < numLayers; ++L)

@@ -4,72 +4,107 @@
 #include <cstddef>
 #include <cstdint>
 
-// Notes that wait while their layer's sound is reset, kept to start (and stop)
-// on the new sound in the order they came. A note that reaches several layers
-// at once (every layer listening on its channel) is kept once, with its
-// layers. Past the store's size a key's last state is what counts: a table
-// of one state per layer and key takes the key's later notes and plays after
-// the store, so no note-off is lost and no note-on outlives its note-off.
+// What waits while layers' sound is reset, in the order it came: the
+// player's messages as sent (notes, the pedal, controllers, pitch bend,
+// pressure), each with the layers it waits for, which the layers' new note
+// input routes once they land; and the notes an arpeggiator already made
+// for a layer. Past the store's size the last of each counts: per channel
+// each key's last note and each controller's last state, per layer each
+// key's last made note, played after the store in the order those last
+// states came, so no note-off is lost and no note-on outlives its note-off.
 class HeldNotes
 {
 public:
-    static constexpr int numLayers = 8, numKeys = 128;
-    static constexpr size_t capacity = 512;
+    static constexpr int numLayers = 8, numKeys = 128, numChannels = 16;
+    static constexpr size_t capacity = 1024;
 
-    void add (int layer, int key, float velocity, bool isOn) noexcept;
+    // A message of one to three bytes; isNote for a note a layer made, whose
+    // velocity is kept as it was made.
+    struct Entry
+    {
+        std::array<std::uint8_t, 3> bytes {};
+        std::uint8_t size = 0, layers = 0;
+        bool isNote = false;
+        float velocity = 0.0f;
+    };
+
+    // Whether a message is one a layer's note input takes: notes, the pedal,
+    // modulation wheel, expression, All Notes Off, pitch bend and pressure.
+    static bool isLayerMessage (const std::uint8_t* data, int size) noexcept { return slotOf (data, size) >= 0; }
+
+    void addMessage (std::uint32_t layers, const std::uint8_t* data, int size) noexcept;
+    void addNote (int layer, int key, float velocity, bool isOn) noexcept;
+    // All Notes Off for the layers: every note waiting for them so far ends
+    // with it, so none is kept; their controllers' states stay.
+    void dropNotes (std::uint32_t layers) noexcept;
     bool isEmpty() const noexcept { return count == 0 && numLate == 0; }
     void clear() noexcept;
 
-    // Calls f (layer, key, velocity, isOn) for each kept note of a layer
-    // outside heldLayers, in the order they came, and keeps the others in
-    // theirs. f must not add a note of a layer still held.
-    template <typename Function>
-    void release (std::uint32_t heldLayers, Function&& f)
+    // Hands on what waits for layers outside heldLayers(), asked again for
+    // each entry (what is handed on may start a new reset): message (layers,
+    // entry) for a message, note (layer, key, velocity, isOn) for a made
+    // note, in the order they came; the rest stays in its order. What they
+    // add comes after what waits.
+    template <typename Held, typename Message, typename Note>
+    void release (Held&& heldLayers, Message&& message, Note&& note)
     {
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i)
-        {
-            auto n = notes[i];
-            for (int L = 0; L < numLayers; ++L)
-                if ((n.layers & ~heldLayers & (1u << L)) != 0)
-                    f (L, (int) n.key, n.velocity, n.isOn);
-            n.layers = (std::uint8_t) (n.layers & heldLayers);
-            if (n.layers != 0)
-                notes[kept++] = n;
-        }
+            if (auto e = entries[i]; handOn (e, heldLayers(), message, note))
+                entries[kept++] = e;
         count = kept;
-        for (int L = 0; L < numLayers && numLate > 0; ++L)
-        {
-            if ((heldLayers & (1u << L)) != 0)
-                continue;
-            for (int key = 0; key < numKeys; ++key)
-                if (auto& state = late[(size_t) L][(size_t) key]; state != Late::none)
-                {
-                    const bool isOn = state == Late::on;
-                    state = Late::none;
-                    --numLate;
-                    f (L, key, lateVelocity[(size_t) L][(size_t) key], isOn);
-                }
-        }
+        if (numLate > 0)
+            releaseLate (heldLayers, message, note);
     }
 
 private:
-    struct Note
-    {
-        std::uint8_t key = 0, layers = 0;
-        bool isOn = false;
-        float velocity = 0.0f;
-    };
-    std::array<Note, capacity> notes {};
-    size_t count = 0;
+    static constexpr int numControllerKinds = 6; // All Notes Off, pedal, wheel, expression, bend, pressure
+    static constexpr int numKeySlots = numChannels * numKeys;
+    static constexpr int numMessageSlots = numKeySlots + numChannels * numControllerKinds;
+    // A message's place in the last-state table: per channel a key, or a
+    // controller kind (All Notes Off first); -1 for what no layer takes.
+    static int slotOf (const std::uint8_t* data, int size) noexcept;
 
-    enum class Late : std::uint8_t
+    // Calls message or note for the entry's layers not held, and leaves it
+    // the held ones: true while some remain.
+    template <typename Message, typename Note>
+    static bool handOn (Entry& e, std::uint32_t held, Message& message, Note& note)
     {
-        none,
-        on,
-        off
-    };
-    std::array<std::array<Late, numKeys>, numLayers> late {};
-    std::array<std::array<float, numKeys>, numLayers> lateVelocity {};
+        const std::uint32_t now = e.layers & ~held;
+        e.layers = (std::uint8_t) (e.layers & held);
+        if (now != 0 && ! e.isNote)
+            message (now, e);
+        for (int L = 0; L < numLayers && e.isNote; ++L)
+            if ((now & (1u << L)) != 0)
+                note (L, (int) e.bytes[1], e.velocity, e.bytes[0] == 0x90);
+        return e.layers != 0;
+    }
+
+    template <typename Held, typename Message, typename Note>
+    void releaseLate (Held& heldLayers, Message& message, Note& note)
+    {
+        for (int slot = lateHead; slot >= 0;)
+        {
+            const bool waits = handOn (late[(size_t) slot], heldLayers(), message, note);
+            const int next = lateNext[(size_t) slot];
+            if (! waits)
+                unlinkLate (slot);
+            slot = next;
+        }
+    }
+
+    // A slot's new last state, at the end of the order.
+    void putLate (int slot, const Entry& e) noexcept;
+    // Takes a slot out of the order (its entry's layers left to the caller).
+    void unlinkLate (int slot) noexcept;
+
+    std::array<Entry, capacity> entries {};
+    size_t count = 0;
+    // The last states past the store: the messages' slots, then one per
+    // layer and key for made notes, linked in the order they came.
+    static constexpr int numLateSlots = numMessageSlots + numLayers * numKeys;
+    std::array<Entry, numLateSlots> late {};
+    std::array<std::int16_t, numLateSlots> lateNext {}, latePrevious {};
+    int lateHead = -1, lateTail = -1;
     int numLate = 0;
 };

@@ -99,8 +99,10 @@ public:
     // Note forwarding from the note input to the engine (TessaronMidi.cpp).
     void startNote (int layer, int key, float velocity);
     void releaseNote (int layer, int key);
-    void handlePitchBend (int channel, float value);
-    void handleModulationWheel (int channel, float value);
+    // The pitch bend and modulation wheel of a channel, for the layers
+    // among layers that listen to it.
+    void handlePitchBend (int channel, float value, std::uint32_t layers = FadedReset::allLayers);
+    void handleModulationWheel (int channel, float value, std::uint32_t layers = FadedReset::allLayers);
 
     //==============================================================================
     // Parameter routing (TessaronRouting.cpp).
@@ -291,7 +293,7 @@ private:
     // After samples more of a landing: their share of the load's values, and
     // the waiting notes once all have landed.
     void landValues (int samples);
-    // Plays the notes of the layers that no longer wait, on the pedal the
+    // Plays what waited for the layers that no longer wait, on the pedal the
     // player keeps, once the load's changes have landed.
     void releaseWaitingNotes();
     // A layer setting whose engine handling stops the layer's notes (its

@@ -18,7 +18,7 @@ void Tessaron::startNote (int L, int key, float velocity)
 {
     if (fadedReset.holds (L))
     {
-        fadedReset.hold (L, key, velocity, true);
+        fadedReset.holdNote (L, key, velocity, true);
         return;
     }
     auto& matrix = matrices[(size_t) L];
@@ -48,7 +48,7 @@ void Tessaron::releaseNote (int L, int key)
 {
     if (fadedReset.holds (L))
     {
-        fadedReset.hold (L, key, 0.0f, false);
+        fadedReset.holdNote (L, key, 0.0f, false);
         return;
     }
     auto& matrix = matrices[(size_t) L];
@@ -57,11 +57,11 @@ void Tessaron::releaseNote (int L, int key)
     withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.releaseNote (key); });
 }
 
-void Tessaron::handlePitchBend (int channel, float value)
+void Tessaron::handlePitchBend (int channel, float value, std::uint32_t layers)
 {
     for (int L = 0; L < numLayers; ++L)
     {
-        if (! noteInput.getNoteFilter (L).listensToChannel (channel))
+        if ((layers & (1u << L)) == 0 || ! noteInput.getNoteFilter (L).listensToChannel (channel))
             continue;
         withEngine ([&] (SynthEngine& e) { e.getLayer (L).setPitchBend (value); });
         setModulationSourceValue (L, ParameterModulationMatrix::pitchBend, value);
@@ -69,11 +69,11 @@ void Tessaron::handlePitchBend (int channel, float value)
     listeners.call ([] (Listener& l) { l.pitchBendChanged(); });
 }
 
-void Tessaron::handleModulationWheel (int channel, float value)
+void Tessaron::handleModulationWheel (int channel, float value, std::uint32_t layers)
 {
     for (int L = 0; L < numLayers; ++L)
     {
-        if (! noteInput.getNoteFilter (L).listensToChannel (channel))
+        if ((layers & (1u << L)) == 0 || ! noteInput.getNoteFilter (L).listensToChannel (channel))
             continue;
         withEngine ([&] (SynthEngine& e) { e.getLayer (L).setModulationWheel (value * modulationWheelRange); });
         setModulationSourceValue (L, ParameterModulationMatrix::modulation, value);

@@ -159,6 +159,12 @@ void TessaronNoteInput::processArpeggiatorActivity (int L)
                                         ! stopped && arpeggiator.getCurrentTie() ? 1.0f : 0.0f);
     }
 
+    playArpeggiatorEvents (L);
+}
+
+void TessaronNoteInput::playArpeggiatorEvents (int L)
+{
+    auto& arpeggiator = arpeggiators[(size_t) L];
     while (arpeggiator.hasPendingEvents())
     {
         const auto event = arpeggiator.popEvent();
@@ -172,45 +178,72 @@ void TessaronNoteInput::processArpeggiatorActivity (int L)
 //==============================================================================
 void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
 {
+    if (message.isNoteOn() && owner.layerSelection.isLearningZone())
+    {
+        owner.layerSelection.learnZoneNote (message.getNoteNumber());
+        return;
+    }
+    // The layers a reset takes the sound of keep the player's events as sent,
+    // for their new note input; All Notes Off ends the notes kept before it.
+    auto layers = FadedReset::allLayers;
+    const auto* data = message.getRawData();
+    if (const auto held = owner.fadedReset.heldLayers(); held != 0 && HeldNotes::isLayerMessage (data, message.getRawDataSize()))
+    {
+        if (message.isControllerOfType (123))
+            owner.fadedReset.dropNotes (held);
+        owner.fadedReset.holdMessage (held, data, message.getRawDataSize());
+        layers &= ~held;
+    }
+    playMessage (message, layers);
+    // What the controllers are learned for moves at once, whatever waits.
+    if (message.isController() && ! message.isControllerOfType (123))
+        owner.midiControl->handleController (message);
+}
+
+void TessaronNoteInput::playMessage (const juce::MidiMessage& message, std::uint32_t layers)
+{
+    if (layers == 0)
+        return;
     if (message.isControllerOfType (123))
     {
-        resetAllLayers();
+        allNotesOff (layers);
         return;
     }
 
-    if (message.isNoteOn())
+    if (message.isNoteOn() || message.isNoteOff())
     {
-        if (owner.layerSelection.isLearningZone())
-        {
-            owner.layerSelection.learnZoneNote (message.getNoteNumber());
-            return;
-        }
-        for (auto& filter : noteFilters)
-            filter.noteOn (message);
-        return;
-    }
-
-    if (message.isNoteOff())
-    {
-        for (auto& filter : noteFilters)
-            filter.noteOff (message);
+        // A passed-through note reaches the layer now, before the next event
+        // of its position (the pedal's, say) does.
+        const bool on = message.isNoteOn();
+        for (int L = 0; L < numLayers; ++L)
+            if ((layers & (1u << L)) != 0)
+            {
+                auto& arpeggiator = arpeggiators[(size_t) L];
+                const juce::ScopedLock sl (arpeggiator.getLock());
+                on ? noteFilters[(size_t) L].noteOn (message) : noteFilters[(size_t) L].noteOff (message);
+                if (arpeggiator.passesNotesThrough())
+                    playArpeggiatorEvents (L);
+            }
         return;
     }
 
     const int channel = IncomingNoteFilter::channelOf (message);
+    const auto listening = [&] (int L) {
+        return (layers & (1u << L)) != 0 && noteFilters[(size_t) L].listensToChannel (channel);
+    };
 
     if (message.isChannelPressure())
     {
         const float value = (float) message.getChannelPressureValue() / 127.0f;
         for (int L = 0; L < numLayers; ++L)
-            if (noteFilters[(size_t) L].listensToChannel (channel))
+            if (listening (L))
                 owner.setModulationSourceValue (L, ParameterModulationMatrix::channelPressure, value);
         return;
     }
 
     if (message.isPitchWheel())
     {
-        owner.handlePitchBend (channel, (float) message.getPitchWheelValue() / 16383.0f * 2.0f - 1.0f);
+        owner.handlePitchBend (channel, (float) message.getPitchWheelValue() / 16383.0f * 2.0f - 1.0f, layers);
         return;
     }
 
@@ -222,12 +255,12 @@ void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
 
     if (controller == 1)
     {
-        owner.handleModulationWheel (channel, value);
+        owner.handleModulationWheel (channel, value, layers);
     }
     else if (controller == 11)
     {
         for (int L = 0; L < numLayers; ++L)
-            if (noteFilters[(size_t) L].listensToChannel (channel))
+            if (listening (L))
                 owner.setModulationSourceValue (L, ParameterModulationMatrix::expression, value);
     }
     else if (controller == 64)
@@ -235,15 +268,13 @@ void TessaronNoteInput::handleMidiMessage (const juce::MidiMessage& message)
         const bool down = message.getControllerValue() >= 64;
         for (int L = 0; L < numLayers; ++L)
         {
-            if (! noteFilters[(size_t) L].listensToChannel (channel))
+            if (! listening (L))
                 continue;
             pedalDown[(size_t) L] = down;
             setSustainPedal (L, down);
             owner.setModulationSourceValue (L, ParameterModulationMatrix::sustain, value);
         }
     }
-
-    owner.midiControl->handleController (message);
 }
 
 void TessaronNoteInput::setSustainPedal (int L, bool down)
@@ -275,12 +306,12 @@ void TessaronNoteInput::restoreSustainPedal (int L)
     owner.withEngine ([&] (SynthEngine& e) { e.getLayer (L).allocator.setSustainPedal (down && ! arpeggiates); });
 }
 
-void TessaronNoteInput::resetAllLayers()
+void TessaronNoteInput::allNotesOff (std::uint32_t layers)
 {
-    // Notes that waited for an earlier reset are dropped with the rest.
-    owner.fadedReset.forgetNotes();
     for (int L = 0; L < numLayers; ++L)
     {
+        if ((layers & (1u << L)) == 0)
+            continue;
         auto& arpeggiator = arpeggiators[(size_t) L];
         auto& filter = noteFilters[(size_t) L];
         const juce::ScopedLock al (arpeggiator.getLock());
@@ -294,7 +325,51 @@ void TessaronNoteInput::resetAllLayers()
         filter.reset();
     }
     // Sounding notes fade out first and stop at the fade's end.
-    owner.stopNotes (FadedReset::allLayers);
+    owner.stopNotes (layers);
+}
+
+void TessaronNoteInput::forgetStoppedKeys (std::uint32_t layers)
+{
+    for (int L = 0; L < numLayers; ++L)
+    {
+        if ((layers & (1u << L)) == 0)
+            continue;
+        auto& arpeggiator = arpeggiators[(size_t) L];
+        const juce::ScopedLock al (arpeggiator.getLock());
+        if (arpeggiator.getActiveMode() != Arpeggiator::off)
+            continue;
+        arpeggiator.reset();
+        auto& filter = noteFilters[(size_t) L];
+        const juce::ScopedLock fl (filter.getLock());
+        filter.reset();
+    }
+}
+
+void TessaronNoteInput::releaseWaitingEvents()
+{
+    auto& reset = owner.fadedReset;
+    const auto restorePedal = [this] (int L) { restoreSustainPedal (L); };
+    if (! reset.hasWaitingEvents())
+    {
+        reset.releasePedals (restorePedal);
+        return;
+    }
+    // The arpeggiator locks first, as the audio callback takes them.
+    for (auto& arpeggiator : arpeggiators)
+        arpeggiator.getLock().enter();
+    reset.release (
+        restorePedal,
+        [this] (std::uint32_t layers, const HeldNotes::Entry& e) {
+            playMessage (juce::MidiMessage (e.bytes.data(), e.size), layers);
+        },
+        [this] (int L, int key, float velocity, bool isOn) {
+            if (isOn)
+                owner.startNote (L, key, velocity);
+            else
+                owner.releaseNote (L, key);
+        });
+    for (int L = numLayers; --L >= 0;)
+        arpeggiators[(size_t) L].getLock().exit();
 }
 
 //==============================================================================

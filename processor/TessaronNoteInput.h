@@ -44,10 +44,18 @@ public:
     // what is left after the last point.
     void processBlock (juce::MidiBuffer& midiMessages, int numSamples);
 
-    // MIDI dispatch, on the audio thread inside the callback.
+    // MIDI dispatch, on the audio thread inside the callback: the message
+    // waits for the layers a reset holds, and plays on the others now.
     void handleMidiMessage (const juce::MidiMessage& message);
-    // Stops every layer's notes, arpeggiator and held keys.
-    void resetAllLayers();
+    // All Notes Off: stops the layers' notes, arpeggiators and held keys.
+    void allNotesOff (std::uint32_t layers);
+    // After a reset stopped the layers' notes: a layer whose arpeggiator
+    // passes notes through forgets the keys its note input held, so a key
+    // struck again plays; an active arpeggiator plays on the keys it holds.
+    void forgetStoppedKeys (std::uint32_t layers);
+    // What waited for the layers a reset no longer holds: their pedal, then
+    // the player's events through their note input, in the order they came.
+    void releaseWaitingEvents();
     // The player's pedal, as the layer last heard it, handed to a layer a
     // reset named (its new sound may have let it up, its arpeggiator dropped
     // it): to the arpeggiator while active, else to the engine layer.
@@ -74,6 +82,10 @@ public:
 
 private:
     void processArpeggiatorActivity (int layer);
+    // The layer's queued notes to the engine (through the processor).
+    void playArpeggiatorEvents (int layer);
+    // The message on the layers among layers, through their note input.
+    void playMessage (const juce::MidiMessage& message, std::uint32_t layers);
     // The pedal on a layer that takes it: its arpeggiator's while active, else the engine layer's.
     void setSustainPedal (int layer, bool down);
     // Changes layer L's note filter under its arpeggiator's lock and its own.

@@ -96,6 +96,9 @@ void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
         if ((r.clears & DeferredChanges::delayClear) != 0)
             e.getDelay().clear();
     });
+    // The note input agrees with what sounds: the keys whose notes stopped
+    // are up, so a key struck again plays.
+    noteInput.forgetStoppedKeys (r.layers());
 }
 
 void Tessaron::passFade (int samples)
@@ -132,13 +135,7 @@ void Tessaron::landValues (int samples)
 void Tessaron::releaseWaitingNotes()
 {
     fadedReset.endLandingUnless (deferredChanges.hasPending());
-    fadedReset.release ([this] (int L) { noteInput.restoreSustainPedal (L); },
-                        [this] (int L, int key, float velocity, bool isOn) {
-                            if (isOn)
-                                startNote (L, key, velocity);
-                            else
-                                releaseNote (L, key);
-                        });
+    noteInput.releaseWaitingEvents();
 }
 
 bool Tessaron::stopsLayerNotes (const ParameterRouter::Route& route)

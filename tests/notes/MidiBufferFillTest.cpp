@@ -27,17 +27,28 @@ std::vector<std::pair<int, int>> contents (const juce::MidiBuffer& buffer)
 // order they came, messages of one to three bytes alike.
 TEST (MidiBufferFill, SortedOnceEqualsInsertingEach)
 {
-    const std::vector<std::vector<int>> cases {
+    std::vector<std::vector<int>> cases {
         {}, { 7 }, { 0, 0, 3, 3, 9 }, { 9, 3, 0 }, { 5, 1, 5, 0, 5, 1, -2, 5 }, { 300, 10, 300, 0, 5, 300, 10 },
     };
-    MidiBufferSorter sorter (64);
+    // Past 16 events a sort that compares positions alone no longer keeps
+    // their order: a host's list of 40 and of 200, most at one position
+    // between earlier and later ones, as a release and a re-strike of one
+    // key at one sample come among a chord's notes.
+    for (const int count : { 40, 200 })
+    {
+        std::vector<int> positions;
+        for (int i = 0; i < count; ++i)
+            positions.push_back (i % 5 == 0 ? (count - i) % 7 * 40 : 100);
+        cases.push_back (positions);
+    }
+    MidiBufferSorter sorter (256);
     for (const auto& positions : cases)
     {
         juce::MidiBuffer appended, inserted;
         for (size_t i = 0; i < positions.size(); ++i)
         {
-            const juce::uint8 note[] = { 0x90, (juce::uint8) i, 100 };
-            const juce::uint8 program[] = { 0xc0, (juce::uint8) i };
+            const juce::uint8 note[] = { 0x90, (juce::uint8) (i % 128), 100 };
+            const juce::uint8 program[] = { 0xc0, (juce::uint8) (i % 128) };
             const juce::uint8 clock[] = { 0xf8 };
             const int length = 3 - (int) (i % 3);
             const auto* data = length == 3 ? note : length == 2 ? program : clock;

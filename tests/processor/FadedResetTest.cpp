@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -24,30 +25,61 @@ struct Note
 Reset globalLoad() { return { .clears = DeferredChanges::engineReset }; }
 Reset timbreLoad (int layer) { return { .clears = DeferredChanges::firstLayerReset << layer }; }
 
-// Every note the layers sent while the fade ran, then the fade's end and the
-// load landed: what the release plays, pedals and notes in their order.
+// A player's message as sent, with the layers it went to.
+struct Message
+{
+    std::uint32_t layers;
+    std::vector<std::uint8_t> bytes;
+    bool operator== (const Message&) const = default;
+};
+
+// Every note the layers made while the fade ran, then the fade's end and the
+// load landed: what the release plays, pedals, messages and notes in their
+// order (a message's place among the notes is where it joined them).
 struct Replay
 {
     std::vector<int> pedals;
+    std::vector<Message> messages;
     std::vector<Note> notes;
+    std::vector<size_t> messagePlaces;
 };
+
+template <typename Release>
+Replay collect (Release&& release)
+{
+    Replay r;
+    release ([&] (int L) { r.pedals.push_back (L); },
+             [&] (std::uint32_t layers, const HeldNotes::Entry& e) {
+                 r.messages.push_back ({ layers, { e.bytes.begin(), e.bytes.begin() + e.size } });
+                 r.messagePlaces.push_back (r.notes.size());
+             },
+             [&] (int L, int key, float velocity, bool isOn) {
+                 r.notes.push_back ({ L, key, velocity, isOn });
+             });
+    return r;
+}
+
+Replay release (FadedReset& f)
+{
+    return collect ([&] (auto&& pedal, auto&& message, auto&& note) { f.release (pedal, message, note); });
+}
 
 Replay finishAndRelease (FadedReset& f)
 {
-    Replay r;
     f.finishFade();
     f.endLandingUnless (false);
-    f.release ([&] (int L) { r.pedals.push_back (L); },
-               [&] (int L, int key, float velocity, bool isOn) {
-                   r.notes.push_back ({ L, key, velocity, isOn });
-               });
-    return r;
+    return release (f);
 }
 
 void send (FadedReset& f, const std::vector<Note>& notes)
 {
     for (const auto& n : notes)
-        f.hold (n.layer, n.key, n.velocity, n.isOn);
+        f.holdNote (n.layer, n.key, n.velocity, n.isOn);
+}
+
+void sendMessage (FadedReset& f, std::uint32_t layers, std::vector<std::uint8_t> bytes)
+{
+    f.holdMessage (layers, bytes.data(), (int) bytes.size());
 }
 
 // The keys each layer holds down once the notes have played, with their velocities.
@@ -93,20 +125,16 @@ TEST (FadedReset, TheResetSaysWhatFadesAndWhoseNotesWait)
             // A layer that does not wait plays its note at once: nothing is kept of it.
             if (! f.holds (L))
                 continue;
-            f.hold (L, 60, 0.5f, true);
-            f.hold (L, 60, 0.0f, false);
+            f.holdNote (L, 60, 0.5f, true);
+            f.holdNote (L, 60, 0.0f, false);
         }
-        Replay r;
         f.finishFade();
         for (int L = 0; L < FadedReset::numLayers; ++L)
             EXPECT_EQ (f.holds (L), (c.heldLayers & (1u << L)) != 0) << "landing, layer " << L + 1;
         f.endLandingUnless (true);
         EXPECT_EQ (f.holds (0), (c.heldLayers & 1u) != 0) << "the load's changes still land";
         f.endLandingUnless (false);
-        f.release ([&] (int L) { r.pedals.push_back (L); },
-                   [&] (int L, int key, float velocity, bool isOn) {
-                       r.notes.push_back ({ L, key, velocity, isOn });
-                   });
+        const auto r = release (f);
         std::uint32_t pedals = 0;
         for (int L : r.pedals)
             pedals |= 1u << L;
@@ -182,6 +210,7 @@ TEST (FadedReset, AResetMadeAtOnceHandsThePedalBackUnlessItsLayerWaits)
     std::vector<int> pedals;
     std::vector<Note> notes;
     const auto pedal = [&] (int L) { pedals.push_back (L); };
+    const auto message = [] (std::uint32_t, const HeldNotes::Entry&) {};
     const auto note = [&] (int L, int key, float velocity, bool isOn) { notes.push_back ({ L, key, velocity, isOn }); };
     ASSERT_TRUE (f.fadesFirst ({ .stoppedLayers = 1u << 5 }, SynthEngine::layerSource (5)));
 
@@ -195,19 +224,19 @@ TEST (FadedReset, AResetMadeAtOnceHandsThePedalBackUnlessItsLayerWaits)
     f.releasePedals (pedal);
     EXPECT_TRUE (pedals.empty()) << "the pedal came before the load's values";
     ASSERT_TRUE (f.holds (3));
-    f.hold (3, 60, 0.5f, true);
+    f.holdNote (3, 60, 0.5f, true);
     f.endLandingUnless (true);
-    f.release (pedal, note);
+    f.release (pedal, message, note);
     EXPECT_TRUE (pedals.empty() && notes.empty()) << "the layer played before its values landed";
     f.endLandingUnless (false);
-    f.release (pedal, note);
+    f.release (pedal, message, note);
     EXPECT_EQ (pedals, (std::vector<int> { 3 }));
     EXPECT_EQ (notes, (std::vector<Note> { { 3, 60, 0.5f, true } }));
 
     pedals.clear();
     f.finishFade();
     f.endLandingUnless (false);
-    f.release (pedal, note);
+    f.release (pedal, message, note);
     EXPECT_EQ (pedals, (std::vector<int> { 5 }));
 }
 
@@ -263,14 +292,135 @@ TEST (FadedReset, AFullStoreNeverLeavesAKeyDown)
     }
 }
 
-TEST (FadedReset, AllNotesOffForgetsTheWaitingNotes)
+// All Notes Off for some layers ends the notes that waited for them, made
+// and sent, in the store and past it; their pedal and the other layers'
+// notes wait on.
+TEST (FadedReset, AllNotesOffDropsItsLayersWaitingNotes)
 {
     FadedReset f;
     ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources));
-    for (int n = 0; n < 700; ++n)
-        f.hold (n % 8, n % 128, 0.5f, true);
-    f.forgetNotes();
-    EXPECT_TRUE (finishAndRelease (f).notes.empty());
+    for (int n = 0; n < 1500; ++n)
+    {
+        f.holdNote (n % 8, n % 128, 0.5f, true);
+        sendMessage (f, 0xffu, { 0x90, (std::uint8_t) (n % 128), 100 });
+    }
+    sendMessage (f, 0x0fu, { 0xb0, 64, 127 });
+    f.dropNotes (0x0fu);
+    const auto r = finishAndRelease (f);
+    std::uint32_t layersOfNotes = 0;
+    for (const auto& n : r.notes)
+        layersOfNotes |= 1u << n.layer;
+    EXPECT_EQ (layersOfNotes, 0xf0u);
+    bool pedalKept = false;
+    for (const auto& m : r.messages)
+    {
+        if (m.bytes[0] == 0x90)
+        {
+            EXPECT_EQ (m.layers, 0xf0u) << "a note of a dropped layer waited on";
+        }
+        pedalKept = pedalKept || (m.bytes[0] == 0xb0 && m.layers == 0x0fu);
+    }
+    EXPECT_TRUE (pedalKept);
+}
+
+// The player's messages wait as sent, among the notes the arpeggiators made,
+// each with the layers it waited for, and replay in the order they came:
+// the pedal between a note's release and its next strike stays there.
+// Messages for no waiting layer, and those no layer plays, are not kept.
+TEST (FadedReset, MessagesReplayInTheOrderTheyCame)
+{
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (timbreLoad (1), SynthEngine::layerSource (1)));
+    ASSERT_TRUE (f.fadesFirst (timbreLoad (4), SynthEngine::layerSource (4)));
+    const std::vector<std::vector<std::uint8_t>> sent {
+        { 0x91, 64, 90 }, { 0x81, 64, 0 }, { 0xb1, 64, 127 }, { 0xe1, 0, 64 }, { 0xd1, 30 }, { 0xb1, 1, 5 }, { 0x91, 64, 0 },
+    };
+    for (const auto& bytes : sent)
+        sendMessage (f, FadedReset::allLayers, bytes);
+    f.holdNote (4, 70, 0.5f, true);
+    sendMessage (f, FadedReset::allLayers, { 0xb1, 64, 0 });
+    sendMessage (f, FadedReset::allLayers, { 0xc1, 3 });
+    sendMessage (f, FadedReset::allLayers, { 0xb1, 7, 100 });
+    sendMessage (f, 1u, { 0x91, 65, 90 });
+    const auto r = finishAndRelease (f);
+    std::vector<Message> expected;
+    for (const auto& bytes : sent)
+        expected.push_back ({ (1u << 1) | (1u << 4), bytes });
+    expected.push_back ({ (1u << 1) | (1u << 4), { 0xb1, 64, 0 } });
+    EXPECT_EQ (r.messages, expected);
+    EXPECT_EQ (r.notes, (std::vector<Note> { { 4, 70, 0.5f, true } }));
+    EXPECT_EQ (r.messagePlaces.back(), 1u) << "the pedal's lift came after the made note";
+}
+
+// What a release plays may start a new reset of a layer (a voice setting the
+// modulation wheel turns): that layer's later events wait on, in their
+// order, and come before any that arrive after them.
+TEST (FadedReset, ALayerHeldAgainInTheReleaseKeepsItsRestInOrder)
+{
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources));
+    sendMessage (f, 0x3u, { 0x90, 60, 90 });
+    sendMessage (f, 0x3u, { 0xb0, 1, 127 });
+    sendMessage (f, 0x3u, { 0x80, 60, 0 });
+    f.finishFade();
+    f.endLandingUnless (false);
+    std::vector<Message> first;
+    f.release ([] (int) {},
+               [&] (std::uint32_t layers, const HeldNotes::Entry& e) {
+                   first.push_back ({ layers, { e.bytes.begin(), e.bytes.begin() + e.size } });
+                   if (e.bytes[1] == 1)
+                   {
+                       EXPECT_TRUE (f.fadesFirst ({ .stoppedLayers = 0x2u }, SynthEngine::layerSource (1)));
+                       sendMessage (f, 0x2u, { 0x90, 62, 90 });
+                   }
+               },
+               [] (int, int, float, bool) {});
+    EXPECT_EQ (first,
+               (std::vector<Message> { { 0x3u, { 0x90, 60, 90 } }, { 0x3u, { 0xb0, 1, 127 } }, { 0x1u, { 0x80, 60, 0 } } }));
+    const auto second = finishAndRelease (f);
+    EXPECT_EQ (second.messages, (std::vector<Message> { { 0x2u, { 0x80, 60, 0 } }, { 0x2u, { 0x90, 62, 90 } } }));
+}
+
+// Past the store, each key and controller keeps its last state with the
+// layers it waited for, and plays after the store in the order those last
+// states came: no key is left down that the player let go, none lost that
+// the player holds, and a note-off on one channel that came before a
+// note-on of the key on another (one key to an omni layer) stays before it.
+TEST (FadedReset, AFullStoreOfMessagesKeepsEachKeysLastStateInItsOrder)
+{
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources));
+    // Short notes on every channel past the store, keys left down on two.
+    for (int n = 0; n < 3000; ++n)
+    {
+        const auto channel = (std::uint8_t) (n % 16), key = (std::uint8_t) (n / 16 % 128);
+        sendMessage (f, 0xffu, { (std::uint8_t) (0x90 | channel), key, 80 });
+        sendMessage (f, 0xffu, { (std::uint8_t) (0x80 | channel), key, 0 });
+    }
+    for (const std::uint8_t key : { 40, 41 })
+        sendMessage (f, 0xffu, { 0x93, key, 100 });
+    const std::vector<std::vector<std::uint8_t>> last { { 0x89, 70, 0 }, { 0x90, 70, 100 }, { 0xb0, 64, 127 } };
+    for (const auto& bytes : last)
+        sendMessage (f, 0xffu, bytes);
+    const auto r = finishAndRelease (f);
+    std::array<bool, 16 * 128> down {};
+    std::vector<size_t> placesOfLast;
+    for (size_t i = 0; i < r.messages.size(); ++i)
+    {
+        const auto& m = r.messages[i];
+        EXPECT_EQ (m.layers, 0xffu);
+        const int kind = m.bytes[0] & 0xf0, slot = (m.bytes[0] & 0x0f) * 128 + m.bytes[1];
+        if (kind == 0x90 || kind == 0x80)
+            down[(size_t) slot] = kind == 0x90;
+        for (const auto& bytes : last)
+            if (m.bytes == bytes)
+                placesOfLast.push_back (i);
+    }
+    for (int slot = 0; slot < 16 * 128; ++slot)
+        EXPECT_EQ (down[(size_t) slot], slot == 3 * 128 + 40 || slot == 3 * 128 + 41 || slot == 70)
+            << "channel " << slot / 128 + 1 << ", key " << slot % 128;
+    ASSERT_EQ (placesOfLast.size(), last.size());
+    EXPECT_TRUE (std::is_sorted (placesOfLast.begin(), placesOfLast.end())) << "the last states came out of their order";
 }
 } // namespace
 

@@ -38,6 +38,22 @@ inline void addHostMap (juce::XmlElement& state, const juce::StringArray& parame
     }
 }
 
+// Layer 1's matrix turns the setting all the way with the modulation wheel.
+inline void assignModulationWheel (juce::XmlElement& state, const juce::String& setting)
+{
+    auto* preset = state.getChildByAttribute ("name", "ParametersState");
+    if (preset == nullptr)
+        return;
+    auto* assign = preset->createNewChildElement ("ExtraData")
+                       ->createNewChildElement ("ModulationMatrixes")
+                       ->createNewChildElement ("ModulationMatrix");
+    assign->setAttribute ("layer", 0);
+    assign = assign->createNewChildElement ("Assigns")->createNewChildElement ("assign");
+    assign->setAttribute ("controller", "Modulation");
+    assign->setAttribute ("parameter", setting);
+    assign->setAttribute ("amount", "1.0");
+}
+
 inline void restoreState (HostedVstPlugin& p, const juce::XmlElement& state)
 {
     juce::MemoryBlock chunk;

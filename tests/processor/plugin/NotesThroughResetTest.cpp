@@ -58,6 +58,25 @@ extern "C"
 
 namespace
 {
+#if MORVANTA_COUNTS_MALLOCS
+// The allocations of the audio thread while the plug-in renders one block of
+// the events, the host's lists grown for them beforehand.
+long allocationsOfABlock (HostedVstPlugin& plugin, const juce::MidiBuffer& midi)
+{
+    plugin.reserveEvents (midi.getNumEvents());
+    juce::AudioBuffer<float> out (22, pluginrig::Session::hostBlock);
+    out.clear();
+    mallocsCounted = 0;
+    countingMallocs = true;
+    plugin.processBlock (midi, out, pluginrig::Session::hostBlock);
+    countingMallocs = false;
+    return mallocsCounted.load();
+}
+#endif
+} // namespace
+
+namespace
+{
 using namespace pluginrig;
 namespace sm = soundmeasures;
 
@@ -121,21 +140,6 @@ juce::StringPairArray shortSound()
         sound.set (prefix + "ENV1 Release", "0.1");
     }
     return sound;
-}
-
-// Layer 1's matrix turns the setting all the way with the modulation wheel.
-void assignModulationWheel (juce::XmlElement& state, const juce::String& setting)
-{
-    auto* preset = state.getChildByAttribute ("name", "ParametersState");
-    ASSERT_NE (preset, nullptr);
-    auto* assign = preset->createNewChildElement ("ExtraData")
-                       ->createNewChildElement ("ModulationMatrixes")
-                       ->createNewChildElement ("ModulationMatrix");
-    assign->setAttribute ("layer", 0);
-    assign = assign->createNewChildElement ("Assigns")->createNewChildElement ("assign");
-    assign->setAttribute ("controller", "Modulation");
-    assign->setAttribute ("parameter", setting);
-    assign->setAttribute ("amount", "1.0");
 }
 
 juce::MidiBuffer controller (int number, int value, int sample)
@@ -553,15 +557,37 @@ TEST (NotesThroughReset, ABlockOfTenThousandEventsAllocatesNothing)
                                     : juce::MidiMessage::pitchWheel (1 + i % 16, (i * 7) % 16384);
         midi.addEvent (m, i * Session::hostBlock / 10000);
     }
-    p.plugin->reserveEvents (midi.getNumEvents());
-    juce::AudioBuffer<float> out (22, Session::hostBlock);
-    out.clear();
-    mallocsCounted = 0;
-    countingMallocs = true;
-    p.plugin->processBlock (midi, out, Session::hostBlock);
-    countingMallocs = false;
-    std::printf ("a block of 10,000 events: %ld allocations\n", mallocsCounted.load());
-    EXPECT_EQ (mallocsCounted.load(), 0) << "the audio thread allocated";
+    const long allocations = allocationsOfABlock (*p.plugin, midi);
+    std::printf ("a block of 10,000 events: %ld allocations\n", allocations);
+    EXPECT_EQ (allocations, 0) << "the audio thread allocated";
+#else
+    GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
+#endif
+}
+
+// Notes at a block's first sample, as many as a block keeps, on a layer
+// whose arpeggiator the host switches on just before: they wait in its queue
+// for the switch, which the sample after them takes up, and the audio thread
+// allocates nothing for them.
+TEST (NotesThroughReset, AllTheNotesOfOneSampleFitTheArpeggiatorsQueue)
+{
+#if MORVANTA_COUNTS_MALLOCS
+    Player p;
+    ASSERT_NE (p.plugin, nullptr);
+    auto state = makeState (shortSound(), {});
+    addHostMap (state, { "Layer 1 Arpe Mode" });
+    restoreState (*p.plugin, state);
+    p.plugin->prepare (rate, Session::hostBlock);
+    p.play (0.1);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4000; ++i)
+        midi.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + i / 2 % 48, (juce::uint8) 80)
+                                  : juce::MidiMessage::noteOff (1, 36 + i / 2 % 48),
+                       0);
+    p.plugin->setParameter (0, 1.0f / 6.0f);
+    const long allocations = allocationsOfABlock (*p.plugin, midi);
+    std::printf ("4,000 notes at one sample as the arpeggiator switches on: %ld allocations\n", allocations);
+    EXPECT_EQ (allocations, 0) << "the audio thread allocated";
 #else
     GTEST_SKIP() << "the sanitizers' allocators stand in for malloc";
 #endif
