@@ -132,20 +132,21 @@ void expectNoClickAndGone (const std::vector<Change>& changes)
     }
 }
 
+juce::File factoryTimbre (const juce::String& name)
+{
+    for (const auto& f : factoryPresets ("Timbres", "*.vktmbr"))
+        if (f.getFileNameWithoutExtension() == name)
+            return f;
+    ADD_FAILURE() << name.toStdString();
+    return {};
+}
+
 // A note played in the block right after a load made while a chord sounds:
 // it is not lost, and it is the new sound, as loud and as bright as the same
 // note played after the same load into silence.
 TEST (LoadWhileSounding, TheNextNotePlaysTheNewSound)
 {
-    const auto timbres = factoryPresets ("Timbres", "*.vktmbr");
-    const auto find = [&] (const juce::String& name) {
-        for (const auto& f : timbres)
-            if (f.getFileNameWithoutExtension() == name)
-                return f;
-        ADD_FAILURE() << name.toStdString();
-        return juce::File();
-    };
-    const auto from = find ("Deep Sine"), to = find ("Fat Saw Bass");
+    const auto from = factoryTimbre ("Deep Sine"), to = factoryTimbre ("Fat Saw Bass");
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 10);
 
@@ -257,18 +258,11 @@ TEST (LoadWhileSounding, TheFirstNoteAfterALoadStartsAsOnAFreshInstance)
         cases.push_back ({ from.getFileNameWithoutExtension() + " -> " + to.getFileNameWithoutExtension(), stateFor (from),
                            stateFor (to), blocks[n % 3] });
     }
-    const auto timbre = [&] (const juce::String& name) {
-        for (const auto& f : timbres)
-            if (f.getFileNameWithoutExtension() == name)
-                return f;
-        ADD_FAILURE() << name.toStdString();
-        return juce::File();
-    };
     // A poly sound over another of as many voices, and a mono one over another.
     for (const auto& [from, to] : { std::pair { "Soft Horns", "Synth Brass" }, std::pair { "Fat Saw Bass", "Saw Lead" } })
         for (const int block : blocks)
-            cases.push_back ({ juce::String ("eight layers of ") + from + " -> " + to, stateOnEveryLayer (timbre (from)),
-                               stateOnEveryLayer (timbre (to)), block });
+            cases.push_back ({ juce::String ("eight layers of ") + from + " -> " + to, stateOnEveryLayer (factoryTimbre (from)),
+                               stateOnEveryLayer (factoryTimbre (to)), block });
 
     juce::MidiBuffer nextNote = chordEvents (false);
     nextNote.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
