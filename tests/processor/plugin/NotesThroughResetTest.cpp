@@ -671,7 +671,8 @@ TEST (NotesThroughReset, TheNextNoteAfterEveryResetStartsAsOnAFreshInstance)
             std::printf ("%s: the next note's first 0.1 ms at %.1f dB of its peak (on a fresh instance %.1f dB)\n",
                          what.toRawUTF8(), sm::dbOfFreshPeak (after.first, fresh), sm::dbOfFreshPeak (fresh.first, fresh));
             ASSERT_TRUE (after.sounded) << what << ": the next note is lost";
-            EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, fresh)) << what << ": the next note starts at once";
+            EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, fresh))
+                << what << ": the next note starts at the level of the notes the reset cut";
         }
 }
 } // namespace
