@@ -383,6 +383,10 @@ void LayerVoiceAllocator::resetNotes()
     for (auto& voice : voices)
     {
         auto& v = *voice;
+        // A voice still sounding stops here without its release: what its
+        // signal path holds of that note must not sound at its next one.
+        if (v.active != 0)
+            v.clearSignalState();
         v.key = -1;
         v.velocity = 0.0f;
         v.age = -1;

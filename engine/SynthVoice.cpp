@@ -106,6 +106,21 @@ void SynthVoice::clearFilterState()
     halfBandState = HalfBandState {};
 }
 
+void SynthVoice::clearSignalState()
+{
+    clearFilterState();
+    for (auto& ring : stepRings)
+        ring.clear();
+    mainDc = subDc = masterDc = 0.0f;
+    syncJump = syncSquareJump = 0.0f;
+    for (auto& s : pinkState)
+        s = 0.0f;
+    for (auto& s : brownState)
+        s = 0.0f;
+    dcBlockIn = dcBlockOut = 0.0f;
+    vcaLevel = vcaLevelTarget = 0.0f;
+}
+
 void SynthVoice::randomizePhases()
 {
     setPhasesFrom (setupRandom);
@@ -368,16 +383,7 @@ void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)
     for (int i = 0; i < n; ++i)
         out[i] = 0.0f;
 
-    clearFilterState();
-    for (auto& ring : stepRings)
-        ring.clear();
-    mainDc = subDc = masterDc = 0.0f;
-    dcBlockIn = dcBlockOut = 0.0f;
-    for (auto& s : pinkState)
-        s = 0.0f;
-    for (auto& s : brownState)
-        s = 0.0f;
-    syncJump = syncSquareJump = 0.0f;
+    clearSignalState();
     randomizePhases();
 
     auto finiteOrZero = [] (float& x) {
@@ -389,8 +395,8 @@ void SynthVoice::recoverFromNonFiniteOutput (float* out, int n)
             finiteOrZero (group[i]);
     finiteOrZero (smoothedBendWheel[0]);
     finiteOrZero (smoothedBendWheel[1]);
-    for (float* x : { &smoothedSyncOffset, &lfo1Smoothed, &lfo2Smoothed, &vcaLevel, &glidePitch, &gateLevel, &env1Level,
-                      &env2Level, &resonanceLfo2Depth, &lfo1Phase, &lfo2Phase, &lfo1Output, &lfo2Output, &activityLevel })
+    for (float* x : { &smoothedSyncOffset, &lfo1Smoothed, &lfo2Smoothed, &glidePitch, &gateLevel, &env1Level, &env2Level,
+                      &resonanceLfo2Depth, &lfo1Phase, &lfo2Phase, &lfo1Output, &lfo2Output, &activityLevel })
         finiteOrZero (*x);
     for (auto& phase : superSawPhases)
         finiteOrZero (phase);

@@ -117,6 +117,10 @@ public:
 
     // Empties the ladder, the high-pass cascade and the oversampling histories.
     void clearFilterState();
+    // Puts the signal path of a voice cut without its release back to rest, as
+    // in a voice that never sounded: its next note rises from silence, where a
+    // VCA left at the cut note's level sounded its first samples at once.
+    void clearSignalState();
 
     // A group of playing voices renders side by side in vector lanes
     // (VoiceGroup): each voice takes its pending requests first...

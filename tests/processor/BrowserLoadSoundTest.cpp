@@ -128,6 +128,44 @@ TEST (TimbreLoadSound, IntoThePlayingLayerLeavesWithoutClick)
     EXPECT_GE (p.sounding, files.size());
 }
 
+// Every factory timbre loaded into the playing layer over the one before, a
+// chord held: the voices the load's fade took down stop there without their
+// release, and the note played with the load starts from silence as it does
+// on a fresh processor that loaded the same timbre.
+TEST (TimbreLoadSound, TheFirstNoteAfterItStartsAsOnAFreshInstance)
+{
+    const auto files = factoryFiles ("Timbres", "*.vktmbr");
+    ASSERT_FALSE (files.isEmpty());
+    juce::MidiBuffer next = chord (false);
+    next.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    const auto noteStart = [] (const Player& p, int from) {
+        return sm::measureNoteStart (p.left.data(), p.right.data(), p.now(), from, tessarontest::sampleRate);
+    };
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto name = files[i].getFileNameWithoutExtension();
+        Player fresh;
+        fresh.load (PresetKind::timbre, files[i]);
+        fresh.play (0.05);
+        const int freshAt = fresh.now();
+        fresh.play (0.05, next);
+        const auto alone = noteStart (fresh, freshAt);
+        ASSERT_TRUE (alone.sounded) << name << ": the note does not sound on a fresh processor";
+
+        Player p;
+        p.load (PresetKind::timbre, files[(i + files.size() - 1) % files.size()]);
+        p.play (0.3, chord (true));
+        const int from = p.now() + ResetFade::lengthAt (tessarontest::sampleRate);
+        p.load (PresetKind::timbre, files[i]);
+        p.play (0.1, next);
+        const auto after = noteStart (p, from);
+        ASSERT_TRUE (after.sounded) << name << ": the note after the load is lost";
+        EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, alone))
+            << name << ": the note's first 0.1 ms at " << sm::dbOfFreshPeak (after.first, alone)
+            << " dB of its peak, on a fresh processor " << sm::dbOfFreshPeak (alone.first, alone) << " dB";
+    }
+}
+
 TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)
 {
     for (const auto kind : { PresetKind::reverb, PresetKind::delay })

@@ -284,4 +284,30 @@ ChangeMeasure measureChange (const float* left, const float* right, int size, in
     m.afterDbfs = db (after);
     return m;
 }
+
+NoteStart measureNoteStart (const float* left, const float* right, int size, int from, double rate)
+{
+    from = std::max (from, 0);
+    while (from < size && left[from] == 0.0f && right[from] == 0.0f)
+        ++from;
+    const auto peak = [&] (int to) {
+        double m = 0.0;
+        for (const float* x : { left, right })
+            for (int i = from; i < std::min (to, size); ++i)
+                m = std::max (m, (double) std::abs (x[i]));
+        return m;
+    };
+    const int firstSamples = (int) (0.0001 * rate);
+    return { from + firstSamples <= size, peak (from + firstSamples), peak (size) };
+}
+
+bool startsAsOnAFreshInstance (const NoteStart& note, const NoteStart& fresh)
+{
+    return note.first <= std::max (fresh.peak * 0.01, inaudibleStep);
+}
+
+double dbOfFreshPeak (double level, const NoteStart& fresh)
+{
+    return 20.0 * std::log10 (std::max (level, 1.0e-15) / std::max (fresh.peak, 1.0e-15));
+}
 } // namespace soundmeasures

@@ -81,6 +81,26 @@ struct ChangeMeasure
 ChangeMeasure measureChange (const float* left, const float* right, int size, int at, double rate, double span = -1.0,
                              double settledAfter = 0.0);
 
+// How a note played from sample `from` of a stereo signal on starts: the peak
+// of its first 0.1 ms from its first sample that is not silent, where the gate
+// has only begun to open, and its peak from there to the end. `sounded` is
+// false when the signal ends before those 0.1 ms.
+struct NoteStart
+{
+    bool sounded = false;
+    double first = 0.0, peak = 0.0;
+};
+NoteStart measureNoteStart (const float* left, const float* right, int size, int from, double rate);
+
+// Whether a note starts as the same note does on a fresh instance (`fresh`),
+// whose first 0.1 ms lie 50 dB and more under its peak: 40 dB under that peak,
+// or under -80 dBFS. A voice that kept the level of a note a reset cut sounds
+// them at once, at the sound's full level.
+bool startsAsOnAFreshInstance (const NoteStart& note, const NoteStart& fresh);
+
+// A level in dB of the fresh note's peak, for messages and tables.
+double dbOfFreshPeak (double level, const NoteStart& fresh);
+
 // The n choices of a switch in an order that moves from each to each other
 // exactly once (an Euler circuit of the complete directed graph), from the
 // first back to it: n (n - 1) moves.

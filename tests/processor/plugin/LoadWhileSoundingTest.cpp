@@ -4,9 +4,11 @@
 // rings, and All Notes Off (controller 123) in the middle of a block. The old
 // sound must leave without a click (no step through the fade and the reset
 // at its end more than 6 dB over its own largest step) and be gone 50 ms
-// later (60 dB down).
+// later (60 dB down). And the first note after a load starts as it does on a
+// fresh instance of the loaded sound.
 #include "FactorySoundState.h"
 #include "PluginRig.h"
+#include "dsp/ResetFade.h"
 #include "support/SoundMeasures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -130,20 +132,21 @@ void expectNoClickAndGone (const std::vector<Change>& changes)
     }
 }
 
+juce::File factoryTimbre (const juce::String& name)
+{
+    for (const auto& f : factoryPresets ("Timbres", "*.vktmbr"))
+        if (f.getFileNameWithoutExtension() == name)
+            return f;
+    ADD_FAILURE() << name.toStdString();
+    return {};
+}
+
 // A note played in the block right after a load made while a chord sounds:
 // it is not lost, and it is the new sound, as loud and as bright as the same
 // note played after the same load into silence.
 TEST (LoadWhileSounding, TheNextNotePlaysTheNewSound)
 {
-    const auto timbres = factoryPresets ("Timbres", "*.vktmbr");
-    const auto find = [&] (const juce::String& name) {
-        for (const auto& f : timbres)
-            if (f.getFileNameWithoutExtension() == name)
-                return f;
-        ADD_FAILURE() << name.toStdString();
-        return juce::File();
-    };
-    const auto from = find ("Deep Sine"), to = find ("Fat Saw Bass");
+    const auto from = factoryTimbre ("Deep Sine"), to = factoryTimbre ("Fat Saw Bass");
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 10);
 
@@ -187,6 +190,128 @@ TEST (LoadWhileSounding, TheNextNotePlaysTheNewSound)
     const double aloneHz = sm::Spectrum (aloneLeft.data(), aloneRight.data(), n, rate).centroidHz();
     // The old sound's centroid lies some 1.4 octaves lower.
     EXPECT_NEAR (afterHz / aloneHz, 1.0, 0.1) << afterHz << " Hz against " << aloneHz << " Hz";
+}
+
+// The host state that plays a timbre on all eight layers.
+juce::XmlElement stateOnEveryLayer (const juce::File& timbre)
+{
+    auto state = stateFor (timbre);
+    auto* sound = state.getChildByAttribute ("name", "ParametersState");
+    if (sound == nullptr)
+        return state;
+    juce::StringPairArray layerOne;
+    for (auto* param : sound->getChildWithTagNameIterator ("param"))
+        if (const auto name = param->getStringAttribute ("name"); name.startsWith ("Layer 1 "))
+            layerOne.set (name.fromFirstOccurrenceOf ("Layer 1 ", false, false), param->getStringAttribute ("value"));
+    auto* extra = sound->getChildByName ("ExtraData");
+    auto* matrices = extra != nullptr ? extra->getChildByName ("ModulationMatrixes") : nullptr;
+    auto* firstMatrix = matrices != nullptr ? matrices->getChildByName ("ModulationMatrix") : nullptr;
+    for (int layer = 1; layer <= 8; ++layer)
+    {
+        const auto prefix = "Layer " + juce::String (layer) + " ";
+        addValue (*sound, prefix + "Enabled", "true");
+        if (layer == 1)
+            continue;
+        for (auto& name : layerOne.getAllKeys())
+            addValue (*sound, prefix + name, layerOne[name]);
+        if (firstMatrix != nullptr)
+        {
+            auto* copy = new juce::XmlElement (*firstMatrix);
+            copy->setAttribute ("layer", layer - 1);
+            matrices->addChildElement (copy);
+        }
+    }
+    return state;
+}
+
+// A load over a held chord stops the chord's voices without their release;
+// the next note, played in the block after the load, starts from silence as
+// the same note does on a fresh instance of the loaded state: its first
+// samples lie where the gate has only begun to open. A voice that kept the cut
+// note's VCA level sounded them at once, up to 10 dB over the note's peak.
+// Every factory global preset and timbre over the one before and a timbre on
+// all eight layers, the load faded (made between blocks on the audio thread)
+// and made at once (the host stops processing for it), in blocks of 32, 256
+// and 4096.
+TEST (LoadWhileSounding, TheFirstNoteAfterALoadStartsAsOnAFreshInstance)
+{
+    enum class Load
+    {
+        faded,
+        atOnce
+    };
+    struct Case
+    {
+        juce::String name;
+        juce::XmlElement from, to;
+        int block;
+    };
+    const int blocks[] = { 32, 256, 4096 };
+    std::vector<Case> cases;
+    auto files = factoryPresets ("Presets", "*.vkprst");
+    const auto timbres = factoryPresets ("Timbres", "*.vktmbr");
+    files.insert (files.end(), timbres.begin(), timbres.end());
+    for (size_t n = 0; n < files.size(); ++n)
+    {
+        const auto& from = files[n];
+        const auto& to = files[(n + 1) % files.size()];
+        cases.push_back ({ from.getFileNameWithoutExtension() + " -> " + to.getFileNameWithoutExtension(), stateFor (from),
+                           stateFor (to), blocks[n % 3] });
+    }
+    // A poly sound over another of as many voices, and a mono one over another.
+    for (const auto& [from, to] : { std::pair { "Soft Horns", "Synth Brass" }, std::pair { "Fat Saw Bass", "Saw Lead" } })
+        for (const int block : blocks)
+            cases.push_back ({ juce::String ("eight layers of ") + from + " -> " + to, stateOnEveryLayer (factoryTimbre (from)),
+                               stateOnEveryLayer (factoryTimbre (to)), block });
+
+    juce::MidiBuffer nextNote = chordEvents (false);
+    nextNote.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    const auto table = std::getenv ("MORVANTA_CHANGE_TABLE") != nullptr;
+    for (const auto& c : cases)
+    {
+        Session fresh;
+        fresh.blockSize = c.block;
+        restoreState (*fresh.plugin, c.to);
+        // The state as a host keeps it, with every value: loaded over another
+        // sound, it leaves nothing of that sound's settings.
+        void* data = nullptr;
+        const auto size = fresh.plugin->dispatch (vst::opGetChunk, vst::chunkBank, 0, &data);
+        ASSERT_GT (size, 0);
+        juce::MemoryBlock loaded (data, (size_t) size);
+        fresh.plugin->prepare (rate, c.block);
+        fresh.play (0.05);
+        const int freshAt = fresh.now();
+        fresh.play (0.05, nextNote);
+        const auto alone = fresh.noteStartFrom (freshAt);
+        ASSERT_TRUE (alone.sounded) << c.name << ": the note does not sound on a fresh instance";
+        EXPECT_TRUE (sm::startsAsOnAFreshInstance (alone, alone))
+            << c.name << ": on a fresh instance the note starts " << sm::dbOfFreshPeak (alone.first, alone) << " dB of its peak";
+        for (const auto load : { Load::faded, Load::atOnce })
+        {
+            Session s;
+            s.blockSize = c.block;
+            restoreState (*s.plugin, c.from);
+            s.plugin->prepare (rate, c.block);
+            s.play (0.3, chordEvents (true));
+            // Faded, the note waits for the fade to take the chord to silence.
+            const int from = s.now() + (load == Load::faded ? ResetFade::lengthAt (rate) : 0);
+            if (load == Load::atOnce)
+                s.plugin->release();
+            s.plugin->dispatch (vst::opSetChunk, vst::chunkBank, (vst::IntPtr) loaded.getSize(), loaded.getData());
+            if (load == Load::atOnce)
+                s.plugin->prepare (rate, c.block);
+            s.play (0.1, nextNote);
+            const auto what = c.name + (load == Load::faded ? ", faded" : ", at once") + ", blocks of " + juce::String (c.block);
+            const auto after = s.noteStartFrom (from);
+            ASSERT_TRUE (after.sounded) << what << ": the note after the load is lost";
+            if (table)
+                std::printf ("%-70s first 0.1 ms at %+7.1f dB of the note's peak (fresh %+7.1f dB)\n", what.toRawUTF8(),
+                             sm::dbOfFreshPeak (after.first, alone), sm::dbOfFreshPeak (alone.first, alone));
+            EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, alone))
+                << what << ": the note's first 0.1 ms at " << sm::dbOfFreshPeak (after.first, alone)
+                << " dB of its peak, on a fresh instance " << sm::dbOfFreshPeak (alone.first, alone) << " dB";
+        }
+    }
 }
 
 TEST (LoadWhileSounding, GlobalPresetsLeaveWithoutClick)

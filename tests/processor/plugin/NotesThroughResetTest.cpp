@@ -629,4 +629,76 @@ TEST (NotesThroughReset, TheNextNoteAfterALoadSoundsAtTheFadesEnd)
         EXPECT_LE (onset, fade + samplesOf (0.002)) << "blocks of " << block;
     }
 }
+
+// The other resets that stop a layer's sounding voices without their
+// release, over a chord let go that still rings: All Notes Off, a voice
+// setting (Polyphony Mode, through layer 1's matrix) and the arpeggiator
+// switched off, in blocks of 32, 256 and 4096. The next note starts from
+// silence as on a fresh instance given the same change with nothing sounding.
+TEST (NotesThroughReset, TheNextNoteAfterEveryResetStartsAsOnAFreshInstance)
+{
+    enum class Cause
+    {
+        allNotesOff,
+        polyphonyMode,
+        arpeggiatorOff
+    };
+    const std::pair<Cause, const char*> causes[] = { { Cause::allNotesOff, "All Notes Off" },
+                                                     { Cause::polyphonyMode, "Polyphony Mode" },
+                                                     { Cause::arpeggiatorOff, "the arpeggiator switched off" } };
+    juce::StringPairArray sound = shortSound(), returnsApart;
+    for (int layer = 2; layer <= 8; ++layer)
+        sound.set ("Layer " + juce::String (layer) + " Enabled", "false");
+    // Still ringing when the reset cuts it.
+    sound.set ("Layer 1 ENV2 Release", "0.6");
+    for (const auto* fx : { "1", "2", "3" })
+        returnsApart.set (juce::String ("FX ") + fx + " Audio Output Number", "2");
+
+    juce::MidiBuffer next;
+    next.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    const auto play = [&] (Cause cause, bool chordFirst, int block) {
+        Player p;
+        p.blockSize = block;
+        auto layerSound = sound;
+        layerSound.set ("Layer 1 Arpe Mode", cause == Cause::arpeggiatorOff ? "Up" : "Off");
+        auto state = makeState (layerSound, returnsApart);
+        if (cause == Cause::polyphonyMode)
+            assignModulationWheel (state, "Polyphony Mode");
+        addHostMap (state, { "Layer 1 Arpe Mode" });
+        restoreState (*p.plugin, state);
+        p.plugin->prepare (rate, block);
+        p.plugin->setPlaying (true);
+        p.play (0.05);
+        if (chordFirst)
+        {
+            p.play (0.3, chord (true));
+            p.play (0.02, chord (false));
+        }
+        juce::MidiBuffer change;
+        if (cause == Cause::allNotesOff)
+            change = controller (123, 0, 0);
+        if (cause == Cause::polyphonyMode)
+            change = controller (1, 127, 0);
+        if (cause == Cause::arpeggiatorOff)
+            p.plugin->setParameter (0, 0.0f);
+        // The fade and the reset at its end, then the note.
+        p.play (0.02, change);
+        const int from = p.now();
+        p.play (0.05, next);
+        return p.noteStartFrom (from);
+    };
+    for (const auto& [cause, name] : causes)
+        for (const int block : { 32, 256, 4096 })
+        {
+            const auto what = juce::String (name) + ", blocks of " + juce::String (block);
+            const auto fresh = play (cause, false, block);
+            ASSERT_TRUE (fresh.sounded) << what << ": the note does not sound on a fresh instance";
+            const auto after = play (cause, true, block);
+            std::printf ("%s: the next note's first 0.1 ms at %.1f dB of its peak (on a fresh instance %.1f dB)\n",
+                         what.toRawUTF8(), sm::dbOfFreshPeak (after.first, fresh), sm::dbOfFreshPeak (fresh.first, fresh));
+            ASSERT_TRUE (after.sounded) << what << ": the next note is lost";
+            EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, fresh))
+                << what << ": the next note starts at the level of the notes the reset cut";
+        }
+}
 } // namespace

@@ -96,6 +96,11 @@ struct Session
     {
         return soundmeasures::measureChange (left.data(), right.data(), now(), at, rate);
     }
+
+    soundmeasures::NoteStart noteStartFrom (int from) const
+    {
+        return soundmeasures::measureNoteStart (left.data(), right.data(), now(), from, rate);
+    }
 };
 
 } // namespace pluginrig
