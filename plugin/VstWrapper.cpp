@@ -325,8 +325,8 @@ vst::IntPtr VstWrapper::setMains (bool on)
     channelPointers.assign ((std::size_t) channels, nullptr);
     hostEvents.clear();
     // Room for what a block brings and what the processor adds to it.
-    blockMidi.ensureSize ((std::size_t) (2 * MidiEventInbox::maxEvents * MidiEventTriage::bytesPerEvent));
-    subMidi.ensureSize ((std::size_t) (2 * MidiEventInbox::maxEvents * MidiEventTriage::bytesPerEvent));
+    blockMidi.ensureSize ((std::size_t) maxOutgoingEvents * MidiEventTriage::bytesPerEvent);
+    subMidi.ensureSize ((std::size_t) maxOutgoingEvents * MidiEventTriage::bytesPerEvent);
     outEvents.assign ((std::size_t) maxOutgoingEvents, vst::MidiEvent {});
     outListStorage.assign (sizeof (vst::EventList) + sizeof (vst::Event*) * (std::size_t) maxOutgoingEvents, 0);
 

@@ -27,8 +27,9 @@ public:
 
     vst::PluginRecord* getRecord() { return &record; }
 
-    // Events the processor may send to the host per block.
-    static constexpr int maxOutgoingEvents = 1024;
+    // Events the processor may send to the host per block: all that a block
+    // brings it (MidiEventInbox::maxEvents), and as many again of its own.
+    static constexpr int maxOutgoingEvents = 2 * MidiEventInbox::maxEvents;
     // Largest chunk accepted from a host, well beyond any state we write.
     static constexpr juce::int64 maxChunkBytes = 64 * 1024 * 1024;
 

@@ -1,8 +1,9 @@
 // Bursts of host events beyond what a block keeps, through the shipped
 // Morvanta.so: however many events, in whatever order and however many lists,
 // the keys the player left down, and those the pedal holds, sound after the
-// burst, and no other; and every controller, pitch bend and the modulation
-// wheel stay at the player's last value.
+// burst, and no other; every controller, pitch bend and the modulation wheel
+// stay at the player's last value; and what a block brings is passed on to
+// the host whole.
 #include "PluginRig.h"
 #include "notes/MidiEventInbox.h"
 #include <gtest/gtest.h>
@@ -553,4 +554,40 @@ TEST (EventBurst, ControllersEndAtThePlayersLastValue)
     }
 }
 
+// 4096 events of every kind, in two lists whose positions interleave, come
+// back to the host from the block in time order, every one.
+TEST (EventBurst, EveryEventOfABlockIsPassedOnToTheHostInOrder)
+{
+    auto p = squareInstance();
+    ASSERT_NE (p, nullptr);
+    std::vector<List> lists (2);
+    for (int i = 0; i < MidiEventInbox::room; ++i)
+    {
+        const int position = (i * 7919) % block, channel = 1 + i % 16;
+        const Event kinds[] = { noteOff (channel, i % 128, position), controller (channel, 1 + i % 100, i % 128, position),
+                                pressure (channel, i % 128, position),
+                                Event { position, { 0xe3, (juce::uint8) (i % 128), 64 } } };
+        lists[(size_t) (i % 2)].push_back (kinds[i % 4]);
+    }
+    List expected = lists[0];
+    expected.insert (expected.end(), lists[1].begin(), lists[1].end());
+    std::stable_sort (expected.begin(), expected.end(), [] (const Event& a, const Event& b) { return a.position < b.position; });
+
+    p->takeMidiOut();
+    sendLists (*p, lists);
+    run (*p, block);
+    const auto out = p->takeMidiOut();
+    ASSERT_EQ (out.size(), expected.size());
+    int misplaced = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const auto& [position, message] = out[i];
+        const auto& e = expected[i];
+        misplaced += position != e.position || message.getRawDataSize() != e.size
+                             || std::memcmp (message.getRawData(), e.bytes.data(), (size_t) e.size) != 0
+                         ? 1
+                         : 0;
+    }
+    EXPECT_EQ (misplaced, 0);
+}
 } // namespace eventburst
