@@ -2,26 +2,22 @@
 
 MidiEventInbox::Side::Side() { events.ensureSize ((size_t) (maxEvents * MidiEventTriage::bytesPerEvent)); }
 
-void MidiEventInbox::Side::add (const juce::uint8* data, int numBytes, int position) noexcept
+void MidiEventInbox::Side::keep (const juce::uint8* data, int numBytes, int position) noexcept
 {
     if (! MidiEventTriage::isShort (numBytes))
         return;
-    if (! triaged)
-    {
-        if (count < room)
-        {
-            MidiBufferFill::append (events, data, numBytes, position);
-            inOrder = inOrder && position >= lastPosition;
-            lastPosition = position;
-            ++count;
-            return;
-        }
-        // One past the room: the triage takes over, from the first event.
-        for (const auto meta : events)
-            triage.add (meta.data, meta.numBytes, meta.samplePosition);
-        events.clear();
-        triaged = true;
-    }
+    MidiBufferFill::append (events, data, numBytes, position);
+    inOrder = inOrder && position >= lastPosition;
+    lastPosition = position;
+    ++count;
+}
+
+void MidiEventInbox::Side::overflow (const juce::uint8* data, int numBytes, int position) noexcept
+{
+    for (const auto meta : events)
+        triage.add (meta.data, meta.numBytes, meta.samplePosition);
+    events.clear();
+    triaged = true;
     triage.add (data, numBytes, position);
 }
 

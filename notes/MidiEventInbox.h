@@ -48,7 +48,18 @@ private:
     struct Side
     {
         Side();
-        void add (const juce::uint8* data, int numBytes, int position) noexcept;
+        void add (const juce::uint8* data, int numBytes, int position) noexcept
+        {
+            if (triaged)
+                triage.add (data, numBytes, position);
+            else if (count < room)
+                keep (data, numBytes, position);
+            else
+                overflow (data, numBytes, position);
+        }
+        void keep (const juce::uint8* data, int numBytes, int position) noexcept;
+        // One past the room: the triage takes over, from the first event.
+        void overflow (const juce::uint8* data, int numBytes, int position) noexcept;
         void clear() noexcept;
 
         juce::MidiBuffer events;
@@ -72,6 +83,7 @@ template <typename ForEach>
 void MidiEventInbox::add (ForEach&& forEach)
 {
     lock.enter();
+    Side* side = filling;
     int inStretch = 0;
     forEach ([&] (const juce::uint8* data, int numBytes, int position) {
         if (++inStretch == eventsPerLock)
@@ -80,9 +92,10 @@ void MidiEventInbox::add (ForEach&& forEach)
             while (blockWaits.load (std::memory_order_acquire))
                 juce::Thread::yield();
             lock.enter();
+            side = filling;
             inStretch = 0;
         }
-        filling->add (data, numBytes, position);
+        side->add (data, numBytes, position);
     });
     lock.exit();
 }

@@ -100,20 +100,6 @@ MidiEventTriage::MidiEventTriage (int c)
     chosen.reserve ((size_t) juce::jmax (capacity, minCapacity));
 }
 
-int MidiEventTriage::slotOf (const std::uint8_t* data, int numBytes) noexcept
-{
-    const int channel = data[0] & 0x0f;
-    switch (data[0] & 0xf0)
-    {
-        case 0x80:
-        case 0x90: return numBytes == 3 ? channel * 128 + (data[1] & 0x7f) : -1;
-        case 0xb0: return numBytes == 3 ? numKeySlots + channel * 128 + (data[1] & 0x7f) : -1;
-        case 0xe0: return numBytes == 3 ? pitchBendSlots + channel : -1;
-        case 0xd0: return numBytes == 2 ? pressureSlots + channel : -1;
-        default: return -1;
-    }
-}
-
 bool MidiEventTriage::isEndingController (int slot) noexcept
 {
     if (slot < numKeySlots || slot >= pitchBendSlots)
@@ -122,48 +108,22 @@ bool MidiEventTriage::isEndingController (int slot) noexcept
     return controller == 64 || controller == 120 || controller == 121 || controller == 123;
 }
 
-void MidiEventTriage::add (const std::uint8_t* data, int numBytes, int position) noexcept
+void MidiEventTriage::learnState (const Event& e, int slot) noexcept
 {
-    if (! isShort (numBytes))
-        return;
-    Event e;
-    e.when = whenOf (position, numAdded++);
-    std::copy (data, data + numBytes, e.bytes.begin());
-    e.size = (std::uint8_t) numBytes;
-
-    const int slot = slotOf (data, numBytes);
-    if (slot < 0)
-    {
-        stateless.offer (e);
-        return;
-    }
-    auto& last = lastOf[(size_t) slot];
-    if (last.when == never)
-        touched.push_back (slot);
-    if (e.when > last.when)
-        last = e;
-
-    if (endsSound (e, slot))
-    {
-        learnEnding (e, slot);
-        return;
-    }
     if (slot < numKeySlots && e.when > lastNoteOnOf[(size_t) slot].when)
         lastNoteOnOf[(size_t) slot] = e;
     withState.offer (e);
 }
 
-void MidiEventTriage::learnEnding (const Event& e, int slot) noexcept
+void MidiEventTriage::learnEndingController (const Event& e, int slot) noexcept
 {
-    if (numEndings++ < capacity)
-        endings.push_back (e);
     const int channel = e.channel();
     const bool isAllNotesOff = slot == numKeySlots + channel * 128 + 123;
     if ((slot == pedalSlot (channel) || isAllNotesOff) && numPedalMoves++ < capacity)
         pedalMoves.push_back (e);
     if (slot == pedalSlot (channel))
     {
-        if (e.bytes[2] < 64)
+        if (e.byte (2) < 64)
         {
             auto& up = lastPedalUp[(size_t) channel];
             if (e.when > up.when)
@@ -207,7 +167,7 @@ void MidiEventTriage::findFirstPresses() noexcept
             first = e;
     };
     for (const auto& e : pedalMoves)
-        if (e.bytes[1] == 64 && e.bytes[2] >= 64)
+        if (e.byte (1) == 64 && e.byte (2) >= 64)
         {
             firstAfter (firstPress[(size_t) e.channel()], e, lastLift[(size_t) e.channel()]);
             firstAfter (firstPressAfterAnyLift, e, latestLift);
@@ -234,7 +194,10 @@ void MidiEventTriage::select (juce::MidiBuffer& out)
 
     std::sort (chosen.begin(), chosen.end(), earlier);
     for (const auto& e : chosen)
-        MidiBufferFill::append (out, e.bytes.data(), e.size, (int) (e.when >> 32));
+    {
+        const juce::uint8 bytes[] = { (juce::uint8) e.byte (0), (juce::uint8) e.byte (1), (juce::uint8) e.byte (2) };
+        MidiBufferFill::append (out, bytes, e.size(), (int) (e.when >> 32));
+    }
     reset();
 }
 
@@ -255,7 +218,7 @@ void MidiEventTriage::chooseAll (int needed)
     // The rest, earliest first, of both kinds: an event with a state that is
     // kept already is no more of the rest.
     const auto isKept = [this] (const Event& e) {
-        const int slot = slotOf (e.bytes.data(), e.size);
+        const int slot = slotOf (e);
         return e.when == (slot < numKeySlots ? keptNoteOn (slot) : lastOf[(size_t) slot].when);
     };
     const auto a = withState.inTimeOrder(), b = stateless.inTimeOrder();

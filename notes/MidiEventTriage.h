@@ -61,13 +61,16 @@ private:
     static constexpr When never = -1;
     static When whenOf (int position, int number) noexcept { return ((When) position << 32) | (When) (std::uint32_t) number; }
 
+    // An event with its bytes in one word (the first lowest, the length on
+    // top), written and read whole.
     struct Event
     {
         When when = never;
-        std::array<std::uint8_t, 3> bytes {};
-        std::uint8_t size = 0;
+        std::uint32_t message = 0;
 
-        int channel() const noexcept { return bytes[0] & 0x0f; }
+        int byte (int i) const noexcept { return (int) (message >> (8 * i)) & 0xff; }
+        int size() const noexcept { return (int) (message >> 24); }
+        int channel() const noexcept { return byte (0) & 0x0f; }
     };
     static bool earlier (const Event& a, const Event& b) noexcept { return a.when < b.when; }
 
@@ -106,8 +109,20 @@ private:
         When prunedAt = never;
     };
 
-    static int slotOf (const std::uint8_t* data, int numBytes) noexcept;
-    static bool isNoteOn (const Event& e) noexcept { return e.size == 3 && (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] != 0; }
+    static int slotOf (const Event& e) noexcept
+    {
+        const int channel = e.channel(), numBytes = e.size();
+        switch (e.byte (0) & 0xf0)
+        {
+            case 0x80:
+            case 0x90: return numBytes == 3 ? channel * 128 + (e.byte (1) & 0x7f) : -1;
+            case 0xb0: return numBytes == 3 ? numKeySlots + channel * 128 + (e.byte (1) & 0x7f) : -1;
+            case 0xe0: return numBytes == 3 ? pitchBendSlots + channel : -1;
+            case 0xd0: return numBytes == 2 ? pressureSlots + channel : -1;
+            default: return -1;
+        }
+    }
+    static bool isNoteOn (const Event& e) noexcept { return e.size() == 3 && (e.byte (0) & 0xf0) == 0x90 && e.byte (2) != 0; }
     // A controller of which every event ends a sound: the pedal, 120, 121, 123.
     static bool isEndingController (int slot) noexcept;
     // A note-off (or note-on at velocity 0), or such a controller.
@@ -117,7 +132,10 @@ private:
     }
     static int pedalSlot (int channel) noexcept { return numKeySlots + channel * 128 + 64; }
 
-    void learnEnding (const Event& e, int slot) noexcept;
+    // The note-on of a key, or a controller's, pitch bend's or pressure's value.
+    void learnState (const Event& e, int slot) noexcept;
+    // A move of the pedal, or controller 120, 121 or 123.
+    void learnEndingController (const Event& e, int slot) noexcept;
     When liftOf (int channel) const noexcept { return juce::jmax (lastPedalUp[(size_t) channel].when, lastAllNotesOff); }
     // After the lifts are known: each channel's first press after its last
     // lift, and the first after the latest lift of all.
@@ -156,3 +174,38 @@ private:
     Event firstPressAfterAnyLift;
     std::vector<Event> chosen;
 };
+
+// Inline: a burst brings it a million times a block.
+inline void MidiEventTriage::add (const std::uint8_t* data, int numBytes, int position) noexcept
+{
+    if (! isShort (numBytes))
+        return;
+    Event e;
+    e.when = whenOf (position, numAdded++);
+    e.message = (std::uint32_t) numBytes << 24 | data[0];
+    if (numBytes > 1)
+        e.message |= (std::uint32_t) data[1] << 8;
+    if (numBytes > 2)
+        e.message |= (std::uint32_t) data[2] << 16;
+
+    const int slot = slotOf (e);
+    if (slot < 0)
+    {
+        stateless.offer (e);
+        return;
+    }
+    auto& last = lastOf[(size_t) slot];
+    if (last.when == never)
+        touched.push_back (slot);
+    if (e.when > last.when)
+        last = e;
+    if (! endsSound (e, slot))
+    {
+        learnState (e, slot);
+        return;
+    }
+    if (numEndings++ < capacity)
+        endings.push_back (e);
+    if (slot >= numKeySlots)
+        learnEndingController (e, slot);
+}

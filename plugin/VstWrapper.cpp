@@ -3,7 +3,9 @@
 #include "plugin/EditorWindow.h"
 #include "plugin/HostCallGate.h"
 #include "plugin/PluginMessageLoop.h"
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -32,7 +34,7 @@ juce::String readText (const void* source, std::size_t maxBytes)
 
 // Length of a short MIDI message from its status byte; 0 for what we do not
 // pass on (no status, system exclusive, undefined system codes).
-int shortMessageLength (unsigned char status)
+constexpr int lengthOfShortMessage (int status)
 {
     if (status < 0x80)
         return 0;
@@ -53,6 +55,16 @@ int shortMessageLength (unsigned char status)
         default: return 0;
     }
 }
+
+// The same, looked up: a host's burst asks for every event's.
+constexpr auto shortMessageLengths = [] {
+    std::array<std::uint8_t, 256> lengths {};
+    for (int status = 0; status < 256; ++status)
+        lengths[(std::size_t) status] = (std::uint8_t) lengthOfShortMessage (status);
+    return lengths;
+}();
+
+int shortMessageLength (unsigned char status) { return shortMessageLengths[status]; }
 } // namespace
 
 vst::PluginRecord* VstWrapper::create (vst::HostCallback host)
