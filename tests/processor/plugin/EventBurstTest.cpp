@@ -500,7 +500,7 @@ std::unique_ptr<HostedVstPlugin> controlledInstance()
     layer1->setAttribute ("layer", 0);
     auto* wheel = layer1->createNewChildElement ("Assigns")->createNewChildElement ("assign");
     wheel->setAttribute ("controller", "Modulation");
-    wheel->setAttribute ("parameter", "Layer 1 Mixer SQR Volume");
+    wheel->setAttribute ("parameter", "Mixer SQR Volume");
     wheel->setAttribute ("amount", "-0.9");
     restoreState (*p, state);
     p->prepare (rate, block);
@@ -537,6 +537,15 @@ TEST (EventBurst, ControllersEndAtThePlayersLastValue)
     for (const auto& control : controls())
     {
         const double alone = heardAfter (control, { { control.move (last, 200) } });
+        // The burst's other values are heard apart from the last.
+        for (const int other : { 5, 125 })
+        {
+            const double heard = heardAfter (control, { { control.move (other, 200) } });
+            if (control.heardInPitch)
+                EXPECT_GT (std::abs (1200.0 * std::log2 (heard / alone)), 50.0) << control.name << " at " << other;
+            else
+                EXPECT_GT (std::abs (heard - alone), 3.0) << control.name << " at " << other;
+        }
         for (const int count : { MidiEventInbox::room + 1, 4193, 5000, 70000 })
         {
             // From end to end of the range, then the last value at the end.
