@@ -14,10 +14,11 @@
 // effSetChunk call on its thread (wall clock) and "load_faults" the most page
 // faults the audio thread took within 100 ms of a load.
 //
-// EventBurst/<block>/<events>/<per list>: one block carrying that many
-// events, spread evenly over it (note-offs of keys that do not sound, every
-// channel and key in turn, as a host's panic sends them), in one list or in
-// lists of that many, over eight notes held on a factory global preset. The
+// EventBurst/<block>/<events>/<per list>/<moves>: one block carrying that
+// many events, spread evenly over it (note-offs of keys that do not sound,
+// every channel and key in turn, as a host's panic sends them; with moves 1,
+// every other one a move of the wheel, pitch bend or pressure), in one list
+// or in lists of that many, over eight notes held on a factory global preset. The
 // lists are made beforehand, as a host has them; the block's time is that of
 // handing them over (effProcessEvents) and of the block after them.
 // "of_budget" is the median block as a share of the budget, "worst_of_budget"
@@ -198,15 +199,28 @@ void GlobalLoad (benchmark::State& state)
 }
 
 // Note-offs of keys that do not sound, every channel and key in turn, spread
-// evenly over the block, in lists of perList (all in one when 0).
-class PanicLists
+// evenly over the block, in lists of perList (all in one when 0); with
+// moves, every other event moves the modulation wheel, pitch bend or
+// pressure of channel 1 instead.
+class BurstLists
 {
 public:
-    PanicLists (int block, int count, int perList) : events ((size_t) count)
+    BurstLists (int block, int count, int perList, bool moves) : events ((size_t) count)
     {
         int slot = 0;
         for (int i = 0; i < count; ++i)
         {
+            auto& e = events[(size_t) i];
+            e.type = vst::eventMidi;
+            e.byteSize = (vst::Int32) sizeof (vst::MidiEvent);
+            e.deltaFrames = (vst::Int32) ((long long) i * block / count);
+            const auto value = (unsigned char) (i % 128);
+            if (moves && i % 2 == 1)
+            {
+                const unsigned char kinds[3][3] = { { 0xb0, 1, value }, { 0xe0, 0, value }, { 0xd0, value, 0 } };
+                std::copy_n (kinds[(i / 2) % 3], 3, e.midiData);
+                continue;
+            }
             int channel = 0, key = 0;
             do
             {
@@ -214,10 +228,6 @@ public:
                 key = slot % 128;
                 ++slot;
             } while (channel == 0 && key >= firstHeldKey && key < firstHeldKey + 3 * numHeld);
-            auto& e = events[(size_t) i];
-            e.type = vst::eventMidi;
-            e.byteSize = (vst::Int32) sizeof (vst::MidiEvent);
-            e.deltaFrames = (vst::Int32) ((long long) i * block / count);
             e.midiData[0] = (unsigned char) (0x80 | channel);
             e.midiData[1] = (unsigned char) key;
         }
@@ -254,7 +264,7 @@ void EventBurst (benchmark::State& state)
     auto p = loadedWithFirstPreset (chunks, block);
     BlockTimer timer (*p, block);
     const juce::MidiBuffer none;
-    PanicLists lists (block, events, (int) state.range (2));
+    BurstLists lists (block, events, (int) state.range (2), state.range (3) != 0);
     timer.run (heldChord (true));
     for (int i = 0; i < timer.blocksIn (0.3); ++i)
         timer.run (none);
@@ -286,15 +296,17 @@ void EventBurst (benchmark::State& state)
 
 BENCHMARK (GlobalLoad)->Arg (32)->Arg (64)->Arg (256)->Iterations (24)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (EventBurst)
-    ->Args ({ 512, 512, 0 })
-    ->Args ({ 512, 2048, 0 })
-    ->Args ({ 512, 4096, 0 })
-    ->Args ({ 512, 4097, 0 })
-    ->Args ({ 512, 10000, 0 })
-    ->Args ({ 512, 200000, 0 })
-    ->Args ({ 512, 1000000, 0 })
-    ->Args ({ 512, 5000, 50 })
-    ->Args ({ 4096, 10000, 0 })
+    ->Args ({ 512, 512, 0, 0 })
+    ->Args ({ 512, 2048, 0, 0 })
+    ->Args ({ 512, 4096, 0, 0 })
+    ->Args ({ 512, 4097, 0, 0 })
+    ->Args ({ 512, 10000, 0, 0 })
+    ->Args ({ 512, 200000, 0, 0 })
+    ->Args ({ 512, 1000000, 0, 0 })
+    ->Args ({ 512, 5000, 50, 0 })
+    ->Args ({ 512, 4097, 0, 1 })
+    ->Args ({ 512, 10000, 0, 1 })
+    ->Args ({ 4096, 10000, 0, 0 })
     ->Iterations (40)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
