@@ -14,16 +14,17 @@ std::size_t heapHeld()
     return info.uordblks + info.hblkhd;
 }
 
-// A host's panic sent in lists of 50: note-offs of every channel and key in
-// turn, ten to a sample.
-void addPanic (MidiEventInbox& inbox, int events)
+// A host's burst sent in lists of 50, ten events to a sample: note-offs of
+// every channel and key in turn, every other event a move of the wheel.
+void addBurst (MidiEventInbox& inbox, int events)
 {
     for (int first = 0; first < events; first += 50)
         inbox.add ([first, events] (auto&& visit) {
             for (int n = first; n < juce::jmin (events, first + 50); ++n)
             {
-                const juce::uint8 off[] = { (juce::uint8) (0x80 | (n / 128) % 16), (juce::uint8) (n % 128), 0 };
-                visit (off, 3, n / 10);
+                const juce::uint8 off[] = { (juce::uint8) (0x80 | (n / 256) % 16), (juce::uint8) (n / 2 % 128), 0 };
+                const juce::uint8 wheel[] = { 0xb0, 1, (juce::uint8) (n % 128) };
+                visit (n % 2 == 0 ? off : wheel, 3, n / 10);
             }
         });
 }
@@ -40,14 +41,16 @@ TEST (MidiEventInbox, TheTriageChoosesOnceABlockWhateverTheNumberOfLists)
     {
         int events, selections, kept;
     };
-    // The room passes whole; of more, every key's last release is kept.
+    // The room passes whole; of more, every key's release, the wheel's last
+    // move and as many earlier moves as the room holds.
     int selections = 0;
-    for (const auto c : { Case { MidiEventInbox::room, 0, MidiEventInbox::room }, Case { MidiEventInbox::room + 1, 1, 16 * 128 },
-                          Case { 5000, 1, 16 * 128 }, Case { 5000, 1, 16 * 128 } })
+    for (const auto c :
+         { Case { MidiEventInbox::room, 0, MidiEventInbox::room }, Case { MidiEventInbox::room + 1, 1, MidiEventInbox::room },
+           Case { 5000, 1, MidiEventInbox::room }, Case { 5000, 1, MidiEventInbox::room } })
     {
         SCOPED_TRACE (c.events);
         const auto held = heapHeld();
-        addPanic (inbox, c.events);
+        addBurst (inbox, c.events);
         inbox.take (block, 512);
         EXPECT_EQ (heapHeld(), held);
         selections += c.selections;
@@ -66,12 +69,12 @@ TEST (MidiEventInbox, ABlockTakesWhileALongListComes)
     std::thread host ([&] {
         inbox.add ([&] (auto&& visit) {
             // Slowly, until the block has taken (a minute at least).
-            for (int i = 0; i < 1200000 && ! taken; ++i)
+            for (int i = 0; i < 60000 && ! taken; ++i)
             {
                 const juce::uint8 off[] = { 0x80, (juce::uint8) (i % 128), 0 };
                 visit (off, 3, 0);
                 listStarted = true;
-                std::this_thread::sleep_for (std::chrono::microseconds (50));
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
         listEnded = true;
