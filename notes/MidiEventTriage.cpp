@@ -4,7 +4,19 @@
 
 #include <algorithm>
 
-MidiEventTriage::Earliest::Earliest (int r) : room (r) { events.reserve ((size_t) room); }
+namespace
+{
+// Room made and written once, so the audio thread's first burst takes no
+// page fault in it.
+template <typename T>
+void makeRoom (std::vector<T>& v, int size)
+{
+    v.resize ((size_t) size);
+    v.clear();
+}
+} // namespace
+
+MidiEventTriage::Earliest::Earliest (int r) : room (r) { makeRoom (events, room); }
 
 void MidiEventTriage::Earliest::offer (const Event& e) noexcept
 {
@@ -94,10 +106,10 @@ void MidiEventTriage::PressesAfterLift::clear() noexcept
 MidiEventTriage::MidiEventTriage (int c)
     : capacity (c), lastOf ((size_t) numSlots), lastNoteOnOf ((size_t) numKeySlots), withState (c), stateless (c)
 {
-    touched.reserve ((size_t) numSlots);
-    endings.reserve ((size_t) capacity);
-    pedalMoves.reserve ((size_t) capacity);
-    chosen.reserve ((size_t) juce::jmax (capacity, minCapacity));
+    makeRoom (touched, numSlots);
+    makeRoom (endings, capacity);
+    makeRoom (pedalMoves, capacity);
+    makeRoom (chosen, juce::jmax (capacity, minCapacity));
 }
 
 bool MidiEventTriage::isEndingController (int slot) noexcept

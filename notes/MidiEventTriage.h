@@ -19,8 +19,8 @@
 // its last state (the pedal with the moves that decide what it holds), and
 // the events that have no state of their own the room left, in time order.
 //
-// Events are added one at a time, in any order of time, each in constant
-// time; select then fills a buffer once, in time order. Only short messages
+// Events are added one at a time, in any order of time, each in a time that
+// does not grow with their number; select then fills a buffer once, in time order. Only short messages
 // (three bytes at most) are kept: the note input has no use for the others.
 // Its room is reserved when it is made, so it never allocates.
 class MidiEventTriage
@@ -47,7 +47,6 @@ public:
     // An event at a position of 0 or more; of events at one position, the
     // one added later is the later. Messages longer than three bytes are ignored.
     void add (const std::uint8_t* data, int numBytes, int position) noexcept;
-    int getNumAdded() const noexcept { return numAdded; }
 
     // Fills out (cleared first) with what it keeps of the events added since
     // it last selected, in time order, and forgets them all.
