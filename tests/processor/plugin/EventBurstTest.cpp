@@ -507,15 +507,16 @@ std::unique_ptr<HostedVstPlugin> controlledInstance()
     return p;
 }
 
-// A held A, the block's lists, 0.3 s; then the loudness (LUFS) or pitch (Hz)
-// of the next 16,384 samples.
-double heardAfter (const Control& control, const std::vector<List>& lists)
+// An A struck and held, then the control's moves in the same list; 0.3 s
+// later the loudness (LUFS) or pitch (Hz) of the next 16,384 samples.
+double heardAfter (const Control& control, const List& moves)
 {
     auto p = controlledInstance();
     if (p == nullptr)
         return 0.0;
-    run (*p, block, note (0, 69));
-    sendLists (*p, lists);
+    List list { noteOn (1, 69, 0) };
+    list.insert (list.end(), moves.begin(), moves.end());
+    sendLists (*p, { list });
     run (*p, block);
     for (int done = 0; done < (int) (0.3 * rate); done += block)
         run (*p, block);
@@ -536,24 +537,25 @@ TEST (EventBurst, ControllersEndAtThePlayersLastValue)
     constexpr int last = 70;
     for (const auto& control : controls())
     {
-        const double alone = heardAfter (control, { { control.move (last, 200) } });
+        const double alone = heardAfter (control, { control.move (last, 200) });
         // The burst's other values are heard apart from the last.
         for (const int other : { 5, 125 })
         {
-            const double heard = heardAfter (control, { { control.move (other, 200) } });
+            const double heard = heardAfter (control, { control.move (other, 200) });
             if (control.heardInPitch)
                 EXPECT_GT (std::abs (1200.0 * std::log2 (heard / alone)), 50.0) << control.name << " at " << other;
             else
                 EXPECT_GT (std::abs (heard - alone), 3.0) << control.name << " at " << other;
         }
-        for (const int count : { MidiEventInbox::room + 1, 4193, 5000, 70000 })
+        // With the note, the first count is one event past the room.
+        for (const int count : { MidiEventInbox::room, 4193, 5000, 70000 })
         {
             // From end to end of the range, then the last value at the end.
             List list;
             for (int i = 0; i < count - 1; ++i)
                 list.push_back (control.move (i % 2 == 0 ? 5 : 125, (int) ((long long) i * 200 / count)));
             list.push_back (control.move (last, 200));
-            const double heard = heardAfter (control, { list });
+            const double heard = heardAfter (control, list);
             std::printf ("%s after %d events: %.3f, moved alone %.3f\n", control.name.toRawUTF8(), count, heard, alone);
             if (control.heardInPitch)
                 EXPECT_NEAR (1200.0 * std::log2 (heard / alone), 0.0, 10.0) << control.name << ", " << count << " events";
