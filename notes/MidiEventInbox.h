@@ -11,10 +11,10 @@
 // The host's MIDI events gathered for the next block, from whatever thread
 // sends them, in as many lists as it likes. Up to `room` events pass as they
 // came; of more, the triage (MidiEventTriage) chooses once, when the block
-// takes them. Each event costs constant time, and a long list holds the lock
-// the block takes for a short stretch of it at a time, and lets the block in
-// when it waits: the block takes what was gathered by trading the side being
-// filled for an empty one.
+// takes them. No event costs more for the many that came before it, and a
+// long list holds the lock the block takes for a short stretch of it at a
+// time and lets a waiting block in: the block takes what was gathered by
+// trading the side being filled for an empty one.
 class MidiEventInbox
 {
 public:
