@@ -42,12 +42,10 @@ void MidiEventQueue::addEvents (const juce::MidiBuffer& incoming)
     else
     {
         // More than it holds: the kept ones, in the same order as a merge.
-        triage.select (
-            [this, &incoming] (auto&& visit) {
-                forEachShort (*current, visit);
-                forEachShort (incoming, visit);
-            },
-            capacity, *spare);
+        const auto add = [this] (const juce::uint8* data, int numBytes, int position) { triage.add (data, numBytes, position); };
+        forEachShort (*current, add);
+        forEachShort (incoming, add);
+        triage.select (*spare);
         std::swap (current, spare);
     }
     iterator = current->findNextSamplePosition (0);

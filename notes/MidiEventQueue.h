@@ -18,7 +18,8 @@
 class MidiEventQueue
 {
 public:
-    // Twice the events a host block brings through the plug-in's entry.
+    // More than a host block brings through the plug-in's entry (what the
+    // triage keeps at most) with the on-screen keyboard's notes.
     static constexpr int capacity = 8192;
     static_assert (capacity >= MidiEventTriage::minCapacity, "the room reserved must hold what the triage keeps");
 
@@ -60,7 +61,7 @@ private:
     template <typename Visit>
     static void forEachShort (const juce::MidiBuffer& buffer, Visit&& visit);
 
-    MidiEventTriage triage;
+    MidiEventTriage triage { capacity };
     juce::MidiBuffer bufferA, bufferB;
     juce::MidiBufferIterator iterator; // after the buffers: it is built from one of them
     juce::MidiBuffer* current = &bufferA;

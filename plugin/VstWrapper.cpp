@@ -3,7 +3,9 @@
 #include "plugin/EditorWindow.h"
 #include "plugin/HostCallGate.h"
 #include "plugin/PluginMessageLoop.h"
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -32,7 +34,7 @@ juce::String readText (const void* source, std::size_t maxBytes)
 
 // Length of a short MIDI message from its status byte; 0 for what we do not
 // pass on (no status, system exclusive, undefined system codes).
-int shortMessageLength (unsigned char status)
+constexpr int lengthOfShortMessage (int status)
 {
     if (status < 0x80)
         return 0;
@@ -53,6 +55,16 @@ int shortMessageLength (unsigned char status)
         default: return 0;
     }
 }
+
+// The same, looked up: a host's burst asks for every event's.
+constexpr auto shortMessageLengths = [] {
+    std::array<std::uint8_t, 256> lengths {};
+    for (int status = 0; status < 256; ++status)
+        lengths[(std::size_t) status] = (std::uint8_t) lengthOfShortMessage (status);
+    return lengths;
+}();
+
+int shortMessageLength (unsigned char status) { return shortMessageLengths[status]; }
 } // namespace
 
 vst::PluginRecord* VstWrapper::create (vst::HostCallback host)
@@ -323,15 +335,10 @@ vst::IntPtr VstWrapper::setMains (bool on)
     const int channels = juce::jmax (numInputs, numOutputs);
     scratch.setSize (juce::jmax (1, channels), maxBlockSize, false, true, false);
     channelPointers.assign ((std::size_t) channels, nullptr);
-    {
-        const juce::SpinLock::ScopedLockType pl (pendingLock);
-        pendingMidi.clear();
-        pendingMidi.ensureSize ((std::size_t) maxPendingEvents * 16);
-        pendingSpare.ensureSize ((std::size_t) maxPendingEvents * 16);
-        pendingCount = 0;
-    }
-    blockMidi.ensureSize ((std::size_t) maxPendingEvents * 16);
-    subMidi.ensureSize ((std::size_t) maxPendingEvents * 16);
+    hostEvents.clear();
+    // Room for what a block brings and what the processor adds to it.
+    blockMidi.ensureSize ((std::size_t) maxOutgoingEvents * MidiEventTriage::bytesPerEvent);
+    subMidi.ensureSize ((std::size_t) maxOutgoingEvents * MidiEventTriage::bytesPerEvent);
     outEvents.assign ((std::size_t) maxOutgoingEvents, vst::MidiEvent {});
     outListStorage.assign (sizeof (vst::EventList) + sizeof (vst::Event*) * (std::size_t) maxOutgoingEvents, 0);
 
@@ -401,28 +408,7 @@ vst::IntPtr VstWrapper::processEvents (const void* listPointer)
         }
     };
 
-    const juce::SpinLock::ScopedLockType pl (pendingLock);
-    int listed = 0;
-    forEachListed ([&listed] (const juce::uint8*, int, int) { ++listed; });
-    if (pendingCount + listed <= maxPendingEvents)
-    {
-        forEachListed (
-            [this] (const juce::uint8* data, int length, int at) { MidiBufferFill::append (pendingMidi, data, length, at); });
-        pendingSorter.sort (pendingMidi);
-        pendingCount += listed;
-        return 1;
-    }
-    // More than a block holds: what ends a sound is kept first, so no note
-    // is left on, whatever the host sends.
-    pendingTriage.select (
-        [&] (auto&& visit) {
-            for (const auto meta : pendingMidi)
-                visit (meta.data, meta.numBytes, meta.samplePosition);
-            forEachListed (visit);
-        },
-        maxPendingEvents, pendingSpare);
-    pendingMidi.swapWith (pendingSpare);
-    pendingCount = pendingMidi.getNumEvents();
+    hostEvents.add (forEachListed);
     return 1;
 }
 
@@ -588,31 +574,22 @@ void VstWrapper::processReplacing (float** inputs, float** outputs, int numSampl
         for (int ch = 0; ch < numOutputs; ++ch)
             if (outputs[ch] != nullptr)
                 juce::FloatVectorOperations::clear (outputs[ch], numSamples);
-        const juce::SpinLock::ScopedLockType pl (pendingLock);
-        pendingMidi.clear();
-        pendingCount = 0;
+        hostEvents.clear();
         return;
     }
 
     fetchTimeInfo();
 
-    // Events for this host block, positions clamped into it (the pending ones
-    // are in time order, and clamping keeps it).
-    blockMidi.clear();
-    {
-        const juce::SpinLock::ScopedLockType pl (pendingLock);
-        for (const auto meta : pendingMidi)
-            MidiBufferFill::append (blockMidi, meta.data, meta.numBytes, juce::jlimit (0, numSamples - 1, meta.samplePosition));
-        pendingMidi.clear();
-        pendingCount = 0;
-    }
+    // Events for this host block, in time order, positions clamped into it.
+    hostEvents.take (blockMidi, numSamples);
 
     // A host may hand us more samples than it announced: run it in pieces.
+    auto next = blockMidi.cbegin();
     for (int offset = 0; offset < numSamples; offset += maxBlockSize)
-        processSubBlock (inputs, outputs, offset, juce::jmin (maxBlockSize, numSamples - offset));
+        processSubBlock (inputs, outputs, offset, juce::jmin (maxBlockSize, numSamples - offset), next);
 }
 
-void VstWrapper::processSubBlock (float** inputs, float** outputs, int offset, int numSamples)
+void VstWrapper::processSubBlock (float** inputs, float** outputs, int offset, int numSamples, juce::MidiBufferIterator& next)
 {
     const int channels = (int) channelPointers.size();
     for (int ch = 0; ch < channels; ++ch)
@@ -636,13 +613,8 @@ void VstWrapper::processSubBlock (float** inputs, float** outputs, int offset, i
 
     // The part of the block's events that falls into this piece.
     subMidi.clear();
-    for (auto it = blockMidi.findNextSamplePosition (offset); it != blockMidi.cend(); ++it)
-    {
-        const auto meta = *it;
-        if (meta.samplePosition >= offset + numSamples)
-            break;
-        MidiBufferFill::append (subMidi, meta.data, meta.numBytes, meta.samplePosition - offset);
-    }
+    for (; next != blockMidi.cend() && (*next).samplePosition < offset + numSamples; ++next)
+        MidiBufferFill::append (subMidi, (*next).data, (*next).numBytes, (*next).samplePosition - offset);
 
     updatePosition (offset);
 

@@ -2,8 +2,7 @@
 
 #include "platform/PluginHostInterface.h"
 #include "platform/VstAbi.h"
-#include "notes/MidiBufferFill.h"
-#include "notes/MidiEventTriage.h"
+#include "notes/MidiEventInbox.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <chrono>
@@ -28,13 +27,9 @@ public:
 
     vst::PluginRecord* getRecord() { return &record; }
 
-    // Events kept for the next block; of more, what ends a sound is kept
-    // first (MidiEventTriage), which may keep up to its minCapacity: the
-    // buffers' room, 16 bytes an event, holds that many.
-    static constexpr int maxPendingEvents = 4096;
-    static_assert (maxPendingEvents * 16 >= MidiEventTriage::minCapacity * MidiEventTriage::bytesPerEvent);
-    // Events the processor may send to the host per block.
-    static constexpr int maxOutgoingEvents = 1024;
+    // Events the processor may send to the host per block: all that a block
+    // brings it (MidiEventInbox::maxEvents), and as many again of its own.
+    static constexpr int maxOutgoingEvents = 2 * MidiEventInbox::maxEvents;
     // Largest chunk accepted from a host, well beyond any state we write.
     static constexpr juce::int64 maxChunkBytes = 64 * 1024 * 1024;
 
@@ -68,7 +63,8 @@ private:
 
     vst::IntPtr dispatch (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt);
     void processReplacing (float** inputs, float** outputs, int numSamples);
-    void processSubBlock (float** inputs, float** outputs, int offset, int numSamples);
+    // Runs the piece from offset on, with the block's events from next on.
+    void processSubBlock (float** inputs, float** outputs, int offset, int numSamples, juce::MidiBufferIterator& next);
 
     // Dispatcher cases.
     vst::IntPtr setMains (bool on);
@@ -111,13 +107,9 @@ private:
     int maxBlockSize = 1024;
     std::atomic<bool> prepared { false };
 
-    // Host events for the next block.
-    juce::SpinLock pendingLock;
-    juce::MidiBuffer pendingMidi, pendingSpare;
-    int pendingCount = 0;
-    MidiEventTriage pendingTriage;
-    // A host may list its events out of time order, or send several lists.
-    MidiBufferSorter pendingSorter { maxPendingEvents };
+    // Host events for the next block, from any thread, in any order and
+    // however many lists.
+    MidiEventInbox hostEvents;
 
     // Per-block scratch, allocated at prepare time.
     juce::MidiBuffer blockMidi, subMidi;

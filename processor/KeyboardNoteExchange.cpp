@@ -1,5 +1,10 @@
 #include "processor/KeyboardNoteExchange.h"
 
+#include "notes/MidiBufferFill.h"
+#include "notes/MidiEventQueue.h"
+
+#include <limits>
+
 namespace
 {
 // Set while this thread brings played keys into the state: the state tells
@@ -7,7 +12,11 @@ namespace
 thread_local bool showingPlayedNotes = false;
 } // namespace
 
-KeyboardNoteExchange::KeyboardNoteExchange (juce::MidiKeyboardState& s) : state (s) { state.addListener (this); }
+KeyboardNoteExchange::KeyboardNoteExchange (juce::MidiKeyboardState& s) : state (s)
+{
+    merged.ensureSize ((size_t) (MidiEventQueue::capacity * MidiEventTriage::bytesPerEvent));
+    state.addListener (this);
+}
 
 KeyboardNoteExchange::~KeyboardNoteExchange() { state.removeListener (this); }
 
@@ -77,12 +86,27 @@ void KeyboardNoteExchange::exchange (juce::MidiBuffer& midi, int numSamples)
         ++first;
     const int firstTime = taken[(size_t) first].time;
     const double scale = numSamples / (double) (newest + 1 - firstTime);
+
+    // The notes come in time order: one merge puts each after the block's
+    // events at its sample, in time linear in both (the framework's addEvent
+    // would look for each one's place from the start).
+    merged.clear();
+    auto next = midi.cbegin();
+    const auto mergeUpTo = [&] (int position) {
+        for (; next != midi.cend() && (*next).samplePosition <= position; ++next)
+            MidiBufferFill::append (merged, (*next).data, (*next).numBytes, (*next).samplePosition);
+    };
     for (int i = first; i < count; ++i)
     {
         const auto& note = taken[(size_t) i];
         const int position = juce::jlimit (0, numSamples - 1, juce::roundToInt ((note.time - firstTime) * scale));
-        midi.addEvent (note.bytes.data(), (int) note.bytes.size(), position);
+        mergeUpTo (position);
+        MidiBufferFill::append (merged, note.bytes.data(), (int) note.bytes.size(), position);
     }
+    mergeUpTo (std::numeric_limits<int>::max());
+    midi.clear();
+    for (const auto meta : merged)
+        MidiBufferFill::append (midi, meta.data, meta.numBytes, meta.samplePosition);
 }
 
 void KeyboardNoteExchange::showPlayedNotes()

@@ -54,6 +54,8 @@ private:
     juce::AbstractFifo fifo { capacity };
     std::array<Note, capacity> notes {};
     std::array<Note, capacity> taken {};
+    // The block's events with the notes among them, room made beforehand.
+    juce::MidiBuffer merged;
 
     std::array<std::atomic<std::uint16_t>, numKeys> played {};
     std::atomic<std::uint32_t> playedVersion { 0 };

@@ -14,11 +14,15 @@
 // effSetChunk call on its thread (wall clock) and "load_faults" the most page
 // faults the audio thread took within 100 ms of a load.
 //
-// EventBurst/<block>/<events>: one block carrying that many events, spread
-// evenly over it (note-offs of keys that do not sound, every channel and key
-// in turn, as a host's panic sends them), over eight notes held on a factory
-// global preset. "of_budget" is the median block as a share of the budget,
-// "per_event_us" the median block per event.
+// EventBurst/<block>/<events>/<per list>/<moves>: one block carrying that
+// many events, spread evenly over it (note-offs of keys that do not sound,
+// every channel and key in turn, as a host's panic sends them; with moves 1,
+// every other one a move of the wheel, pitch bend or pressure), in one list
+// or in lists of that many, over eight notes held on a factory global preset. The
+// lists are made beforehand, as a host has them; the block's time is that of
+// handing them over (effProcessEvents) and of the block after them.
+// "of_budget" is the median block as a share of the budget, "worst_of_budget"
+// the worst, "per_event_us" the median block per event.
 #include "BenchHome.h"
 #include "BenchPlugin.h"
 #include "tools/vsthost/HostedVstPlugin.h"
@@ -26,6 +30,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
@@ -194,24 +199,60 @@ void GlobalLoad (benchmark::State& state)
 }
 
 // Note-offs of keys that do not sound, every channel and key in turn, spread
-// evenly over the block.
-juce::MidiBuffer burst (int block, int events)
+// evenly over the block, in lists of perList (all in one when 0); with
+// moves, every other event moves the modulation wheel, pitch bend or
+// pressure of channel 1 instead.
+class BurstLists
 {
-    juce::MidiBuffer midi;
-    int slot = 0;
-    for (int i = 0; i < events; ++i)
+public:
+    BurstLists (int block, int count, int perList, bool moves) : events ((size_t) count)
     {
-        int channel = 0, key = 0;
-        do
+        int slot = 0;
+        for (int i = 0; i < count; ++i)
         {
-            channel = 1 + (slot / 128) % 16;
-            key = slot % 128;
-            ++slot;
-        } while (channel == 1 && key >= firstHeldKey && key < firstHeldKey + 3 * numHeld);
-        midi.addEvent (juce::MidiMessage::noteOff (channel, key), (int) ((long) i * block / events));
+            auto& e = events[(size_t) i];
+            e.type = vst::eventMidi;
+            e.byteSize = (vst::Int32) sizeof (vst::MidiEvent);
+            e.deltaFrames = (vst::Int32) ((long long) i * block / count);
+            const auto value = (unsigned char) (i % 128);
+            if (moves && i % 2 == 1)
+            {
+                const unsigned char kinds[3][3] = { { 0xb0, 1, value }, { 0xe0, 0, value }, { 0xd0, value, 0 } };
+                std::copy_n (kinds[(i / 2) % 3], 3, e.midiData);
+                continue;
+            }
+            int channel = 0, key = 0;
+            do
+            {
+                channel = (slot / 128) % 16;
+                key = slot % 128;
+                ++slot;
+            } while (channel == 0 && key >= firstHeldKey && key < firstHeldKey + 3 * numHeld);
+            e.midiData[0] = (unsigned char) (0x80 | channel);
+            e.midiData[1] = (unsigned char) key;
+        }
+        const int size = perList > 0 ? perList : count;
+        for (int first = 0; first < count; first += size)
+        {
+            const int n = std::min (size, count - first);
+            auto& list = lists.emplace_back (sizeof (vst::EventList) + sizeof (vst::Event*) * (size_t) n, 0);
+            reinterpret_cast<vst::EventList*> (list.data())->numEvents = n;
+            auto** slots = reinterpret_cast<vst::Event**> (list.data() + offsetof (vst::EventList, events));
+            for (int i = 0; i < n; ++i)
+                slots[i] = reinterpret_cast<vst::Event*> (&events[(size_t) (first + i)]);
+        }
     }
-    return midi;
-}
+
+    void send (HostedVstPlugin& p)
+    {
+        for (auto& list : lists)
+            p.dispatch (vst::opProcessEvents, 0, 0, list.data());
+    }
+
+private:
+    std::vector<vst::MidiEvent> events;
+    std::vector<std::vector<char>> lists;
+};
 
 void EventBurst (benchmark::State& state)
 {
@@ -221,34 +262,51 @@ void EventBurst (benchmark::State& state)
     const double budget = block / rate;
     const auto chunks = factoryGlobalChunks();
     auto p = loadedWithFirstPreset (chunks, block);
-    p->reserveEvents (events);
     BlockTimer timer (*p, block);
     const juce::MidiBuffer none;
-    const auto midi = burst (block, events);
+    BurstLists lists (block, events, (int) state.range (2), state.range (3) != 0);
     timer.run (heldChord (true));
     for (int i = 0; i < timer.blocksIn (0.3); ++i)
         timer.run (none);
 
+    // The host keeps what the plug-in passes on (the block's events, or
+    // what the triage keeps of more), with room made between blocks.
+    const auto takePassedOn = [&] {
+        p->takeMidiOut();
+        p->reserveEvents (std::min (events, 1 << 14));
+    };
     std::vector<double> times;
     for (auto _ : state)
     {
-        const double spent = timer.run (midi);
+        takePassedOn();
+        const double start = threadCpuSeconds();
+        lists.send (*p);
+        timer.run (none);
+        const double spent = threadCpuSeconds() - start;
         times.push_back (spent);
         state.SetIterationTime (spent);
         // A quiet block between, as the host's next period would be.
         timer.run (none);
     }
     state.counters["of_budget"] = median (times) / budget;
+    state.counters["worst_of_budget"] = *std::max_element (times.begin(), times.end()) / budget;
     state.counters["per_event_us"] = 1e6 * median (times) / events;
 }
 } // namespace
 
 BENCHMARK (GlobalLoad)->Arg (32)->Arg (64)->Arg (256)->Iterations (24)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (EventBurst)
-    ->Args ({ 512, 512 })
-    ->Args ({ 512, 2048 })
-    ->Args ({ 512, 4096 })
-    ->Args ({ 4096, 10000 })
+    ->Args ({ 512, 512, 0, 0 })
+    ->Args ({ 512, 2048, 0, 0 })
+    ->Args ({ 512, 4096, 0, 0 })
+    ->Args ({ 512, 4097, 0, 0 })
+    ->Args ({ 512, 10000, 0, 0 })
+    ->Args ({ 512, 200000, 0, 0 })
+    ->Args ({ 512, 1000000, 0, 0 })
+    ->Args ({ 512, 5000, 50, 0 })
+    ->Args ({ 512, 4097, 0, 1 })
+    ->Args ({ 512, 10000, 0, 1 })
+    ->Args ({ 4096, 10000, 0, 0 })
     ->Iterations (40)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);

@@ -287,7 +287,8 @@ vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::I
             const auto* const* events =
                 reinterpret_cast<const vst::Event* const*> (static_cast<const char*> (ptr) + offsetof (vst::EventList, events));
             std::lock_guard<std::mutex> l (notesLock);
-            for (int i = 0; i < juce::jlimit (0, maxEventsPerBlock, (int) list->numEvents); ++i)
+            // Every event of the list, however many: what a plug-in passes on is the host's to hear.
+            for (int i = 0; i < juce::jmax (0, (int) list->numEvents); ++i)
             {
                 const auto* e = events[i];
                 if (e == nullptr || e->type != vst::eventMidi)

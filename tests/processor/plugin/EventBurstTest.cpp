@@ -1,8 +1,11 @@
 // Bursts of host events beyond what a block keeps, through the shipped
 // Morvanta.so: however many events, in whatever order and however many lists,
 // the keys the player left down, and those the pedal holds, sound after the
-// burst, and no other.
+// burst, and no other; every controller, pitch bend and the modulation wheel
+// stay at the player's last value; and what a block brings is passed on to
+// the host whole.
 #include "PlayedKeys.h"
+#include "notes/MidiEventInbox.h"
 #include "notes/MidiEventTriage.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -114,10 +117,11 @@ struct Burst
 std::vector<Burst> bursts()
 {
     std::vector<Burst> all;
-    // Note-offs for keys not down, then twelve keys held: around the room a
-    // block has for events, and around the room its triage may fill.
-    std::vector<int> endingCounts;
-    for (const int room : { 4096, MidiEventTriage::minCapacity })
+    // Note-offs for keys not down, then twelve keys held: as many events as
+    // the room a block has for them and one more, and around the rooms that
+    // block and its triage may fill.
+    std::vector<int> endingCounts { MidiEventInbox::room - 12, MidiEventInbox::room - 11 };
+    for (const int room : { MidiEventInbox::room, MidiEventTriage::minCapacity })
         for (int endings = room - 6; endings <= room + 1; ++endings)
             endingCounts.push_back (endings);
     for (const int endings : endingCounts)
@@ -126,6 +130,15 @@ std::vector<Burst> bursts()
         addSweeps (list, endings, 0, 200);
         addHeld (list, 60, 12, 201);
         all.push_back ({ juce::String (endings) + " endings and 12 held keys", { { list } } });
+    }
+    // As many endings as the room holds and one more, the last letting go of
+    // a key struck in the block before (the others sweep keys 0 to 49).
+    {
+        List before { noteOn (1, 70, 0) };
+        List list;
+        addSweeps (list, MidiEventInbox::room, 0, 200, 50);
+        list.push_back (noteOff (1, 70, 201));
+        all.push_back ({ "one ending past the room letting go of a key", { { before }, { list } } });
     }
     // Many events of every kind, in one list, then the ending. The largest
     // lists put a controller 123 past the 65,536th event, over keys then held.
@@ -265,5 +278,150 @@ TEST (EventBurst, EveryBurstLeavesTheKeysAsThePlayerLeftThem)
         EXPECT_EQ (heard, expected) << burst.name << ": heard " << keysText (heard) << ", the player left "
                                     << keysText (expected);
     }
+}
+
+// A learnt controller (74 on Master Volume), pitch bend and the modulation
+// wheel (which turns the square's volume down through the matrix), each
+// moved in a burst from one end of its range to the other and left at a
+// value of its own: as the player left it, the key held through the burst
+// sounds as loud, and at the pitch, that one move to that value gives.
+struct Control
+{
+    juce::String name;
+    // The event moving it to value (of 0..127, pitch bend in steps of 128).
+    Event (*move) (int value, int position);
+    bool heardInPitch;
+};
+
+std::vector<Control> controls()
+{
+    return {
+        { "learnt controller 74", [] (int v, int at) { return controller (1, 74, v, at); }, false },
+        { "pitch bend",
+          [] (int v, int at) {
+              return Event { at, { 0xe0, 0, (juce::uint8) v } };
+          },
+          true },
+        { "modulation wheel", [] (int v, int at) { return controller (1, 1, v, at); }, false },
+    };
+}
+
+// The square with controller 74 learnt and the wheel in the matrix.
+std::unique_ptr<HostedVstPlugin> controlledInstance()
+{
+    auto p = loadMorvanta();
+    if (p == nullptr)
+        return p;
+    auto state = makeState (squareSound(), {});
+    auto* map = state.createNewChildElement ("MidiControlMap");
+    map->setAttribute ("name", "Morvanta");
+    auto* learnt = map->createNewChildElement ("assign");
+    learnt->setAttribute ("CC", "74");
+    learnt->setAttribute ("param", "Master Volume");
+    auto* matrix = state.getChildElement (0)->createNewChildElement ("ExtraData")->createNewChildElement ("ModulationMatrixes");
+    auto* layer1 = matrix->createNewChildElement ("ModulationMatrix");
+    layer1->setAttribute ("layer", 0);
+    auto* wheel = layer1->createNewChildElement ("Assigns")->createNewChildElement ("assign");
+    wheel->setAttribute ("controller", "Modulation");
+    wheel->setAttribute ("parameter", "Mixer SQR Volume");
+    wheel->setAttribute ("amount", "-0.9");
+    restoreState (*p, state);
+    p->prepare (rate, block);
+    return p;
+}
+
+// An A struck and held, then the control's moves in the same list; 0.3 s
+// later the loudness (LUFS) or pitch (Hz) of the next 16,384 samples.
+double heardAfter (const Control& control, const List& moves)
+{
+    auto p = controlledInstance();
+    if (p == nullptr)
+        return 0.0;
+    List list { noteOn (1, 69, 0) };
+    list.insert (list.end(), moves.begin(), moves.end());
+    sendLists (*p, { list });
+    run (*p, block);
+    for (int done = 0; done < (int) (0.3 * rate); done += block)
+        run (*p, block);
+    std::vector<float> left, right;
+    for (int done = 0; done < window; done += block)
+    {
+        const auto out = run (*p, block);
+        left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + block);
+        right.insert (right.end(), out.getReadPointer (1), out.getReadPointer (1) + block);
+    }
+    if (control.heardInPitch)
+        return soundmeasures::Spectrum (left.data(), right.data(), window, rate).strongestLineHz();
+    return soundmeasures::loudness (left.data(), right.data(), window, rate);
+}
+
+TEST (EventBurst, ControllersEndAtThePlayersLastValue)
+{
+    constexpr int last = 70;
+    for (const auto& control : controls())
+    {
+        const double alone = heardAfter (control, { control.move (last, 200) });
+        // The burst's other values are heard apart from the last.
+        for (const int other : { 5, 125 })
+        {
+            const double heard = heardAfter (control, { control.move (other, 200) });
+            if (control.heardInPitch)
+                EXPECT_GT (std::abs (1200.0 * std::log2 (heard / alone)), 50.0) << control.name << " at " << other;
+            else
+                EXPECT_GT (std::abs (heard - alone), 3.0) << control.name << " at " << other;
+        }
+        // With the note, the first count is one event past the room.
+        for (const int count : { MidiEventInbox::room, 4193, 5000, 70000 })
+        {
+            // From end to end of the range, then the last value at the end.
+            List list;
+            for (int i = 0; i < count - 1; ++i)
+                list.push_back (control.move (i % 2 == 0 ? 5 : 125, (int) ((long long) i * 200 / count)));
+            list.push_back (control.move (last, 200));
+            const double heard = heardAfter (control, list);
+            std::printf ("%s after %d events: %.3f, moved alone %.3f\n", control.name.toRawUTF8(), count, heard, alone);
+            if (control.heardInPitch)
+                EXPECT_NEAR (1200.0 * std::log2 (heard / alone), 0.0, 10.0) << control.name << ", " << count << " events";
+            else
+                EXPECT_NEAR (heard, alone, 0.3) << control.name << ", " << count << " events";
+        }
+    }
+}
+
+// 4096 events of every kind, in two lists whose positions interleave, come
+// back to the host from the block in time order, every one.
+TEST (EventBurst, EveryEventOfABlockIsPassedOnToTheHostInOrder)
+{
+    auto p = squareInstance();
+    ASSERT_NE (p, nullptr);
+    std::vector<List> lists (2);
+    for (int i = 0; i < MidiEventInbox::room; ++i)
+    {
+        const int position = (i * 7919) % block, channel = 1 + i % 16;
+        const Event kinds[] = { noteOff (channel, i % 128, position), controller (channel, 1 + i % 100, i % 128, position),
+                                pressure (channel, i % 128, position),
+                                Event { position, { 0xe3, (juce::uint8) (i % 128), 64 } } };
+        lists[(size_t) (i % 2)].push_back (kinds[i % 4]);
+    }
+    List expected = lists[0];
+    expected.insert (expected.end(), lists[1].begin(), lists[1].end());
+    std::stable_sort (expected.begin(), expected.end(), [] (const Event& a, const Event& b) { return a.position < b.position; });
+
+    p->takeMidiOut();
+    sendLists (*p, lists);
+    run (*p, block);
+    const auto out = p->takeMidiOut();
+    ASSERT_EQ (out.size(), expected.size());
+    int misplaced = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const auto& [position, message] = out[i];
+        const auto& e = expected[i];
+        misplaced += position != e.position || message.getRawDataSize() != e.size
+                             || std::memcmp (message.getRawData(), e.bytes.data(), (size_t) e.size) != 0
+                         ? 1
+                         : 0;
+    }
+    EXPECT_EQ (misplaced, 0);
 }
 } // namespace eventburst
