@@ -87,6 +87,10 @@ public:
     // Moves everything marked into the batch, which must be empty; false
     // when nothing was marked since the last take.
     bool take (Batch& batch) noexcept;
+    // Moves only what is marked for the layers (bit L for layer L: its
+    // copies' routes and its layer values) into the batch, which must be
+    // empty; the clears and every other change stay marked. False for none.
+    bool takeLayers (Batch& batch, std::uint32_t layers) noexcept;
     // Whether anything was marked since the last take (a hint: take decides).
     bool hasPending() const noexcept { return pending.load (std::memory_order_relaxed); }
     // How many changes are marked now (a snapshot while other threads mark).

@@ -43,6 +43,9 @@ bool FadedReset::fadesFirst (const Reset& reset, std::uint32_t soundingSources) 
         if ((joining & (1u << i)) != 0)
             gains.position[(size_t) i] = 0;
     gains.sources |= joining;
+    const std::uint32_t fadingForSound = fading.layers() & ~settled;
+    settling = reset.loadedLayers() & ~(soundingSources & SynthEngine::allLayers) & ~fadingForSound;
+    settled |= settling;
     fading.add (reset);
     return true;
 }
@@ -68,7 +71,8 @@ bool FadedReset::advance (int n) noexcept
 
 FadedReset::Reset FadedReset::finishFade() noexcept
 {
-    const auto reset = std::exchange (fading, Reset {});
+    auto reset = std::exchange (fading, Reset {});
+    reset.settledLayers = std::exchange (settled, 0u);
     gains.sources = 0;
     madeReset (reset, true);
     return reset;

@@ -6,6 +6,7 @@
 #include "engine/SynthEngine.h"
 
 #include <cstdint>
+#include <utility>
 
 // A reset made without a click, as one state machine on the audio thread:
 // while what the reset clears still sounds, those sources fade out, each from
@@ -33,6 +34,9 @@ public:
         // Of the stopped layers, those a voice setting stops through its own
         // engine handling: made at once, their notes are left to it.
         std::uint32_t settingLayers = 0;
+        // Of the loaded layers, those that were silent when their load came
+        // and took their reset then (settle): the fade's end leaves them be.
+        std::uint32_t settledLayers = 0;
 
         bool any() const noexcept { return clears != 0 || stoppedLayers != 0; }
         bool clearsEngine() const noexcept { return (clears & DeferredChanges::engineReset) != 0; }
@@ -56,8 +60,16 @@ public:
     // A reset asked for while blocks render, given the engine's sources that
     // sound now: true when it waits for a fade, which its sources join (those
     // already fading keep their place); false when nothing it clears is heard
-    // and no fade runs, and the caller resets at once.
+    // and no fade runs, and the caller resets at once. The layers it loads
+    // that are silent and do not fade for a sound of their own need no fade:
+    // the caller resets them at once (takeSettling) and their values land
+    // while the rest fades, so the fade's end has less to land.
     bool fadesFirst (const Reset& reset, std::uint32_t soundingSources) noexcept;
+    // The layers the last fadesFirst found silent, which the caller resets now.
+    std::uint32_t takeSettling() noexcept { return std::exchange (settling, 0u); }
+    // The layers of the running fade that were reset when their load came:
+    // their values land before the fade's end.
+    std::uint32_t getSettledLayers() const noexcept { return settled; }
     bool isFading() const noexcept { return fading.any(); }
     // The gains of the next render: each fading source's place in the fade.
     const SynthEngine::FadeGains& getGains() const noexcept { return gains; }
@@ -117,6 +129,7 @@ public:
 
 private:
     Reset fading;
+    std::uint32_t settled = 0, settling = 0;
     SynthEngine::FadeGains gains;
     std::uint32_t landing = 0;
     std::uint32_t pedalLayers = 0;

@@ -281,6 +281,11 @@ private:
     // The engine's calls of a reset, the one mapping for a reset that follows
     // its fade (faded: its notes faded out, and stop) and one made at once.
     void makeReset (const FadedReset::Reset& reset, bool faded);
+    // A fade's load gives these silent layers their new sound at once: their
+    // reset now, as the fade's end would make it, and their values while the
+    // fade runs, at most limit a block (landSettledValues).
+    void settleLayers (std::uint32_t layers);
+    void landSettledValues (int limit);
     // samples of the fade were rendered (or will never be heard): at its end,
     // the one place it ends, the reset, then the load's values and the notes
     // that waited for it. Inside a block the values land over the samples

@@ -31,7 +31,42 @@ bool Tessaron::resetWaitsForFade (const FadedReset::Reset& reset)
         return false;
     bool fades = false;
     withEngine ([&] (SynthEngine& e) { fades = fadedReset.fadesFirst (reset, e.getSoundingSources()); });
+    settleLayers (fadedReset.takeSettling());
     return fades;
+}
+
+void Tessaron::settleLayers (std::uint32_t layers)
+{
+    if (layers == 0)
+        return;
+    // A layer that is silent hears nothing of its reset: it takes now what the
+    // fade's end would give it, and its load's values land while the rest
+    // fades (landSettledValues), so that end has less to land.
+    withEngine ([layers] (SynthEngine& e) {
+        for (int L = 0; L < numLayers; ++L)
+            if ((layers & (1u << L)) != 0)
+            {
+                e.getLayer (L).resetVoices();
+                e.silenceLayer (L);
+            }
+    });
+    std::uint32_t clears = 0;
+    for (int L = 0; L < numLayers; ++L)
+        if ((layers & (1u << L)) != 0)
+            clears |= DeferredChanges::firstLayerReset << L;
+    fadedReset.madeReset ({ .clears = clears }, true);
+}
+
+void Tessaron::landSettledValues (int limit)
+{
+    const auto layers = fadedReset.getSettledLayers();
+    if (layers == 0 || ! deferredChanges.hasPending())
+        return;
+    DeferredChanges::Batch batch;
+    if (! deferredChanges.takeLayers (batch, layers))
+        return;
+    router.takeUp (batch, limit);
+    deferredChanges.putBack (batch);
 }
 
 bool Tessaron::resetsLater (const FadedReset::Reset& reset)
@@ -70,11 +105,13 @@ void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
     // would play it back on the new sound. Notes that faded out stop; made
     // at once, the notes of the stopped layers stop, and those of a load are
     // left to the engine's own reset, as a voice setting's are to its own.
+    // The layers settled when their load came took their reset then.
     withEngine ([&r, faded] (SynthEngine& e) {
+        const auto settled = r.settledLayers;
         if (r.clearsEngine())
-            e.reset();
-        const auto loaded = r.loadedLayers(), layers = r.layers();
-        const auto stopped = r.stoppedLayers & ~r.settingLayers;
+            e.reset (~settled);
+        const auto loaded = r.loadedLayers() & ~settled, layers = r.layers() & ~settled;
+        const auto stopped = r.stoppedLayers & ~r.settingLayers & ~settled;
         for (int L = 0; L < numLayers; ++L)
         {
             const std::uint32_t bit = 1u << L;
