@@ -203,8 +203,10 @@ private:
 #else
     static constexpr size_t mappedBytes = 16 * 1024;
 #endif
-    // How many stale positions noteRingWrites zeroes per sample it is told of.
-    static constexpr size_t staleZeroedPerSample = 32;
+    // How many stale positions noteRingWrites zeroes per sample it is told of:
+    // the reverb's 32 lines, all forgotten by one reset, at 32 a sample zeroed
+    // 256 KB in each block of 32 samples after a load.
+    static constexpr size_t staleZeroedPerSample = 8;
 
     // Zeroes the positions lo..hi - 1 behind staleEnd, in both copies.
     void zeroStale (size_t lo, size_t hi) noexcept
