@@ -13,7 +13,8 @@
 // "median_block_us" is the median block of the 100 ms before the load,
 // "set_chunk_ms" the median time of the effSetChunk call on its thread (wall
 // clock) and "load_faults" the most page faults the audio thread took within
-// 100 ms of a load.
+// 100 ms of a load; "worst_at_ms" is the median time from the load to the
+// start of its worst block.
 //
 // GlobalLoad/<block>: each factory global preset in turn, over the one
 // before it. GlobalLoadOf/<preset>/<block>: one preset, each time over the
@@ -212,12 +213,20 @@ public:
         auto again = heldChord (false);
         again.addEvents (heldChord (true), 0, -1, 0);
         double highest = 0.0;
+        int highestAt = 0;
         const long faults0 = threadFaults();
         for (int i = 0; i < timer.blocksIn (0.1); ++i)
-            highest = std::max (highest, timer.run (i == 0 ? again : none));
+            if (const double spent = timer.run (i == 0 ? again : none); spent > highest)
+            {
+                highest = spent;
+                highestAt = i;
+            }
         faults = std::max (faults, threadFaults() - faults0);
         if (measured)
+        {
             worst.push_back (highest);
+            worstAt.push_back (1e3 * highestAt * timer.block / rate);
+        }
 
         timer.run (heldChord (false));
         for (int i = 0; i < timer.blocksIn (0.3); ++i)
@@ -233,6 +242,7 @@ public:
         state.counters["median_block_us"] = 1e6 * median (steady);
         state.counters["set_chunk_ms"] = 1e3 * median (setChunk);
         state.counters["load_faults"] = (double) faults;
+        state.counters["worst_at_ms"] = median (worstAt);
     }
 
 private:
@@ -240,7 +250,7 @@ private:
     BlockTimer timer;
     double budget;
     const juce::MidiBuffer none;
-    std::vector<double> worst, steady, setChunk;
+    std::vector<double> worst, worstAt, steady, setChunk;
     long faults = 0;
 };
 
