@@ -30,6 +30,15 @@ bool DeferredChanges::Batch::isEmpty() const noexcept
     return true;
 }
 
+int DeferredChanges::Batch::count() const noexcept
+{
+    int n = 0;
+    for (const auto& words : bits)
+        for (const auto word : words)
+            n += __builtin_popcountll (word);
+    return n;
+}
+
 int DeferredChanges::countPending() const noexcept
 {
     int count = 0;

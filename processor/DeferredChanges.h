@@ -58,6 +58,7 @@ public:
         std::uint32_t clears = 0;
 
         bool isEmpty() const noexcept;
+        int count() const noexcept;
         // Calls f (change) for at most limit marked changes, kind by kind
         // and lowest key first, unmarking each; the count of calls.
         template <typename Function>

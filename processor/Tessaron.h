@@ -283,9 +283,9 @@ private:
     void makeReset (const FadedReset::Reset& reset, bool faded);
     // A fade's load gives these silent layers their new sound at once: their
     // reset now, as the fade's end would make it, and their values while the
-    // fade runs, at most limit a block (landSettledValues).
+    // fade runs, a block's share of what is left of it (landSettledValues).
     void settleLayers (std::uint32_t layers);
-    void landSettledValues (int limit);
+    void landSettledValues();
     // samples of the fade were rendered (or will never be heard): at its end,
     // the one place it ends, the reset, then the load's values and the notes
     // that waited for it. Inside a block the values land over the samples
@@ -385,6 +385,8 @@ private:
     // at most landingPiece samples, so no one small block takes it all.
     static constexpr int maxDeferredChangesPerBlock = 256;
     int changesPerBlock = maxDeferredChangesPerBlock;
+    // The samples of the block that renders now.
+    int blockSamples = 0;
     static constexpr int landingPiece = 16;
     int landingSamples = 66;
     // Changes per sample while a faded reset's load lands; 0 when none does.

@@ -57,7 +57,7 @@ void Tessaron::settleLayers (std::uint32_t layers)
     fadedReset.madeReset ({ .clears = clears }, true);
 }
 
-void Tessaron::landSettledValues (int limit)
+void Tessaron::landSettledValues()
 {
     const auto layers = fadedReset.getSettledLayers();
     if (layers == 0 || ! deferredChanges.hasPending())
@@ -65,7 +65,10 @@ void Tessaron::landSettledValues (int limit)
     DeferredChanges::Batch batch;
     if (! deferredChanges.takeLayers (batch, layers))
         return;
-    router.takeUp (batch, limit);
+    // Evenly over the fade's blocks but its last, which makes the reset and
+    // lands the rest of the load: these have landed before it.
+    const int n = juce::jmax (blockSamples, 1), left = juce::jmax (fadedReset.samplesLeft() - n, n);
+    router.takeUp (batch, (int) (((std::int64_t) batch.count() * n + left - 1) / left));
     deferredChanges.putBack (batch);
 }
 

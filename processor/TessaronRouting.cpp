@@ -181,7 +181,7 @@ void Tessaron::applyDeferredChanges (int limit)
         // of the layers the load found silent; with no block rendering, no one
         // hears the rest of the fade.
         if (isRendering())
-            landSettledValues (limit);
+            landSettledValues();
         else
             passFade (fadedReset.samplesLeft());
         return;

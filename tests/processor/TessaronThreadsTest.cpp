@@ -181,37 +181,42 @@ constexpr ParameterGroup mixer = ParameterGroups::sendEffects;
 } // namespace
 
 // A host's thread loads a global preset while a chord plays on layer 1, in
-// blocks of 32 samples. The silent layers need no fade: their values land
-// while layer 1's old sound fades on its old settings, so the fade's end has
-// only layer 1's and the mixer's to land. Once landed, everything equals the
-// same load made in silence.
+// blocks of 32, 64 and 128 samples (the fade then has only one block before
+// its last). The silent layers need no fade: their
+// values land while layer 1's old sound fades on its old settings, before the
+// block where the fade ends, which then has only layer 1's and the mixer's to
+// land. Once landed, everything equals the same load made in silence.
 TEST (TessaronThreads, ALoadGivesTheSilentLayersTheirValuesWhileTheSoundingOnesFade)
 {
-    Rig kept, before, atOnce;
-    const auto presets = makeDifferingPresets (*kept.processor);
-    for (auto* rig : { &kept, &before, &atOnce })
-        rig->processor->applyGlobalPreset (*presets[0]);
-    atOnce.processor->applyGlobalPreset (*presets[1]);
-    kept.render (32, noteOnAt (0, 60));
-    for (int i = 0; i < 100; ++i)
-        kept.render (32);
-    ASSERT_EQ (kept.processor->getEngine()->getSoundingSources() & SynthEngine::allLayers, SynthEngine::layerSource (0));
+    for (const int block : { 32, 64, 128 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (block));
+        Rig kept, before, atOnce;
+        const auto presets = makeDifferingPresets (*kept.processor);
+        for (auto* rig : { &kept, &before, &atOnce })
+            rig->processor->applyGlobalPreset (*presets[0]);
+        atOnce.processor->applyGlobalPreset (*presets[1]);
+        kept.render (block, noteOnAt (0, 60));
+        for (int i = 0; i < 100; ++i)
+            kept.render (block);
+        ASSERT_EQ (kept.processor->getEngine()->getSoundingSources() & SynthEngine::allLayers, SynthEngine::layerSource (0));
 
-    std::thread host ([&] { kept.processor->applyGlobalPreset (*presets[1]); });
-    host.join();
-    const int fade = ResetFade::lengthAt (sampleRate);
-    int rendered = 0;
-    for (; rendered + 32 < fade; rendered += 32)
-        kept.render (32);
-    const auto silent = SynthEngine::allLayers & ~SynthEngine::layerSource (0);
-    const auto settled = firstSettingDifference (*kept.processor, *atOnce.processor, silent);
-    EXPECT_TRUE (settled.empty()) << settled << " has not landed before the fade's end";
-    const auto fading = firstSettingDifference (*kept.processor, *before.processor, SynthEngine::layerSource (0));
-    EXPECT_TRUE (fading.empty()) << fading << " changed while its old sound faded";
+        std::thread host ([&] { kept.processor->applyGlobalPreset (*presets[1]); });
+        host.join();
+        const int fade = ResetFade::lengthAt (sampleRate);
+        int rendered = 0;
+        for (; rendered + block < fade; rendered += block)
+            kept.render (block);
+        const auto silent = SynthEngine::allLayers & ~SynthEngine::layerSource (0);
+        const auto settled = firstSettingDifference (*kept.processor, *atOnce.processor, silent);
+        EXPECT_TRUE (settled.empty()) << settled << " has not landed before the fade's last block";
+        const auto fading = firstSettingDifference (*kept.processor, *before.processor, SynthEngine::layerSource (0));
+        EXPECT_TRUE (fading.empty()) << fading << " changed while its old sound faded";
 
-    for (; rendered < fade + 2048; rendered += 32)
-        kept.render (32);
-    EXPECT_TRUE (engineSettingsEqual (*kept.processor, *atOnce.processor));
+        for (; rendered < fade + 2048; rendered += block)
+            kept.render (block);
+        EXPECT_TRUE (engineSettingsEqual (*kept.processor, *atOnce.processor));
+    }
 }
 
 // Another thread loads presets and sets values while blocks render. Its
