@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ResidentPages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -175,11 +177,8 @@ public:
     // thread reads and writes them (not while one reallocates the buffer).
     void populate() const noexcept
     {
-        if (! mapped || length == 0)
-            return;
-        const size_t bytes = length * sizeof (float);
-        if (::madvise (values, bytes, MADV_POPULATE_WRITE) != 0 && ::mlock (values, bytes) == 0)
-            ::munlock (values, bytes); // locking a writable private mapping faults its pages in for writing
+        if (mapped && length > 0)
+            ResidentPages::populate (values, length * sizeof (float));
     }
 
     float* data() noexcept
