@@ -44,8 +44,9 @@ bool FadedReset::fadesFirst (const Reset& reset, std::uint32_t soundingSources) 
             gains.position[(size_t) i] = 0;
     gains.sources |= joining;
     const std::uint32_t fadingForSound = fading.layers() & ~settled;
-    settling = reset.loadedLayers() & ~(soundingSources & SynthEngine::allLayers) & ~fadingForSound;
-    settled |= settling;
+    const std::uint32_t silent = reset.loadedLayers() & ~(soundingSources & SynthEngine::allLayers) & ~fadingForSound;
+    settling |= silent;
+    settled |= silent;
     fading.add (reset);
     return true;
 }
@@ -72,7 +73,8 @@ bool FadedReset::advance (int n) noexcept
 FadedReset::Reset FadedReset::finishFade() noexcept
 {
     auto reset = std::exchange (fading, Reset {});
-    reset.settledLayers = std::exchange (settled, 0u);
+    // Those not yet handed over take their reset here with the rest.
+    reset.settledLayers = std::exchange (settled, 0u) & ~std::exchange (settling, 0u);
     gains.sources = 0;
     madeReset (reset, true);
     return reset;

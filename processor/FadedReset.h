@@ -35,7 +35,7 @@ public:
         // engine handling: made at once, their notes are left to it.
         std::uint32_t settingLayers = 0;
         // Of the loaded layers, those that were silent when their load came
-        // and took their reset then (settle): the fade's end leaves them be.
+        // and took their reset during the fade: the fade's end leaves them be.
         std::uint32_t settledLayers = 0;
 
         bool any() const noexcept { return clears != 0 || stoppedLayers != 0; }
@@ -62,14 +62,15 @@ public:
     // already fading keep their place); false when nothing it clears is heard
     // and no fade runs, and the caller resets at once. The layers it loads
     // that are silent and do not fade for a sound of their own need no fade:
-    // the caller resets them at once (takeSettling) and their values land
-    // while the rest fades, so the fade's end has less to land.
+    // the caller resets them while the fade runs (takeSettling) and their
+    // values land before its end, so the end has less to land.
     bool fadesFirst (const Reset& reset, std::uint32_t soundingSources) noexcept;
-    // The layers the last fadesFirst found silent, which the caller resets now.
+    // The silent layers of the fade's loads not yet handed over, which the
+    // caller resets now.
     std::uint32_t takeSettling() noexcept { return std::exchange (settling, 0u); }
-    // The layers of the running fade that were reset when their load came:
-    // their values land before the fade's end.
-    std::uint32_t getSettledLayers() const noexcept { return settled; }
+    // The layers of the running fade that were reset before its end: their
+    // values land before it too.
+    std::uint32_t getSettledLayers() const noexcept { return settled & ~settling; }
     bool isFading() const noexcept { return fading.any(); }
     // The gains of the next render: each fading source's place in the fade.
     const SynthEngine::FadeGains& getGains() const noexcept { return gains; }

@@ -31,7 +31,6 @@ bool Tessaron::resetWaitsForFade (const FadedReset::Reset& reset)
         return false;
     bool fades = false;
     withEngine ([&] (SynthEngine& e) { fades = fadedReset.fadesFirst (reset, e.getSoundingSources()); });
-    settleLayers (fadedReset.takeSettling());
     return fades;
 }
 
@@ -39,9 +38,9 @@ void Tessaron::settleLayers (std::uint32_t layers)
 {
     if (layers == 0)
         return;
-    // A layer that is silent hears nothing of its reset: it takes now what the
-    // fade's end would give it, and its load's values land while the rest
-    // fades (landSettledValues), so that end has less to land.
+    // A layer that is silent hears nothing of its reset: it takes before the
+    // fade's end what that end would give it, and its load's values land
+    // while the rest fades (landSettledValues), so that end has less to land.
     withEngine ([layers] (SynthEngine& e) {
         for (int L = 0; L < numLayers; ++L)
             if ((layers & (1u << L)) != 0)
@@ -59,6 +58,10 @@ void Tessaron::settleLayers (std::uint32_t layers)
 
 void Tessaron::landSettledValues()
 {
+    // At the start of a block the fade renders, not of the one that took the
+    // load up and started the fade, which often finds the sound's memory
+    // cold after the host's thread loaded.
+    settleLayers (fadedReset.takeSettling());
     const auto layers = fadedReset.getSettledLayers();
     if (layers == 0 || ! deferredChanges.hasPending())
         return;

@@ -136,8 +136,8 @@ TEST (FadedReset, FadesOnlyWhatSounds)
 }
 
 // The layers a load gives a new sound while they are silent need no fade:
-// the caller resets them at once (takeSettling) and their values land while
-// the rest fades; the fade's end leaves them be. Their notes wait all the same.
+// the caller resets them while it runs (takeSettling) and their values land
+// before its end, which leaves them be. Their notes wait all the same.
 TEST (FadedReset, ALoadsSilentLayersSettleAtOnce)
 {
     const auto layer = [] (int L) { return SynthEngine::layerSource (L); };
@@ -190,6 +190,13 @@ TEST (FadedReset, ALoadsSilentLayersSettleAtOnce)
         EXPECT_EQ (f.finishFade().settledLayers, c.settled);
         EXPECT_EQ (f.getSettledLayers(), 0u);
     }
+    // Until the caller has reset them their values wait, and a fade that ends
+    // first (passed unheard) resets them with the rest.
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), layer (0)));
+    EXPECT_EQ (f.getSettledLayers(), 0u);
+    EXPECT_EQ (f.finishFade().settledLayers, 0u);
+    EXPECT_EQ (f.takeSettling(), 0u);
 }
 
 TEST (FadedReset, NotesReplayInTheOrderTheyCame)
