@@ -281,9 +281,9 @@ private:
     // The engine's calls of a reset, the one mapping for a reset that follows
     // its fade (faded: its notes faded out, and stop) and one made at once.
     void makeReset (const FadedReset::Reset& reset, bool faded);
-    // A fade's load gives these silent layers their new sound at once: their
-    // reset now, as the fade's end would make it, and their values while the
-    // fade runs, a block's share of what is left of it (landSettledValues).
+    // The layers a fade's loads found silent take their new sound before its
+    // end: their reset, as that end would make it (settleLayers), and their
+    // values, a share at each of the fade's blocks but its last.
     void settleLayers (std::uint32_t layers);
     void landSettledValues();
     // samples of the fade were rendered (or will never be heard): at its end,
@@ -385,7 +385,8 @@ private:
     // at most landingPiece samples, so no one small block takes it all.
     static constexpr int maxDeferredChangesPerBlock = 256;
     int changesPerBlock = maxDeferredChangesPerBlock;
-    // The samples of the block that renders now.
+    // The samples of the block that renders now, over which a share of the
+    // settled layers' values lands.
     int blockSamples = 0;
     static constexpr int landingPiece = 16;
     int landingSamples = 66;
