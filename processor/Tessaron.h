@@ -388,6 +388,9 @@ private:
     // The samples of the block that renders now, over which a share of the
     // settled layers' values lands.
     int blockSamples = 0;
+    // Audio thread: those values while they are taken up, empty otherwise;
+    // kept here rather than on the block's stack, which is the host's.
+    DeferredChanges::Batch settledValues;
     static constexpr int landingPiece = 16;
     int landingSamples = 66;
     // Changes per sample while a faded reset's load lands; 0 when none does.

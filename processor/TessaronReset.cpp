@@ -63,16 +63,13 @@ void Tessaron::landSettledValues()
     // cold after the host's thread loaded.
     settleLayers (fadedReset.takeSettling());
     const auto layers = fadedReset.getSettledLayers();
-    if (layers == 0 || ! deferredChanges.hasPending())
-        return;
-    DeferredChanges::Batch batch;
-    if (! deferredChanges.takeLayers (batch, layers))
+    if (layers == 0 || ! deferredChanges.hasPending() || ! deferredChanges.takeLayers (settledValues, layers))
         return;
     // Evenly over the fade's blocks but its last, which makes the reset and
     // lands the rest of the load: these have landed before it.
     const int n = juce::jmax (blockSamples, 1), left = juce::jmax (fadedReset.samplesLeft() - n, n);
-    router.takeUp (batch, (int) (((std::int64_t) batch.count() * n + left - 1) / left));
-    deferredChanges.putBack (batch);
+    router.takeUp (settledValues, (int) (((std::int64_t) settledValues.count() * n + left - 1) / left));
+    deferredChanges.putBack (settledValues);
 }
 
 bool Tessaron::resetsLater (const FadedReset::Reset& reset)
