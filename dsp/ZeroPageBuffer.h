@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ResidentPages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -175,11 +177,8 @@ public:
     // thread reads and writes them (not while one reallocates the buffer).
     void populate() const noexcept
     {
-        if (! mapped || length == 0)
-            return;
-        const size_t bytes = length * sizeof (float);
-        if (::madvise (values, bytes, MADV_POPULATE_WRITE) != 0 && ::mlock (values, bytes) == 0)
-            ::munlock (values, bytes); // locking a writable private mapping faults its pages in for writing
+        if (mapped && length > 0)
+            ResidentPages::populate (values, length * sizeof (float));
     }
 
     float* data() noexcept
@@ -203,8 +202,10 @@ private:
 #else
     static constexpr size_t mappedBytes = 16 * 1024;
 #endif
-    // How many stale positions noteRingWrites zeroes per sample it is told of.
-    static constexpr size_t staleZeroedPerSample = 32;
+    // How many stale positions noteRingWrites zeroes per sample it is told of:
+    // the reverb's 32 lines, all forgotten by one reset, at 32 a sample zeroed
+    // 256 KB in each block of 32 samples after a load.
+    static constexpr size_t staleZeroedPerSample = 8;
 
     // Zeroes the positions lo..hi - 1 behind staleEnd, in both copies.
     void zeroStale (size_t lo, size_t hi) noexcept

@@ -623,7 +623,7 @@ void SynthEngine::clearLayerLines (int32_t layer)
     l.inserts.getModulatedDelay().clear();
 }
 
-void SynthEngine::reset()
+void SynthEngine::reset (uint32_t layerBits)
 {
     for (int k = 0; k < numSendEffects; ++k)
         returnSwitches.finish (sendEffects(), k);
@@ -633,10 +633,11 @@ void SynthEngine::reset()
     delayEffect->clear();
     chorusEffect->clear();
     for (int i = 0; i < numLayers; ++i)
-    {
-        layers[(size_t) i]->resetVoices();
-        layers[(size_t) i]->clear();
-    }
+        if ((layerBits & layerSource (i)) != 0)
+        {
+            layers[(size_t) i]->resetVoices();
+            layers[(size_t) i]->clear();
+        }
     // The layer and bus buffers are left alone: every block writes what it
     // reads of them first, and sweeping them all would fault in unused pages.
 }

@@ -40,7 +40,8 @@ public:
     // The sources one bit each, as FadeGains and getSoundingSources take them.
     static constexpr uint32_t layerSource (int32_t layer) noexcept { return 1u << layer; }
     static constexpr uint32_t reverbReturn = 1u << numLayers, delayReturn = 1u << (numLayers + 1),
-                              chorusReturn = 1u << (numLayers + 2), allSources = (1u << numSources) - 1u;
+                              chorusReturn = 1u << (numLayers + 2), allSources = (1u << numSources) - 1u,
+                              allLayers = (1u << numLayers) - 1u;
 
     SynthEngine();
     ~SynthEngine();
@@ -95,9 +96,9 @@ public:
     void noteOn (int32_t layer, int32_t key, float velocity);
     void setTempo (double bpm);
     void setHostPosition (double quarterNotes);
-    // Everything cleared: the send effects, and every layer's voices, notes
-    // and strip.
-    void reset();
+    // Everything cleared: the send effects, and the voices, notes and strip
+    // of every layer whose source bit is in layers (all by default).
+    void reset (uint32_t layers = allLayers);
 
     // A reset that sounding sources must not hear as a click fades them out
     // first (dsp/ResetFade.h). The fade's owner keeps its clock and hands

@@ -1,8 +1,9 @@
 #include "engine/VoiceLaneWorkspace.h"
 
+#include "dsp/ResidentPages.h"
+
 #include <cstdint>
 #include <new>
-#include <sys/mman.h>
 #include <unistd.h>
 
 VoiceLaneWorkspace::VoiceLaneWorkspace (size_t bytes)
@@ -18,9 +19,7 @@ void VoiceLaneWorkspace::populate() const noexcept
     const auto end = ((uintptr_t) memory + size) / page * page;
     if (end <= begin)
         return;
-    auto* first = reinterpret_cast<void*> (begin);
-    if (::madvise (first, end - begin, MADV_POPULATE_WRITE) != 0 && ::mlock (first, end - begin) == 0)
-        ::munlock (first, end - begin);
+    ResidentPages::populate (reinterpret_cast<void*> (begin), end - begin);
 }
 
 VoiceLaneWorkspace::~VoiceLaneWorkspace() { ::operator delete (memory, std::align_val_t (alignment)); }

@@ -1,5 +1,7 @@
 #include "processor/DeferredChanges.h"
 
+#include <algorithm>
+
 bool DeferredChanges::mark (const Change& change) noexcept
 {
     const int key = keyOf (change);
@@ -28,6 +30,15 @@ bool DeferredChanges::Batch::isEmpty() const noexcept
     return true;
 }
 
+int DeferredChanges::Batch::count() const noexcept
+{
+    int n = 0;
+    for (const auto& words : bits)
+        for (const auto word : words)
+            n += __builtin_popcountll (word);
+    return n;
+}
+
 int DeferredChanges::countPending() const noexcept
 {
     int count = 0;
@@ -50,6 +61,35 @@ bool DeferredChanges::take (Batch& batch) noexcept
                 word.load (std::memory_order_relaxed) != 0 ? word.exchange (0, std::memory_order_acquire) : 0;
         }
     return true;
+}
+
+bool DeferredChanges::takeLayers (Batch& batch, std::uint32_t layers) noexcept
+{
+    bool any = false;
+    for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
+    {
+        if ((layers & (1u << L)) == 0)
+            continue;
+        for (int k = 0; k < numKinds; ++k)
+        {
+            // A layer's keys are one run: its copies' indices, or its locals.
+            const int first =
+                keyOf (k == route ? Change { route, 0, LayerParameterLayout::indexOfCopy (L, 0) } : Change { (Kind) k, L, 0 });
+            const int last = std::min (first + (k == route ? LayerParameterLayout::copyStride : localsPerLayer), numIndices) - 1;
+            for (int w = first / 64; w <= last / 64; ++w)
+            {
+                const int lo = std::max (first - 64 * w, 0), hi = std::min (last - 64 * w, 63);
+                const auto mask = (~std::uint64_t {} >> (63 - hi)) & (~std::uint64_t {} << lo);
+                auto& word = bits[(size_t) k][(size_t) w];
+                if ((word.load (std::memory_order_relaxed) & mask) == 0)
+                    continue;
+                const auto taken = word.fetch_and (~mask, std::memory_order_acquire) & mask;
+                batch.bits[(size_t) k][(size_t) w] |= taken;
+                any = any || taken != 0;
+            }
+        }
+    }
+    return any;
 }
 
 void DeferredChanges::putBack (Batch& batch) noexcept

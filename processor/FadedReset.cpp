@@ -43,6 +43,10 @@ bool FadedReset::fadesFirst (const Reset& reset, std::uint32_t soundingSources) 
         if ((joining & (1u << i)) != 0)
             gains.position[(size_t) i] = 0;
     gains.sources |= joining;
+    const std::uint32_t fadingForSound = fading.layers() & ~settled;
+    const std::uint32_t silent = reset.loadedLayers() & ~(soundingSources & SynthEngine::allLayers) & ~fadingForSound;
+    settling |= silent;
+    settled |= silent;
     fading.add (reset);
     return true;
 }
@@ -68,7 +72,9 @@ bool FadedReset::advance (int n) noexcept
 
 FadedReset::Reset FadedReset::finishFade() noexcept
 {
-    const auto reset = std::exchange (fading, Reset {});
+    auto reset = std::exchange (fading, Reset {});
+    // Those not yet handed over take their reset here with the rest.
+    reset.settledLayers = std::exchange (settled, 0u) & ~std::exchange (settling, 0u);
     gains.sources = 0;
     madeReset (reset, true);
     return reset;

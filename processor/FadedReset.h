@@ -6,6 +6,7 @@
 #include "engine/SynthEngine.h"
 
 #include <cstdint>
+#include <utility>
 
 // A reset made without a click, as one state machine on the audio thread:
 // while what the reset clears still sounds, those sources fade out, each from
@@ -33,6 +34,9 @@ public:
         // Of the stopped layers, those a voice setting stops through its own
         // engine handling: made at once, their notes are left to it.
         std::uint32_t settingLayers = 0;
+        // Of the loaded layers, those that were silent when their load came
+        // and took their reset during the fade: the fade's end leaves them be.
+        std::uint32_t settledLayers = 0;
 
         bool any() const noexcept { return clears != 0 || stoppedLayers != 0; }
         bool clearsEngine() const noexcept { return (clears & DeferredChanges::engineReset) != 0; }
@@ -56,8 +60,17 @@ public:
     // A reset asked for while blocks render, given the engine's sources that
     // sound now: true when it waits for a fade, which its sources join (those
     // already fading keep their place); false when nothing it clears is heard
-    // and no fade runs, and the caller resets at once.
+    // and no fade runs, and the caller resets at once. The layers it loads
+    // that are silent and do not fade for a sound of their own need no fade:
+    // the caller resets them while the fade runs (takeSettling) and their
+    // values land before its end, so the end has less to land.
     bool fadesFirst (const Reset& reset, std::uint32_t soundingSources) noexcept;
+    // The silent layers of the fade's loads not yet handed over, which the
+    // caller resets now.
+    std::uint32_t takeSettling() noexcept { return std::exchange (settling, 0u); }
+    // The layers of the running fade that were reset before its end: their
+    // values land before it too.
+    std::uint32_t getSettledLayers() const noexcept { return settled & ~settling; }
     bool isFading() const noexcept { return fading.any(); }
     // The gains of the next render: each fading source's place in the fade.
     const SynthEngine::FadeGains& getGains() const noexcept { return gains; }
@@ -128,6 +141,7 @@ public:
 
 private:
     Reset fading;
+    std::uint32_t settled = 0, settling = 0;
     SynthEngine::FadeGains gains;
     std::uint32_t landing = 0;
     std::uint32_t pedalLayers = 0;

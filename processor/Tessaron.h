@@ -285,6 +285,11 @@ private:
     // The engine's calls of a reset, the one mapping for a reset that follows
     // its fade (faded: its notes faded out, and stop) and one made at once.
     void makeReset (const FadedReset::Reset& reset, bool faded);
+    // The layers a fade's loads found silent take their new sound before its
+    // end: their reset, as that end would make it (settleLayers), and their
+    // values, a share at each of the fade's blocks but its last.
+    void settleLayers (std::uint32_t layers);
+    void landSettledValues();
     // samples of the fade were rendered (or will never be heard): at its end,
     // the one place it ends, the reset, then the load's values and the notes
     // that waited for it. Inside a block the values land over the samples
@@ -384,6 +389,12 @@ private:
     // at most landingPiece samples, so no one small block takes it all.
     static constexpr int maxDeferredChangesPerBlock = 256;
     int changesPerBlock = maxDeferredChangesPerBlock;
+    // The samples of the block that renders now, over which a share of the
+    // settled layers' values lands.
+    int blockSamples = 0;
+    // Audio thread: those values while they are taken up, empty otherwise;
+    // kept here rather than on the block's stack, which is the host's.
+    DeferredChanges::Batch settledValues;
     static constexpr int landingPiece = 16;
     int landingSamples = 66;
     // Changes per sample while a faded reset's load lands; 0 when none does.

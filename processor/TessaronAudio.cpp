@@ -42,6 +42,7 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
     insideBlock.store (true, std::memory_order_relaxed);
     const int n = buffer.getNumSamples();
+    blockSamples = n;
     changesPerBlock = juce::jmax (maxDeferredChangesPerBlock, n);
     applyDeferredChanges (changesPerBlock);
     releaseWaitingNotes();

@@ -34,6 +34,44 @@ bool Tessaron::resetWaitsForFade (const FadedReset::Reset& reset)
     return fades;
 }
 
+void Tessaron::settleLayers (std::uint32_t layers)
+{
+    if (layers == 0)
+        return;
+    // A layer that is silent hears nothing of its reset: it takes before the
+    // fade's end what that end would give it, and its load's values land
+    // while the rest fades (landSettledValues), so that end has less to land.
+    withEngine ([layers] (SynthEngine& e) {
+        for (int L = 0; L < numLayers; ++L)
+            if ((layers & (1u << L)) != 0)
+            {
+                e.getLayer (L).resetVoices();
+                e.silenceLayer (L);
+            }
+    });
+    std::uint32_t clears = 0;
+    for (int L = 0; L < numLayers; ++L)
+        if ((layers & (1u << L)) != 0)
+            clears |= DeferredChanges::firstLayerReset << L;
+    fadedReset.madeReset ({ .clears = clears }, true);
+}
+
+void Tessaron::landSettledValues()
+{
+    // At the start of a block the fade renders, not of the one that took the
+    // load up and started the fade, which often finds the sound's memory
+    // cold after the host's thread loaded.
+    settleLayers (fadedReset.takeSettling());
+    const auto layers = fadedReset.getSettledLayers();
+    if (layers == 0 || ! deferredChanges.hasPending() || ! deferredChanges.takeLayers (settledValues, layers))
+        return;
+    // Evenly over the fade's blocks but its last, which makes the reset and
+    // lands the rest of the load: these have landed before it.
+    const int n = juce::jmax (blockSamples, 1), left = juce::jmax (fadedReset.samplesLeft() - n, n);
+    router.takeUp (settledValues, (int) (((std::int64_t) settledValues.count() * n + left - 1) / left));
+    deferredChanges.putBack (settledValues);
+}
+
 bool Tessaron::resetsLater (const FadedReset::Reset& reset)
 {
     return resetWaitsForFade (reset) || deferSoundClear (reset.clears);
@@ -70,11 +108,13 @@ void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
     // would play it back on the new sound. Notes that faded out stop; made
     // at once, the notes of the stopped layers stop, and those of a load are
     // left to the engine's own reset, as a voice setting's are to its own.
+    // The layers settled when their load came took their reset then.
     withEngine ([&r, faded] (SynthEngine& e) {
+        const auto settled = r.settledLayers;
         if (r.clearsEngine())
-            e.reset();
-        const auto loaded = r.loadedLayers(), layers = r.layers();
-        const auto stopped = r.stoppedLayers & ~r.settingLayers;
+            e.reset (~settled);
+        const auto loaded = r.loadedLayers() & ~settled, layers = r.layers() & ~settled;
+        const auto stopped = r.stoppedLayers & ~r.settingLayers & ~settled;
         for (int L = 0; L < numLayers; ++L)
         {
             const std::uint32_t bit = 1u << L;

@@ -177,11 +177,13 @@ void Tessaron::applyDeferredChanges (int limit)
 {
     if (fadedReset.isFading())
     {
-        // What waits goes to the new sound after the fade; with no block
-        // rendering, no one hears the rest of the fade.
+        // What waits goes to the new sound after the fade, but for the values
+        // of the layers the load found silent; with no block rendering, no one
+        // hears the rest of the fade.
         if (isRendering())
-            return;
-        passFade (fadedReset.samplesLeft());
+            landSettledValues();
+        else
+            passFade (fadedReset.samplesLeft());
         return;
     }
     // Most blocks find nothing kept: they skip zeroing a batch.

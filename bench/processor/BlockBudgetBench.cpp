@@ -3,16 +3,25 @@
 // calling thread (CLOCK_THREAD_CPUTIME_ID), so the load of the machine moves
 // the figures little.
 //
-// GlobalLoad/<block>: eight notes held on a factory global preset, then the
-// next one loaded as the host's bank chunk (effSetChunk) from a second
-// thread, once per iteration through the factory's global presets, and the
-// eight notes struck again in the next block, on the new sound. The
-// iteration's time is the worst block within 100 ms of the load;
-// "worst_of_budget" is its median over the loads as a share of the budget
-// and "max_of_budget" the worst of all; "median_block_us" is the median block
-// of the 100 ms before the load, "set_chunk_ms" the median time of the
-// effSetChunk call on its thread (wall clock) and "load_faults" the most page
-// faults the audio thread took within 100 ms of a load.
+// The global loads hand over what a host saves and restores: the state the
+// plug-in gives back (effGetChunk, every value) after a fresh instance was
+// given a factory global preset, set again with effSetChunk from a second
+// thread while eight notes of another preset sound at the next block, which
+// strikes the eight notes again, on the new sound. A load's figure is its
+// worst block within 100 ms; "worst_of_budget" is the median of those over
+// the loads as a share of the budget and "max_of_budget" the worst of all;
+// "median_block_us" is the median block of the 100 ms before the load,
+// "set_chunk_ms" the median time of the effSetChunk call on its thread (wall
+// clock) and "load_faults" the most page faults the audio thread took within
+// 100 ms of a load; "worst_at_ms" is the median time from the load to the
+// start of its worst block.
+//
+// GlobalLoad/<block>: each factory global preset in turn, over the one
+// before it. GlobalLoadOf/<preset>/<block>: one preset, each time over the
+// one before it in the list, so each preset's worst load shows on its own
+// line. HeaviestGlobalLoad/<block>: the heaviest factory preset (three
+// layers and all three send effects) over eight notes of "Warm Pad", and
+// back.
 //
 // EventBurst/<block>/<events>/<per list>/<moves>: one block carrying that
 // many events, spread evenly over it (note-offs of keys that do not sound,
@@ -90,25 +99,59 @@ juce::MemoryBlock chunkOf (const juce::File& presetFile)
     return chunk;
 }
 
-std::vector<juce::MemoryBlock> factoryGlobalChunks()
+// What a host keeps of a preset: the state a fresh instance gives back once
+// the preset was loaded, every value of the sound written out.
+juce::MemoryBlock hostSavedState (const juce::File& presetFile)
 {
-    auto files =
-        juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "*.vkprst");
-    files.sort();
-    std::vector<juce::MemoryBlock> chunks;
-    for (const auto& f : files)
-        chunks.push_back (chunkOf (f));
-    if (chunks.size() < 2)
+    const auto chunk = chunkOf (presetFile);
+    auto p = load();
+    p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()));
+    void* data = nullptr;
+    const auto size = p->dispatch (vst::opGetChunk, 0, 0, &data);
+    if (data == nullptr || size <= 0)
         std::abort();
-    return chunks;
+    return { data, (size_t) size };
 }
 
-// The plug-in with the first factory global preset handed over as the host's
-// bank chunk, prepared for blocks of that size.
-std::unique_ptr<HostedVstPlugin> loadedWithFirstPreset (const std::vector<juce::MemoryBlock>& chunks, int block)
+struct PresetState
+{
+    juce::String name; // folder/name, as the browser lists it
+    juce::MemoryBlock chunk;
+};
+
+// Every factory global preset as a host saved it, in the browser's order;
+// made once per run.
+const std::vector<PresetState>& factoryGlobalStates()
+{
+    static const auto states = [] {
+        Environment env;
+        const auto folder = juce::File (MORVANTA_FACTORY_PRESETS).getChildFile ("Presets");
+        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.vkprst");
+        files.sort();
+        std::vector<PresetState> made;
+        for (const auto& f : files)
+            made.push_back ({ f.getRelativePathFrom (folder).upToLastOccurrenceOf (".", false, false), hostSavedState (f) });
+        if (made.size() < 2)
+            std::abort();
+        return made;
+    }();
+    return states;
+}
+
+const PresetState& factoryGlobalState (const juce::String& name)
+{
+    for (const auto& s : factoryGlobalStates())
+        if (s.name == name)
+            return s;
+    std::abort();
+}
+
+// The plug-in with a state handed over as the host's bank chunk, prepared
+// for blocks of that size.
+std::unique_ptr<HostedVstPlugin> loadedWith (const juce::MemoryBlock& chunk, int block)
 {
     auto p = load();
-    p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunks[0].getSize(), const_cast<void*> (chunks[0].getData()));
+    p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()));
     p->prepare (rate, block);
     return p;
 }
@@ -142,22 +185,22 @@ struct BlockTimer
     int blocksIn (double seconds) const { return juce::jmax (1, (int) (seconds * rate / block)); }
 };
 
-void GlobalLoad (benchmark::State& state)
+// Loads over eight held notes, as the host's thread makes them, each
+// measured by its worst block.
+class LoadRig
 {
-    Environment env;
-    const int block = (int) state.range (0);
-    const double budget = block / rate;
-    const auto chunks = factoryGlobalChunks();
-    auto p = loadedWithFirstPreset (chunks, block);
-    BlockTimer timer (*p, block);
-    const juce::MidiBuffer none;
-    for (int i = 0; i < timer.blocksIn (0.5); ++i)
-        timer.run (none);
+public:
+    LoadRig (const juce::MemoryBlock& first, int blockSize)
+        : plugin (loadedWith (first, blockSize)), timer (*plugin, blockSize), budget (blockSize / rate)
+    {
+        for (int i = 0; i < timer.blocksIn (0.5); ++i)
+            timer.run (none);
+    }
 
-    std::vector<double> worst, steady, setChunk;
-    long faults = 0;
-    size_t next = 1;
-    for (auto _ : state)
+    // Eight notes on the sound loaded last, then this state loaded from the
+    // host's thread while the audio thread waits for its next block; the
+    // notes struck again in that block, as a player who plays on does.
+    void loadOver (const juce::MemoryBlock& chunk, bool measured)
     {
         timer.run (heldChord (true));
         for (int i = 0; i < timer.blocksIn (0.2); ++i)
@@ -165,37 +208,107 @@ void GlobalLoad (benchmark::State& state)
         for (int i = 0; i < timer.blocksIn (0.1); ++i)
             steady.push_back (timer.run (none));
 
-        // The host's thread loads while the audio thread waits for its next block.
-        const auto& chunk = chunks[next];
-        next = (next + 1) % chunks.size();
         std::thread host ([&] {
             const auto start = std::chrono::steady_clock::now();
-            p->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()));
+            plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()));
             setChunk.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         });
         host.join();
 
-        // The player plays on: the chord again in the next block, which
-        // waits for the fade and sounds on the new sound.
         auto again = heldChord (false);
         again.addEvents (heldChord (true), 0, -1, 0);
         double highest = 0.0;
+        int highestAt = 0;
         const long faults0 = threadFaults();
         for (int i = 0; i < timer.blocksIn (0.1); ++i)
-            highest = std::max (highest, timer.run (i == 0 ? again : none));
+            if (const double spent = timer.run (i == 0 ? again : none); spent > highest)
+            {
+                highest = spent;
+                highestAt = i;
+            }
         faults = std::max (faults, threadFaults() - faults0);
-        worst.push_back (highest);
-        state.SetIterationTime (highest);
+        if (measured)
+        {
+            worst.push_back (highest);
+            worstAt.push_back (1e3 * highestAt * timer.block / rate);
+        }
 
         timer.run (heldChord (false));
         for (int i = 0; i < timer.blocksIn (0.3); ++i)
             timer.run (none);
     }
-    state.counters["worst_of_budget"] = median (worst) / budget;
-    state.counters["max_of_budget"] = *std::max_element (worst.begin(), worst.end()) / budget;
-    state.counters["median_block_us"] = 1e6 * median (steady);
-    state.counters["set_chunk_ms"] = 1e3 * median (setChunk);
-    state.counters["load_faults"] = (double) faults;
+
+    double lastWorst() const { return worst.back(); }
+
+    void report (benchmark::State& state) const
+    {
+        state.counters["worst_of_budget"] = median (worst) / budget;
+        state.counters["max_of_budget"] = *std::max_element (worst.begin(), worst.end()) / budget;
+        state.counters["median_block_us"] = 1e6 * median (steady);
+        state.counters["set_chunk_ms"] = 1e3 * median (setChunk);
+        state.counters["load_faults"] = (double) faults;
+        state.counters["worst_at_ms"] = median (worstAt);
+    }
+
+private:
+    std::unique_ptr<HostedVstPlugin> plugin;
+    BlockTimer timer;
+    double budget;
+    const juce::MidiBuffer none;
+    std::vector<double> worst, worstAt, steady, setChunk;
+    long faults = 0;
+};
+
+void GlobalLoad (benchmark::State& state)
+{
+    Environment env;
+    const auto& states = factoryGlobalStates();
+    LoadRig rig (states[0].chunk, (int) state.range (0));
+    size_t next = 1;
+    for (auto _ : state)
+    {
+        rig.loadOver (states[next].chunk, true);
+        state.SetIterationTime (rig.lastWorst());
+        next = (next + 1) % states.size();
+    }
+    rig.report (state);
+}
+
+// Each load of `to` comes over `from`, which is loaded back in between.
+void loadsBetween (benchmark::State& state, const juce::MemoryBlock& from, const juce::MemoryBlock& to)
+{
+    Environment env;
+    LoadRig rig (from, (int) state.range (0));
+    for (auto _ : state)
+    {
+        rig.loadOver (to, true);
+        state.SetIterationTime (rig.lastWorst());
+        rig.loadOver (from, false);
+    }
+    rig.report (state);
+}
+
+void HeaviestGlobalLoad (benchmark::State& state)
+{
+    loadsBetween (state, factoryGlobalState ("Pad/Warm Pad").chunk, factoryGlobalState ("Stack/Three Layer Epic").chunk);
+}
+
+// GlobalLoadOf/<preset>/<block>: the preset over the one before it in the list.
+void registerEachPresetsLoad()
+{
+    const auto& states = factoryGlobalStates();
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        const auto& from = states[(i + states.size() - 1) % states.size()].chunk;
+        const auto& to = states[i].chunk;
+        benchmark::RegisterBenchmark (("GlobalLoadOf/" + states[i].name).toRawUTF8(),
+                                      [&from, &to] (benchmark::State& state) { loadsBetween (state, from, to); })
+            ->Arg (32)
+            ->Arg (64)
+            ->Iterations (6)
+            ->UseManualTime()
+            ->Unit (benchmark::kMicrosecond);
+    }
 }
 
 // Note-offs of keys that do not sound, every channel and key in turn, spread
@@ -260,8 +373,7 @@ void EventBurst (benchmark::State& state)
     const int block = (int) state.range (0);
     const int events = (int) state.range (1);
     const double budget = block / rate;
-    const auto chunks = factoryGlobalChunks();
-    auto p = loadedWithFirstPreset (chunks, block);
+    auto p = loadedWith (factoryGlobalStates()[0].chunk, block);
     BlockTimer timer (*p, block);
     const juce::MidiBuffer none;
     BurstLists lists (block, events, (int) state.range (2), state.range (3) != 0);
@@ -295,6 +407,7 @@ void EventBurst (benchmark::State& state)
 } // namespace
 
 BENCHMARK (GlobalLoad)->Arg (32)->Arg (64)->Arg (256)->Iterations (24)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (HeaviestGlobalLoad)->Arg (32)->Arg (64)->Iterations (24)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (EventBurst)
     ->Args ({ 512, 512, 0, 0 })
     ->Args ({ 512, 2048, 0, 0 })
@@ -310,4 +423,14 @@ BENCHMARK (EventBurst)
     ->Iterations (40)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    registerEachPresetsLoad();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -163,6 +163,70 @@ TEST (FadedReset, FadesOnlyWhatSounds)
     EXPECT_FALSE (f.isFading());
 }
 
+// The layers a load gives a new sound while they are silent need no fade:
+// the caller resets them while it runs (takeSettling) and their values land
+// before its end, which leaves them be. Their notes wait all the same.
+TEST (FadedReset, ALoadsSilentLayersSettleAtOnce)
+{
+    const auto layer = [] (int L) { return SynthEngine::layerSource (L); };
+    const auto allBut = [] (int L) { return FadedReset::allLayers & ~(1u << L); };
+    struct Step
+    {
+        Reset reset;
+        std::uint32_t sounding, settling;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        std::uint32_t settled;
+    };
+    const Case cases[] = {
+        { "global load over layer 1", { { globalLoad(), layer (0), allBut (0) } }, allBut (0) },
+        { "global load over every layer", { { globalLoad(), SynthEngine::allSources, 0 } }, 0 },
+        { "global load over the reverb's tail alone",
+          { { globalLoad(), SynthEngine::reverbReturn, FadedReset::allLayers } },
+          FadedReset::allLayers },
+        { "timbre into a silent layer joins a fade",
+          { { timbreLoad (0), layer (0), 0 }, { timbreLoad (2), layer (0), 1u << 2 } },
+          1u << 2 },
+        { "timbre into a sounding layer joins a fade",
+          { { timbreLoad (0), layer (0), 0 }, { timbreLoad (2), layer (0) | layer (2), 0 } },
+          0 },
+        { "a second load settles the silent layers again",
+          { { globalLoad(), layer (0), allBut (0) }, { globalLoad(), layer (0), allBut (0) } },
+          allBut (0) },
+        // Its old sound is what fades, though it may have gone quiet.
+        { "a layer fading for its own sound stays in the fade",
+          { { timbreLoad (0), layer (0), 0 }, { globalLoad(), 0, allBut (0) } },
+          allBut (0) },
+        { "all notes off loads nothing", { { { .stoppedLayers = FadedReset::allLayers }, layer (0), 0 } }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FadedReset f;
+        for (const auto& step : c.steps)
+        {
+            ASSERT_TRUE (f.fadesFirst (step.reset, step.sounding));
+            EXPECT_EQ (f.takeSettling(), step.settling);
+            EXPECT_EQ (f.takeSettling(), 0u) << "handed over twice";
+        }
+        EXPECT_EQ (f.getSettledLayers(), c.settled);
+        for (int L = 0; L < FadedReset::numLayers; ++L)
+            EXPECT_TRUE ((c.settled & (1u << L)) == 0 || f.holds (L)) << "layer " << L + 1 << " plays before its load has landed";
+        EXPECT_EQ (f.finishFade().settledLayers, c.settled);
+        EXPECT_EQ (f.getSettledLayers(), 0u);
+    }
+    // Until the caller has reset them their values wait, and a fade that ends
+    // first (passed unheard) resets them with the rest.
+    FadedReset f;
+    ASSERT_TRUE (f.fadesFirst (globalLoad(), layer (0)));
+    EXPECT_EQ (f.getSettledLayers(), 0u);
+    EXPECT_EQ (f.finishFade().settledLayers, 0u);
+    EXPECT_EQ (f.takeSettling(), 0u);
+}
+
 TEST (FadedReset, NotesReplayInTheOrderTheyCame)
 {
     std::vector<Note> notes;

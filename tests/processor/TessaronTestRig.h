@@ -60,14 +60,17 @@ struct Rig
 // Everything the engine keeps of the parameters (each layer's voice settings
 // and switches, its inserts' settings, the mixer's gains, the returns) and what the processor's own
 // parts keep (note filters, curves, output pairs): the first difference
-// between two processors, named; empty when there is none.
-inline std::string firstSettingDifference (Tessaron& a, Tessaron& b)
+// between two processors, named; empty when there is none. Only the layers
+// whose bits are in layers are compared, with everything that is no layer's.
+inline std::string firstSettingDifference (Tessaron& a, Tessaron& b, std::uint32_t layers = SynthEngine::allLayers)
 {
     auto& x = *a.getEngine();
     auto& y = *b.getEngine();
     const auto layerText = [] (const char* what, int L) { return std::string (what) + " of layer " + std::to_string (L + 1); };
     for (int L = 0; L < SynthEngine::numLayers; ++L)
     {
+        if ((layers & SynthEngine::layerSource (L)) == 0)
+            continue;
         if (std::memcmp (&x.getVoiceParams (L), &y.getVoiceParams (L), sizeof (LayerVoiceParams)) != 0)
             return layerText ("voice settings", L);
         const auto& p = x.getLayer (L);

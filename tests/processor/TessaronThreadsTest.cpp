@@ -4,6 +4,7 @@
 // in two orders deadlocks here within moments; the watchdog turns that into
 // a failure instead of a hung test run.
 #include "TessaronTestRig.h"
+#include "dsp/ResetFade.h"
 #include "engine/LayerVoiceParams.h"
 #include "parameters/FloatParameter.h"
 #include "parameters/IntParameter.h"
@@ -178,6 +179,45 @@ std::vector<std::unique_ptr<Preset>> makeDifferingPresets (Tessaron& t)
 // The send effects' and return strips' values, which go straight to the engine.
 constexpr ParameterGroup mixer = ParameterGroups::sendEffects;
 } // namespace
+
+// A host's thread loads a global preset while a chord plays on layer 1, in
+// blocks of 32, 64 and 128 samples (the fade then has only one block before
+// its last). The silent layers need no fade: their
+// values land while layer 1's old sound fades on its old settings, before the
+// block where the fade ends, which then has only layer 1's and the mixer's to
+// land. Once landed, everything equals the same load made in silence.
+TEST (TessaronThreads, ALoadGivesTheSilentLayersTheirValuesWhileTheSoundingOnesFade)
+{
+    for (const int block : { 32, 64, 128 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (block));
+        Rig kept, before, atOnce;
+        const auto presets = makeDifferingPresets (*kept.processor);
+        for (auto* rig : { &kept, &before, &atOnce })
+            rig->processor->applyGlobalPreset (*presets[0]);
+        atOnce.processor->applyGlobalPreset (*presets[1]);
+        kept.render (block, noteOnAt (0, 60));
+        for (int i = 0; i < 100; ++i)
+            kept.render (block);
+        ASSERT_EQ (kept.processor->getEngine()->getSoundingSources() & SynthEngine::allLayers, SynthEngine::layerSource (0));
+
+        std::thread host ([&] { kept.processor->applyGlobalPreset (*presets[1]); });
+        host.join();
+        const int fade = ResetFade::lengthAt (sampleRate);
+        int rendered = 0;
+        for (; rendered + block < fade; rendered += block)
+            kept.render (block);
+        const auto silent = SynthEngine::allLayers & ~SynthEngine::layerSource (0);
+        const auto settled = firstSettingDifference (*kept.processor, *atOnce.processor, silent);
+        EXPECT_TRUE (settled.empty()) << settled << " has not landed before the fade's last block";
+        const auto fading = firstSettingDifference (*kept.processor, *before.processor, SynthEngine::layerSource (0));
+        EXPECT_TRUE (fading.empty()) << fading << " changed while its old sound faded";
+
+        for (; rendered < fade + 2048; rendered += block)
+            kept.render (block);
+        EXPECT_TRUE (engineSettingsEqual (*kept.processor, *atOnce.processor));
+    }
+}
 
 // Another thread loads presets and sets values while blocks render. Its
 // changes reach the engine at block starts; once it stops and the blocks have
