@@ -27,8 +27,6 @@ struct Follower
 };
 std::vector<Follower> followers;
 
-juce::X11Symbols::XMapWindow frameworkMapWindow = nullptr;
-
 // The parent of a window, or 0 when the window is gone: the windows above
 // the editor's are the host's and a window manager's, which may go any time.
 ::Window parentOf (::Display* display, ::Window window, ::Window& root)
@@ -114,14 +112,6 @@ void markAsHosts (::Display* display, ::Window window)
     // Menus and a text field being edited are placed by their owners.
     if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
         centreOver (peer->getComponent(), display, editor, *owner.window, editorPeer->getPlatformScaleFactor());
-}
-
-// The framework maps every window of its own through its table of X functions.
-void mapWindow (::Display* display, ::Window window)
-{
-    markAsHosts (display, window);
-    if (frameworkMapWindow != nullptr)
-        frameworkMapWindow (display, window);
 }
 
 // The process's shown top-level window among the root's children or, under a
@@ -347,12 +337,8 @@ void seeEvent (::Display* display, XEvent& event)
 void watchMappedWindows()
 {
     FrameworkEvents::watch (&seeEvent);
-    // The table is made anew when the framework loads the X library again.
-    auto* x = juce::X11Symbols::getInstance();
-    if (x->xMapWindow == &mapWindow)
-        return;
-    frameworkMapWindow = x->xMapWindow;
-    x->xMapWindow = &mapWindow;
+    // The framework maps every window of its own through the checked map.
+    ForeignWindowRequests::setBeforeMap (&markAsHosts);
 }
 } // namespace
 

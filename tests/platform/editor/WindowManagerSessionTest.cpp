@@ -671,33 +671,40 @@ bool answersAClick (HostSession& host, const juce::String& window, const char* b
 } // namespace
 
 // Another client (a window-killing tool, a crashing window manager) destroys
-// the file chooser: the events still queued for it, which make the plug-in
-// ask about it, must not end the host, and the editor it made modal answers
-// clicks again.
+// the file chooser as it shows: the events still queued for it, which make
+// the plug-in ask about it, move it, raise it and mark it, must not end the
+// host, and the editor it made modal answers clicks again. The plug-in's
+// message thread is late, as on a loaded desktop, so that it is still
+// showing the window when the window goes.
 TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesTheHostAndTheEditorWorking)
 {
     for (int round = 0; round < 3; ++round)
     {
-        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
-        juce::String chooser;
-        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
-            << "round " << round << ": no file chooser showed";
-        // As a window manager does on its way out: the window's state changed
-        // and its frame moved (told as the rules ask, by a sent event), then
-        // the window destroyed, before the plug-in reads either.
-        const auto gone = (::Window) chooser.getLargeIntValue();
-        const long iconic[] = { IconicState, 0 };
-        const auto wmState = XInternAtom (display, "WM_STATE", False);
-        XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
-        XEvent moved {};
-        moved.xconfigure.type = ConfigureNotify;
-        moved.xconfigure.event = moved.xconfigure.window = gone;
-        moved.xconfigure.x = moved.xconfigure.y = 40;
-        moved.xconfigure.width = 600;
-        moved.xconfigure.height = 500;
-        XSendEvent (display, gone, False, StructureNotifyMask, &moved);
-        XDestroyWindow (display, gone);
-        XSync (display, False);
+        {
+            const LateMessageThread late (host.getPid());
+            EXPECT_TRUE (late.isLate()) << "the plug-in's message thread was not found";
+            ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
+            juce::String chooser;
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+                << "round " << round << ": no file chooser showed";
+            // As a window manager does on its way out: the window's state changed
+            // and its frame moved (told as the rules ask, by a sent event), then
+            // the window destroyed, before the plug-in reads either.
+            const auto gone = (::Window) chooser.getLargeIntValue();
+            const long iconic[] = { IconicState, 0 };
+            const auto wmState = XInternAtom (display, "WM_STATE", False);
+            XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
+            XEvent moved {};
+            moved.xconfigure.type = ConfigureNotify;
+            moved.xconfigure.event = moved.xconfigure.window = gone;
+            moved.xconfigure.x = moved.xconfigure.y = 40;
+            moved.xconfigure.width = 600;
+            moved.xconfigure.height = 500;
+            XSendEvent (display, gone, False, StructureNotifyMask, &moved);
+            XDestroyWindow (display, gone);
+            XSync (display, False);
+            ASSERT_EQ (host.send ("wait 300"), "ok") << "round " << round;
+        }
         EXPECT_TRUE (answersAClick (host, window, round % 2 == 0 ? matrixButton : synthesisButton))
             << "round " << round << ": the editor stayed blocked";
     }
