@@ -55,11 +55,12 @@ inline juce::String pathWithoutDesktopChoosers()
     return path;
 }
 
-// What an xdotool command prints.
-inline juce::String xdotoolOutput (const juce::String& command)
+// What an xdotool command prints, on this process's display or another.
+inline juce::String xdotoolOutput (const juce::String& command, const std::string& display = {})
 {
     juce::String output;
-    if (auto* pipe = popen (("xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
+    const juce::String on = display.empty() ? juce::String() : "DISPLAY=" + juce::String (display) + " ";
+    if (auto* pipe = popen ((on + "xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
     {
         char buffer[256];
         while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
