@@ -20,9 +20,10 @@
 inline const juce::StringArray desktopChoosers { "zenity", "kdialog" };
 
 // The programs run by name with that PATH: the tests' input tool, where the
-// host is the test itself. The host tool and the plug-in run none (the
-// framework starts its helpers by their full paths).
-inline const juce::StringArray programsRunByName { "xdotool" };
+// host is the test itself, and what a host's command line runs on its way to
+// the host tool (a private mount of the common data folder). The host tool
+// and the plug-in run none (the framework starts its helpers by their full paths).
+inline const juce::StringArray programsRunByName { "xdotool", "env", "unshare", "sh", "mount" };
 
 // A PATH like this process's on which neither desktop chooser is found, so
 // the plug-in shows the framework's own: the folders that hold one give way
