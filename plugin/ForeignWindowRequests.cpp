@@ -1,4 +1,5 @@
 #include "plugin/ForeignWindowRequests.h"
+#include "plugin/DisplayLoss.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib-xcb.h>
 #include <algorithm>
@@ -34,8 +35,26 @@ Reply<T> take (T* reply, xcb_generic_error_t* error)
 
 // Replies read on the XCB connection may bring events with them, which wait
 // in XCB's queue; the X library takes them into its own, where the message
-// loop looks for events before it sleeps.
-void collectEvents (::Display* display) { juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading); }
+// loop looks for events before it sleeps. A request that found the server
+// gone leaves the X library nothing to read, and would have it tell the
+// host's I/O error handler.
+void collectEvents (::Display* display)
+{
+    if (! DisplayLoss::isLost (display))
+        juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading);
+}
+
+// The answer to a request on the display's XCB connection, or null when the
+// server answered with an error; the events read with it go on.
+template <typename Request, typename Answer, typename... Args>
+auto ask (::Display* display, Request request, Answer answer, Args... args)
+{
+    auto* connection = XGetXCBConnection (display);
+    xcb_generic_error_t* error = nullptr;
+    auto reply = take (answer (connection, request (connection, args...), &error), error);
+    collectEvents (display);
+    return reply;
+}
 
 bool checked (::Display* display, xcb_void_cookie_t cookie)
 {
@@ -50,10 +69,7 @@ bool checked (::Display* display, xcb_void_cookie_t cookie)
 // answered here: XQueryTree answers 0, the others do nothing.
 Status queryTree (::Display* display, ::Window window, ::Window* root, ::Window* parent, ::Window** children, unsigned* count)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply = take (xcb_query_tree_reply (connection, xcb_query_tree (connection, (xcb_window_t) window), &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_query_tree, xcb_query_tree_reply, (xcb_window_t) window);
     *children = nullptr;
     *count = 0;
     if (reply == nullptr)
@@ -233,13 +249,9 @@ Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask
 int getWindowProperty (::Display* display, ::Window window, ::Atom property, long offset, long length, Bool remove, ::Atom type,
                        ::Atom* actualType, int* actualFormat, unsigned long* items, unsigned long* after, unsigned char** data)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie =
-        xcb_get_property (connection, remove != 0, (xcb_window_t) window, (xcb_atom_t) property, (xcb_atom_t) type,
-                          (uint32_t) std::max (0L, offset), (uint32_t) std::clamp (length, 0L, (long) UINT32_MAX));
-    auto reply = take (xcb_get_property_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_property, xcb_get_property_reply, (uint8_t) (remove != 0), (xcb_window_t) window,
+                      (xcb_atom_t) property, (xcb_atom_t) type, (uint32_t) std::max (0L, offset),
+                      (uint32_t) std::clamp (length, 0L, (long) UINT32_MAX));
     *actualType = None;
     *actualFormat = 0;
     *items = 0;
@@ -318,11 +330,7 @@ void unmapWindow (::Display* display, ::Window window)
 Status getGeometry (::Display* display, Drawable drawable, ::Window* root, int* x, int* y, unsigned* width, unsigned* height,
                     unsigned* border, unsigned* depth)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply =
-        take (xcb_get_geometry_reply (connection, xcb_get_geometry (connection, (xcb_drawable_t) drawable), &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_geometry, xcb_get_geometry_reply, (xcb_drawable_t) drawable);
     if (reply == nullptr)
         return 0;
     *root = reply->root;
@@ -337,11 +345,8 @@ Status getGeometry (::Display* display, Drawable drawable, ::Window* root, int* 
 
 Bool translateCoordinates (::Display* display, ::Window from, ::Window to, int x, int y, int* toX, int* toY, ::Window* child)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie = xcb_translate_coordinates (connection, (xcb_window_t) from, (xcb_window_t) to, (int16_t) x, (int16_t) y);
-    auto reply = take (xcb_translate_coordinates_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_translate_coordinates, xcb_translate_coordinates_reply, (xcb_window_t) from, (xcb_window_t) to,
+                      (int16_t) x, (int16_t) y);
     if (reply == nullptr)
         return False;
     *toX = reply->dst_x;
@@ -479,13 +484,9 @@ void setSelectionOwner (::Display* display, Atom selection, ::Window owner, ::Ti
 int grabPointer (::Display* display, ::Window window, Bool ownerEvents, unsigned eventMask, int pointerMode, int keyboardMode,
                  ::Window confineTo, Cursor cursor, ::Time time)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie =
-        xcb_grab_pointer (connection, (uint8_t) ownerEvents, (xcb_window_t) window, (uint16_t) eventMask, (uint8_t) pointerMode,
-                          (uint8_t) keyboardMode, (xcb_window_t) confineTo, (xcb_cursor_t) cursor, (xcb_timestamp_t) time);
-    auto reply = take (xcb_grab_pointer_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_grab_pointer, xcb_grab_pointer_reply, (uint8_t) ownerEvents, (xcb_window_t) window,
+                      (uint16_t) eventMask, (uint8_t) pointerMode, (uint8_t) keyboardMode, (xcb_window_t) confineTo,
+                      (xcb_cursor_t) cursor, (xcb_timestamp_t) time);
     return reply != nullptr ? reply->status : GrabNotViewable;
 }
 
@@ -494,11 +495,7 @@ int grabPointer (::Display* display, ::Window window, Bool ownerEvents, unsigned
 Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window* child, int* rootX, int* rootY, int* x, int* y,
                    unsigned* mask)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply =
-        take (xcb_query_pointer_reply (connection, xcb_query_pointer (connection, (xcb_window_t) window), &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_query_pointer, xcb_query_pointer_reply, (xcb_window_t) window);
     if (reply == nullptr)
         return False;
     *root = reply->root;
@@ -513,11 +510,7 @@ Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window
 
 Atom* listProperties (::Display* display, ::Window window, int* count)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply =
-        take (xcb_list_properties_reply (connection, xcb_list_properties (connection, (xcb_window_t) window), &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_list_properties, xcb_list_properties_reply, (xcb_window_t) window);
     *count = 0;
     const int n = reply != nullptr ? xcb_list_properties_atoms_length (reply.get()) : 0;
     // Freed by the caller with XFree, which is the C library's free.
@@ -727,12 +720,7 @@ namespace
 // The window's map state, or -1 when it is gone.
 int mapStateOf (::Display* display, ::Window window)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply =
-        take (xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, (xcb_window_t) window), &error),
-              error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_window_attributes, xcb_get_window_attributes_reply, (xcb_window_t) window);
     return reply != nullptr ? reply->map_state : -1;
 }
 } // namespace
@@ -758,12 +746,8 @@ bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window 
 
 bool ForeignWindowRequests::hasProperty (::Display* display, ::Window window, ::Atom property)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie =
-        xcb_get_property (connection, 0, (xcb_window_t) window, (xcb_atom_t) property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-    auto reply = take (xcb_get_property_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_property, xcb_get_property_reply, (uint8_t) 0, (xcb_window_t) window,
+                      (xcb_atom_t) property, (xcb_atom_t) XCB_GET_PROPERTY_TYPE_ANY, (uint32_t) 0, (uint32_t) 0);
     return reply != nullptr && reply->type != XCB_ATOM_NONE;
 }
 
