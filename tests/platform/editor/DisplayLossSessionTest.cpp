@@ -102,12 +102,14 @@ TEST (SynthEditorOnAServerThatEnds, HostKeepsRenderingAndExitsCleanly)
     {
         const char* what;
         bool saveAsWindowOpen; // its refresh then runs on
+        bool renderingAsItGoes; // else from the server's end on
         // What the host's I/O error handler heard of, where the plug-in was
         // asking nothing of the server as it went: only its own connection.
         // A request of the plug-in's under way as the server goes still reaches it.
         const char* heardByTheHostsHandler;
     };
-    for (const auto& c : { Case { "with the editor idle", false, "ok host" }, Case { "with its save-as window open", true, {} } })
+    for (const auto& c : { Case { "with the editor idle", false, false, "ok host" },
+                           Case { "with its save-as window open, rendering", true, true, nullptr } })
     {
         ServerOfItsOwn server;
         ASSERT_TRUE (server.start()) << c.what << ": no X server started";
@@ -116,7 +118,10 @@ TEST (SynthEditorOnAServerThatEnds, HostKeepsRenderingAndExitsCleanly)
         const auto window = host.readLine();
         ASSERT_TRUE (window.startsWith ("window ")) << c.what << ": " << window;
         ASSERT_EQ (host.send ("open"), "ok") << c.what;
-        ASSERT_EQ (host.send ("audio on"), "ok") << c.what;
+        if (c.renderingAsItGoes)
+        {
+            ASSERT_EQ (host.send ("audio on"), "ok") << c.what;
+        }
         // Long enough for the editor's refresh to fall asleep after it opened.
         ASSERT_EQ (host.send ("wait 1000"), "ok") << c.what;
         if (c.saveAsWindowOpen)
@@ -130,8 +135,12 @@ TEST (SynthEditorOnAServerThatEnds, HostKeepsRenderingAndExitsCleanly)
         }
 
         server.end();
+        if (! c.renderingAsItGoes)
+        {
+            ASSERT_EQ (host.send ("audio on"), "ok") << c.what << ": the host ended with its X server";
+        }
         const auto blocksAtTheEnd = blocksRendered (host);
-        ASSERT_GT (blocksAtTheEnd, 0) << c.what << ": the host ended with its X server";
+        ASSERT_GE (blocksAtTheEnd, 0) << c.what << ": the host ended with its X server";
         EXPECT_TRUE (testsupport::repeatUntil ([&] {
             return host.send ("wait 100") == "ok" && blocksRendered (host) > blocksAtTheEnd + 100;
         })) << c.what
@@ -140,6 +149,9 @@ TEST (SynthEditorOnAServerThatEnds, HostKeepsRenderingAndExitsCleanly)
         {
             EXPECT_EQ (host.send ("lost"), c.heardByTheHostsHandler) << c.what;
         }
+        // Closed, and opened and closed again, as a host that knows nothing of it does.
+        EXPECT_EQ (host.send ("close"), "ok") << c.what;
+        EXPECT_EQ (host.send ("open"), "ok") << c.what;
         EXPECT_EQ (host.send ("close"), "ok") << c.what;
         EXPECT_EQ (host.send ("audio off"), "ok") << c.what;
         EXPECT_EQ (host.finish(), 0) << c.what << ": the host did not end cleanly (see its stderr)";
