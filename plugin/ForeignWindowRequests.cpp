@@ -738,10 +738,9 @@ bool ForeignWindowRequests::isMapped (::Display* display, ::Window window)
 
 bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window window, bool propertiesToo)
 {
-    const uint32_t mask =
-        (uint32_t) XCB_EVENT_MASK_STRUCTURE_NOTIFY | (propertiesToo ? (uint32_t) XCB_EVENT_MASK_PROPERTY_CHANGE : 0u);
-    return checked (display, xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window,
-                                                                   XCB_CW_EVENT_MASK, &mask));
+    return changeAttribute (display, window, XCB_CW_EVENT_MASK,
+                            (uint32_t) XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                                | (propertiesToo ? (uint32_t) XCB_EVENT_MASK_PROPERTY_CHANGE : 0u));
 }
 
 bool ForeignWindowRequests::hasProperty (::Display* display, ::Window window, ::Atom property)
