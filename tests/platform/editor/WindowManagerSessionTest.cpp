@@ -728,9 +728,17 @@ bool answersAClick (HostSession& host, const juce::String& window, const char* b
 // the plug-in ask about it, move it, raise it and mark it, must not end the
 // host, and the editor it made modal answers clicks again. The plug-in's
 // message thread is late, as on a loaded desktop, so that it is still
-// showing the window when the window goes.
+// showing the window when the window goes; once the first chooser has been
+// made, as the first costs far more than any later one.
 TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesTheHostAndTheEditorWorking)
 {
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String first;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (first = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+    ASSERT_TRUE (xdotool ("mousemove --window " + first + " 300 200 click 1 key Escape"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, first) && host.send ("windows") == "ok"; }))
+        << "the first chooser stayed";
     for (int round = 0; round < 3; ++round)
     {
         {
