@@ -1131,6 +1131,46 @@ TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWi
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
+// A window manager that ends or starts while the editor is open. Where none
+// runs, an unmapped host window is hidden at once (nobody will write its
+// WM_STATE, which may still say Normal from one that ran); where one runs,
+// its WM_STATE tells a minimise from a withdraw.
+namespace
+{
+// The save-as window, with a name typed, goes with its editor when the host
+// withdraws its window, and a Return then writes nothing; shown again, the
+// editor's Save asks afresh and saves.
+void saveAsWindowGoesWhenTheHostHides (HostSession& host, ::Display* display, const juce::String& window,
+                                       const std::function<void()>& beforeTheHide, const char* when)
+{
+    const auto save = juce::String (saveButton).replace ("WIN", window);
+    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    ASSERT_TRUE (xdotool (save)) << when;
+    auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << when << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("type --delay 20 Typed")) << when;
+    beforeTheHide();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const auto before = entries();
+    ASSERT_EQ (host.send ("hide"), "ok") << when;
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+        << when << ": the save-as window stayed when the host withdrew its window: " << host.send ("windows");
+    ASSERT_TRUE (xdotool ("key Return")) << when;
+    ASSERT_EQ (host.send ("wait 300"), "ok") << when;
+    EXPECT_EQ (entries(), before) << when << ": a file or folder was written";
+
+    ASSERT_EQ (host.send ("show"), "ok") << when;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return editorShows (display, window); })) << when << ": the editor stayed hidden";
+    ASSERT_TRUE (xdotool (save)) << when;
+    chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << when << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("type --delay 20 Afterwards") && xdotool ("key Return")) << when;
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("Afterwards.vkprst").existsAsFile(); }))
+        << when << ": the editor saved nothing after it showed again";
+}
+} // namespace
+
 // A window manager that unmaps a window it minimises before it says so in the
 // window's WM_STATE: the editor waits for the state before it takes the unmap
 // for a hide.
@@ -1146,11 +1186,8 @@ protected:
     // name; withdrawn by the host, the window goes and writes nothing.
     void minimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt()
     {
-        const auto save = juce::String (saveButton).replace ("WIN", window);
-        const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
-
-        ASSERT_TRUE (xdotool (save));
-        auto chooser = chooserWithTheFocus();
+        ASSERT_TRUE (xdotool (juce::String (saveButton).replace ("WIN", window)));
+        const auto chooser = chooserWithTheFocus();
         ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
         ASSERT_TRUE (xdotool ("windowminimize " + window));
         ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == IconicState; })) << "the window was not iconified";
@@ -1165,17 +1202,8 @@ protected:
 
         // The next Save asks for a name again.
         ASSERT_TRUE (presetFolder().getChildFile ("AfterMinimising.vkprst").deleteFile());
-        const auto before = entries();
-        ASSERT_TRUE (xdotool (save));
-        chooser = chooserWithTheFocus();
-        ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
-        ASSERT_TRUE (xdotool ("type --delay 20 Withdrawn"));
-        ASSERT_EQ (host.send ("hide"), "ok");
-        EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
-            << "the save-as window stayed when the host withdrew its window: " << host.send ("windows");
-        ASSERT_TRUE (xdotool ("key Return"));
-        ASSERT_EQ (host.send ("wait 300"), "ok");
-        EXPECT_EQ (entries(), before) << "a file or folder was written";
+        saveAsWindowGoesWhenTheHostHides (
+            host, display, window, [] {}, "withdrawn");
     }
 };
 
@@ -1241,46 +1269,6 @@ TEST_F (SynthEditorWithoutAWindowManager, EditorShowsAgainWhenTheHostShowsItsWin
     }
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
-
-// A window manager that ends or starts while the editor is open. Where none
-// runs, an unmapped host window is hidden at once (nobody will write its
-// WM_STATE, which may still say Normal from one that ran); where one runs,
-// its WM_STATE tells a minimise from a withdraw.
-namespace
-{
-// The save-as window, with a name typed, goes with its editor when the host
-// withdraws its window, and a Return then writes nothing; shown again, the
-// editor's Save asks afresh and saves.
-void saveAsWindowGoesWhenTheHostHides (HostSession& host, ::Display* display, const juce::String& window,
-                                       const std::function<void()>& beforeTheHide, const char* when)
-{
-    const auto save = juce::String (saveButton).replace ("WIN", window);
-    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
-    ASSERT_TRUE (xdotool (save)) << when;
-    auto chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << when << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
-    ASSERT_TRUE (xdotool ("type --delay 20 Typed")) << when;
-    beforeTheHide();
-    if (::testing::Test::HasFatalFailure())
-        return;
-    const auto before = entries();
-    ASSERT_EQ (host.send ("hide"), "ok") << when;
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
-        << when << ": the save-as window stayed when the host withdrew its window: " << host.send ("windows");
-    ASSERT_TRUE (xdotool ("key Return")) << when;
-    ASSERT_EQ (host.send ("wait 300"), "ok") << when;
-    EXPECT_EQ (entries(), before) << when << ": a file or folder was written";
-
-    ASSERT_EQ (host.send ("show"), "ok") << when;
-    ASSERT_TRUE (hostIdlesUntil (host, [&] { return editorShows (display, window); })) << when << ": the editor stayed hidden";
-    ASSERT_TRUE (xdotool (save)) << when;
-    chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << when << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
-    ASSERT_TRUE (xdotool ("type --delay 20 Afterwards") && xdotool ("key Return")) << when;
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("Afterwards.vkprst").existsAsFile(); }))
-        << when << ": the editor saved nothing after it showed again";
-}
-} // namespace
 
 // Openbox ends (a crash) while the host shows its window; the host then
 // withdraws it, its WM_STATE still Normal.
