@@ -1,10 +1,12 @@
 #include "plugin/EditorWindow.h"
+#include "plugin/DisplayLoss.h"
 #include "plugin/ForeignWindowRequests.h"
 #include "plugin/KeyEventModifiers.h"
 #include "plugin/HostTransientWindows.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 EditorWindow::EditorWindow (std::unique_ptr<juce::AudioProcessorEditor> ed) : editor (std::move (ed))
 {
@@ -25,11 +27,7 @@ EditorWindow::~EditorWindow()
     HostTransientWindows::forget (*this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
-    if (displayWatch >= 0)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (displayWatch);
-        close (displayWatch);
-    }
+    stopWatchingWindowSystem();
     if (editor != nullptr)
     {
         editor->removeComponentListener (this);
@@ -81,6 +79,8 @@ int watchAfterDisplayConnection()
 
 void EditorWindow::attachTo (void* hostWindowHandle)
 {
+    if (auto* x = juce::XWindowSystem::getInstance())
+        DisplayLoss::guard (x->getDisplay());
     setVisible (false);
     stopFrameworkPaintClock();
     ForeignWindowRequests::installInFramework();
@@ -132,9 +132,31 @@ void EditorWindow::watchWindowSystem()
     // while more waited) is painted as it arrives; the editor's refresh
     // paints what its widgets ask, and may be asleep meanwhile.
     juce::LinuxEventLoop::registerFdCallback (displayWatch, [this] (int) {
+        auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (DisplayLoss::isLost (x != nullptr ? x->getDisplay() : nullptr))
+            return loseWindowSystem();
         if (auto* peer = getPeer())
             peer->performAnyPendingRepaintsNow();
     });
+}
+
+void EditorWindow::stopWatchingWindowSystem()
+{
+    if (displayWatch < 0)
+        return;
+    juce::LinuxEventLoop::unregisterFdCallback (displayWatch);
+    close (std::exchange (displayWatch, -1));
+}
+
+// The X server has gone, or closed our connection: the editor's refresh and
+// tooltips stop, and the windows it opened go as they go when the host hides
+// it. The host, which keeps the instance, closes the editor in its own time.
+void EditorWindow::loseWindowSystem()
+{
+    stopWatchingWindowSystem();
+    if (editor != nullptr)
+        editor->setVisible (false);
+    setVisible (false);
 }
 
 void EditorWindow::componentMovedOrResized (juce::Component& c, bool, bool wasResized)

@@ -17,7 +17,8 @@
 // had it before the pointer came in, and no control but a text field being
 // edited keeps the framework's focus. While the host hides its window without
 // closing the editor (unmapped, or its top-level window withdrawn), this
-// window is hidden too, and the windows its editor opened are cancelled.
+// window is hidden too, and the windows its editor opened are cancelled; so
+// it is, with the editor and its refresh, for good, once the X server has gone.
 class EditorWindow : public juce::Component, private juce::ComponentListener, private juce::FocusChangeListener
 {
 public:
@@ -44,6 +45,8 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void globalFocusChanged (juce::Component* focused) override;
     void watchWindowSystem();
+    void stopWatchingWindowSystem();
+    void loseWindowSystem();
     void showWithHost (bool shown);
     void rememberHostFocus();
     void followKeyboardHolder();

@@ -1,4 +1,5 @@
 #include "plugin/ForeignWindowRequests.h"
+#include "plugin/DisplayLoss.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib-xcb.h>
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -32,8 +35,26 @@ Reply<T> take (T* reply, xcb_generic_error_t* error)
 
 // Replies read on the XCB connection may bring events with them, which wait
 // in XCB's queue; the X library takes them into its own, where the message
-// loop looks for events before it sleeps.
-void collectEvents (::Display* display) { juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading); }
+// loop looks for events before it sleeps. A request that found the server
+// gone leaves the X library nothing to read, and would have it tell the
+// host's I/O error handler.
+void collectEvents (::Display* display)
+{
+    if (! DisplayLoss::isLost (display))
+        juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading);
+}
+
+// The answer to a request on the display's XCB connection, or null when the
+// server answered with an error; the events read with it go on.
+template <typename Request, typename Answer, typename... Args>
+auto ask (::Display* display, Request request, Answer answer, Args... args)
+{
+    auto* connection = XGetXCBConnection (display);
+    xcb_generic_error_t* error = nullptr;
+    auto reply = take (answer (connection, request (connection, args...), &error), error);
+    collectEvents (display);
+    return reply;
+}
 
 bool checked (::Display* display, xcb_void_cookie_t cookie)
 {
@@ -48,10 +69,7 @@ bool checked (::Display* display, xcb_void_cookie_t cookie)
 // answered here: XQueryTree answers 0, the others do nothing.
 Status queryTree (::Display* display, ::Window window, ::Window* root, ::Window* parent, ::Window** children, unsigned* count)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply = take (xcb_query_tree_reply (connection, xcb_query_tree (connection, (xcb_window_t) window), &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_query_tree, xcb_query_tree_reply, (xcb_window_t) window);
     *children = nullptr;
     *count = 0;
     if (reply == nullptr)
@@ -88,6 +106,8 @@ void reparent (::Display* display, ::Window window, ::Window parent, int x, int 
 decltype (juce::X11Symbols::xChangeProperty) xlibChangeProperty = nullptr;
 decltype (juce::X11Symbols::xSendEvent) xlibSendEvent = nullptr;
 decltype (juce::X11Symbols::xCreateGC) xlibCreateGC = nullptr;
+decltype (juce::X11Symbols::xPutImage) xlibPutImage = nullptr;
+void (*beforeMap) (::Display*, unsigned long) = nullptr;
 
 // The framework answers another client's selection request with a property
 // on the requestor's window, which may be gone by then. Sent as the X library
@@ -173,27 +193,54 @@ void setWMIconName (::Display* display, ::Window window, XTextProperty* text)
     setTextProperty (display, window, text, XA_WM_ICON_NAME);
 }
 
-// The selection request's answer, the event that tells the requestor the
-// property is there: laid out on the wire as the X library lays it out. Any
-// other event is the X library's to send.
-Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask, XEvent* event)
+// An event laid out on the wire as the X library lays it out.
+template <typename WireEvent>
+Status sendChecked (::Display* display, ::Window window, Bool propagate, long mask, const WireEvent& event)
 {
-    if (event->type != SelectionNotify)
-        return xlibSendEvent (display, window, propagate, mask, event);
-    const auto& e = event->xselection;
-    xcb_selection_notify_event_t notify {};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = (xcb_timestamp_t) e.time;
-    notify.requestor = (xcb_window_t) e.requestor;
-    notify.selection = (xcb_atom_t) e.selection;
-    notify.target = (xcb_atom_t) e.target;
-    notify.property = (xcb_atom_t) e.property;
     char wire[32] = {};
-    static_assert (sizeof (notify) <= sizeof (wire));
-    std::memcpy (wire, &notify, sizeof (notify));
+    static_assert (sizeof (event) <= sizeof (wire));
+    std::memcpy (wire, &event, sizeof (event));
     checked (display, xcb_send_event_checked (XGetXCBConnection (display), (uint8_t) propagate, (xcb_window_t) window,
                                               (uint32_t) mask, wire));
     return 1;
+}
+
+// The events the framework and we send: the selection request's answer, the
+// event that tells the requestor the property is there, and the client
+// messages to the root (asks of a window manager), to the other end of a
+// drag and drop, and to our own message window. Any other event is the X
+// library's to send.
+Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask, XEvent* event)
+{
+    if (event->type == SelectionNotify)
+    {
+        const auto& e = event->xselection;
+        xcb_selection_notify_event_t notify {};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = (xcb_timestamp_t) e.time;
+        notify.requestor = (xcb_window_t) e.requestor;
+        notify.selection = (xcb_atom_t) e.selection;
+        notify.target = (xcb_atom_t) e.target;
+        notify.property = (xcb_atom_t) e.property;
+        return sendChecked (display, window, propagate, mask, notify);
+    }
+    const auto& e = event->xclient;
+    if (event->type != ClientMessage || (e.format != 8 && e.format != 16 && e.format != 32))
+        return xlibSendEvent (display, window, propagate, mask, event);
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = (uint8_t) e.format;
+    message.window = (xcb_window_t) e.window;
+    message.type = (xcb_atom_t) e.message_type;
+    if (e.format == 32)
+        for (int i = 0; i < 5; ++i)
+            message.data.data32[i] = (uint32_t) e.data.l[i];
+    else if (e.format == 16)
+        for (int i = 0; i < 10; ++i)
+            message.data.data16[i] = (uint16_t) e.data.s[i];
+    else
+        std::memcpy (message.data.data8, e.data.b, sizeof (message.data.data8));
+    return sendChecked (display, window, propagate, mask, message);
 }
 
 // The framework's property reads (a window's state as its events arrive, its
@@ -202,13 +249,9 @@ Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask
 int getWindowProperty (::Display* display, ::Window window, ::Atom property, long offset, long length, Bool remove, ::Atom type,
                        ::Atom* actualType, int* actualFormat, unsigned long* items, unsigned long* after, unsigned char** data)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie =
-        xcb_get_property (connection, remove != 0, (xcb_window_t) window, (xcb_atom_t) property, (xcb_atom_t) type,
-                          (uint32_t) std::max (0L, offset), (uint32_t) std::clamp (length, 0L, (long) UINT32_MAX));
-    auto reply = take (xcb_get_property_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_property, xcb_get_property_reply, (uint8_t) (remove != 0), (xcb_window_t) window,
+                      (xcb_atom_t) property, (xcb_atom_t) type, (uint32_t) std::max (0L, offset),
+                      (uint32_t) std::clamp (length, 0L, (long) UINT32_MAX));
     *actualType = None;
     *actualFormat = 0;
     *items = 0;
@@ -287,11 +330,7 @@ void unmapWindow (::Display* display, ::Window window)
 Status getGeometry (::Display* display, Drawable drawable, ::Window* root, int* x, int* y, unsigned* width, unsigned* height,
                     unsigned* border, unsigned* depth)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply =
-        take (xcb_get_geometry_reply (connection, xcb_get_geometry (connection, (xcb_drawable_t) drawable), &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_geometry, xcb_get_geometry_reply, (xcb_drawable_t) drawable);
     if (reply == nullptr)
         return 0;
     *root = reply->root;
@@ -306,17 +345,216 @@ Status getGeometry (::Display* display, Drawable drawable, ::Window* root, int* 
 
 Bool translateCoordinates (::Display* display, ::Window from, ::Window to, int x, int y, int* toX, int* toY, ::Window* child)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie = xcb_translate_coordinates (connection, (xcb_window_t) from, (xcb_window_t) to, (int16_t) x, (int16_t) y);
-    auto reply = take (xcb_translate_coordinates_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_translate_coordinates, xcb_translate_coordinates_reply, (xcb_window_t) from, (xcb_window_t) to,
+                      (int16_t) x, (int16_t) y);
     if (reply == nullptr)
         return False;
     *toX = reply->dst_x;
     *toY = reply->dst_y;
     *child = reply->child;
     return reply->same_screen;
+}
+
+// The framework's requests on its own windows, which another client may
+// destroy under it (a window-killing tool, a window manager on its way out)
+// while events that make it move, stack, map or watch them are still queued:
+// each as the X library sends it, checked.
+bool configure (::Display* display, ::Window window, uint16_t mask, const std::vector<uint32_t>& values)
+{
+    return checked (display,
+                    xcb_configure_window_checked (XGetXCBConnection (display), (xcb_window_t) window, mask, values.data()));
+}
+
+void moveResizeWindow (::Display* display, ::Window window, int x, int y, unsigned width, unsigned height)
+{
+    configure (display, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+               { (uint32_t) x, (uint32_t) y, width, height });
+}
+
+void resizeWindow (::Display* display, ::Window window, unsigned width, unsigned height)
+{
+    configure (display, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, { width, height });
+}
+
+// Each window below the one before it, as the X library restacks them.
+void restackWindows (::Display* display, ::Window* windows, int count)
+{
+    for (int i = 1; i < count; ++i)
+        configure (display, windows[i], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                   { (uint32_t) windows[i - 1], XCB_STACK_MODE_BELOW });
+}
+
+void mapWindow (::Display* display, ::Window window)
+{
+    if (beforeMap != nullptr)
+        beforeMap (display, window);
+    checked (display, xcb_map_window_checked (XGetXCBConnection (display), (xcb_window_t) window));
+}
+
+bool changeAttribute (::Display* display, ::Window window, uint32_t attribute, uint32_t value)
+{
+    return checked (display,
+                    xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window, attribute, &value));
+}
+
+void selectInput (::Display* display, ::Window window, long mask)
+{
+    changeAttribute (display, window, XCB_CW_EVENT_MASK, (uint32_t) mask);
+}
+
+int defineCursor (::Display* display, ::Window window, Cursor cursor)
+{
+    changeAttribute (display, window, XCB_CW_CURSOR, (uint32_t) cursor);
+    return 1;
+}
+
+// WM_CLASS as the X library writes it: the name and the class, each ended by a nul.
+void setClassHint (::Display* display, ::Window window, XClassHint* hint)
+{
+    std::string text;
+    text.append (hint->res_name != nullptr ? hint->res_name : "").push_back ('\0');
+    text.append (hint->res_class != nullptr ? hint->res_class : "").push_back ('\0');
+    changeProperty (display, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+}
+
+// A window made inside another (the editor's inside the host's, a key
+// helper inside the editor's) that may be gone: the new one then never
+// exists, and every request about it fails here in turn.
+::Window createWindow (::Display* display, ::Window parent, int x, int y, unsigned width, unsigned height, unsigned border,
+                       int depth, unsigned windowClass, Visual* visual, unsigned long mask, XSetWindowAttributes* attributes)
+{
+    auto* connection = XGetXCBConnection (display);
+    const auto window = xcb_generate_id (connection);
+    XSetWindowAttributes none {};
+    if (attributes == nullptr)
+    {
+        attributes = &none;
+        mask = 0;
+    }
+    // The values in the order of their bits in the mask, as the protocol lists them.
+    const std::pair<unsigned long, uint32_t> fields[] = {
+        { CWBackPixmap, (uint32_t) attributes->background_pixmap },
+        { CWBackPixel, (uint32_t) attributes->background_pixel },
+        { CWBorderPixmap, (uint32_t) attributes->border_pixmap },
+        { CWBorderPixel, (uint32_t) attributes->border_pixel },
+        { CWBitGravity, (uint32_t) attributes->bit_gravity },
+        { CWWinGravity, (uint32_t) attributes->win_gravity },
+        { CWBackingStore, (uint32_t) attributes->backing_store },
+        { CWBackingPlanes, (uint32_t) attributes->backing_planes },
+        { CWBackingPixel, (uint32_t) attributes->backing_pixel },
+        { CWOverrideRedirect, (uint32_t) attributes->override_redirect },
+        { CWSaveUnder, (uint32_t) attributes->save_under },
+        { CWEventMask, (uint32_t) attributes->event_mask },
+        { CWDontPropagate, (uint32_t) attributes->do_not_propagate_mask },
+        { CWColormap, (uint32_t) attributes->colormap },
+        { CWCursor, (uint32_t) attributes->cursor },
+    };
+    std::vector<uint32_t> values;
+    unsigned long sent = 0;
+    for (const auto& [bit, value] : fields)
+        if ((mask & bit) != 0)
+        {
+            values.push_back (value);
+            sent |= bit;
+        }
+    checked (display, xcb_create_window_checked (
+                          connection, (uint8_t) depth, window, (xcb_window_t) parent, (int16_t) x, (int16_t) y, (uint16_t) width,
+                          (uint16_t) height, (uint16_t) border, (uint16_t) windowClass,
+                          visual != nullptr ? (xcb_visualid_t) visual->visualid : 0, (uint32_t) sent, values.data()));
+    return window;
+}
+
+// The selection's requestor (our message window, or our window a drop
+// lands on) and owner (our message window) are ours, and may still go.
+void convertSelection (::Display* display, Atom selection, Atom target, Atom property, ::Window requestor, ::Time time)
+{
+    checked (display,
+             xcb_convert_selection_checked (XGetXCBConnection (display), (xcb_window_t) requestor, (xcb_atom_t) selection,
+                                            (xcb_atom_t) target, (xcb_atom_t) property, (xcb_timestamp_t) time));
+}
+
+void setSelectionOwner (::Display* display, Atom selection, ::Window owner, ::Time time)
+{
+    checked (display, xcb_set_selection_owner_checked (XGetXCBConnection (display), (xcb_window_t) owner, (xcb_atom_t) selection,
+                                                       (xcb_timestamp_t) time));
+}
+
+// A drag's grab on our window: a window gone is not viewable.
+int grabPointer (::Display* display, ::Window window, Bool ownerEvents, unsigned eventMask, int pointerMode, int keyboardMode,
+                 ::Window confineTo, Cursor cursor, ::Time time)
+{
+    auto reply = ask (display, xcb_grab_pointer, xcb_grab_pointer_reply, (uint8_t) ownerEvents, (xcb_window_t) window,
+                      (uint16_t) eventMask, (uint8_t) pointerMode, (uint8_t) keyboardMode, (xcb_window_t) confineTo,
+                      (xcb_cursor_t) cursor, (xcb_timestamp_t) time);
+    return reply != nullptr ? reply->status : GrabNotViewable;
+}
+
+// A drag asks about the window under the pointer and its source's window,
+// another client's.
+Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window* child, int* rootX, int* rootY, int* x, int* y,
+                   unsigned* mask)
+{
+    auto reply = ask (display, xcb_query_pointer, xcb_query_pointer_reply, (xcb_window_t) window);
+    if (reply == nullptr)
+        return False;
+    *root = reply->root;
+    *child = reply->child;
+    *rootX = reply->root_x;
+    *rootY = reply->root_y;
+    *x = reply->win_x;
+    *y = reply->win_y;
+    *mask = reply->mask;
+    return reply->same_screen;
+}
+
+Atom* listProperties (::Display* display, ::Window window, int* count)
+{
+    auto reply = ask (display, xcb_list_properties, xcb_list_properties_reply, (xcb_window_t) window);
+    *count = 0;
+    const int n = reply != nullptr ? xcb_list_properties_atoms_length (reply.get()) : 0;
+    // Freed by the caller with XFree, which is the C library's free.
+    auto* atoms = n > 0 ? static_cast<Atom*> (std::malloc (sizeof (Atom) * (size_t) n)) : nullptr;
+    if (atoms == nullptr)
+        return nullptr;
+    std::copy_n (xcb_list_properties_atoms (reply.get()), n, atoms);
+    *count = n;
+    return atoms;
+}
+
+// The blit of a painted area without shared memory (a remote display), sent
+// checked where the image is laid out as the server keeps that depth (the
+// framework makes it so) and fits one request; the X library sends the rest.
+void putImage (::Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY, int dstX, int dstY,
+               unsigned width, unsigned height)
+{
+    auto* connection = XGetXCBConnection (display);
+    const xcb_format_t* format = nullptr;
+    for (auto it = xcb_setup_pixmap_formats_iterator (xcb_get_setup (connection)); it.rem > 0; xcb_format_next (&it))
+        if (it.data->depth == image->depth)
+            format = it.data;
+    const bool plain = image->format == ZPixmap && format != nullptr && format->bits_per_pixel == image->bits_per_pixel
+                       && image->bits_per_pixel % 8 == 0 && format->scanline_pad % 8 == 0 && format->scanline_pad > 0
+                       && image->byte_order == ImageByteOrder (display) && srcX >= 0 && srcY >= 0
+                       && srcX + (int) width <= image->width && srcY + (int) height <= image->height;
+    const auto pad = plain ? (size_t) format->scanline_pad : 8;
+    const auto rowBytes = ((size_t) width * (size_t) image->bits_per_pixel + pad - 1) / pad * pad / 8;
+    if (! plain || (24 + rowBytes * height + 3) / 4 + 1 > xcb_get_maximum_request_length (connection))
+    {
+        xlibPutImage (display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
+        return;
+    }
+    const auto pixelBytes = (size_t) image->bits_per_pixel / 8;
+    std::vector<uint8_t> rows (rowBytes * height);
+    for (unsigned y = 0; y < height; ++y)
+        std::memcpy (rows.data() + y * rowBytes,
+                     image->data + (size_t) (srcY + (int) y) * (size_t) image->bytes_per_line + (size_t) srcX * pixelBytes,
+                     width * pixelBytes);
+    XFlushGC (display, gc);
+    checked (display,
+             xcb_put_image_checked (connection, XCB_IMAGE_FORMAT_Z_PIXMAP, (xcb_drawable_t) drawable,
+                                    (xcb_gcontext_t) XGContextFromGC (gc), (uint16_t) width, (uint16_t) height, (int16_t) dstX,
+                                    (int16_t) dstY, 0, (uint8_t) image->depth, (uint32_t) rows.size(), rows.data()));
 }
 
 // The framework paints a window through a graphics context it makes for that
@@ -438,6 +676,19 @@ void ForeignWindowRequests::installInFramework()
     x->xSetWMHints = &setWMHints;
     x->xSetWMName = &setWMName;
     x->xSetWMIconName = &setWMIconName;
+    x->xSetClassHint = &setClassHint;
+    x->xMoveResizeWindow = &moveResizeWindow;
+    x->xResizeWindow = &resizeWindow;
+    x->xRestackWindows = &restackWindows;
+    x->xMapWindow = &mapWindow;
+    x->xSelectInput = &selectInput;
+    x->xDefineCursor = &defineCursor;
+    x->xCreateWindow = &createWindow;
+    x->xConvertSelection = &convertSelection;
+    x->xSetSelectionOwner = &setSelectionOwner;
+    x->xGrabPointer = &grabPointer;
+    x->xQueryPointer = &queryPointer;
+    x->xListProperties = &listProperties;
     // The X library's own forms stay for what ours leave to them.
     if (x->xChangeProperty != &changeProperty)
         xlibChangeProperty = x->xChangeProperty;
@@ -445,10 +696,15 @@ void ForeignWindowRequests::installInFramework()
         xlibSendEvent = x->xSendEvent;
     if (x->xCreateGC != &createGC)
         xlibCreateGC = x->xCreateGC;
+    if (x->xPutImage != &putImage)
+        xlibPutImage = x->xPutImage;
     x->xChangeProperty = &changeProperty;
     x->xSendEvent = &sendEvent;
     x->xCreateGC = &createGC;
+    x->xPutImage = &putImage;
 }
+
+void ForeignWindowRequests::setBeforeMap (void (*marker) (::Display*, unsigned long)) { beforeMap = marker; }
 
 bool ForeignWindowRequests::queryParent (::Display* display, ::Window window, ::Window& parent, ::Window& root)
 {
@@ -464,12 +720,7 @@ namespace
 // The window's map state, or -1 when it is gone.
 int mapStateOf (::Display* display, ::Window window)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    auto reply =
-        take (xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, (xcb_window_t) window), &error),
-              error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_window_attributes, xcb_get_window_attributes_reply, (xcb_window_t) window);
     return reply != nullptr ? reply->map_state : -1;
 }
 } // namespace
@@ -487,20 +738,15 @@ bool ForeignWindowRequests::isMapped (::Display* display, ::Window window)
 
 bool ForeignWindowRequests::selectStructureEvents (::Display* display, ::Window window, bool propertiesToo)
 {
-    const uint32_t mask =
-        (uint32_t) XCB_EVENT_MASK_STRUCTURE_NOTIFY | (propertiesToo ? (uint32_t) XCB_EVENT_MASK_PROPERTY_CHANGE : 0u);
-    return checked (display, xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window,
-                                                                   XCB_CW_EVENT_MASK, &mask));
+    return changeAttribute (display, window, XCB_CW_EVENT_MASK,
+                            (uint32_t) XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                                | (propertiesToo ? (uint32_t) XCB_EVENT_MASK_PROPERTY_CHANGE : 0u));
 }
 
 bool ForeignWindowRequests::hasProperty (::Display* display, ::Window window, ::Atom property)
 {
-    auto* connection = XGetXCBConnection (display);
-    xcb_generic_error_t* error = nullptr;
-    const auto cookie =
-        xcb_get_property (connection, 0, (xcb_window_t) window, (xcb_atom_t) property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-    auto reply = take (xcb_get_property_reply (connection, cookie, &error), error);
-    collectEvents (display);
+    auto reply = ask (display, xcb_get_property, xcb_get_property_reply, (uint8_t) 0, (xcb_window_t) window,
+                      (xcb_atom_t) property, (xcb_atom_t) XCB_GET_PROPERTY_TYPE_ANY, (uint32_t) 0, (uint32_t) 0);
     return reply != nullptr && reply->type != XCB_ATOM_NONE;
 }
 

@@ -18,13 +18,20 @@ namespace ForeignWindowRequests
 // requests it makes about windows above or outside its own (the focus
 // checks' walk up the window tree, the focus itself, reparenting, the answer
 // to another client's selection request: a property on its window and the
-// event that tells it) and about its own, which another client may destroy
-// under it (the property reads, geometry and attributes its event handling
-// asks for, the size hints, hints and names it writes, unmapping and
-// destroying, and its painting: the graphics context and the shared-memory
-// blit). Message thread only; again after the framework loads the X library
-// anew.
+// event that tells it, a drag and drop's messages and questions to the other
+// end, the client messages to the root) and about its own, which another
+// client may destroy under it (the property reads, geometry and attributes
+// its event handling asks for, the size hints, hints, names and class it
+// writes, moving, resizing and restacking, mapping, unmapping, making a
+// window inside one and destroying, the events and cursor it selects, the
+// selections it owns and asks for, a drag's grab, and its painting: the
+// graphics context and the blit, shared or not). Message thread only; again
+// after the framework loads the X library anew.
 void installInFramework();
+
+// Called with each window of the framework's just before it is mapped (one
+// at a time: a later call replaces the earlier).
+void setBeforeMap (void (*marker) (_XDisplay*, unsigned long window));
 
 // The window's parent and root; false when the window is gone.
 bool queryParent (_XDisplay*, unsigned long, unsigned long& parent, unsigned long& root);

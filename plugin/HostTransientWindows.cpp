@@ -27,8 +27,6 @@ struct Follower
 };
 std::vector<Follower> followers;
 
-juce::X11Symbols::XMapWindow frameworkMapWindow = nullptr;
-
 // The parent of a window, or 0 when the window is gone: the windows above
 // the editor's are the host's and a window manager's, which may go any time.
 ::Window parentOf (::Display* display, ::Window window, ::Window& root)
@@ -114,14 +112,6 @@ void markAsHosts (::Display* display, ::Window window)
     // Menus and a text field being edited are placed by their owners.
     if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
         centreOver (peer->getComponent(), display, editor, *owner.window, editorPeer->getPlatformScaleFactor());
-}
-
-// The framework maps every window of its own through its table of X functions.
-void mapWindow (::Display* display, ::Window window)
-{
-    markAsHosts (display, window);
-    if (frameworkMapWindow != nullptr)
-        frameworkMapWindow (display, window);
 }
 
 // The process's shown top-level window among the root's children or, under a
@@ -274,11 +264,38 @@ std::vector<::Window> holdersOf (::Display* display, juce::Component& editorWind
     return held;
 }
 
+// The window manager's window that we watch for its end, while an editor
+// waits for that window manager to say what it did with an unmapped window.
+::Window watchedManager = 0;
+
+// Whether a window manager runs on the window's screen (one holds the
+// screen's WM_Sn selection, as every one since the ICCCM's 2.0 does); its
+// window is then watched, so that its end, which leaves a window's last
+// WM_STATE standing for good, is looked at.
+bool watchWindowManager (::Display* display, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window parent = 0, root = 0;
+    if (! ForeignWindowRequests::queryParent (display, window, parent, root))
+        return false;
+    int screen = x->xDefaultScreen (display);
+    for (int i = 0; i < x->xScreenCount (display); ++i)
+        if (x->xRootWindow (display, i) == root)
+            screen = i;
+    const auto selection = x->xInternAtom (display, ("WM_S" + juce::String (screen)).toRawUTF8(), False);
+    const auto manager = selection != None ? x->xGetSelectionOwner (display, selection) : None;
+    if (manager == None || ! ForeignWindowRequests::selectStructureEvents (display, manager))
+        return false;
+    watchedManager = manager;
+    return true;
+}
+
 // Whether the host shows the editor: each of the host's windows that hold it
 // is mapped, the top-level one iconified instead being shown too. Unknown
-// while the top-level one is unmapped but its WM_STATE still says Normal: a
-// window manager unmaps first and then writes Iconic (a minimise) or
-// Withdrawn (a withdraw), and that change is looked at again.
+// while the top-level one is unmapped but its WM_STATE still says Normal and
+// a window manager runs: it unmaps first and then writes Iconic (a minimise)
+// or Withdrawn (a withdraw), and that change, or its end, is looked at
+// again. With none, nothing will write it: the window is hidden.
 std::optional<bool> hostShows (::Display* display, const std::vector<::Window>& held)
 {
     const auto wmState = juce::X11Symbols::getInstance()->xInternAtom (display, "WM_STATE", True);
@@ -291,31 +308,38 @@ std::optional<bool> hostShows (::Display* display, const std::vector<::Window>& 
             || ! ForeignWindowRequests::getLongs (display, window, wmState, wmState, state) || state.empty())
             return false;
         if (state[0] == NormalState)
-            return std::nullopt;
+            return watchWindowManager (display, window) ? std::nullopt : std::optional<bool> (false);
         if (state[0] != IconicState)
             return false;
     }
     return true;
 }
 
+// The editor hears whether the host shows it once the framework is done with
+// the event that may have changed it, unless the window manager is not done yet.
+void lookAgain (const Follower& follower)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (follower.window)] {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        for (auto& f : followers)
+            if (safe != nullptr && f.window == safe.getComponent() && display != nullptr && f.shownChanged)
+            {
+                f.held = holdersOf (display, *f.window);
+                if (const auto shown = hostShows (display, f.held))
+                    f.shownChanged (*shown);
+                return;
+            }
+    });
+}
+
 // A host's window that holds an editor's was unmapped, mapped or had its
-// WM_STATE changed: the editor hears whether it is shown once the framework
-// is done with the event, unless the window manager is not done yet.
+// WM_STATE changed, or the window manager ended: every editor it holds, or
+// every editor, looks again.
 void hostWindowChanged (::Window window)
 {
     for (const auto& follower : followers)
-        if (std::find (follower.held.begin(), follower.held.end(), window) != follower.held.end())
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (follower.window)] {
-                auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-                for (auto& f : followers)
-                    if (safe != nullptr && f.window == safe.getComponent() && display != nullptr && f.shownChanged)
-                    {
-                        f.held = holdersOf (display, *f.window);
-                        if (const auto shown = hostShows (display, f.held))
-                            f.shownChanged (*shown);
-                        return;
-                    }
-            });
+        if (window == watchedManager || std::find (follower.held.begin(), follower.held.end(), window) != follower.held.end())
+            lookAgain (follower);
 }
 
 // Whether the event changed a window's WM_STATE, the atom looked up once per
@@ -340,19 +364,19 @@ void seeEvent (::Display* display, XEvent& event)
 {
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window)
         forgetVanished (event.xdestroywindow.window);
-    if ((event.type == UnmapNotify || event.type == MapNotify || changesWindowState (display, event)) && ! followers.empty())
+    const bool managerEnded = event.type == DestroyNotify && event.xdestroywindow.window == watchedManager;
+    if ((event.type == UnmapNotify || event.type == MapNotify || changesWindowState (display, event) || managerEnded)
+        && ! followers.empty())
         hostWindowChanged (event.xany.window);
+    if (managerEnded)
+        watchedManager = 0;
 }
 
 void watchMappedWindows()
 {
     FrameworkEvents::watch (&seeEvent);
-    // The table is made anew when the framework loads the X library again.
-    auto* x = juce::X11Symbols::getInstance();
-    if (x->xMapWindow == &mapWindow)
-        return;
-    frameworkMapWindow = x->xMapWindow;
-    x->xMapWindow = &mapWindow;
+    // The framework maps every window of its own through the checked map.
+    ForeignWindowRequests::setBeforeMap (&markAsHosts);
 }
 } // namespace
 

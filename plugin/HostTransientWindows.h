@@ -26,7 +26,9 @@ void setOwner (juce::Component& editorWindow, const juce::String& windowClass);
 // whether the host shows the editor (a host may hide its window, or withdraw
 // its top-level one, without closing the editor; an iconified top-level
 // window still shows it). Nothing is heard while a window manager has
-// unmapped the top-level window but not yet said whether it iconified it.
+// unmapped the top-level window but not yet said whether it iconified it;
+// where none runs (no client owns the screen's WM_Sn selection), or once it
+// ends, nothing will say so, and the unmapped window hides the editor.
 void followHostWindows (juce::Component& editorWindow, std::function<void (bool shown)> shownChanged);
 
 void forget (juce::Component& editorWindow);

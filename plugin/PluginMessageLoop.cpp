@@ -1,16 +1,20 @@
 #include "plugin/PluginMessageLoop.h"
+#include "plugin/DisplayLoss.h"
 #include "plugin/ExitHook.h"
 #include "plugin/HostCallGate.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -56,7 +60,17 @@ void flushDisplay (::Display* display)
 ::Display* frameworkDisplay()
 {
     auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
-    return x != nullptr ? x->getDisplay() : nullptr;
+    auto* display = x != nullptr ? x->getDisplay() : nullptr;
+    DisplayLoss::guard (display);
+    return display;
+}
+
+// The framework's display while its connection holds: once the server has
+// gone, nothing of ours asks anything of it.
+::Display* liveFrameworkDisplay()
+{
+    auto* display = frameworkDisplay();
+    return display != nullptr && ! DisplayLoss::isLost (display) ? display : nullptr;
 }
 
 // Before the thread waits: the requests go out, which also reads what the
@@ -69,7 +83,7 @@ void flushDisplay (::Display* display)
 void settleDisplayBeforeWaiting()
 {
     auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = frameworkDisplay();
+    auto* display = liveFrameworkDisplay();
     if (display == nullptr || juce::juce_messageWindowHandle == 0)
         return;
     // A window paints nothing while one of its blits is pending, and the
@@ -97,8 +111,11 @@ void settleDisplayBeforeWaiting()
     // join the events it was to deliver in the queue, the socket quiet. From
     // a connection of its own it arrives on ours.
     if (wakeConnection == nullptr)
+    {
         wakeConnection = symbols->xOpenDisplay (DisplayString (display));
-    auto* sender = wakeConnection != nullptr ? wakeConnection : display;
+        DisplayLoss::guard (wakeConnection);
+    }
+    auto* sender = wakeConnection != nullptr && ! DisplayLoss::isLost (wakeConnection) ? wakeConnection : display;
     XEvent wake {};
     wake.xclient.type = ClientMessage;
     wake.xclient.window = juce::juce_messageWindowHandle;
@@ -109,8 +126,23 @@ void settleDisplayBeforeWaiting()
 
 void closeWakeConnection()
 {
-    if (wakeConnection != nullptr)
-        juce::X11Symbols::getInstance()->xCloseDisplay (std::exchange (wakeConnection, nullptr));
+    if (wakeConnection == nullptr)
+        return;
+    // Closing waits for the server's last answers: not from a server that has gone.
+    DisplayLoss::isLost (wakeConnection);
+    juce::X11Symbols::getInstance()->xCloseDisplay (std::exchange (wakeConnection, nullptr));
+}
+
+// Sleeps until one of the message loop's descriptors has something to read,
+// for the framework's own 2 s at most. The framework's wait would run what
+// arrived at once; this one lets the loop see whether the display's
+// connection broke before anything else asks the display about it.
+void waitForEvents()
+{
+    std::vector<pollfd> watched;
+    for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        watched.push_back ({ fd, POLLIN, 0 });
+    poll (watched.data(), (nfds_t) watched.size(), 2000);
 }
 
 // A reference to the module itself: the host's dlclose does not unmap it
@@ -278,8 +310,8 @@ private:
                 juce::ignoreUnused (read (fd, &count, sizeof (count)));
             });
         s.started = true;
-        // Sleeps in the framework's poll until a message, a timer or an X event
-        // arrives, so an idle plug-in costs no CPU; stop() wakes it.
+        // Sleeps until a message, a timer or an X event arrives, so an idle
+        // plug-in costs no CPU; stop() wakes it.
         for (;;)
         {
             auto expected = exitRequested;
@@ -290,7 +322,8 @@ private:
                 return;
             }
             settleDisplayBeforeWaiting();
-            juce::dispatchNextMessageOnSystemQueue (false);
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                waitForEvents();
         }
     }
 
@@ -433,6 +466,9 @@ bool PluginMessageLoop::enterHostThread (Clock::time_point deadline)
     holdsScopes = true;
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
         mm->setCurrentThreadAsMessageThread();
+    // The host's call works with the display: a server that went while our
+    // thread was not looking is noticed first.
+    liveFrameworkDisplay();
     return true;
 }
 
@@ -445,7 +481,7 @@ void PluginMessageLoop::leaveHostThread()
     // goes on, whether or not our thread starts again; the scopes are still
     // ours, and the lock is not held across a write that may wait.
     held.unlock();
-    if (auto* display = frameworkDisplay())
+    if (auto* display = liveFrameworkDisplay())
         flushDisplay (display);
     held.lock();
     holdsScopes = false;

@@ -151,20 +151,26 @@ if [ "$mode" = chooser ]; then
 fi
 if [ "$mode" = chooser ]; then
     # The framework's own chooser, whatever the machine has: a PATH on which
-    # neither desktop chooser is found (each folder holding one stands in
-    # links to everything else in it).
+    # neither desktop chooser is found. The folders holding one give way to
+    # one folder of links to what the host's launcher script runs from them
+    # (the host runs its own helpers by their full paths), made in a time that
+    # does not grow with the number of files those folders hold.
     path=
-    n=0
+    links="$work/path"
+    mkdir -p "$links"
     for folder in $(echo "$PATH" | tr ':' ' '); do
         if [ -e "$folder/zenity" ] || [ -e "$folder/kdialog" ]; then
-            n=$((n + 1))
-            mkdir -p "$work/path/$n"
-            for f in "$folder"/*; do
-                case "${f##*/}" in zenity | kdialog) ;; *) ln -s "$f" "$work/path/$n/" ;; esac
+            for program in basename cut grep ldd nm sed; do
+                if [ -x "$folder/$program" ] && [ ! -e "$links/$program" ]; then
+                    ln -s "$folder/$program" "$links/$program"
+                fi
             done
-            folder="$work/path/$n"
+            folder=$links
         fi
-        path="${path:+$path:}$folder"
+        case ":$path:" in
+            *":$folder:"*) ;;
+            *) path="${path:+$path:}$folder" ;;
+        esac
     done
     PATH="$path" "$ardour" -n -a "$session" > "$work/host.log" 2>&1 &
 else

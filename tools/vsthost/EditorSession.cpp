@@ -56,6 +56,25 @@ void expectOurErrorHandler()
     ++xErrors;
 }
 
+// The X server may go (or close a connection) while the host runs: as a
+// host that outlives its display does, the I/O error handler, also one per
+// process, notes it and returns, and our display's exit handler ends nothing.
+// A broken connection of the plug-in's comes here too unless the plug-in has
+// seen the server go first. Our X calls then do nothing; the session goes on.
+std::atomic<::Display*> hostDisplay { nullptr };
+std::atomic<bool> hostDisplayLost { false };
+std::atomic<bool> handlerHeardTheHosts { false }, handlerHeardAnother { false };
+
+int noteLostConnection (::Display* display)
+{
+    const bool ours = display == hostDisplay.load();
+    (ours ? handlerHeardTheHosts : handlerHeardAnother) = true;
+    std::cerr << "X connection lost (" << (ours ? "the host's" : "another in the process") << ")" << std::endl;
+    return 0;
+}
+
+void keepRunning (::Display*, void*) { hostDisplayLost = true; }
+
 // Errors on our connection are ours to ignore while one lives.
 struct ToleratedErrors
 {
@@ -303,6 +322,9 @@ public:
             return loadState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
         if (word == "audio")
             return audio (rest);
+        if (word == "lost")
+            return juce::String ("ok") + (handlerHeardTheHosts.load() ? " host" : "")
+                   + (handlerHeardAnother.load() ? " other" : "");
         return "error unknown command: " + word;
     }
 
@@ -545,6 +567,8 @@ private:
     // once the window is so (a minute at most), the editor idling meanwhile.
     juce::String showWindow (bool shown)
     {
+        if (hostDisplayLost.load())
+            return "error the X server has gone";
         if (shown)
             XMapWindow (display, window);
         else
@@ -693,6 +717,9 @@ int EditorSession::run (const juce::String& pluginPath, int instances)
         return 1;
     }
     XSetErrorHandler (countXError);
+    hostDisplay = display;
+    XSetIOErrorHandler (noteLostConnection);
+    XSetIOErrorExitHandler (display, keepRunning, nullptr);
     // Before the plug-in is loaded: it may write from its first call on.
     ProtocolOutput output;
     if (! output.begin())

@@ -30,6 +30,8 @@
 //   audio on [RATE [BLOCK]] | audio off   silence rendered in real time on an
 //                        audio thread of ours ("host audio"), default 48000 256
 //   audio blocks         how many blocks that thread has rendered: "ok N"
+//   lost                 the broken X connections the I/O error handler heard
+//                        of: "ok host other" (our own; another, the plug-in's)
 //   use N                the commands after it go to instance N (from 0)
 //   group                a main window of ours, and every instance's window put
 //                        in its window group (WM_HINTS), none transient for
@@ -42,7 +44,9 @@
 // the plug-in's connection too) takes any X protocol error as fatal: it
 // writes it to stderr and ends the process with status 3, so a session that
 // passes made none. A plug-in that replaces the handler is reported the same
-// way at the end (status 3).
+// way at the end (status 3). The X server's end ends nothing: the I/O error
+// handler writes "X connection lost" to stderr and returns, and the session
+// goes on rendering and answering (hide and show then answer an error).
 namespace EditorSession
 {
 int run (const juce::String& pluginPath, int instances = 1);

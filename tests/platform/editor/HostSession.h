@@ -19,39 +19,49 @@
 // run in place of its own wherever it finds one on the PATH.
 inline const juce::StringArray desktopChoosers { "zenity", "kdialog" };
 
+// The programs run by name with that PATH: the tests' input tool, where the
+// host is the test itself, and what a host's command line runs on its way to
+// the host tool (a private mount of the common data folder). The host tool
+// and the plug-in run none (the framework starts its helpers by their full paths).
+inline const juce::StringArray programsRunByName { "xdotool", "env", "unshare", "sh", "mount" };
+
 // A PATH like this process's on which neither desktop chooser is found, so
-// the plug-in shows the framework's own: each folder that holds one is
-// replaced by a folder of links to everything else in it.
+// the plug-in shows the framework's own: the folders that hold one give way
+// to one folder of links to the programs above found there, made in a time
+// that does not grow with the number of files those folders hold.
 inline juce::String pathWithoutDesktopChoosers()
 {
     static const juce::String path = [] {
-        juce::StringArray folders;
+        juce::StringArray folders, kept;
         folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
         const auto links = testsupport::testHome().getChildFile ("path-without-desktop-choosers");
-        for (int i = 0; i < folders.size(); ++i)
+        for (const auto& name : folders)
         {
-            const juce::File folder (folders[i]);
+            const juce::File folder (name);
             if (! folder.isDirectory()
                 || std::none_of (desktopChoosers.begin(), desktopChoosers.end(),
-                                 [&] (const juce::String& name) { return folder.getChildFile (name).exists(); }))
+                                 [&] (const juce::String& chooser) { return folder.getChildFile (chooser).exists(); }))
+            {
+                kept.add (name);
                 continue;
-            const auto stand = links.getChildFile (juce::String (i));
-            stand.createDirectory();
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-                if (! desktopChoosers.contains (entry.getFile().getFileName()))
-                    entry.getFile().createSymbolicLink (stand.getChildFile (entry.getFile().getFileName()), false);
-            folders.set (i, stand.getFullPathName());
+            }
+            if (! kept.contains (links.getFullPathName()) && links.createDirectory())
+                kept.add (links.getFullPathName());
+            for (const auto& program : programsRunByName)
+                if (folder.getChildFile (program).existsAsFile() && ! links.getChildFile (program).exists())
+                    folder.getChildFile (program).createSymbolicLink (links.getChildFile (program), false);
         }
-        return folders.joinIntoString (":");
+        return kept.joinIntoString (":");
     }();
     return path;
 }
 
-// What an xdotool command prints.
-inline juce::String xdotoolOutput (const juce::String& command)
+// What an xdotool command prints, on this process's display or another.
+inline juce::String xdotoolOutput (const juce::String& command, const std::string& display = {})
 {
     juce::String output;
-    if (auto* pipe = popen (("xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
+    const juce::String on = display.empty() ? juce::String() : "DISPLAY=" + juce::String (display) + " ";
+    if (auto* pipe = popen ((on + "xdotool " + command + " 2>/dev/null").toRawUTF8(), "r"))
     {
         char buffer[256];
         while (fgets (buffer, sizeof (buffer), pipe) != nullptr)

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xatom.h>
@@ -78,13 +79,16 @@ public:
                });
     }
 
-    ~WindowManager()
+    ~WindowManager() { end (SIGTERM); }
+
+    // Ended at once, as a crash ends it (SIGKILL), or asked to (SIGTERM).
+    void end (int signal = SIGKILL)
     {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
+        if (pid <= 0)
+            return;
+        kill (pid, signal);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
     }
 
 private:
@@ -209,15 +213,19 @@ private:
     std::thread busy;
 };
 
-// A window manager of the test's own, on a thread: it maps what asks to be
-// mapped, iconifies on request and activates as a pager asks, but is slow to
-// say so: between unmapping a window and writing its WM_STATE (Iconic for a
-// minimise, Withdrawn for a client's withdraw) it takes `pause`, as a busy
-// window manager may. No frames: the host's window stays a child of the root.
+// A window manager of the test's own, on a thread: it holds the screen's
+// WM_S0 selection, maps what asks to be mapped, iconifies on request and
+// activates as a pager asks, but is slow to say so: between unmapping a
+// window and writing its WM_STATE (Iconic for a minimise, Withdrawn for a
+// client's withdraw) it takes `pause`, as a busy window manager may. One that
+// ends at a withdraw ends there instead of writing it, as a window manager
+// that crashes. No frames: the host's window stays a child of the root.
 class SlowWindowManager
 {
 public:
-    explicit SlowWindowManager (std::chrono::milliseconds p) : pause (p) {}
+    explicit SlowWindowManager (std::chrono::milliseconds p, bool endsAtAWithdraw = false)
+        : pause (p), endsAtWithdraw (endsAtAWithdraw)
+    {}
 
     bool start()
     {
@@ -238,6 +246,21 @@ public:
                          reinterpret_cast<const unsigned char*> (&check), 1);
         XChangeProperty (display, root, XInternAtom (display, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*> (&activeWindow), 1);
+        XSetSelectionOwner (display, XInternAtom (display, "WM_S0", False), check, CurrentTime);
+        // The windows already shown are its own now, as a window manager that
+        // starts late takes them.
+        ::Window parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree (display, root, &parent, &parent, &children, &count) != 0)
+            for (unsigned i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes {};
+                if (children[i] != check && XGetWindowAttributes (display, children[i], &attributes) != 0
+                    && attributes.map_state == IsViewable && ! attributes.override_redirect)
+                    setState (children[i], NormalState);
+            }
+        if (children != nullptr)
+            XFree (children);
         XSync (display, False);
         thread = std::thread ([this] { run(); });
         return true;
@@ -274,6 +297,9 @@ private:
             XNextEvent (display, &event);
             handle (event);
         }
+        // Its windows, the selection's owner among them, go with its connection.
+        if (ended)
+            XCloseDisplay (std::exchange (display, nullptr));
     }
 
     void handle (XEvent& event)
@@ -319,11 +345,19 @@ private:
         {
             // The client took its window down itself: withdrawn.
             std::this_thread::sleep_for (pause);
+            if (endsAtWithdraw)
+            {
+                ended = true;
+                running = false;
+                return;
+            }
             setState (event.xunmap.window, WithdrawnState);
         }
     }
 
     std::chrono::milliseconds pause;
+    const bool endsAtWithdraw;
+    bool ended = false;
     ::Display* display = nullptr;
     Atom wmState = None, changeState = None, activeWindow = None;
     std::set<::Window> iconified;
@@ -482,6 +516,25 @@ protected:
     {
         if (display != nullptr)
             XCloseDisplay (display);
+    }
+
+    // The host window's WM_STATE, as the window manager last wrote it.
+    long windowState()
+    {
+        const auto wmState = XInternAtom (display, "WM_STATE", False);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = -1;
+        if (XGetWindowProperty (display, (::Window) window.getLargeIntValue(), wmState, 0, 2, False, wmState, &actual, &format,
+                                &items, &after, &data)
+                == Success
+            && data != nullptr && items >= 1 && format == 32)
+            state = *reinterpret_cast<long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return state;
     }
 
     ::Display* display = nullptr;
@@ -671,33 +724,48 @@ bool answersAClick (HostSession& host, const juce::String& window, const char* b
 } // namespace
 
 // Another client (a window-killing tool, a crashing window manager) destroys
-// the file chooser: the events still queued for it, which make the plug-in
-// ask about it, must not end the host, and the editor it made modal answers
-// clicks again.
+// the file chooser as it shows: the events still queued for it, which make
+// the plug-in ask about it, move it, raise it and mark it, must not end the
+// host, and the editor it made modal answers clicks again. The plug-in's
+// message thread is late, as on a loaded desktop, so that it is still
+// showing the window when the window goes; once the first chooser has been
+// made, as the first costs far more than any later one.
 TEST_F (SynthEditorUnderAWindowManager, ChooserDestroyedByAnotherClientLeavesTheHostAndTheEditorWorking)
 {
+    ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1"));
+    juce::String first;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return (first = windowNamed (chooserName)).isNotEmpty(); }))
+        << "no file chooser showed";
+    ASSERT_TRUE (xdotool ("mousemove --window " + first + " 300 200 click 1 key Escape"));
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return offTheScreen (display, first) && host.send ("windows") == "ok"; }))
+        << "the first chooser stayed";
     for (int round = 0; round < 3; ++round)
     {
-        ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
-        juce::String chooser;
-        ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
-            << "round " << round << ": no file chooser showed";
-        // As a window manager does on its way out: the window's state changed
-        // and its frame moved (told as the rules ask, by a sent event), then
-        // the window destroyed, before the plug-in reads either.
-        const auto gone = (::Window) chooser.getLargeIntValue();
-        const long iconic[] = { IconicState, 0 };
-        const auto wmState = XInternAtom (display, "WM_STATE", False);
-        XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
-        XEvent moved {};
-        moved.xconfigure.type = ConfigureNotify;
-        moved.xconfigure.event = moved.xconfigure.window = gone;
-        moved.xconfigure.x = moved.xconfigure.y = 40;
-        moved.xconfigure.width = 600;
-        moved.xconfigure.height = 500;
-        XSendEvent (display, gone, False, StructureNotifyMask, &moved);
-        XDestroyWindow (display, gone);
-        XSync (display, False);
+        {
+            const LateMessageThread late (host.getPid());
+            EXPECT_TRUE (late.isLate()) << "the plug-in's message thread was not found";
+            ASSERT_TRUE (xdotool ("mousemove --window " + window + " 395 396 click 1")) << "round " << round;
+            juce::String chooser;
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return (chooser = windowNamed (chooserName)).isNotEmpty(); }))
+                << "round " << round << ": no file chooser showed";
+            // As a window manager does on its way out: the window's state changed
+            // and its frame moved (told as the rules ask, by a sent event), then
+            // the window destroyed, before the plug-in reads either.
+            const auto gone = (::Window) chooser.getLargeIntValue();
+            const long iconic[] = { IconicState, 0 };
+            const auto wmState = XInternAtom (display, "WM_STATE", False);
+            XChangeProperty (display, gone, wmState, wmState, 32, PropModeReplace, (const unsigned char*) iconic, 2);
+            XEvent moved {};
+            moved.xconfigure.type = ConfigureNotify;
+            moved.xconfigure.event = moved.xconfigure.window = gone;
+            moved.xconfigure.x = moved.xconfigure.y = 40;
+            moved.xconfigure.width = 600;
+            moved.xconfigure.height = 500;
+            XSendEvent (display, gone, False, StructureNotifyMask, &moved);
+            XDestroyWindow (display, gone);
+            XSync (display, False);
+            ASSERT_EQ (host.send ("wait 300"), "ok") << "round " << round;
+        }
         EXPECT_TRUE (answersAClick (host, window, round % 2 == 0 ? matrixButton : synthesisButton))
             << "round " << round << ": the editor stayed blocked";
     }
@@ -1063,10 +1131,49 @@ TEST_F (SynthEditorUnderAWindowManager, HidingTheEditorsWindowCancelsItsSaveAsWi
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
+// A window manager that ends or starts while the editor is open. Where none
+// runs, an unmapped host window is hidden at once (nobody will write its
+// WM_STATE, which may still say Normal from one that ran); where one runs,
+// its WM_STATE tells a minimise from a withdraw.
+namespace
+{
+// The save-as window, with a name typed, goes with its editor when the host
+// withdraws its window, and a Return then writes nothing; shown again, the
+// editor's Save asks afresh and saves.
+void saveAsWindowGoesWhenTheHostHides (HostSession& host, ::Display* display, const juce::String& window,
+                                       const std::function<void()>& beforeTheHide, const char* when)
+{
+    const auto save = juce::String (saveButton).replace ("WIN", window);
+    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    ASSERT_TRUE (xdotool (save)) << when;
+    auto chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << when << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("type --delay 20 Typed")) << when;
+    beforeTheHide();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const auto before = entries();
+    ASSERT_EQ (host.send ("hide"), "ok") << when;
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
+        << when << ": the save-as window stayed when the host withdrew its window: " << host.send ("windows");
+    ASSERT_TRUE (xdotool ("key Return")) << when;
+    ASSERT_EQ (host.send ("wait 300"), "ok") << when;
+    EXPECT_EQ (entries(), before) << when << ": a file or folder was written";
+
+    ASSERT_EQ (host.send ("show"), "ok") << when;
+    ASSERT_TRUE (hostIdlesUntil (host, [&] { return editorShows (display, window); })) << when << ": the editor stayed hidden";
+    ASSERT_TRUE (xdotool (save)) << when;
+    chooser = chooserWithTheFocus();
+    ASSERT_TRUE (chooser.isNotEmpty()) << when << ": no chooser took the keyboard: " << whereTheKeyboardIs (host);
+    ASSERT_TRUE (xdotool ("type --delay 20 Afterwards") && xdotool ("key Return")) << when;
+    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("Afterwards.vkprst").existsAsFile(); }))
+        << when << ": the editor saved nothing after it showed again";
+}
+} // namespace
+
 // A window manager that unmaps a window it minimises before it says so in the
 // window's WM_STATE: the editor waits for the state before it takes the unmap
-// for a hide. Minimised and restored, its save-as window stays and takes a
-// typed name; withdrawn by the host, the window goes and writes nothing.
+// for a hide.
 class SynthEditorUnderASlowWindowManager : public SynthEditorUnderAWindowManager
 {
 protected:
@@ -1075,58 +1182,59 @@ protected:
         slowWindowManager = std::make_unique<SlowWindowManager> (std::chrono::milliseconds (1000));
     }
 
-    // The host window's WM_STATE, as the window manager last wrote it.
-    long windowState()
+    // Minimised and restored, the save-as window stays and takes a typed
+    // name; withdrawn by the host, the window goes and writes nothing.
+    void minimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt()
     {
-        const auto wmState = XInternAtom (display, "WM_STATE", False);
-        Atom actual = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long state = -1;
-        if (XGetWindowProperty (display, (::Window) window.getLargeIntValue(), wmState, 0, 2, False, wmState, &actual, &format,
-                                &items, &after, &data)
-                == Success
-            && data != nullptr && items >= 1 && format == 32)
-            state = *reinterpret_cast<long*> (data);
-        if (data != nullptr)
-            XFree (data);
-        return state;
+        ASSERT_TRUE (xdotool (juce::String (saveButton).replace ("WIN", window)));
+        const auto chooser = chooserWithTheFocus();
+        ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
+        ASSERT_TRUE (xdotool ("windowminimize " + window));
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == IconicState; })) << "the window was not iconified";
+        ASSERT_EQ (host.send ("wait 300"), "ok");
+        EXPECT_NE (host.send ("windows"), "ok") << "minimising the host's window cancelled the save-as window";
+        ASSERT_TRUE (xdotool ("windowmap " + window));
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == NormalState && editorShows (display, window); }));
+        ASSERT_TRUE (xdotool ("type --delay 20 AfterMinimising") && xdotool ("key Return"));
+        EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterMinimising.vkprst").existsAsFile(); }))
+            << "the save-as window took no name after its host's window came back";
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the chooser stayed";
+
+        // The next Save asks for a name again.
+        ASSERT_TRUE (presetFolder().getChildFile ("AfterMinimising.vkprst").deleteFile());
+        saveAsWindowGoesWhenTheHostHides (
+            host, display, window, [] {}, "withdrawn");
     }
 };
 
 TEST_F (SynthEditorUnderASlowWindowManager, MinimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt)
 {
-    const auto save = juce::String (saveButton).replace ("WIN", window);
-    const auto entries = [] { return presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    minimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt();
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
 
-    ASSERT_TRUE (xdotool (save));
-    auto chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
-    ASSERT_TRUE (xdotool ("windowminimize " + window));
-    ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == IconicState; })) << "the window was not iconified";
-    ASSERT_EQ (host.send ("wait 300"), "ok");
-    EXPECT_NE (host.send ("windows"), "ok") << "minimising the host's window cancelled the save-as window";
-    ASSERT_TRUE (xdotool ("windowmap " + window));
-    ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == NormalState && editorShows (display, window); }));
-    ASSERT_TRUE (xdotool ("type --delay 20 AfterMinimising") && xdotool ("key Return"));
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return presetFolder().getChildFile ("AfterMinimising.vkprst").existsAsFile(); }))
-        << "the save-as window took no name after its host's window came back";
-    ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; })) << "the chooser stayed";
+// The same window manager started once the editor is open: it takes the
+// host's window as it is, and from then on its WM_STATE decides.
+class SynthEditorUnderASlowWindowManagerStartedLater : public SynthEditorUnderASlowWindowManager
+{
+protected:
+    void SetUp() override
+    {
+        auto later = std::move (slowWindowManager);
+        withWindowManager = false;
+        SynthEditorUnderASlowWindowManager::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        slowWindowManager = std::move (later);
+        ASSERT_TRUE (slowWindowManager->start()) << "the stand-in window manager did not start";
+        ASSERT_TRUE (hostIdlesUntil (host, [&] { return windowState() == NormalState; }))
+            << "the window manager did not take the host's window";
+    }
+};
 
-    // The next Save asks for a name again.
-    ASSERT_TRUE (presetFolder().getChildFile ("AfterMinimising.vkprst").deleteFile());
-    const auto before = entries();
-    ASSERT_TRUE (xdotool (save));
-    chooser = chooserWithTheFocus();
-    ASSERT_TRUE (chooser.isNotEmpty()) << "no chooser took the keyboard: " << whereTheKeyboardIs (host);
-    ASSERT_TRUE (xdotool ("type --delay 20 Withdrawn"));
-    ASSERT_EQ (host.send ("hide"), "ok");
-    EXPECT_TRUE (hostIdlesUntil (host, [&] { return host.send ("windows") == "ok"; }))
-        << "the save-as window stayed when the host withdrew its window: " << host.send ("windows");
-    ASSERT_TRUE (xdotool ("key Return"));
-    ASSERT_EQ (host.send ("wait 300"), "ok");
-    EXPECT_EQ (entries(), before) << "a file or folder was written";
+TEST_F (SynthEditorUnderASlowWindowManagerStartedLater, MinimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt)
+{
+    minimisingKeepsTheSaveAsWindowAndWithdrawingCancelsIt();
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
@@ -1159,6 +1267,44 @@ TEST_F (SynthEditorWithoutAWindowManager, EditorShowsAgainWhenTheHostShowsItsWin
         })) << "the editor did not show again in round "
             << round + 1;
     }
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// Openbox ends (a crash) while the host shows its window; the host then
+// withdraws it, its WM_STATE still Normal.
+TEST_F (SynthEditorUnderAWindowManager, SaveAsWindowGoesWhenTheHostHidesItsWindowAfterTheWindowManagerEnded)
+{
+    saveAsWindowGoesWhenTheHostHides (
+        host, display, window,
+        [&] {
+            windowManager.end();
+            // Its frames gone, the host's window is the root's child again, and shows.
+            const auto selection = XInternAtom (display, "WM_S0", False);
+            ASSERT_TRUE (hostIdlesUntil (host, [&] {
+                return XGetSelectionOwner (display, selection) == None && shows (display, window);
+            })) << "the host's window did not show again after the window manager ended";
+            ASSERT_EQ (windowState(), NormalState);
+        },
+        "after the window manager ended");
+    EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
+}
+
+// The stand-in window manager, as the host withdraws its window, unmaps
+// nothing more and ends before it writes Withdrawn: the editor, which waited
+// for it, looks again when it ends.
+class SynthEditorUnderAWindowManagerThatEnds : public SynthEditorUnderAWindowManager
+{
+protected:
+    SynthEditorUnderAWindowManagerThatEnds()
+    {
+        slowWindowManager = std::make_unique<SlowWindowManager> (std::chrono::milliseconds (2000), true);
+    }
+};
+
+TEST_F (SynthEditorUnderAWindowManagerThatEnds, SaveAsWindowGoesWhenTheWindowManagerEndsBeforeSayingTheHostWithdrewIt)
+{
+    saveAsWindowGoesWhenTheHostHides (
+        host, display, window, [] {}, "with the window manager ending at the withdraw");
     EXPECT_EQ (host.finish(), 0) << "the host ended on an X error (see its stderr)";
 }
 
