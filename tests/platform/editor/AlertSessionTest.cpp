@@ -6,6 +6,7 @@
 // editor's window, its last button answers a click, and Save then asks for
 // a name again.
 #include "HostSession.h"
+#include "Openbox.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -18,47 +19,13 @@
 
 namespace
 {
-bool have (const char* tool) { return std::system ((juce::String ("command -v ") + tool + " >/dev/null").toRawUTF8()) == 0; }
+using testsupport::installed;
+using testsupport::Openbox;
 
 bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
 
 // This test's own X requests may ask about windows that are going.
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
-
-// Openbox on the test's X server while this lives, ready once it owns the
-// screen's window manager selection.
-class Openbox
-{
-public:
-    bool start (::Display* display)
-    {
-        pid = fork();
-        if (pid == 0)
-        {
-            execlp ("openbox", "openbox", "--sm-disable", (char*) nullptr);
-            _exit (127);
-        }
-        const auto selection = XInternAtom (display, "WM_S0", False);
-        return pid > 0 && testsupport::repeatUntil ([&] {
-                   if (XGetSelectionOwner (display, selection) != 0)
-                       return true;
-                   usleep (20000);
-                   return false;
-               });
-    }
-
-    ~Openbox()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid = -1;
-};
 
 const char* const chooserName = "Save current presets";
 const juce::Point<int> saveButton { 395, 396 }, browseButton { 377, 396 };
@@ -145,7 +112,7 @@ class AlertsInTheEditorWindow : public ::testing::TestWithParam<Setting>
 protected:
     void SetUp() override
     {
-        if (! have ("xdotool") || (GetParam().windowManager && ! have ("openbox")))
+        if (! installed ("xdotool") || (GetParam().windowManager && ! installed ("openbox")))
             GTEST_SKIP() << "xdotool or openbox is not installed (scripts/install-deps.sh)";
         XSetErrorHandler (ignoreXError);
         display = XOpenDisplay (nullptr);

@@ -3,6 +3,7 @@
 // host that keeps playing does. Nothing of the plug-in's may end the host:
 // it goes on rendering, closes the editor and exits cleanly.
 #include "HostSession.h"
+#include "Openbox.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -16,7 +17,7 @@
 
 namespace
 {
-bool installed (const char* tool) { return std::system ((juce::String ("command -v ") + tool + " >/dev/null").toRawUTF8()) == 0; }
+using testsupport::installed;
 
 // An X server of the test's own, which the test ends; the display the test
 // runs on stays.

@@ -608,12 +608,13 @@ TEST_F (EditorEmbedding, AModifierLetGoWhileTheHostHadTheKeyboardIsNotHeldForWha
         const char* key;
         const char* made; // what they make, or none
         int kind;
+        bool chooserStays; // the key leaves the chooser open, to be cancelled
     };
     const Case cases[] = {
-        { "the file name", nullptr, "Keyed", "Return", "Keyed", juce::File::findFiles },
+        { "the file name", nullptr, "Keyed", "Return", "Keyed", juce::File::findFiles, false },
         { "the New Folder question", "mousemove --window CHOOSER 60 476 click 1", "Made", "Return", "Made",
-          juce::File::findDirectories },
-        { "Escape", nullptr, nullptr, "Escape", nullptr, 0 },
+          juce::File::findDirectories, true },
+        { "Escape", nullptr, nullptr, "Escape", nullptr, 0, false },
     };
     for (const auto& c : cases)
     {
@@ -645,7 +646,9 @@ TEST_F (EditorEmbedding, AModifierLetGoWhileTheHostHadTheKeyboardIsNotHeldForWha
         if (c.made != nullptr)
         {
             EXPECT_TRUE (testsupport::pumpUntil ([&] { return made (c.made, c.kind); })) << c.what << ": nothing was made";
-            if (! gone (chooser))
+            // The saved name's file is written before its chooser goes, so
+            // whether it is still there says nothing: each case says.
+            if (c.chooserStays)
             {
                 ASSERT_TRUE (focusIn (chooser) && xdotool ("key Escape")) << c.what;
             }

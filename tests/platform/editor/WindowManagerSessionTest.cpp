@@ -5,6 +5,7 @@
 // the editor, the editor closed and opened. No request of the plug-in's may
 // fail in the host's handler: the host must live through all of it.
 #include "HostSession.h"
+#include "Openbox.h"
 #include "SessionState.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@
 
 namespace
 {
-bool installed (const char* tool) { return std::system ((juce::String ("command -v ") + tool + " >/dev/null").toRawUTF8()) == 0; }
+using testsupport::installed;
+using testsupport::Openbox;
 
 juce::String whereIs (const char* tool)
 {
@@ -50,50 +52,6 @@ juce::String whereIs (const char* tool)
 
 // This test's own X requests race the windows it destroys on purpose.
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
-
-// Openbox on the test's X server, for as long as this lives.
-class WindowManager
-{
-public:
-    bool start (::Display* display)
-    {
-        pid = fork();
-        if (pid == 0)
-        {
-            execlp ("openbox", "openbox", "--sm-disable", (char*) nullptr);
-            _exit (127);
-        }
-        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
-        return pid > 0 && testsupport::repeatUntil ([&] {
-                   Atom type = 0;
-                   int format = 0;
-                   unsigned long items = 0, after = 0;
-                   unsigned char* data = nullptr;
-                   XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                       &items, &after, &data);
-                   if (data != nullptr)
-                       XFree (data);
-                   if (items == 0)
-                       usleep (20000);
-                   return items > 0;
-               });
-    }
-
-    ~WindowManager() { end (SIGTERM); }
-
-    // Ended at once, as a crash ends it (SIGKILL), or asked to (SIGTERM).
-    void end (int signal = SIGKILL)
-    {
-        if (pid <= 0)
-            return;
-        kill (pid, signal);
-        waitpid (pid, nullptr, 0);
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-};
 
 // Another X client that, until stopped, maps a window, gives it the keyboard
 // focus and destroys it at once: the focus the plug-in reads may name a
@@ -538,7 +496,7 @@ protected:
     }
 
     ::Display* display = nullptr;
-    WindowManager windowManager;
+    Openbox windowManager;
     std::unique_ptr<SlowWindowManager> slowWindowManager; // in openbox's place, when set
     bool withWindowManager = true; // openbox, unless the stand-in is set
     int instances = 1; // in one host process, each with its editor open
