@@ -27,16 +27,28 @@ std::size_t heapHeld()
 }
 } // namespace
 
-void* operator new (std::size_t size)
+// The whole unaligned family is replaced: a library's own nothrow new (the
+// standard's stable sort takes its buffer so) must be freed by the delete here.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     if (countingAllocations)
         allocationsCounted.fetch_add (1);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new (std::size_t size)
+{
+    if (void* p = operator new (size, std::nothrow))
         return p;
     throw std::bad_alloc();
 }
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return operator new (size, std::nothrow); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 namespace
 {
