@@ -609,18 +609,8 @@ struct VoiceFilterLanes
     static constexpr int maxChunk = 64;
     void run (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n)
     {
-        Chunk& c = chunk;
-        prepareChunk (job, inputs, n, c);
-        // One lane in Normal quality keeps its state in place: there the copy measured slower.
-        if (W == 1 && job.normalQuality)
-            filterChunk (ladderState, job, inputs, n, c);
-        else
-        {
-            LadderState st = ladderState;
-            filterChunk (st, job, inputs, n, c);
-            ladderState = st;
-        }
-        finishChunk (job, inputs, offset, n, c);
+        prepareChunk (job, inputs, n, chunk);
+        filterAndFinish (job, inputs, offset, n);
     }
 
     // The same for two groups at once (of one layer, so of one quality): their
@@ -654,6 +644,23 @@ private:
         F results[maxChunk];
     };
     Chunk chunk; // a member, not a local: too large for the audio thread's stack
+
+    // Called after the chunk's preparation, not inside it, so that the two
+    // frames never stand on the stack at once: a host's audio thread may have little.
+    __attribute__ ((noinline)) void filterAndFinish (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n)
+    {
+        Chunk& c = chunk;
+        // One lane in Normal quality keeps its state in place: there the copy measured slower.
+        if (W == 1 && job.normalQuality)
+            filterChunk (ladderState, job, inputs, n, c);
+        else
+        {
+            LadderState st = ladderState;
+            filterChunk (st, job, inputs, n, c);
+            ladderState = st;
+        }
+        finishChunk (job, inputs, offset, n, c);
+    }
 
     LANE_STEP static F input (const float* __restrict inputs, int n, int field, int i)
     {

@@ -16,8 +16,8 @@ using enginetest::EngineHarness;
 namespace
 {
 // The stack of the host's thread: the optimised build fits in 20 KB of it;
-// the sanitized Debug build, whose frames are several times larger, fits
-// with under 1 KB to spare. A voice alone used to need more.
+// the sanitized Debug build, whose frames are several times larger, in 28 KB.
+// A voice alone used to need more.
 constexpr size_t hostStackBytes = 32 * 1024;
 
 struct StackCase
