@@ -19,7 +19,7 @@ bool LayerPathSwitches::hold (SynthLayer& layer, const LayerSettingLaw& law, flo
         ++i;
     // A value that changes nothing heard needs no dip, unless another of the
     // same setting waits, which it then replaces.
-    if (i == numHeld && law.changesSound != nullptr && ! law.changesSound (layer, y))
+    if (i == numHeld && ! law.changesSound (layer, y))
         return false;
     // Each law holds one place at most, and the table has fewer switches than places.
     if (i == numHeld)

@@ -69,20 +69,22 @@ std::pair<float*, float*> OutputPairSwitches::target (float* const* outputs, int
 void OutputPairSwitches::addMoving (float* const* outputs, int source, int32_t n)
 {
     const auto s = (size_t) source;
-    const float* left = scratch.data();
-    const float* right = left + maxBlock;
     auto& fade = fades[s];
     fade.renderInStretches (
         n,
         [&] (int32_t start, int32_t count, bool dipping) {
+            // The moved source waits in the scratch, which is ours to dip in place.
+            float* left = scratch.data() + start;
+            float* right = left + maxBlock;
+            if (dipping)
+                fade.apply (left, right, count);
             const auto pair = (size_t) current[s];
             float* outLeft = outputs[2 * pair] + start;
             float* outRight = outputs[2 * pair + 1] + start;
             for (int32_t i = 0; i < count; ++i)
             {
-                const float g = dipping ? fade.next() : 1.0f;
-                outLeft[i] += left[start + i] * g;
-                outRight[i] += right[start + i] * g;
+                outLeft[i] += left[i];
+                outRight[i] += right[i];
             }
             return count;
         },

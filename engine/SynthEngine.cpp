@@ -33,7 +33,8 @@ using namespace EngineUnits;
 static_assert (LayerInsertRack::maxBlock >= SynthEngine::maxBlockSize);
 static_assert (OutputPairSwitches::maxBlock >= SynthEngine::maxBlockSize
                && OutputPairSwitches::numSources == SynthEngine::numSources
-               && OutputPairSwitches::numLayers == SynthEngine::numLayers);
+               && OutputPairSwitches::numLayers == SynthEngine::numLayers
+               && 2 * OutputPairSwitches::numPairs == SynthEngine::numOutputChannels);
 
 namespace
 {
@@ -1057,9 +1058,6 @@ bool SynthEngine::renderQuietReturns (float* const* outputs, int32_t n, bool any
             return false;
     }
 
-    // Returns that carry nothing move to their pairs at once.
-    for (int k = 0; k < numSendEffects; ++k)
-        outputSwitches.finish (numLayers + k);
     // The returns are zeros, and nobody reads the buses before the next block
     // clears them. Adding a zero (times a finite master) changes only a -0
     // output, which the caller's cleared buffers cannot hold while no layer

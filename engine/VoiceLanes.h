@@ -645,8 +645,8 @@ private:
     };
     Chunk chunk; // a member, not a local: too large for the audio thread's stack
 
-    // Called after the chunk's preparation, not inside it, so that the two
-    // frames never stand on the stack at once: a host's audio thread may have little.
+    // Out of line, so that the filter's locals take a frame of their own, not
+    // one under the chunk's preparation: a host's audio thread may have little stack.
     __attribute__ ((noinline)) void filterAndFinish (const VoiceLaneJob& job, const float* __restrict inputs, int offset, int n)
     {
         Chunk& c = chunk;

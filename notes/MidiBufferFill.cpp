@@ -24,6 +24,18 @@ void MidiBufferFill::append (juce::MidiBuffer& buffer, const juce::uint8* data, 
     std::memcpy (d + headerBytes, data, (size_t) numBytes);
 }
 
+void MidiBufferFill::appendUpTo (juce::MidiBuffer& buffer, juce::MidiBufferIterator& from, juce::MidiBufferIterator end, int last,
+                                 int shift)
+{
+    for (; from != end; ++from)
+    {
+        const auto event = *from;
+        if (event.samplePosition > last)
+            return;
+        append (buffer, event.data, event.numBytes, event.samplePosition - shift);
+    }
+}
+
 bool MidiBufferFill::isInTimeOrder (const juce::MidiBuffer& buffer) noexcept
 {
     int last = std::numeric_limits<int>::min();

@@ -15,6 +15,10 @@ namespace MidiBufferFill
 // caller keeps time order, or sorts the buffer once it is filled. Takes no
 // memory while the buffer has room reserved.
 void append (juce::MidiBuffer& buffer, const juce::uint8* data, int numBytes, int position);
+// Appends from's events up to position last (all of them for INT_MAX),
+// each shift earlier, moving from past them: how two buffers in time order
+// merge, or a block's events split into pieces.
+void appendUpTo (juce::MidiBuffer& buffer, juce::MidiBufferIterator& from, juce::MidiBufferIterator end, int last, int shift = 0);
 // Whether no event comes before an earlier one's position.
 bool isInTimeOrder (const juce::MidiBuffer& buffer) noexcept;
 } // namespace MidiBufferFill

@@ -2,6 +2,8 @@
 
 #include "notes/MidiBufferFill.h"
 
+#include <limits>
+
 MidiEventQueue::MidiEventQueue() : iterator (bufferA.cbegin())
 {
     bufferA.ensureSize ((size_t) (capacity * MidiEventTriage::bytesPerEvent));
@@ -31,12 +33,10 @@ void MidiEventQueue::addEvents (const juce::MidiBuffer& incoming)
         auto kept = current->cbegin();
         const auto keptEnd = current->cend();
         forEachShort (incoming, [&] (const juce::uint8* data, int numBytes, int position) {
-            for (; kept != keptEnd && (*kept).samplePosition <= position; ++kept)
-                MidiBufferFill::append (*spare, (*kept).data, (*kept).numBytes, (*kept).samplePosition);
+            MidiBufferFill::appendUpTo (*spare, kept, keptEnd, position);
             MidiBufferFill::append (*spare, data, numBytes, position);
         });
-        for (; kept != keptEnd; ++kept)
-            MidiBufferFill::append (*spare, (*kept).data, (*kept).numBytes, (*kept).samplePosition);
+        MidiBufferFill::appendUpTo (*spare, kept, keptEnd, std::numeric_limits<int>::max());
         std::swap (current, spare);
     }
     else

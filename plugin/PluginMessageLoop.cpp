@@ -231,7 +231,7 @@ public:
             return false;
         auto expected = running;
         state->phase.compare_exchange_strong (expected, exitRequested);
-        // It sleeps in the framework's poll until something arrives; a write
+        // It sleeps in its own poll (waitForEvents) until something arrives; a write
         // wakes it without a lock that a held thread might hold.
         if (state->wake >= 0)
         {

@@ -336,8 +336,9 @@ vst::IntPtr VstWrapper::setMains (bool on)
     scratch.setSize (juce::jmax (1, channels), maxBlockSize, false, true, false);
     channelPointers.assign ((std::size_t) channels, nullptr);
     hostEvents.clear();
-    // Room for what a block brings and what the processor adds to it.
-    blockMidi.ensureSize ((std::size_t) maxOutgoingEvents * MidiEventTriage::bytesPerEvent);
+    // Room for what the triage lets through a block, and for that with what
+    // the processor adds to it.
+    blockMidi.ensureSize ((std::size_t) MidiEventInbox::maxEvents * MidiEventTriage::bytesPerEvent);
     subMidi.ensureSize ((std::size_t) maxOutgoingEvents * MidiEventTriage::bytesPerEvent);
     outEvents.assign ((std::size_t) maxOutgoingEvents, vst::MidiEvent {});
     outListStorage.assign (sizeof (vst::EventList) + sizeof (vst::Event*) * (std::size_t) maxOutgoingEvents, 0);
@@ -613,8 +614,7 @@ void VstWrapper::processSubBlock (float** inputs, float** outputs, int offset, i
 
     // The part of the block's events that falls into this piece.
     subMidi.clear();
-    for (; next != blockMidi.cend() && (*next).samplePosition < offset + numSamples; ++next)
-        MidiBufferFill::append (subMidi, (*next).data, (*next).numBytes, (*next).samplePosition - offset);
+    MidiBufferFill::appendUpTo (subMidi, next, blockMidi.cend(), offset + numSamples - 1, offset);
 
     updatePosition (offset);
 

@@ -30,15 +30,6 @@ bool DeferredChanges::Batch::isEmpty() const noexcept
     return true;
 }
 
-int DeferredChanges::Batch::count() const noexcept
-{
-    int n = 0;
-    for (const auto& words : bits)
-        for (const auto word : words)
-            n += __builtin_popcountll (word);
-    return n;
-}
-
 int DeferredChanges::countPending() const noexcept
 {
     int count = 0;
@@ -63,9 +54,9 @@ bool DeferredChanges::take (Batch& batch) noexcept
     return true;
 }
 
-bool DeferredChanges::takeLayers (Batch& batch, std::uint32_t layers) noexcept
+int DeferredChanges::takeLayers (Batch& batch, std::uint32_t layers) noexcept
 {
-    bool any = false;
+    int count = 0;
     for (int L = 0; L < LayerParameterLayout::numLayers; ++L)
     {
         if ((layers & (1u << L)) == 0)
@@ -85,11 +76,11 @@ bool DeferredChanges::takeLayers (Batch& batch, std::uint32_t layers) noexcept
                     continue;
                 const auto taken = word.fetch_and (~mask, std::memory_order_acquire) & mask;
                 batch.bits[(size_t) k][(size_t) w] |= taken;
-                any = any || taken != 0;
+                count += __builtin_popcountll (taken);
             }
         }
     }
-    return any;
+    return count;
 }
 
 void DeferredChanges::putBack (Batch& batch) noexcept

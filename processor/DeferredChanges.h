@@ -58,7 +58,6 @@ public:
         std::uint32_t clears = 0;
 
         bool isEmpty() const noexcept;
-        int count() const noexcept;
         // Calls f (change) for at most limit marked changes, kind by kind
         // and lowest key first, unmarking each; the count of calls.
         template <typename Function>
@@ -90,8 +89,8 @@ public:
     bool take (Batch& batch) noexcept;
     // Moves only what is marked for the layers (bit L for layer L: its
     // copies' routes and its layer values) into the batch, which must be
-    // empty; the clears and every other change stay marked. False for none.
-    bool takeLayers (Batch& batch, std::uint32_t layers) noexcept;
+    // empty; the clears and every other change stay marked. How many it took.
+    int takeLayers (Batch& batch, std::uint32_t layers) noexcept;
     // Whether anything was marked since the last take (a hint: take decides).
     bool hasPending() const noexcept { return pending.load (std::memory_order_relaxed); }
     // How many changes are marked now (a snapshot while other threads mark).

@@ -113,13 +113,3 @@ void HeldNotes::dropNotes (std::uint32_t layers) noexcept
         slot = next;
     }
 }
-
-void HeldNotes::clear() noexcept
-{
-    count = 0;
-    while (lateHead >= 0)
-    {
-        late[(size_t) lateHead].layers = 0;
-        unlinkLate (lateHead);
-    }
-}

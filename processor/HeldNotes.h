@@ -38,7 +38,6 @@ public:
     // with it, so none is kept; their controllers' states stay.
     void dropNotes (std::uint32_t layers) noexcept;
     bool isEmpty() const noexcept { return count == 0 && numLate == 0; }
-    void clear() noexcept;
 
     // Hands on what waits for layers outside heldLayers(), asked again for
     // each entry (what is handed on may start a new reset): message (layers,

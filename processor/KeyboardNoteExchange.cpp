@@ -92,18 +92,14 @@ void KeyboardNoteExchange::exchange (juce::MidiBuffer& midi, int numSamples)
     // would look for each one's place from the start).
     merged.clear();
     auto next = midi.cbegin();
-    const auto mergeUpTo = [&] (int position) {
-        for (; next != midi.cend() && (*next).samplePosition <= position; ++next)
-            MidiBufferFill::append (merged, (*next).data, (*next).numBytes, (*next).samplePosition);
-    };
     for (int i = first; i < count; ++i)
     {
         const auto& note = taken[(size_t) i];
         const int position = juce::jlimit (0, numSamples - 1, juce::roundToInt ((note.time - firstTime) * scale));
-        mergeUpTo (position);
+        MidiBufferFill::appendUpTo (merged, next, midi.cend(), position);
         MidiBufferFill::append (merged, note.bytes.data(), (int) note.bytes.size(), position);
     }
-    mergeUpTo (std::numeric_limits<int>::max());
+    MidiBufferFill::appendUpTo (merged, next, midi.cend(), std::numeric_limits<int>::max());
     midi.clear();
     for (const auto meta : merged)
         MidiBufferFill::append (midi, meta.data, meta.numBytes, meta.samplePosition);

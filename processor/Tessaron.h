@@ -289,7 +289,8 @@ private:
     // end: their reset, as that end would make it (settleLayers), and their
     // values, a share at each of the fade's blocks but its last.
     void settleLayers (std::uint32_t layers);
-    void landSettledValues();
+    // At a block's start (n samples) while a fade runs.
+    void landSettledValues (int n);
     // samples of the fade were rendered (or will never be heard): at its end,
     // the one place it ends, the reset, then the load's values and the notes
     // that waited for it. Inside a block the values land over the samples
@@ -389,9 +390,6 @@ private:
     // at most landingPiece samples, so no one small block takes it all.
     static constexpr int maxDeferredChangesPerBlock = 256;
     int changesPerBlock = maxDeferredChangesPerBlock;
-    // The samples of the block that renders now, over which a share of the
-    // settled layers' values lands.
-    int blockSamples = 0;
     // Audio thread: those values while they are taken up, empty otherwise;
     // kept here rather than on the block's stack, which is the host's.
     DeferredChanges::Batch settledValues;

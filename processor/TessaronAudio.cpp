@@ -42,9 +42,11 @@ void Tessaron::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
     insideBlock.store (true, std::memory_order_relaxed);
     const int n = buffer.getNumSamples();
-    blockSamples = n;
     changesPerBlock = juce::jmax (maxDeferredChangesPerBlock, n);
-    applyDeferredChanges (changesPerBlock);
+    if (fadedReset.isFading())
+        landSettledValues (n);
+    else
+        applyDeferredChanges (changesPerBlock);
     releaseWaitingNotes();
 
     keyboardNotes.exchange (midiMessages, n);

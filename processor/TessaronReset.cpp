@@ -41,34 +41,30 @@ void Tessaron::settleLayers (std::uint32_t layers)
     // A layer that is silent hears nothing of its reset: it takes before the
     // fade's end what that end would give it, and its load's values land
     // while the rest fades (landSettledValues), so that end has less to land.
-    withEngine ([layers] (SynthEngine& e) {
-        for (int L = 0; L < numLayers; ++L)
-            if ((layers & (1u << L)) != 0)
-            {
-                e.getLayer (L).resetVoices();
-                e.silenceLayer (L);
-            }
-    });
     std::uint32_t clears = 0;
     for (int L = 0; L < numLayers; ++L)
         if ((layers & (1u << L)) != 0)
             clears |= DeferredChanges::firstLayerReset << L;
-    fadedReset.madeReset ({ .clears = clears }, true);
+    const FadedReset::Reset reset { .clears = clears };
+    makeReset (reset, true);
+    fadedReset.madeReset (reset, true);
 }
 
-void Tessaron::landSettledValues()
+void Tessaron::landSettledValues (int n)
 {
     // At the start of a block the fade renders, not of the one that took the
     // load up and started the fade, which often finds the sound's memory
     // cold after the host's thread loaded.
     settleLayers (fadedReset.takeSettling());
     const auto layers = fadedReset.getSettledLayers();
-    if (layers == 0 || ! deferredChanges.hasPending() || ! deferredChanges.takeLayers (settledValues, layers))
+    const int taken = layers != 0 && deferredChanges.hasPending() ? deferredChanges.takeLayers (settledValues, layers) : 0;
+    if (taken == 0)
         return;
     // Evenly over the fade's blocks but its last, which makes the reset and
     // lands the rest of the load: these have landed before it.
-    const int n = juce::jmax (blockSamples, 1), left = juce::jmax (fadedReset.samplesLeft() - n, n);
-    router.takeUp (settledValues, (int) (((std::int64_t) settledValues.count() * n + left - 1) / left));
+    n = juce::jmax (n, 1);
+    const int left = juce::jmax (fadedReset.samplesLeft() - n, n);
+    router.takeUp (settledValues, (int) (((std::int64_t) taken * n + left - 1) / left));
     deferredChanges.putBack (settledValues);
 }
 

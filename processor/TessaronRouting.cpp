@@ -177,12 +177,10 @@ void Tessaron::applyDeferredChanges (int limit)
 {
     if (fadedReset.isFading())
     {
-        // What waits goes to the new sound after the fade, but for the values
-        // of the layers the load found silent; with no block rendering, no one
-        // hears the rest of the fade.
-        if (isRendering())
-            landSettledValues();
-        else
+        // What waits goes to the new sound after the fade (a block lands the
+        // values of the layers the load found silent before: landSettledValues);
+        // with no block rendering, no one hears the rest of the fade.
+        if (! isRendering())
             passFade (fadedReset.samplesLeft());
         return;
     }

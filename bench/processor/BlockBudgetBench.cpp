@@ -199,19 +199,22 @@ public:
 
     // Eight notes on the sound loaded last, then this state loaded from the
     // host's thread while the audio thread waits for its next block; the
-    // notes struck again in that block, as a player who plays on does.
+    // notes struck again in that block, as a player who plays on does. Only
+    // a measured load counts: the others bring the first sound back.
     void loadOver (const juce::MemoryBlock& chunk, bool measured)
     {
         timer.run (heldChord (true));
         for (int i = 0; i < timer.blocksIn (0.2); ++i)
             timer.run (none);
         for (int i = 0; i < timer.blocksIn (0.1); ++i)
-            steady.push_back (timer.run (none));
+            if (const double spent = timer.run (none); measured)
+                steady.push_back (spent);
 
+        double chunkSeconds = 0.0;
         std::thread host ([&] {
             const auto start = std::chrono::steady_clock::now();
             plugin->dispatch (vst::opSetChunk, 0, (vst::IntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()));
-            setChunk.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            chunkSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         });
         host.join();
 
@@ -226,9 +229,10 @@ public:
                 highest = spent;
                 highestAt = i;
             }
-        faults = std::max (faults, threadFaults() - faults0);
         if (measured)
         {
+            faults = std::max (faults, threadFaults() - faults0);
+            setChunk.push_back (chunkSeconds);
             worst.push_back (highest);
             worstAt.push_back (1e3 * highestAt * timer.block / rate);
         }

@@ -47,7 +47,6 @@ void MapFileSaver::show (std::unique_ptr<Trelvik::AlertWindow> next)
     // its button is no longer on the stack then (see AlertWindow::Caller).
     alert = std::move (next);
     owner.addChildComponent (*alert);
-    alert->sendLookAndFeelChange();
     alert->show();
 }
 

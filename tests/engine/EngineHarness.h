@@ -2,8 +2,9 @@
 
 // A headless stand-in for the processor around SynthEngine: it loads the
 // parameter defaults from the PARAMETERS resource, pushes them the way the
-// processor does, starts and releases notes, routes the 11 sources to 11
-// output pairs and renders blocks. Used by the engine tests and benchmarks.
+// processor does, starts and releases notes, points the engine's 11 output
+// pairs at 11 pairs of its own and renders blocks. Used by the engine tests
+// and benchmarks.
 
 #include "engine/LayerVoiceParams.h"
 #include "parameters/ParameterIds.h"
@@ -162,8 +163,9 @@ public:
             layer (i).allocator.resetNotes();
     }
 
-    // Output pair (0..10) of a source: layers 0..7, then FX 1..3 as 8..10.
-    void route (int source, int pair) { routing[(size_t) source] = pair; }
+    // The harness's pair (0..10) that the engine's output pair enginePair is
+    // written into; each is at first its own.
+    void route (int enginePair, int pair) { routing[(size_t) enginePair] = pair; }
 
     // Renders n samples into freshly cleared pairs; returns nothing, read with pairLeft/pairRight.
     void render (int n)

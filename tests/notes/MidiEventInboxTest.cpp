@@ -42,7 +42,8 @@ TEST (MidiEventInbox, TheTriageChoosesOnceABlockWhateverTheNumberOfLists)
         int events, selections, kept;
     };
     // The room passes whole; of more, every key's release, the wheel's last
-    // move and as many earlier moves as the room holds.
+    // move and as many earlier moves as the room holds. The 5,000 twice: the
+    // block takes from each of the inbox's two sides in turn.
     int selections = 0;
     for (const auto c :
          { Case { MidiEventInbox::room, 0, MidiEventInbox::room }, Case { MidiEventInbox::room + 1, 1, MidiEventInbox::room },

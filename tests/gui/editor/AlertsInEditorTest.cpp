@@ -15,7 +15,6 @@
 #include "gui/editor/TessaronEditor.h"
 #include "processor/AudioProcessorEditorWrapper.h"
 #include "support/TestSupport.h"
-#include <functional>
 #include <gtest/gtest.h>
 
 using editortest::FakeChooser;

@@ -10,10 +10,7 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
-#include <csignal>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
 #include <X11/Xlib.h>
 
@@ -22,12 +19,9 @@ namespace
 using testsupport::installed;
 using testsupport::Openbox;
 
-bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
-
 // This test's own X requests may ask about windows that are going.
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
 
-const char* const chooserName = "Save current presets";
 const juce::Point<int> saveButton { 395, 396 }, browseButton { 377, 396 };
 // The first row of the preset browser's folder list (the folder "Mine"),
 // with the editor's keyboard shown; its window stands 11 pixels higher in
@@ -43,12 +37,6 @@ struct Setting
     bool windowManager;
     bool keyboard;
 };
-
-juce::File presetFolder()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-        .getChildFile ("Trelvik/Morvanta/Presets");
-}
 
 // A name of that many characters, as a user pastes one.
 juce::String nameOf (int length) { return juce::String::repeatedString ("Brightpad", length / 9 + 1).substring (0, length); }
@@ -149,12 +137,7 @@ protected:
     template <typename Condition>
     bool idleUntil (Condition&& holds)
     {
-        return testsupport::repeatUntil ([&] {
-            if (holds())
-                return true;
-            host.send ("wait 100");
-            return false;
-        });
+        return hostIdlesUntil (host, std::forward<Condition> (holds));
     }
 
     juce::Image shot()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -76,6 +77,19 @@ inline juce::String xdotoolOutput (const juce::String& command, const std::strin
 inline juce::String windowNamed (const juce::String& name)
 {
     return xdotoolOutput ("search --onlyvisible --name '^" + name + "$'").upToFirstOccurrenceOf ("\n", false, false);
+}
+
+// An xdotool command on the test's display; whether it succeeded.
+inline bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
+
+// The title of the editor's save-as window.
+inline const char* const chooserName = "Save current presets";
+
+// Where the plug-in keeps its presets in the test's home.
+inline juce::File presetFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+        .getChildFile ("Trelvik/Morvanta/Presets");
 }
 
 // The host tool's editor session, spoken to through its stdin and stdout.
@@ -228,3 +242,15 @@ private:
     std::string pending;
     juce::String lastCommand { "(start)" };
 };
+
+// Idles the host until the condition holds, a minute at most; whether it came to.
+template <typename Condition>
+bool hostIdlesUntil (HostSession& host, Condition&& holds)
+{
+    return testsupport::repeatUntil ([&] {
+        if (holds())
+            return true;
+        host.send ("wait 100");
+        return false;
+    });
+}

@@ -110,8 +110,6 @@ private:
     std::thread thread;
 };
 
-bool xdotool (const juce::String& command) { return std::system (("xdotool " + command).toRawUTF8()) == 0; }
-
 // The plug-in's message thread in the host kept late, as on a loaded
 // desktop: pinned to one core with the lowest share of it, beside a busy loop
 // of ours on that core. What the X server sends meanwhile piles up, and the
@@ -323,20 +321,6 @@ private:
     std::thread thread;
 };
 
-// Idles the host until the condition holds, a minute at most; whether it came to.
-template <typename Condition>
-bool hostIdlesUntil (HostSession& host, Condition&& holds)
-{
-    return testsupport::repeatUntil ([&] {
-        if (holds())
-            return true;
-        host.send ("wait 100");
-        return false;
-    });
-}
-
-const char* const chooserName = "Save current presets";
-
 // The window manager's stacking order of the windows it manages, bottom first.
 std::vector<long> stackingOrder (::Display* display)
 {
@@ -395,12 +379,6 @@ bool offTheScreen (::Display* display, const juce::String& dialog)
 // where the focus was.
 bool hasTheFocus (const juce::String& window) { return xdotoolOutput ("getwindowfocus") == window; }
 
-// Where the global preset that has no file yet is saved.
-juce::File presetFolder()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-        .getChildFile ("Trelvik/Morvanta/Presets");
-}
 } // namespace
 
 // The host tool with the editor open in a window of its own, under openbox.

@@ -9,7 +9,6 @@
 #include "notes/MidiEventTriage.h"
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
