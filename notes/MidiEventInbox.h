@@ -7,14 +7,23 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
+#include <mutex>
 
 // The host's MIDI events gathered for the next block, from whatever thread
-// sends them, in as many lists as it likes. Up to `room` events pass as they
-// came; of more, the triage (MidiEventTriage) chooses once, when the block
-// takes them. No event costs more for the many that came before it, and a
-// long list holds the lock the block takes for a short stretch of it at a
-// time and lets a waiting block in: the block takes what was gathered by
-// trading the side being filled for an empty one.
+// sends them, in as many lists as it likes. Each list lands whole in one
+// block: a block takes every list completed before it and nothing of one
+// still coming, without ever waiting for the thread that sends it. Up to
+// `room` events a block pass as they came; of more, the triage
+// (MidiEventTriage) chooses as each list completes.
+//
+// A list is gathered on a side of its own, then published with the lists
+// the block has not taken yet: while those wait, the list and they are
+// merged onto a fresh side that replaces them in one atomic step, or, should
+// the block take them meanwhile, the list alone is published. So what waits
+// for the block is always whole, and the block takes it by swapping it out.
+// A list costs its own events, and while the room is full also those kept
+// for the block so far (at most maxEvents): the triage chooses again.
 class MidiEventInbox
 {
 public:
@@ -29,73 +38,87 @@ public:
 
     // Any thread: the events forEach passes as visit (data, numBytes,
     // position), positions of 0 or more, after those added before. Messages
-    // longer than three bytes are ignored.
+    // longer than three bytes are ignored. Threads adding at once wait for
+    // one another; the block never waits for them.
     template <typename ForEach>
     void add (ForEach&& forEach);
 
-    // The block's thread: everything added since it last took, in time order,
-    // positions clamped into the block's numSamples, into out (cleared first;
-    // with room for maxEvents, it never allocates).
+    // The block's thread, never waiting: every list completed so far, in time
+    // order, those at one position in the order they came, positions clamped
+    // into the block's numSamples, into out (cleared first; with room for
+    // maxEvents, it never allocates).
     void take (juce::MidiBuffer& out, int numSamples);
-    // Drops everything added; no block takes meanwhile.
+    // Any thread, never waiting: drops the lists completed so far.
     void clear();
 
     // How often the triage chose, for the tests.
-    int getNumSelections() const noexcept { return numSelections; }
+    int getNumSelections() const noexcept { return numSelections.load (std::memory_order_relaxed); }
 
 private:
-    // One side: the events as they came while they fit, then the triage's.
+    // Events in time order once published, and while being gathered the
+    // events of one list as they came.
     struct Side
     {
         Side();
-        void add (const juce::uint8* data, int numBytes, int position) noexcept
-        {
-            if (triaged)
-                triage.add (data, numBytes, position);
-            else if (count < room)
-                keep (data, numBytes, position);
-            else
-                overflow (data, numBytes, position);
-        }
-        void keep (const juce::uint8* data, int numBytes, int position) noexcept;
-        // One past the room: the triage takes over, from the first event.
-        void overflow (const juce::uint8* data, int numBytes, int position) noexcept;
+        void append (const juce::uint8* data, int numBytes, int position) noexcept;
         void clear() noexcept;
 
         juce::MidiBuffer events;
         int count = 0, lastPosition = 0;
-        bool inOrder = true, triaged = false;
-        MidiEventTriage triage { room };
+        bool inOrder = true;
     };
 
-    // Events added between two chances for the block to take the lock.
-    static constexpr int eventsPerLock = 256;
+    // A list being gathered, and two waiting lists' merge, beside the side
+    // published and the one the block may still be reading.
+    static constexpr int numSides = 4;
+    static constexpr int none = -1;
 
-    juce::SpinLock lock;
-    std::atomic<bool> blockWaits { false };
-    std::array<Side, 2> sides;
-    Side* filling = &sides[0]; // under the lock
+    // Under adding: a side neither published nor read by the block, emptied.
+    int claim() noexcept;
+    void release (int side) noexcept { freeSides.fetch_or (1u << side, std::memory_order_release); }
+    // Under adding: the side holds a list as it came, events of which beyond
+    // the room went to the triage; it is left in time order.
+    void finish (Side& side, bool triaged);
+    // Under adding: what waits for the block, and into, merged in time order.
+    void merge (const Side& waiting, const Side& list, Side& into);
+    void publish (int list);
+
+    std::array<Side, numSides> sides;
+    // The side that waits for the block, or none; only add sets it.
+    std::atomic<int> ready { none };
+    std::atomic<unsigned> freeSides { (1u << numSides) - 1u };
+    std::atomic<int> numSelections { 0 };
+
+    // What the threads that add share.
+    std::mutex adding;
+    MidiEventTriage triage { room };
     MidiBufferSorter sorter { maxEvents };
-    int numSelections = 0;
 };
 
 template <typename ForEach>
 void MidiEventInbox::add (ForEach&& forEach)
 {
-    lock.enter();
-    Side* side = filling;
-    int inStretch = 0;
+    const std::lock_guard<std::mutex> sl (adding);
+    const int list = claim();
+    Side& side = sides[(size_t) list];
+    bool triaged = false;
     forEach ([&] (const juce::uint8* data, int numBytes, int position) {
-        if (++inStretch == eventsPerLock)
+        if (triaged)
+            triage.add (data, numBytes, position);
+        else if (side.count < room || ! MidiEventTriage::isShort (numBytes))
+            side.append (data, numBytes, position);
+        else
         {
-            lock.exit();
-            while (blockWaits.load (std::memory_order_acquire))
-                juce::Thread::yield();
-            lock.enter();
-            side = filling;
-            inStretch = 0;
+            // One past the room: the triage takes over, from the list's first event.
+            for (const auto meta : side.events)
+                triage.add (meta.data, meta.numBytes, meta.samplePosition);
+            triage.add (data, numBytes, position);
+            triaged = true;
         }
-        side->add (data, numBytes, position);
     });
-    lock.exit();
+    finish (side, triaged);
+    if (side.count == 0)
+        release (list);
+    else
+        publish (list);
 }

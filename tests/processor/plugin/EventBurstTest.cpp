@@ -9,10 +9,12 @@
 #include "notes/MidiEventTriage.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace eventburst
@@ -422,5 +424,44 @@ TEST (EventBurst, EveryEventOfABlockIsPassedOnToTheHostInOrder)
                          : 0;
     }
     EXPECT_EQ (misplaced, 0);
+}
+// A list a host thread sends while another renders lands whole in one block:
+// its note-off, listed first but placed after the note-on listed last, ends
+// the note, whether the list passes as it came or through the triage.
+TEST (EventBurst, AListSentFromAHostThreadWhileBlocksRenderLandsWhole)
+{
+    const double ratio = keyRatio();
+    for (const int count : { 300, 200000 })
+    {
+        List list { noteOff (1, 72, 100) };
+        addSweeps (list, count - 2, 20, 90);
+        list.push_back (noteOn (1, 72, 10));
+        int stuck = 0;
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            auto p = squareInstance();
+            ASSERT_NE (p, nullptr);
+            std::atomic<int> blocksRun { 0 };
+            std::atomic<bool> sent { false };
+            // The list goes out while blocks run: after a few, at a moment of
+            // the host thread's own choosing.
+            std::thread host ([&] {
+                while (blocksRun < 2 + trial % 3)
+                    std::this_thread::yield();
+                sendLists (*p, { list });
+                sent = true;
+            });
+            while (! sent)
+            {
+                run (*p, block);
+                ++blocksRun;
+            }
+            host.join();
+            const auto heard = soundingKeysAfter (*p, {}, ratio);
+            stuck += heard.count (72) > 0 ? 1 : 0;
+        }
+        std::printf ("a list of %d events sent during blocks: key 72 left on in %d of 20\n", count, stuck);
+        EXPECT_EQ (stuck, 0) << count << " events";
+    }
 }
 } // namespace eventburst
