@@ -1,108 +1,162 @@
 #include "notes/MidiEventInbox.h"
 
-MidiEventInbox::Side::Side() { events.ensureSize ((size_t) (maxEvents * MidiEventTriage::bytesPerEvent)); }
+#include <algorithm>
+
+MidiEventInbox::MidiEventInbox()
+{
+    chosen.ensureSize ((size_t) (maxEvents * MidiEventTriage::bytesPerEvent));
+    taken.ensureSize ((size_t) (maxEvents * MidiEventTriage::bytesPerEvent));
+}
 
 void MidiEventInbox::Side::append (const juce::uint8* data, int numBytes, int position) noexcept
 {
     if (! MidiEventTriage::isShort (numBytes))
         return;
-    MidiBufferFill::append (events, data, numBytes, position);
-    inOrder = inOrder && position >= lastPosition;
-    lastPosition = position;
-    ++count;
+    auto& e = events[(size_t) count++];
+    e.position = position;
+    e.size = (juce::uint8) numBytes;
+    std::copy (data, data + numBytes, e.bytes.begin());
 }
 
-void MidiEventInbox::Side::clear() noexcept
+MidiEventInbox::Waiting MidiEventInbox::Waiting::of (std::uint32_t word) noexcept
 {
-    events.clear();
-    count = lastPosition = 0;
-    inOrder = true;
+    return { (int) (word & 7u) - 1, (int) ((word >> 3) & 7u) - 1, (int) (word >> 6) };
+}
+
+std::uint32_t MidiEventInbox::Waiting::word() const noexcept
+{
+    return (std::uint32_t) (base + 1) | (std::uint32_t) (tail + 1) << 3 | (std::uint32_t) tailCount << 6;
 }
 
 int MidiEventInbox::claim() noexcept
 {
-    // Of the four sides the adding thread holds two at most, one waits and
-    // the block reads one: one is always free.
+    // The adding thread holds two sides at most, two wait and the block reads
+    // two: one is always free.
     const unsigned available = freeSides.load (std::memory_order_acquire);
     jassert (available != 0);
     const int side = __builtin_ctz (available);
     freeSides.fetch_and (~(1u << side), std::memory_order_acq_rel);
-    sides[(size_t) side].clear();
+    sides[(size_t) side].count = 0;
+    sides[(size_t) side].triaged = false;
     return side;
 }
 
-void MidiEventInbox::finish (Side& side, bool triaged)
+void MidiEventInbox::startTriage (Side& list) noexcept
 {
-    if (triaged)
+    for (int i = 0; i < list.count; ++i)
     {
-        triage.select (side.events);
-        side.count = side.events.getNumEvents();
-        side.inOrder = true;
-        numSelections.fetch_add (1, std::memory_order_relaxed);
+        const auto& e = list.events[(size_t) i];
+        triage.add (e.bytes.data(), e.size, e.position);
     }
-    else if (! side.inOrder)
-    {
-        sorter.sort (side.events);
-        side.inOrder = true;
-    }
+    list.count = 0;
+    list.triaged = true;
 }
 
-void MidiEventInbox::merge (const Side& waiting, const Side& list, Side& into)
+void MidiEventInbox::select (Side& side)
 {
-    if (waiting.count + list.count <= room)
-    {
-        // Both in time order: the waiting lists' events come first at a position.
-        auto from = waiting.events.cbegin();
-        for (const auto meta : list.events)
-        {
-            MidiBufferFill::appendUpTo (into.events, from, waiting.events.cend(), meta.samplePosition);
-            MidiBufferFill::append (into.events, meta.data, meta.numBytes, meta.samplePosition);
-        }
-        MidiBufferFill::appendUpTo (into.events, from, waiting.events.cend(), std::numeric_limits<int>::max());
-        into.count = waiting.count + list.count;
-        return;
-    }
-    for (const auto* side : { &waiting, &list })
-        for (const auto meta : side->events)
-            triage.add (meta.data, meta.numBytes, meta.samplePosition);
-    finish (into, true);
+    triage.select (chosen);
+    side.count = 0;
+    for (const auto meta : chosen)
+        side.append (meta.data, meta.numBytes, meta.samplePosition);
+    side.triaged = true;
+    numSelections.fetch_add (1, std::memory_order_relaxed);
 }
 
 void MidiEventInbox::publish (int list)
 {
-    // The merge's side is claimed before the waiting one is read, so it can
-    // be none the block has let go of meanwhile.
-    const int merged = claim();
-    int waiting = ready.load (std::memory_order_acquire);
-    if (waiting != none)
+    // The spare is claimed before what waits is read, so it can be none of
+    // the sides named there, even once the block has let go of them.
+    const int spare = claim();
+    const std::uint32_t word = ready.load (std::memory_order_acquire);
+    const auto waiting = Waiting::of (word);
+    const Side& side = sides[(size_t) list];
+    bool joined = false;
+    if (word != 0)
     {
-        merge (sides[(size_t) waiting], sides[(size_t) list], sides[(size_t) merged]);
-        if (ready.compare_exchange_strong (waiting, merged, std::memory_order_acq_rel))
-        {
-            release (waiting);
-            release (list);
-            return;
-        }
-        // The block took the waiting lists while they were merged.
+        if (! side.triaged && waiting.tailCount + side.count <= tailRoom (waiting))
+            joined = appendToTail (word, waiting, list, spare);
+        else
+            joined = triageAll (word, waiting, list, spare);
     }
-    release (merged);
-    ready.store (list, std::memory_order_release);
+    if (! joined)
+    {
+        // Nothing waited, or the block took it meanwhile: the list alone waits.
+        release (spare);
+        const bool isBase = side.triaged;
+        ready.store (Waiting { isBase ? list : -1, isBase ? -1 : list, isBase ? 0 : side.count }.word(),
+                     std::memory_order_release);
+    }
+}
+
+bool MidiEventInbox::appendToTail (std::uint32_t word, const Waiting& waiting, int list, int spare)
+{
+    const int tail = waiting.tail >= 0 ? waiting.tail : spare;
+    const Side& from = sides[(size_t) list];
+    Side& to = sides[(size_t) tail];
+    // Past the tail's end, which the block does not read.
+    std::copy_n (from.events.begin(), from.count, to.events.begin() + waiting.tailCount);
+    auto next = waiting;
+    next.tail = tail;
+    next.tailCount = waiting.tailCount + from.count;
+    if (! ready.compare_exchange_strong (word, next.word(), std::memory_order_acq_rel))
+        return false;
+    release (list);
+    if (tail != spare)
+        release (spare);
+    return true;
+}
+
+bool MidiEventInbox::triageAll (std::uint32_t word, const Waiting& waiting, int list, int spare)
+{
+    const auto feed = [this] (int side, int count) {
+        for (int i = 0; i < count && side >= 0; ++i)
+        {
+            const auto& e = sides[(size_t) side].events[(size_t) i];
+            triage.add (e.bytes.data(), e.size, e.position);
+        }
+    };
+    feed (waiting.base, waiting.base >= 0 ? sides[(size_t) waiting.base].count : 0);
+    feed (waiting.tail, waiting.tailCount);
+    feed (list, sides[(size_t) list].count);
+    select (sides[(size_t) spare]);
+    if (! ready.compare_exchange_strong (word, Waiting { spare, -1, 0 }.word(), std::memory_order_acq_rel))
+        return false;
+    release (waiting.base);
+    release (waiting.tail);
+    release (list);
+    return true;
 }
 
 void MidiEventInbox::take (juce::MidiBuffer& out, int numSamples)
 {
     out.clear();
-    const int taken = ready.exchange (none, std::memory_order_acq_rel);
-    if (taken == none)
+    const std::uint32_t word = ready.exchange (0, std::memory_order_acq_rel);
+    if (word == 0)
         return;
+    const auto waiting = Waiting::of (word);
+    // The base came before the tail: at one position its events stay first.
+    taken.clear();
+    const auto copy = [this] (int side, int count) {
+        for (int i = 0; i < count && side >= 0; ++i)
+        {
+            const auto& e = sides[(size_t) side].events[(size_t) i];
+            MidiBufferFill::append (taken, e.bytes.data(), e.size, e.position);
+        }
+    };
+    copy (waiting.base, waiting.base >= 0 ? sides[(size_t) waiting.base].count : 0);
+    copy (waiting.tail, waiting.tailCount);
+    release (waiting.base);
+    release (waiting.tail);
+
+    sorter.sort (taken);
     const int lastSample = juce::jmax (0, numSamples - 1);
-    for (const auto meta : sides[(size_t) taken].events)
+    for (const auto meta : taken)
         MidiBufferFill::append (out, meta.data, meta.numBytes, juce::jmin (lastSample, meta.samplePosition));
-    release (taken);
 }
 
 void MidiEventInbox::clear()
 {
-    if (const int dropped = ready.exchange (none, std::memory_order_acq_rel); dropped != none)
-        release (dropped);
+    const auto waiting = Waiting::of (ready.exchange (0, std::memory_order_acq_rel));
+    release (waiting.base);
+    release (waiting.tail);
 }

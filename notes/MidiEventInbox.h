@@ -7,23 +7,24 @@
 
 #include <array>
 #include <atomic>
-#include <limits>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 // The host's MIDI events gathered for the next block, from whatever thread
 // sends them, in as many lists as it likes. Each list lands whole in one
 // block: a block takes every list completed before it and nothing of one
-// still coming, without ever waiting for the thread that sends it. Up to
-// `room` events a block pass as they came; of more, the triage
-// (MidiEventTriage) chooses as each list completes.
+// still coming, and never waits for the thread that sends. Up to `room`
+// events a block pass as they came; of more, the triage (MidiEventTriage)
+// chooses on the sending thread, once for each room's worth of events.
 //
-// A list is gathered on a side of its own, then published with the lists
-// the block has not taken yet: while those wait, the list and they are
-// merged onto a fresh side that replaces them in one atomic step, or, should
-// the block take them meanwhile, the list alone is published. So what waits
-// for the block is always whole, and the block takes it by swapping it out.
-// A list costs its own events, and while the room is full also those kept
-// for the block so far (at most maxEvents): the triage chooses again.
+// What waits for the block is a base, the triage's choice in time order, and
+// a tail of whole lists as they came, named with the tail's length in one
+// atomic word. A list is gathered on a side of its own, then written past the
+// tail's end and made part of it by moving the end; should the block have
+// swapped out what waited meanwhile, the list starts a tail of its own.
+// When the tail's room is full, base, tail and list go through the triage
+// onto a new base that replaces them in one step.
 class MidiEventInbox
 {
 public:
@@ -32,7 +33,7 @@ public:
     // The most a block takes: the room, or what the triage keeps of more.
     static constexpr int maxEvents = juce::jmax (room, MidiEventTriage::minCapacity);
 
-    MidiEventInbox() = default;
+    MidiEventInbox();
     MidiEventInbox (const MidiEventInbox&) = delete;
     MidiEventInbox& operator= (const MidiEventInbox&) = delete;
 
@@ -55,43 +56,71 @@ public:
     int getNumSelections() const noexcept { return numSelections.load (std::memory_order_relaxed); }
 
 private:
-    // Events in time order once published, and while being gathered the
-    // events of one list as they came.
+    // A short message as it came, in eight bytes.
+    struct Event
+    {
+        int position = 0;
+        std::array<juce::uint8, 3> bytes {};
+        juce::uint8 size = 0;
+    };
+    // Room for a block's events: while the block may read a side, it reads
+    // only what was written before it was named, and nothing is written there.
     struct Side
     {
-        Side();
+        Side() : events ((size_t) maxEvents) {}
         void append (const juce::uint8* data, int numBytes, int position) noexcept;
-        void clear() noexcept;
 
-        juce::MidiBuffer events;
-        int count = 0, lastPosition = 0;
-        bool inOrder = true;
+        std::vector<Event> events;
+        int count = 0;
+        bool triaged = false;
     };
 
-    // A list being gathered, and two waiting lists' merge, beside the side
-    // published and the one the block may still be reading.
-    static constexpr int numSides = 4;
-    static constexpr int none = -1;
+    // What waits: base and tail sides (one more than their index, 0 for
+    // none) and the tail's length, in one word; 0 when nothing waits.
+    struct Waiting
+    {
+        int base = -1, tail = -1, tailCount = 0;
 
-    // Under adding: a side neither published nor read by the block, emptied.
+        static Waiting of (std::uint32_t word) noexcept;
+        std::uint32_t word() const noexcept;
+    };
+
+    // A list being gathered and a fresh tail or base beside two that wait
+    // and two the block may still be reading.
+    static constexpr int numSides = 6;
+
+    // Under adding: a side neither waiting nor read by the block, emptied.
     int claim() noexcept;
-    void release (int side) noexcept { freeSides.fetch_or (1u << side, std::memory_order_release); }
-    // Under adding: the side holds a list as it came, events of which beyond
-    // the room went to the triage; it is left in time order.
-    void finish (Side& side, bool triaged);
-    // Under adding: what waits for the block, and into, merged in time order.
-    void merge (const Side& waiting, const Side& list, Side& into);
+    void release (int side) noexcept
+    {
+        if (side >= 0)
+            freeSides.fetch_or (1u << side, std::memory_order_release);
+    }
+    // Under adding: one past the room, the list so far goes to the triage.
+    void startTriage (Side& list) noexcept;
+    // Under adding: the triage's choice onto the side, in time order.
+    void select (Side& side);
+    // Under adding: the list joins what waits for the block.
     void publish (int list);
+    // Each false when the block took what waited meanwhile.
+    bool appendToTail (std::uint32_t word, const Waiting& waiting, int list, int spare);
+    bool triageAll (std::uint32_t word, const Waiting& waiting, int list, int spare);
+    int tailRoom (const Waiting& waiting) const noexcept
+    {
+        return waiting.base < 0 ? room : maxEvents - sides[(size_t) waiting.base].count;
+    }
 
     std::array<Side, numSides> sides;
-    // The side that waits for the block, or none; only add sets it.
-    std::atomic<int> ready { none };
+    std::atomic<std::uint32_t> ready { 0 };
     std::atomic<unsigned> freeSides { (1u << numSides) - 1u };
     std::atomic<int> numSelections { 0 };
 
     // What the threads that add share.
     std::mutex adding;
     MidiEventTriage triage { room };
+    juce::MidiBuffer chosen;
+    // The block's own: what it took, put in time order.
+    juce::MidiBuffer taken;
     MidiBufferSorter sorter { maxEvents };
 };
 
@@ -101,22 +130,19 @@ void MidiEventInbox::add (ForEach&& forEach)
     const std::lock_guard<std::mutex> sl (adding);
     const int list = claim();
     Side& side = sides[(size_t) list];
-    bool triaged = false;
     forEach ([&] (const juce::uint8* data, int numBytes, int position) {
-        if (triaged)
+        if (side.triaged)
             triage.add (data, numBytes, position);
         else if (side.count < room || ! MidiEventTriage::isShort (numBytes))
             side.append (data, numBytes, position);
         else
         {
-            // One past the room: the triage takes over, from the list's first event.
-            for (const auto meta : side.events)
-                triage.add (meta.data, meta.numBytes, meta.samplePosition);
+            startTriage (side);
             triage.add (data, numBytes, position);
-            triaged = true;
         }
     });
-    finish (side, triaged);
+    if (side.triaged)
+        select (side);
     if (side.count == 0)
         release (list);
     else

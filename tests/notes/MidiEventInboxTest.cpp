@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -89,31 +90,43 @@ bool waitFor (const std::atomic<bool>& flag)
 }
 } // namespace
 
-// The room passes whole; of more, every key's release, the wheel's last move
-// and as many earlier moves as the room holds, however many lists bring
-// them. Neither gathering nor taking takes memory.
+// The room passes whole; of more, every key's release and the wheel's last
+// move, the triage choosing once for each room's worth however many lists
+// bring the events (a list of 50 past the room costs its own events, not the
+// room's). Neither gathering nor taking takes memory.
 TEST (MidiEventInbox, TheRoomPassesAsItCameAndTheTriageKeepsWhatMattersOfMore)
 {
     MidiEventInbox inbox;
     auto block = blockBuffer();
-    struct Case
+    for (const int events : { MidiEventInbox::room, MidiEventInbox::room + 1, 5000, 5000, 12000, 40000 })
     {
-        int events, kept;
-        bool chosen;
-    };
-    for (const auto c : { Case { MidiEventInbox::room, MidiEventInbox::room, false },
-                          Case { MidiEventInbox::room + 1, MidiEventInbox::room, true },
-                          Case { 5000, MidiEventInbox::room, true }, Case { 5000, MidiEventInbox::room, true } })
-    {
-        SCOPED_TRACE (c.events);
+        SCOPED_TRACE (events);
+        // Once past the room, then once each time the room beside the
+        // triage's choice fills.
+        const int most = events <= MidiEventInbox::room
+                             ? 0
+                             : 1 + (events - MidiEventInbox::room) / (MidiEventInbox::maxEvents - MidiEventInbox::room);
         const auto held = heapHeld();
         const int selections = inbox.getNumSelections();
-        addBurst (inbox, c.events);
+        addBurst (inbox, events);
         inbox.take (block, 512);
         EXPECT_EQ (heapHeld(), held);
-        EXPECT_EQ (inbox.getNumSelections() > selections, c.chosen);
-        EXPECT_EQ (block.getNumEvents(), c.kept);
+        EXPECT_LE (inbox.getNumSelections() - selections, most);
+        EXPECT_EQ (inbox.getNumSelections() > selections, events > MidiEventInbox::room);
         EXPECT_TRUE (MidiBufferFill::isInTimeOrder (block));
+        EXPECT_GE (block.getNumEvents(), juce::jmin (events, MidiEventInbox::room));
+        EXPECT_LE (block.getNumEvents(), MidiEventInbox::maxEvents);
+
+        std::set<int> released;
+        int lastWheel = -1;
+        for (const auto meta : block)
+            if ((meta.data[0] & 0xf0) == 0x80)
+                released.insert ((meta.data[0] & 0x0f) * 128 + meta.data[1]);
+            else
+                lastWheel = meta.data[2];
+        EXPECT_EQ ((int) released.size(), juce::jmin ((events + 1) / 2, 16 * 128));
+        EXPECT_EQ (lastWheel, (events - 1 - events % 2) % 128);
+
         inbox.take (block, 512);
         EXPECT_EQ (block.getNumEvents(), 0) << "a block takes what came once";
     }
@@ -228,4 +241,53 @@ TEST (MidiEventInbox, ListsSentWhileBlocksTakeLandWholeAndInOrder)
     EXPECT_EQ (expected, numLists);
     EXPECT_EQ (splitLists, 0);
     EXPECT_EQ (outOfOrder, 0);
+}
+
+// The same past the room, where the triage chooses as the lists come and
+// what waits is chosen again with each room's worth: each list's note-off
+// (listed first, placed after) and note-on (listed last) land in one block.
+TEST (MidiEventInbox, ListsPastTheRoomSentWhileBlocksTakeKeepEachListsNoteInOneBlock)
+{
+    constexpr int numLists = 3000, ahead = 24, fillers = 598;
+    MidiEventInbox inbox;
+    std::atomic<int> landed { 0 };
+    std::atomic<bool> stalled { false };
+    std::thread host ([&] {
+        for (int list = 0; list < numLists && ! stalled; ++list)
+        {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+            while (list - landed.load() >= ahead && ! (stalled = std::chrono::steady_clock::now() > limit))
+                std::this_thread::yield();
+            const int channel = (list / 128) % 16, key = list % 128;
+            inbox.add ([&] (auto&& visit) {
+                const juce::uint8 off[] = { (juce::uint8) (0x80 | channel), (juce::uint8) key, 0 };
+                visit (off, 3, 100);
+                for (int i = 0; i < fillers; ++i)
+                {
+                    const juce::uint8 wheel[] = { 0xb0, 1, (juce::uint8) (i % 128) };
+                    visit (wheel, 3, 20 + i % 60);
+                }
+                const juce::uint8 on[] = { (juce::uint8) (0x90 | channel), (juce::uint8) key, 100 };
+                visit (on, 3, 10);
+            });
+        }
+    });
+    auto block = blockBuffer();
+    int seen = 0, apart = 0;
+    while (seen < numLists && ! stalled)
+    {
+        inbox.take (block, 512);
+        std::set<int> ons, offs;
+        for (const auto meta : block)
+            if ((meta.data[0] & 0xe0) == 0x80)
+                ((meta.data[0] & 0xf0) == 0x90 ? ons : offs).insert ((meta.data[0] & 0x0f) * 128 + meta.data[1]);
+        apart += ons != offs ? 1 : 0;
+        seen += (int) offs.size();
+        landed = seen;
+    }
+    host.join();
+    EXPECT_FALSE (stalled);
+    EXPECT_EQ (seen, numLists);
+    EXPECT_EQ (apart, 0);
+    EXPECT_GT (inbox.getNumSelections(), 0);
 }
