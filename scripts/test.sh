@@ -29,13 +29,13 @@ cmake --build build -j"$jobs"
 
 if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
     # The tests that run several threads against one another: readers against
-    # the parameter writers, and the processor with host, audio and message
-    # threads at once.
+    # the parameter writers, the processor with host, audio and message
+    # threads at once, and host threads sending events while blocks take them.
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_TSAN=ON -DMORVANTA_BENCH=OFF "${tsan_flags[@]}"
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANTA_SANITIZE=ON -DMORVANTA_BENCH=OFF "${debug_flags[@]}"
     # The two sanitizer builds run side by side: each ends in a few long
     # framework files and links, so together they keep every core busy.
-    cmake --build build-tsan -j"$jobs" --target test_parameters test_processor >build-tsan/build.log 2>&1 &
+    cmake --build build-tsan -j"$jobs" --target test_parameters test_processor test_notes >build-tsan/build.log 2>&1 &
     tsan_build=$!
     cmake --build build-asan -j"$jobs"
     if ! wait "$tsan_build"; then
@@ -44,7 +44,7 @@ if [[ "${MORVANTA_SKIP_SANITIZERS:-0}" != 1 ]]; then
     fi
     tail -n 1 build-tsan/build.log
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" MORVANTA_STRESS_SECONDS=4 \
-        ctest --output-on-failure -j"$jobs" -R "^(ParameterConcurrency|TessaronThreads)\.")
+        ctest --output-on-failure -j"$jobs" -R "^(ParameterConcurrency|TessaronThreads|MidiEventInbox)\.")
 
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --output-on-failure -j"$jobs" -LE no-sanitizer)
