@@ -88,6 +88,37 @@ bool waitFor (const std::atomic<bool>& flag)
     }
     return true;
 }
+// A host thread sending lists flat out, send (list) for each, a few lists
+// ahead of those the blocks have landed at most (a minute's wait for them,
+// then it stalls).
+class PacedHost
+{
+public:
+    template <typename Send>
+    PacedHost (int numLists, int ahead, Send send)
+        : thread ([this, numLists, ahead, send] {
+              for (int list = 0; list < numLists && ! stalled; ++list)
+              {
+                  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+                  while (list - landed.load() >= ahead && ! (stalled = std::chrono::steady_clock::now() > limit))
+                      std::this_thread::yield();
+                  send (list);
+              }
+          })
+    {}
+    ~PacedHost() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> landed { 0 };
+    std::atomic<bool> stalled { false };
+
+private:
+    std::thread thread;
+};
 } // namespace
 
 // The room passes whole; of more, every key's release and the wheel's last
@@ -194,25 +225,14 @@ TEST (MidiEventInbox, ABlockTakesTheCompletedListsAndNothingOfOneStillComing)
 // each list's events at one position in their own order.
 TEST (MidiEventInbox, ListsSentWhileBlocksTakeLandWholeAndInOrder)
 {
-    constexpr int numLists = 4000, ahead = 8;
+    constexpr int numLists = 4000;
     MidiEventInbox inbox;
-    std::atomic<int> sent { 0 }, landed { 0 };
-    std::atomic<bool> stalled { false };
-    std::thread host ([&] {
-        for (int list = 0; list < numLists && ! stalled; ++list)
-        {
-            // A few lists ahead of the blocks at most, so what waits stays
-            // within the room and passes as it came.
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-            while (list - landed.load() >= ahead && ! (stalled = std::chrono::steady_clock::now() > limit))
-                std::this_thread::yield();
-            inbox.add ([&] (auto&& visit) { Tagged::visitList (list % 32, visit); });
-            sent = list + 1;
-        }
-    });
+    // Eight lists ahead at most, so what waits stays within the room and
+    // passes as it came.
+    PacedHost host (numLists, 8, [&] (int list) { inbox.add ([&] (auto&& visit) { Tagged::visitList (list % 32, visit); }); });
     auto block = blockBuffer();
     int expected = 0, splitLists = 0, outOfOrder = 0;
-    while (expected < numLists && ! stalled)
+    while (expected < numLists && ! host.stalled)
     {
         inbox.take (block, 512);
         // The lists are told apart modulo 32: their place after the first expected.
@@ -234,10 +254,10 @@ TEST (MidiEventInbox, ListsSentWhileBlocksTakeLandWholeAndInOrder)
         if (count > 0 && perList.rbegin()->first != count - 1)
             ++outOfOrder;
         expected += count;
-        landed = expected;
+        host.landed = expected;
     }
     host.join();
-    EXPECT_FALSE (stalled);
+    EXPECT_FALSE (host.stalled);
     EXPECT_EQ (expected, numLists);
     EXPECT_EQ (splitLists, 0);
     EXPECT_EQ (outOfOrder, 0);
@@ -248,33 +268,25 @@ TEST (MidiEventInbox, ListsSentWhileBlocksTakeLandWholeAndInOrder)
 // (listed first, placed after) and note-on (listed last) land in one block.
 TEST (MidiEventInbox, ListsPastTheRoomSentWhileBlocksTakeKeepEachListsNoteInOneBlock)
 {
-    constexpr int numLists = 3000, ahead = 24, fillers = 598;
+    constexpr int numLists = 3000, fillers = 598;
     MidiEventInbox inbox;
-    std::atomic<int> landed { 0 };
-    std::atomic<bool> stalled { false };
-    std::thread host ([&] {
-        for (int list = 0; list < numLists && ! stalled; ++list)
-        {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-            while (list - landed.load() >= ahead && ! (stalled = std::chrono::steady_clock::now() > limit))
-                std::this_thread::yield();
-            const int channel = (list / 128) % 16, key = list % 128;
-            inbox.add ([&] (auto&& visit) {
-                const juce::uint8 off[] = { (juce::uint8) (0x80 | channel), (juce::uint8) key, 0 };
-                visit (off, 3, 100);
-                for (int i = 0; i < fillers; ++i)
-                {
-                    const juce::uint8 wheel[] = { 0xb0, 1, (juce::uint8) (i % 128) };
-                    visit (wheel, 3, 20 + i % 60);
-                }
-                const juce::uint8 on[] = { (juce::uint8) (0x90 | channel), (juce::uint8) key, 100 };
-                visit (on, 3, 10);
-            });
-        }
+    PacedHost host (numLists, 24, [&] (int list) {
+        const int channel = (list / 128) % 16, key = list % 128;
+        inbox.add ([&] (auto&& visit) {
+            const juce::uint8 off[] = { (juce::uint8) (0x80 | channel), (juce::uint8) key, 0 };
+            visit (off, 3, 100);
+            for (int i = 0; i < fillers; ++i)
+            {
+                const juce::uint8 wheel[] = { 0xb0, 1, (juce::uint8) (i % 128) };
+                visit (wheel, 3, 20 + i % 60);
+            }
+            const juce::uint8 on[] = { (juce::uint8) (0x90 | channel), (juce::uint8) key, 100 };
+            visit (on, 3, 10);
+        });
     });
     auto block = blockBuffer();
     int seen = 0, apart = 0;
-    while (seen < numLists && ! stalled)
+    while (seen < numLists && ! host.stalled)
     {
         inbox.take (block, 512);
         std::set<int> ons, offs;
@@ -283,10 +295,10 @@ TEST (MidiEventInbox, ListsPastTheRoomSentWhileBlocksTakeKeepEachListsNoteInOneB
                 ((meta.data[0] & 0xf0) == 0x90 ? ons : offs).insert ((meta.data[0] & 0x0f) * 128 + meta.data[1]);
         apart += ons != offs ? 1 : 0;
         seen += (int) offs.size();
-        landed = seen;
+        host.landed = seen;
     }
     host.join();
-    EXPECT_FALSE (stalled);
+    EXPECT_FALSE (host.stalled);
     EXPECT_EQ (seen, numLists);
     EXPECT_EQ (apart, 0);
     EXPECT_GT (inbox.getNumSelections(), 0);
