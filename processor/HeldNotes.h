@@ -8,10 +8,15 @@
 // player's messages as sent (notes, the pedal, controllers, pitch bend,
 // pressure), each with the layers it waits for, which the layers' new note
 // input routes once they land; and the notes an arpeggiator already made
-// for a layer. Past the store's size the last of each counts: per channel
-// each key's last note and each controller's last state, per layer each
-// key's last made note, played after the store in the order those last
-// states came, so no note-off is lost and no note-on outlives its note-off.
+// for a layer. Past the store's size the last of each counts, and once
+// anything has gone past it all that follows does too until those have
+// played, so the store holds only what came before them. Per channel each
+// key's last note (with the press before a release the pedal may hold),
+// each controller's last state, the pedal's last lift and its first press
+// after it (after the channel's lift and after any channel's), and per layer
+// each key's last made note alike, play after the store in the order those
+// came: no note is lost, none let go sounds on, and the pedal's last move
+// wins. Each message costs a bounded time.
 class HeldNotes
 {
 public:
@@ -54,15 +59,26 @@ public:
         count = kept;
         if (numLate > 0)
             releaseLate (heldLayers, message, note);
+        if (isEmpty())
+            restartNumbering();
     }
 
 private:
-    static constexpr int numControllerKinds = 6; // All Notes Off, pedal, wheel, expression, bend, pressure
+    // All Notes Off; the pedal pressed, as a channel's layer hears it and as
+    // a layer on every channel does, and let up; wheel, expression, bend,
+    // pressure. The pedal's last lift and its first press after it keep their
+    // place, for they decide which releases it holds.
+    static constexpr int numControllerKinds = 8;
+    static constexpr int allNotesOffKind = 0, pedalPressKind = 1, pedalPressAfterAnyLiftKind = 2, pedalLiftKind = 3;
     static constexpr int numKeySlots = numChannels * numKeys;
     static constexpr int numMessageSlots = numKeySlots + numChannels * numControllerKinds;
     // A message's place in the last-state table: per channel a key, or a
     // controller kind (All Notes Off first); -1 for what no layer takes.
     static int slotOf (const std::uint8_t* data, int size) noexcept;
+    static bool isKeySlot (int slot) noexcept { return slot < numKeySlots || slot >= numMessageSlots; }
+    static int kindOf (int slot) noexcept { return isKeySlot (slot) ? -1 : (slot - numKeySlots) % numControllerKinds; }
+    // A note-on of non-zero velocity, sent or made.
+    static bool isPress (const Entry& e) noexcept { return (e.bytes[0] & 0xf0) == 0x90 && (e.isNote || e.bytes[2] != 0); }
 
     // Calls message or note for the entry's layers not held, and leaves it
     // the held ones: true while some remain.
@@ -82,8 +98,17 @@ private:
     template <typename Held, typename Message, typename Note>
     void releaseLate (Held& heldLayers, Message& message, Note& note)
     {
+        const std::uint32_t madeNoteLift = liftOfMadeNotes();
         for (int slot = lateHead; slot >= 0;)
         {
+            // A key let go after its channel's pedal was last lifted keeps its
+            // press, for the pedal may hold it: that plays first, with the
+            // layers it waited for.
+            auto& press = presses[(size_t) slot];
+            if (press.layers != 0 && lateNumber[(size_t) slot] <= (slot < numKeySlots ? liftOf (slot / numKeys) : madeNoteLift))
+                press.layers = 0;
+            if (press.layers != 0)
+                handOn (press, heldLayers(), message, note);
             const bool waits = handOn (late[(size_t) slot], heldLayers(), message, note);
             const int next = lateNext[(size_t) slot];
             if (! waits)
@@ -92,18 +117,41 @@ private:
         }
     }
 
+    // Past the store: the entry as its slot's last state, numbered n.
+    void addLate (int slot, const Entry& e, std::uint32_t n) noexcept;
+    // The pedal pressed past the store.
+    void pressPedal (int channel, const Entry& e, std::uint32_t n) noexcept;
     // A slot's new last state, at the end of the order.
-    void putLate (int slot, const Entry& e) noexcept;
-    // Takes a slot out of the order (its entry's layers left to the caller).
+    void putLate (int slot, const Entry& e, std::uint32_t n) noexcept;
+    // Takes a slot out of the order (its entry's layers, and its kept
+    // press's, which wait for none of the layers its entry does not, left to
+    // the caller).
     void unlinkLate (int slot) noexcept;
+    // The number of a channel's pedal's last lift (let up, or All Notes Off
+    // on any channel, which lets every pedal up), and the one a made note's
+    // press is judged by.
+    std::uint32_t liftOf (int channel) const noexcept;
+    std::uint32_t liftOfMadeNotes() const noexcept;
+    // Nothing waits: the numbers start again.
+    void restartNumbering() noexcept;
 
     std::array<Entry, capacity> entries {};
     size_t count = 0;
     // The last states past the store: the messages' slots, then one per
-    // layer and key for made notes, linked in the order they came.
+    // layer and key for made notes, linked in the order they came, each with
+    // the number it came with (the first press's, for a pedal pressed on);
+    // for a key whose last state is a release, the press before it, waiting
+    // for none of the layers the release does not.
     static constexpr int numLateSlots = numMessageSlots + numLayers * numKeys;
-    std::array<Entry, numLateSlots> late {};
+    std::array<Entry, numLateSlots> late {}, presses {};
+    std::array<std::uint32_t, numLateSlots> lateNumber {};
     std::array<std::int16_t, numLateSlots> lateNext {}, latePrevious {};
     int lateHead = -1, lateTail = -1;
     int numLate = 0;
+    // Every message and made note is numbered as it comes; per channel the
+    // number of the pedal's last lift, then the last All Notes Off's and the
+    // latest lift's of any channel.
+    std::uint32_t nextNumber = 1;
+    std::array<std::uint32_t, numChannels> pedalLifts {};
+    std::uint32_t allNotesOff = 0, latestLift = 0;
 };

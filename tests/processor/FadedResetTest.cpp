@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -304,6 +306,7 @@ TEST (FadedReset, AResetMadeAtOnceHandsThePedalBackUnlessItsLayerWaits)
     EXPECT_EQ (pedals, (std::vector<int> { 5 }));
 }
 
+// However many notes come while a layer waits, the keys end as the player
 // left them: no note-off is lost, no note-on outlives its note-off, and a key
 // struck once the store is full still plays.
 TEST (FadedReset, AFullStoreNeverLeavesAKeyDown)
@@ -485,6 +488,180 @@ TEST (FadedReset, AFullStoreOfMessagesKeepsEachKeysLastStateInItsOrder)
             << "channel " << slot / 128 + 1 << ", key " << slot % 128;
     ASSERT_EQ (placesOfLast.size(), last.size());
     EXPECT_TRUE (std::is_sorted (placesOfLast.begin(), placesOfLast.end())) << "the last states came out of their order";
+}
+
+// What layers 1 and 2 sound once events have played, layer 1 hearing every
+// channel and layer 2 channel 1: keys down, and keys let go under the pedal
+// not lifted since; All Notes Off, whatever its channel, ends every note and
+// lets the pedal up.
+struct LayersHeard
+{
+    static constexpr int numLayers = 2;
+    std::array<bool, numLayers> pedal {};
+    std::array<std::array<bool, HeldNotes::numKeys>, numLayers> down {}, held {};
+
+    void key (int L, int key, bool on)
+    {
+        if (! on && down[(size_t) L][(size_t) key] && pedal[(size_t) L])
+            held[(size_t) L][(size_t) key] = true;
+        down[(size_t) L][(size_t) key] = on;
+    }
+
+    void message (std::uint32_t layers, const std::vector<std::uint8_t>& m)
+    {
+        for (int L = 0; L < numLayers; ++L)
+        {
+            const int kind = m[0] & 0xf0;
+            const bool allNotesOff = kind == 0xb0 && m[1] == 123;
+            if ((layers & (1u << L)) == 0 || (L == 1 && (m[0] & 0x0f) != 0 && ! allNotesOff))
+                continue;
+            if (kind == 0x90 || kind == 0x80)
+                key (L, m[1], kind == 0x90 && m[2] > 0);
+            else if (kind == 0xb0 && m[1] == 64)
+            {
+                pedal[(size_t) L] = m[2] >= 64;
+                if (! pedal[(size_t) L])
+                    held[(size_t) L] = {};
+            }
+            else if (allNotesOff)
+            {
+                pedal[(size_t) L] = false;
+                down[(size_t) L] = held[(size_t) L] = {};
+            }
+        }
+    }
+
+    // Every layer's keys sounding, as layer * 128 + key.
+    std::vector<int> sounding() const
+    {
+        std::vector<int> keys;
+        for (int L = 0; L < numLayers; ++L)
+            for (int k = 0; k < HeldNotes::numKeys; ++k)
+                if (down[(size_t) L][(size_t) k] || held[(size_t) L][(size_t) k])
+                    keys.push_back (L * HeldNotes::numKeys + k);
+        return keys;
+    }
+};
+
+// A player's message for layers, or a note a layer's arpeggiator made.
+struct Sent
+{
+    std::uint32_t layers;
+    std::vector<std::uint8_t> bytes;
+    bool made = false;
+};
+
+// However many messages came before them, what waits replays in the order
+// the player sent it: a key let go while the pedal may hold it keeps its
+// press, the pedal pressed on keeps its first press, and All Notes Off after
+// a press still lets it up, with the layers replayed together or one of them
+// held again by what the replay plays. The layers sound as they would have
+// with every event played as it came.
+TEST (FadedReset, PastTheStoreWhatWaitsKeepsThePlayersOrder)
+{
+    constexpr std::uint32_t two = 0x3u;
+    const auto on = [] (int key, int channel = 0) {
+        return Sent { two, { (std::uint8_t) (0x90 | channel), (std::uint8_t) key, 100 } };
+    };
+    const auto off = [] (int key, int channel = 0) {
+        return Sent { two, { (std::uint8_t) (0x80 | channel), (std::uint8_t) key, 0 } };
+    };
+    const auto pedal = [] (int value, int channel = 0) {
+        return Sent { two, { (std::uint8_t) (0xb0 | channel), 64, (std::uint8_t) value } };
+    };
+    const auto made = [] (int key, bool isOn) {
+        return Sent { 1u, { (std::uint8_t) (isOn ? 0x90 : 0x80), (std::uint8_t) key, 0 }, true };
+    };
+    const Sent allNotesOff { two, { 0xb0, 123, 0 } };
+    struct Case
+    {
+        const char* what;
+        std::vector<Sent> sent;
+    };
+    const Case cases[] = {
+        { "a key let go under the pedal", { pedal (127), on (72), off (72) } },
+        { "a key let go under the pedal pressed on", { pedal (127), on (72), off (72), pedal (100) } },
+        { "a key struck again and let go under the pedal", { pedal (127), on (72), off (72), on (72), off (72) } },
+        { "a key let go by a note-on of velocity 0", { pedal (127), on (72), { two, { 0x90, 72, 0 } } } },
+        { "a key let go before the pedal", { on (72), off (72), pedal (127) } },
+        { "the pedal lifted after the key", { pedal (127), on (72), off (72), pedal (0) } },
+        { "the pedal lifted and pressed again", { pedal (127), on (70), pedal (0), off (70), pedal (127), on (72), off (72) } },
+        { "All Notes Off after the pedal", { pedal (127), on (72), allNotesOff, on (74), off (74) } },
+        { "the pedal pressed again after All Notes Off", { pedal (127), allNotesOff, pedal (127), on (72), off (72) } },
+        { "a key let go before All Notes Off, let go again under the pedal after it",
+          { pedal (127), on (72), off (72), allNotesOff, pedal (127), off (72) } },
+        { "All Notes Off on channel 2 lets every pedal up", { pedal (127), { two, { 0xb1, 123, 0 } }, on (72), off (72) } },
+        { "a made note let go under the pedal", { pedal (127), made (72, true), made (72, false) } },
+        { "a made note let go after the lift", { pedal (127), made (72, true), pedal (0), made (72, false) } },
+        { "the pedal's last move wins", { pedal (127), pedal (0), pedal (127), on (72), pedal (0), pedal (127) } },
+        // Channel 2's pedal moves layer 1's pedal, not layer 2's.
+        { "a key let go under the pedal, then a lift on channel 2", { pedal (127), on (72), off (72), pedal (0, 1) } },
+        { "the pedal pressed on across a lift on channel 2", { pedal (127), on (72), off (72), pedal (0, 1), pedal (100) } },
+        { "the pedal pressed on across a lift on channel 2, a key let go after",
+          { pedal (127), on (72), pedal (0, 1), pedal (100), off (72) } },
+        { "a key on channel 2 let go under channel 1's pedal", { pedal (127), on (72, 1), off (72, 1) } },
+        { "the pedal let up on channel 2 and pressed on channel 1",
+          { pedal (127, 1), on (72), pedal (0, 1), pedal (127), off (72) } },
+    };
+    const auto send = [] (FadedReset& f, const Sent& s) {
+        if (s.made)
+            f.holdNote (0, s.bytes[1], 0.5f, s.bytes[0] == 0x90);
+        else
+        {
+            // As the note input does: All Notes Off ends what waits before it.
+            if (s.bytes[0] == 0xb0 && s.bytes[1] == 123)
+                f.dropNotes (s.layers);
+            f.holdMessage (s.layers, s.bytes.data(), (int) s.bytes.size());
+        }
+    };
+    for (const auto& c : cases)
+        for (const bool notesFirst : { false, true })
+            for (const int filler : { 10, 1023, 1024, 1025, 3000 })
+                for (const bool heldAgain : { false, true })
+                {
+                    SCOPED_TRACE (std::string (c.what) + " after " + std::to_string (filler)
+                                  + (notesFirst ? " notes" : " pressure messages") + (heldAgain ? ", layer 2 held again" : ""));
+                    // Filler that waits in the store, or notes that All Notes Off frees it of.
+                    std::vector<Sent> sent;
+                    for (int i = 0; i < filler; ++i)
+                        sent.push_back (notesFirst ? (i % 2 == 0 ? on (61) : off (61))
+                                                   : Sent { two, { 0xd0, (std::uint8_t) (i % 128) } });
+                    sent.insert (sent.end(), c.sent.begin(), c.sent.end());
+                    LayersHeard expected, heard;
+                    for (const auto& s : sent)
+                        s.made ? expected.key (0, s.bytes[1], s.bytes[0] == 0x90) : expected.message (s.layers, s.bytes);
+
+                    FadedReset f;
+                    ASSERT_TRUE (f.fadesFirst (globalLoad(), SynthEngine::allSources));
+                    for (const auto& s : sent)
+                        send (f, s);
+                    f.finishFade();
+                    f.endLandingUnless (false);
+                    bool first = true;
+                    const auto message = [&] (std::uint32_t layers, const HeldNotes::Entry& e) {
+                        heard.message (layers, { e.bytes.begin(), e.bytes.begin() + e.size });
+                        // Its replay starts a reset of layer 2: the rest waits for it.
+                        if (std::exchange (first, false) && heldAgain)
+                        {
+                            EXPECT_TRUE (f.fadesFirst ({ .stoppedLayers = 0x2u }, SynthEngine::layerSource (1)));
+                        }
+                    };
+                    const auto note = [&] (int L, int key, float, bool isOn) {
+                        ASSERT_EQ (L, 0);
+                        heard.key (L, key, isOn);
+                    };
+                    f.release ([] (int) {}, message, note);
+                    if (heldAgain)
+                    {
+                        EXPECT_TRUE (f.hasWaitingEvents());
+                        f.finishFade();
+                        f.endLandingUnless (false);
+                        f.release ([] (int) {}, message, note);
+                    }
+                    EXPECT_FALSE (f.hasWaitingEvents());
+                    EXPECT_EQ (heard.sounding(), expected.sounding());
+                    EXPECT_EQ (heard.pedal, expected.pedal);
+                }
 }
 } // namespace
 
