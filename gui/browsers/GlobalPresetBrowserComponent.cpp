@@ -118,14 +118,14 @@ void GlobalPresetBrowserComponent::resized()
     if (layersKeyboard == nullptr)
         return;
 
-    // The strip is as high as the row, so the row never reaches over the
-    // buttons below the browser.
+    // The strip holds the keyboard with its legend and the padlocks, a margin
+    // above them; the browser keeps all the rest, whatever the window's height.
     auto area = getBrowserArea();
-    const int stripHeight = juce::jmax (keyboardHeight, bottomRow.getHeight()) + 6;
+    const int stripHeight = juce::jmax (layersKeyboard->getHeight(), padlockPanel.getHeight()) + stripMargin;
     const auto strip = area.removeFromBottom (juce::jmin (stripHeight, area.getHeight()));
     getBrowser().setBounds (area);
     layersKeyboard->setSize (juce::jmax (0, strip.getWidth() - padlockPanel.getWidth() - 6), layersKeyboard->getHeight());
-    bottomRow.setTopLeftPosition (strip.getX(), strip.getY() + 6);
+    bottomRow.setTopLeftPosition (strip.getX(), strip.getY() + stripMargin);
 }
 
 void GlobalPresetBrowserComponent::buttonClicked (juce::Button* button)

@@ -24,6 +24,8 @@ public:
     class LayersLayoutMidiKeyboard;
 
     static constexpr int keyboardHeight = 102;
+    // Between the browser and the keyboard with the padlocks.
+    static constexpr int stripMargin = 6;
 
     GlobalPresetBrowserComponent (Tessaron* processor, PresetCollection* collection);
     ~GlobalPresetBrowserComponent() override;

@@ -155,11 +155,19 @@ void PresetBrowserWindow::resized()
     getContentBounds (c);
 
     fileButtonRow.setTopLeftPosition (c.getX(), c.getY());
-    auto strip = c.removeFromBottom (okRow.getHeight() + 10);
-    c.removeFromTop (fileButtonRow.getHeight() + 4);
-    browser.setBounds (c);
+    const auto strip = c.removeFromBottom (okRow.getHeight() + 10);
+    browser.setBounds (getBrowserArea());
     okRow.setTopLeftPosition (strip.getRight() - okRow.getWidth(), strip.getY() + 5);
     restoreDefaultButton.setTopLeftPosition (c.getX(), strip.getY() + 5);
+}
+
+juce::Rectangle<int> PresetBrowserWindow::getBrowserArea() const
+{
+    juce::Rectangle<int> c;
+    getContentBounds (c);
+    c.removeFromBottom (okRow.getHeight() + 10);
+    c.removeFromTop (fileButtonRow.getHeight() + 4);
+    return c;
 }
 
 void PresetBrowserWindow::childBoundsChanged (juce::Component* child)

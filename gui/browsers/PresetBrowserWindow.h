@@ -50,8 +50,9 @@ public:
     void presetCollectionChanged (PresetCollection* collection) override;
 
 protected:
-    // The area the browser fills, as the base layout left it.
-    juce::Rectangle<int> getBrowserArea() const noexcept { return browser.getBounds(); }
+    // The area between the file buttons and the bottom strip, worked out from
+    // the window's size alone: a layout nested in another one finds it whole.
+    juce::Rectangle<int> getBrowserArea() const;
 
 private:
     // Follows the processor's current preset on the message thread.

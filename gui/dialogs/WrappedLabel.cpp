@@ -19,6 +19,20 @@ int fittingLength (const juce::String& text, const juce::Font& font, float width
     }
     return low;
 }
+
+// Where a line of that many fitting characters ends: at the last blank it
+// holds, or after its last "/" inside a word (a path breaks between folders,
+// never after its leading "/") when that comes later; a word with neither is
+// broken where the line ends.
+int breakingPoint (const juce::String& text, int fits)
+{
+    const int blank = text.substring (0, fits + 1).lastIndexOfChar (' ');
+    const int slash = text.substring (0, fits).lastIndexOfChar ('/');
+    const bool leading = slash <= 0 || juce::String (" '\"").containsChar (text[slash - 1]);
+    if (! leading && slash + 1 > blank)
+        return slash + 1;
+    return blank > 0 ? blank : fits;
+}
 } // namespace
 
 juce::StringArray WrappedLabel::wrap (const juce::String& text, const juce::Font& font, int width)
@@ -34,11 +48,9 @@ juce::StringArray WrappedLabel::wrap (const juce::String& text, const juce::Font
                 break;
             }
             const int fits = fittingLength (rest, font, (float) width);
-            // At the last blank the line holds; a word longer than a line is
-            // broken where the line ends.
-            const int blank = rest.substring (0, fits + 1).lastIndexOfChar (' ');
-            result.add (rest.substring (0, blank > 0 ? blank : fits));
-            rest = rest.substring (blank > 0 ? blank + 1 : fits);
+            const int end = breakingPoint (rest, fits);
+            result.add (rest.substring (0, end));
+            rest = rest.substring (rest[end] == ' ' ? end + 1 : end);
             if (rest.isEmpty())
                 break;
         }

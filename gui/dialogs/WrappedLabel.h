@@ -3,8 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A label that shows its text in lines no wider than itself: broken at
-// blanks, and inside a word (a long name, a path) that is wider than a line,
-// so no part of a message runs past the window that shows it. Lines that its
+// blanks or after a "/" of a path, and inside a word (a long name) that is
+// wider than a line, so no part of a message runs past the window that shows it. Lines that its
 // height cannot hold are left out, the last one shown ending in "...".
 class WrappedLabel : public juce::Label
 {

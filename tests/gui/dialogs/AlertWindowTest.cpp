@@ -326,7 +326,7 @@ TEST (AlertWindow, MessagesWrapAtBlanksAndInsideWordsLongerThanALine)
         { "Save the changes?", width ("Save the ch"), { "Save the", "changes?" } },
         { "First line.\nSecond line.", 500, { "First line.", "Second line." } },
         { "a\n\nb", 500, { "a", "", "b" } },
-        { "Saved to '" + path + "'.", 200, {} }, // "Saved to" alone, then the path in full lines
+        { "Saved to '" + path + "'.", 200, {} }, // lines of whole folders
         { path, 1, {} }, // a line takes one character at least
     };
     for (const auto& c : cases)
@@ -339,6 +339,79 @@ TEST (AlertWindow, MessagesWrapAtBlanksAndInsideWordsLongerThanALine)
         EXPECT_EQ (lines.joinIntoString ({}).removeCharacters (" \n"), c.text.removeCharacters (" \n")) << c.text;
         for (const auto& line : lines)
             EXPECT_TRUE (line.length() == 1 || font.getStringWidthFloat (line) <= (float) c.width) << line;
+    }
+}
+
+// A path quoted in a message breaks after one of its "/" wherever a line ends
+// inside it, never inside a folder's name that a "/" comes after; a name with
+// no "/" to break at is broken where the line ends. Every line fits, and the
+// lines give back the whole message, a blank left out only where a line ended.
+TEST (AlertWindow, PathsBreakAfterASlashWhereTheyCan)
+{
+    const auto font = InterfaceFonts::text();
+    const auto width = [&] (const juce::String& t) { return (int) std::ceil (font.getStringWidthFloat (t)); };
+    juce::String deep ("/home/user/.config/Trelvik/Morvanta/Presets");
+    while (deep.length() < 400)
+        deep << "/missingfolder" << deep.length();
+    const juce::String spaced ("/home/user/My Presets/Warm Pads and Leads/A Very Long Folder Name/Another One/Pad.vkprst");
+    const juce::String longName = "/home/user/" + juce::String::repeatedString ("Averylongfoldername", 20) + "/Pad.vkprst";
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int width;
+        juce::StringArray lines; // empty: only the properties below
+    };
+    const Case cases[] = {
+        { "a folder's name at a line's end",
+          "/home/user/missingfolder/Pad.vkprst",
+          width ("/home/user/missingfold"),
+          { "/home/user/", "missingfolder/", "Pad.vkprst" } },
+        { "a quoted path after words",
+          "Could not find '/home/user/missingfolder'.",
+          width ("Could not find '/home/user/missi"),
+          { "Could not find '/home/user/", "missingfolder'." } },
+        { "a path's leading / stays with its name",
+          "Saved to /missingfolder",
+          width ("Saved to /missingf"),
+          { "Saved to", "/missingfolder" } },
+        { "a deep path without blanks", "The preset could not be saved to '" + deep + "/Pad.vkprst'.", 300, {} },
+        { "a deep path in narrow lines", deep, 120, {} },
+        { "a path with blanks", "The preset could not be saved to '" + spaced + "'.", 200, {} },
+        { "a folder's name longer than a line", longName, 150, {} },
+        { "nothing but separators", juce::String::repeatedString ("/", 300), 100, {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto lines = WrappedLabel::wrap (c.text, font, c.width);
+        const juce::String where (c.what);
+        if (! c.lines.isEmpty())
+        {
+            EXPECT_EQ (lines, c.lines) << where << ": " << lines.joinIntoString ("|");
+        }
+        int at = 0;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = lines[i];
+            EXPECT_LE (font.getStringWidthFloat (line), (float) c.width) << where << ": " << line;
+            ASSERT_EQ (c.text.substring (at, at + line.length()), line) << where;
+            at += line.length();
+            if (i == lines.size() - 1)
+                break;
+            if (c.text[at] == ' ')
+            {
+                ++at;
+                continue;
+            }
+            // Ended inside a word: after a "/" wherever the word's part on the
+            // line has one past its leading "/" (and quote).
+            const auto part = line.fromLastOccurrenceOf (" ", false, false).trimCharactersAtStart ("'\"/");
+            if (part.containsChar ('/'))
+            {
+                EXPECT_TRUE (line.endsWithChar ('/')) << where << ": [" << line << "]";
+            }
+        }
+        EXPECT_EQ (at, c.text.length()) << where;
     }
 }
 } // namespace

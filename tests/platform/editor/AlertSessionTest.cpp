@@ -4,7 +4,7 @@
 // and the preset browser's rename field as a user types them, and a preset
 // that could not be saved in a deep folder. Each alert lies inside the
 // editor's window, its last button answers a click, and Save then asks for
-// a name again.
+// a name again. The preset browser's list keeps its rows with the keyboard hidden.
 #include "HostSession.h"
 #include "Openbox.h"
 #include "support/TestSupport.h"
@@ -48,6 +48,22 @@ bool isDimmedFrom (juce::Colour now, juce::Colour before)
     const auto near = [] (int a, int b) { return std::abs (a - b) <= 3; };
     return near (now.getRed(), before.getRed() * 171 / 255) && near (now.getGreen(), before.getGreen() * 171 / 255)
            && near (now.getBlue(), before.getBlue() * 171 / 255);
+}
+
+// The height of the folder list's box, as the picture shows it: the run of
+// its face's colour up and down from a point of its first row right of the name.
+int listBoxHeight (const juce::Image& image, juce::Point<int> inFirstRow)
+{
+    const auto face = image.getPixelAt (inFirstRow.x, inFirstRow.y);
+    const auto onFace = [&] (int y) {
+        return juce::isPositiveAndBelow (y, image.getHeight()) && image.getPixelAt (inFirstRow.x, y) == face;
+    };
+    int top = inFirstRow.y, bottom = inFirstRow.y;
+    while (onFace (top - 1))
+        --top;
+    while (onFace (bottom + 1))
+        ++bottom;
+    return bottom - top + 1;
 }
 
 // A corner of the editor that no window of it covers, with its keyboard or without.
@@ -256,10 +272,15 @@ TEST_P (AlertsInTheEditorWindow, LongNamesTypedForSavingAndRenamingAreRefusedIns
     juce::Image browsing;
     ASSERT_TRUE (idleUntil ([&] { return cornerIs (browsing = shot(), before, true); })) << "the browser did not show";
     browsing = settledShot();
+    // The browser keeps the window's height above the layers keyboard and the
+    // padlocks: its list has room for 8 rows of 20 pixels without the editor's keyboard, 18 with it.
+    const auto firstRow = mineRow.translated (0, GetParam().keyboard ? 0 : -rowRiseWithoutKeyboard);
+    const int listHeight = listBoxHeight (browsing, firstRow.translated (110, 0));
+    EXPECT_GE (listHeight, (GetParam().keyboard ? 18 : 8) * 20) << "the browser's list in the window as shown";
     for (const auto& name : names)
     {
         const auto what = "rename, " + juce::String (name.length()) + " characters";
-        ASSERT_TRUE (click (mineRow.translated (0, GetParam().keyboard ? 0 : -rowRiseWithoutKeyboard), 2)) << what;
+        ASSERT_TRUE (click (firstRow, 2)) << what;
         // The field lifted out of the editor while it is edited, as a window of ours.
         ASSERT_TRUE (idleUntil ([&] { return host.send ("windows") != "ok"; })) << what << ": no rename started";
         ASSERT_TRUE (xdotool ("type --delay 4 '" + name + "'") && xdotool ("key Return")) << what;
