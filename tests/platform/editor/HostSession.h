@@ -197,6 +197,29 @@ public:
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }
 
+    // Waits, saying nothing to it, for the host to end by itself (a minute
+    // at most, then it is killed): its wait status, -1 when it did not end.
+    int waitForItsEnd()
+    {
+        int status = -1;
+        if (pid <= 0)
+            return status;
+        const bool ended = testsupport::repeatUntil ([&] {
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                return true;
+            usleep (10000);
+            return false;
+        });
+        if (! ended)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            status = -1;
+        }
+        pid = -1;
+        return status;
+    }
+
     ~HostSession()
     {
         if (pid > 0)
