@@ -347,6 +347,14 @@ public:
             return loadState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
         if (word == "audio")
             return audio (rest);
+        if (word == "hold")
+        {
+            plugin.holdNextEdit ([fd = ConnectionNumber (display)] {
+                pollfd socket { fd, POLLRDHUP, 0 };
+                poll (&socket, 1, 60000);
+            });
+            return "ok";
+        }
         if (word == "lost")
             return juce::String ("ok") + (handlerHeardTheHosts.load() ? " host" : "")
                    + (handlerHeardAnother.load() ? " other" : "");

@@ -32,6 +32,10 @@
 //   audio blocks         how many blocks that thread has rendered: "ok N"
 //   lost                 the broken X connections the I/O error handler heard
 //                        of: "ok host other" (our own; another, the plug-in's)
+//   hold                 the plug-in's next edit call (begin, automate, end)
+//                        waits, before it answers, until the X server has hung
+//                        up our own connection (a minute at most), as a host's
+//                        callback that waits on its own work while the server goes
 //   use N                the commands after it go to instance N (from 0)
 //   group                a main window of ours, and every instance's window put
 //                        in its window group (WM_HINTS), none transient for

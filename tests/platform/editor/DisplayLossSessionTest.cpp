@@ -69,11 +69,11 @@ public:
     ~ServerOfItsOwn() { end(); }
 
     // The host, its DISPLAY this server; the test's own stays.
-    bool startOnIt (HostSession& host, const std::vector<std::string>& command) const
+    bool startOnIt (HostSession& host, const std::vector<std::string>& command, const std::string& errorFile = {}) const
     {
         const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
         setenv ("DISPLAY", name.c_str(), 1);
-        const bool started = host.start (command);
+        const bool started = host.start (command, HostSession::Chooser::framework, errorFile);
         setenv ("DISPLAY", previous.toRawUTF8(), 1);
         return started;
     }
@@ -95,11 +95,13 @@ long long blocksRendered (HostSession& host)
 
 // The host with N editors open on the server, each instance rendering: the
 // windows' ids, the last (the one on top) the current instance's.
-juce::StringArray openEditors (const ServerOfItsOwn& server, HostSession& host, int editors, const char* ioErrors)
+juce::StringArray openEditors (const ServerOfItsOwn& server, HostSession& host, int editors, const char* ioErrors,
+                               const std::string& errorFile = {})
 {
     juce::StringArray windows;
     if (! server.startOnIt (host,
-                            { MORVANTA_HOST_TOOL, "editors", std::to_string (editors), MORVANTA_PLUGIN, "--io-error", ioErrors }))
+                            { MORVANTA_HOST_TOOL, "editors", std::to_string (editors), MORVANTA_PLUGIN, "--io-error", ioErrors },
+                            errorFile))
         return {};
     for (int i = 0; i < editors; ++i)
         if (const auto line = host.readLine(); line.startsWith ("window "))
@@ -167,8 +169,33 @@ class SynthEditorOnAServerThatEnds : public ::testing::TestWithParam<IoErrorHand
 const IoErrorHandling exitingHandler { "ExitingHandler", "exit:7", 7 };
 } // namespace
 
-// Under an idle editor and under one that paints, with one editor and four,
-// in a host that keeps the X library's own handlers (whose first call exits
+// The knob under the pointer's press in KnobMover put in a host slot, so a
+// press on it begins an edit with a call to the host; whether it took.
+bool knobInAHostSlot (HostSession& host)
+{
+    const auto file = testsupport::testHome().getChildFile ("slotted.xml");
+    auto state = host.send ("state " + file.getFullPathName()) == "ok" ? juce::XmlDocument::parse (file) : nullptr;
+    auto* map = state != nullptr ? state->getChildByName ("HostParametersMap") : nullptr;
+    if (map == nullptr)
+        return false;
+    auto* assign = map->createNewChildElement ("assign");
+    assign->setAttribute ("hostParam", 2);
+    assign->setAttribute ("pluginParam", "Layer 1 VCO Frequency");
+    if (! state->writeTo (file) || host.send ("load " + file.getFullPathName()) != "ok")
+        return false;
+    // Applied late on a loaded machine: the press waits for the slot.
+    return hostIdlesUntil (host, [&] {
+        host.send ("state " + file.getFullPathName());
+        auto now = juce::XmlDocument::parse (file);
+        auto* nowMap = now != nullptr ? now->getChildByName ("HostParametersMap") : nullptr;
+        return nowMap != nullptr && nowMap->getNumChildElements() == 1;
+    });
+}
+
+// Under an idle editor, one that paints, and one whose thread is in a call to
+// the host from the drag it is handling (the host's callback returns as the
+// server goes, and the thread goes on reading the events), with one editor
+// and four, in a host that keeps the X library's own handlers (whose first call exits
 // with status 1), one whose handler exits as a toolkit's does (with 7 for the
 // host's own connection, 8 for the plug-in's), and one whose handler returns.
 TEST_P (SynthEditorOnAServerThatEnds, NothingOfThePluginsEndsOrCrashesTheHost)
@@ -178,14 +205,22 @@ TEST_P (SynthEditorOnAServerThatEnds, NothingOfThePluginsEndsOrCrashesTheHost)
     // A preset folder that is not empty keeps the first-start window closed.
     presetFolder().getChildFile ("Mine").createDirectory();
     const auto handling = GetParam();
+    enum Activity
+    {
+        idle,
+        painting,
+        inAHostCall
+    };
     struct Case
     {
         const char* what;
         int editors;
-        bool painting;
+        Activity activity;
     };
-    for (const auto& c : { Case { "one idle editor", 1, false }, Case { "one editor painting", 1, true },
-                           Case { "four idle editors", 4, false }, Case { "four editors, one painting", 4, true } })
+    for (const auto& c :
+         { Case { "one idle editor", 1, idle }, Case { "one editor painting", 1, painting },
+           Case { "one editor in a host call", 1, inAHostCall }, Case { "four idle editors", 4, idle },
+           Case { "four editors, one painting", 4, painting }, Case { "four editors, one in a host call", 4, inAHostCall } })
     {
         SCOPED_TRACE (c.what);
         ServerOfItsOwn server;
@@ -194,9 +229,22 @@ TEST_P (SynthEditorOnAServerThatEnds, NothingOfThePluginsEndsOrCrashesTheHost)
         const auto windows = openEditors (server, host, c.editors, handling.option);
         ASSERT_EQ (windows.size(), c.editors) << "the editors did not open";
         KnobMover mover (server, windows[windows.size() - 1]);
-        if (c.painting)
+        if (c.activity == painting)
         {
             ASSERT_TRUE (mover.start (host)) << "the knob did not move";
+        }
+        else if (c.activity == inAHostCall)
+        {
+            // The drag's first step calls the host as the thread handles it.
+            const auto on = "mousemove --window " + windows[windows.size() - 1] + " 25 ";
+            ASSERT_TRUE (knobInAHostSlot (host)) << "the knob took no host slot";
+            server.xdotool (on + "44 mousedown 1");
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("edits").contains ("begin"); }))
+                << "the press began no edit";
+            ASSERT_EQ (host.send ("hold"), "ok");
+            server.xdotool (on + "24");
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("edits").contains ("automate"); }))
+                << "the drag told the host nothing";
         }
         else
         {
@@ -244,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P (IoErrorHandlers, SynthEditorOnAServerThatEnds,
 
 // A host that calls exit() on its main thread while the plug-in's thread reads
 // the X events of a knob being dragged and paints: the exit ends the process
-// with the host's status, and no signal (nor, in the sanitized build, report).
+// with the host's status, and no signal nor sanitizer's report. (What the
+// debug build's leak counts say of the instances the host left open is not
+// ours to hear.)
 TEST (SynthEditorInAHostThatExits, ExitOnTheMainThreadWhileAnEditorPaints)
 {
     if (! installed ("Xvfb") || ! installed ("xdotool"))
@@ -256,7 +306,8 @@ TEST (SynthEditorInAHostThatExits, ExitOnTheMainThreadWhileAnEditorPaints)
         ServerOfItsOwn server;
         ASSERT_TRUE (server.start()) << "no X server started";
         HostSession host;
-        const auto windows = openEditors (server, host, editors, exitingHandler.option);
+        const auto errors = testsupport::testHome().getChildFile ("exiting-host.txt");
+        const auto windows = openEditors (server, host, editors, exitingHandler.option, errors.getFullPathName().toStdString());
         ASSERT_EQ (windows.size(), editors) << "the editors did not open";
         KnobMover mover (server, windows[windows.size() - 1]);
         ASSERT_TRUE (mover.start (host)) << "the knob did not move";
@@ -264,6 +315,8 @@ TEST (SynthEditorInAHostThatExits, ExitOnTheMainThreadWhileAnEditorPaints)
         const int status = host.waitForItsEnd();
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 5)
             << "the host ended with " << (WIFSIGNALED (status) ? "signal " : "status ")
-            << (WIFSIGNALED (status) ? WTERMSIG (status) : WEXITSTATUS (status)) << " (see its stderr)";
+            << (WIFSIGNALED (status) ? WTERMSIG (status) : WEXITSTATUS (status));
+        const auto said = errors.loadFileAsString();
+        EXPECT_FALSE (said.contains ("Sanitizer") || said.contains ("runtime error")) << said;
     }
 }

@@ -106,8 +106,9 @@ public:
         desktop // the desktop's: the PATH as it is (a test about it needs one installed)
     };
 
-    // Runs the command (the host tool, or a wrapper that ends in it).
-    bool start (const std::vector<std::string>& command, Chooser chooser = Chooser::framework)
+    // Runs the command (the host tool, or a wrapper that ends in it); its
+    // standard error is this process's, or the file when one is given.
+    bool start (const std::vector<std::string>& command, Chooser chooser = Chooser::framework, const std::string& errorFile = {})
     {
         // A host that has gone must fail the next send, not end the test binary.
         std::signal (SIGPIPE, SIG_IGN);
@@ -123,16 +124,21 @@ public:
         int in[2], out[2];
         if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0)
             return false;
+        const int errors = errorFile.empty() ? -1 : open (errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid = fork();
         if (pid == 0)
         {
             dup2 (in[0], STDIN_FILENO);
             dup2 (out[1], STDOUT_FILENO);
+            if (errors >= 0)
+                dup2 (errors, STDERR_FILENO);
             execvp (argv[0], argv.data());
             _exit (127);
         }
         close (in[0]);
         close (out[1]);
+        if (errors >= 0)
+            close (errors);
         toHost = in[1];
         fromHost = out[0];
         return pid > 0;
