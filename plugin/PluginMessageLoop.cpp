@@ -320,6 +320,7 @@ private:
             auto expected = exitRequested;
             if (s.phase.compare_exchange_strong (expected, finished))
             {
+                // Once the exit has begun the framework's loop may be gone.
                 if (s.wake >= 0 && ! ExitHook::hasBegun())
                     juce::LinuxEventLoop::unregisterFdCallback (s.wake);
                 return;
