@@ -33,6 +33,20 @@ SetExitHandler exitHandlerSetter()
 
 bool markedBroken (Display* display) { return (display->flags & XlibDisplayIOError) != 0; }
 
+// The X library lends its connection to XCB's own requests by leaving its
+// buffer no room; it takes it back, or calls the I/O error handlers once
+// more, before its next request, or fails that request if it cannot. A
+// broken display's buffer is never sent and never emptied by the X library:
+// full, it has the next request spin or fail (the framework's writes through
+// a null request). It is given the room any display's buffer has and emptied
+// whenever we look at the display. Under the display's lock.
+void emptyBuffer (Display* display)
+{
+    if (display->bufmax == display->buffer)
+        display->bufmax = display->buffer + BUFSIZE;
+    display->bufptr = display->buffer;
+}
+
 // Whether the server closed the connection, asked of the socket without
 // reading it: a hang-up shows before the data still in it is read.
 bool hungUp (Display* display)
@@ -50,14 +64,7 @@ void markBroken (Display* display)
 {
     XLockDisplay (display);
     display->flags = display->flags | XlibDisplayIOError;
-    // The X library lends its connection to XCB's own requests by leaving its
-    // buffer no room; it takes it back, or calls the I/O error handlers once
-    // more, before its next request, or fails that request if it cannot. A
-    // broken display's buffer is only ever emptied: it gets the room any
-    // display's buffer has.
-    if (display->bufmax == display->buffer)
-        display->bufmax = display->buffer + BUFSIZE;
-    display->bufptr = display->buffer;
+    emptyBuffer (display);
     auto* connection = XGetXCBConnection (display);
     // What the server sent before it went is read and dropped on the way.
     for (int read = 0; read < 1000000 && xcb_connection_has_error (connection) == 0; ++read)
@@ -98,8 +105,15 @@ void DisplayLoss::guard (_XDisplay* display)
 
 bool DisplayLoss::isLost (_XDisplay* display)
 {
-    if (display == nullptr || markedBroken (display))
+    if (display == nullptr)
         return true;
+    if (markedBroken (display))
+    {
+        XLockDisplay (display);
+        emptyBuffer (display);
+        XUnlockDisplay (display);
+        return true;
+    }
     if (! hungUp (display) && xcb_connection_has_error (XGetXCBConnection (display)) == 0)
         return false;
     markBroken (display);

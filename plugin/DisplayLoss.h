@@ -20,6 +20,7 @@ void guard (_XDisplay*);
 
 // Whether the display's connection is broken: the first time it is found so
 // (the server hung up, or the X library or XCB found it broken) it is marked
-// as above. A null display counts as broken. Message thread only.
+// as above; a broken display's output buffer is emptied at every look. A
+// null display counts as broken. Message thread only.
 bool isLost (_XDisplay*);
 } // namespace DisplayLoss

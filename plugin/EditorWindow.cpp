@@ -1,4 +1,5 @@
 #include "plugin/EditorWindow.h"
+#include "plugin/CheckedXCalls.h"
 #include "plugin/DisplayLoss.h"
 #include "plugin/ForeignWindowRequests.h"
 #include "plugin/KeyEventModifiers.h"
@@ -81,6 +82,7 @@ void EditorWindow::attachTo (void* hostWindowHandle)
 {
     if (auto* x = juce::XWindowSystem::getInstance())
         DisplayLoss::guard (x->getDisplay());
+    CheckedXCalls::installInFramework();
     setVisible (false);
     stopFrameworkPaintClock();
     ForeignWindowRequests::installInFramework();

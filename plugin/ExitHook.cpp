@@ -5,9 +5,11 @@
 namespace
 {
 std::atomic<void (*)()> installed { nullptr };
+std::atomic<bool> begun { false };
 
 void runHook (void*)
 {
+    begun = true;
     if (auto* hook = installed.load())
         hook();
 }
@@ -16,6 +18,8 @@ using Registration = int (*) (void (*) (void*), void*, void*);
 } // namespace
 
 void ExitHook::set (void (*hook)()) { installed = hook; }
+
+bool ExitHook::hasBegun() { return begun.load(); }
 
 // Every static object of this module registers its destructor through here:
 // the module exports only its entry point, so its own code alone binds to

@@ -11,4 +11,8 @@
 namespace ExitHook
 {
 void set (void (*hook)());
-}
+
+// Whether the hook has run: from then on the module's threads, wherever they
+// are, call nothing that the exit or the unload may have destroyed.
+bool hasBegun();
+} // namespace ExitHook

@@ -33,6 +33,15 @@ Reply<T> take (T* reply, xcb_generic_error_t* error)
     return Reply<T> (reply);
 }
 
+// The display's XCB connection, looked at before a request goes out on it:
+// once its server hung up it is marked broken, and neither XCB nor the X
+// library (which XCB asks for what it still holds) writes to it again.
+xcb_connection_t* connectionOf (::Display* display)
+{
+    DisplayLoss::isLost (display);
+    return XGetXCBConnection (display);
+}
+
 // Replies read on the XCB connection may bring events with them, which wait
 // in XCB's queue; the X library takes them into its own, where the message
 // loop looks for events before it sleeps. A request that found the server
@@ -49,7 +58,7 @@ void collectEvents (::Display* display)
 template <typename Request, typename Answer, typename... Args>
 auto ask (::Display* display, Request request, Answer answer, Args... args)
 {
-    auto* connection = XGetXCBConnection (display);
+    auto* connection = connectionOf (display);
     xcb_generic_error_t* error = nullptr;
     auto reply = take (answer (connection, request (connection, args...), &error), error);
     collectEvents (display);
@@ -58,7 +67,7 @@ auto ask (::Display* display, Request request, Answer answer, Args... args)
 
 bool checked (::Display* display, xcb_void_cookie_t cookie)
 {
-    auto* connection = XGetXCBConnection (display);
+    auto* connection = connectionOf (display);
     auto* error = xcb_request_check (connection, cookie);
     collectEvents (display);
     std::free (error);
@@ -99,7 +108,7 @@ void setFocus (::Display* display, ::Window window, int revertTo, ::Time time)
 
 void reparent (::Display* display, ::Window window, ::Window parent, int x, int y)
 {
-    checked (display, xcb_reparent_window_checked (XGetXCBConnection (display), (xcb_window_t) window, (xcb_window_t) parent,
+    checked (display, xcb_reparent_window_checked (connectionOf (display), (xcb_window_t) window, (xcb_window_t) parent,
                                                    (int16_t) x, (int16_t) y));
 }
 
@@ -117,6 +126,9 @@ void (*beforeMap) (::Display*, unsigned long) = nullptr;
 void changeProperty (::Display* display, ::Window window, ::Atom property, ::Atom type, int format, int mode,
                      const unsigned char* data, int count)
 {
+    // Nor is a lost display's left to the X library: its buffer never empties.
+    if (DisplayLoss::isLost (display))
+        return;
     auto* connection = XGetXCBConnection (display);
     const bool plain = (format == 8 || format == 16 || format == 32) && count >= 0;
     const auto words = plain ? (24 + (uint64_t) count * (uint64_t) (format / 8) + 3) / 4 : 0;
@@ -200,8 +212,8 @@ Status sendChecked (::Display* display, ::Window window, Bool propagate, long ma
     char wire[32] = {};
     static_assert (sizeof (event) <= sizeof (wire));
     std::memcpy (wire, &event, sizeof (event));
-    checked (display, xcb_send_event_checked (XGetXCBConnection (display), (uint8_t) propagate, (xcb_window_t) window,
-                                              (uint32_t) mask, wire));
+    checked (display,
+             xcb_send_event_checked (connectionOf (display), (uint8_t) propagate, (xcb_window_t) window, (uint32_t) mask, wire));
     return 1;
 }
 
@@ -226,7 +238,7 @@ Status sendEvent (::Display* display, ::Window window, Bool propagate, long mask
     }
     const auto& e = event->xclient;
     if (event->type != ClientMessage || (e.format != 8 && e.format != 16 && e.format != 32))
-        return xlibSendEvent (display, window, propagate, mask, event);
+        return DisplayLoss::isLost (display) ? 0 : xlibSendEvent (display, window, propagate, mask, event);
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = (uint8_t) e.format;
@@ -319,12 +331,12 @@ XWMHints* getWMHints (::Display* display, ::Window window)
 
 void destroyWindow (::Display* display, ::Window window)
 {
-    checked (display, xcb_destroy_window_checked (XGetXCBConnection (display), (xcb_window_t) window));
+    checked (display, xcb_destroy_window_checked (connectionOf (display), (xcb_window_t) window));
 }
 
 void unmapWindow (::Display* display, ::Window window)
 {
-    checked (display, xcb_unmap_window_checked (XGetXCBConnection (display), (xcb_window_t) window));
+    checked (display, xcb_unmap_window_checked (connectionOf (display), (xcb_window_t) window));
 }
 
 Status getGeometry (::Display* display, Drawable drawable, ::Window* root, int* x, int* y, unsigned* width, unsigned* height,
@@ -361,8 +373,7 @@ Bool translateCoordinates (::Display* display, ::Window from, ::Window to, int x
 // each as the X library sends it, checked.
 bool configure (::Display* display, ::Window window, uint16_t mask, const std::vector<uint32_t>& values)
 {
-    return checked (display,
-                    xcb_configure_window_checked (XGetXCBConnection (display), (xcb_window_t) window, mask, values.data()));
+    return checked (display, xcb_configure_window_checked (connectionOf (display), (xcb_window_t) window, mask, values.data()));
 }
 
 void moveResizeWindow (::Display* display, ::Window window, int x, int y, unsigned width, unsigned height)
@@ -388,13 +399,13 @@ void mapWindow (::Display* display, ::Window window)
 {
     if (beforeMap != nullptr)
         beforeMap (display, window);
-    checked (display, xcb_map_window_checked (XGetXCBConnection (display), (xcb_window_t) window));
+    checked (display, xcb_map_window_checked (connectionOf (display), (xcb_window_t) window));
 }
 
 bool changeAttribute (::Display* display, ::Window window, uint32_t attribute, uint32_t value)
 {
     return checked (display,
-                    xcb_change_window_attributes_checked (XGetXCBConnection (display), (xcb_window_t) window, attribute, &value));
+                    xcb_change_window_attributes_checked (connectionOf (display), (xcb_window_t) window, attribute, &value));
 }
 
 void selectInput (::Display* display, ::Window window, long mask)
@@ -424,7 +435,7 @@ void setClassHint (::Display* display, ::Window window, XClassHint* hint)
 ::Window createWindow (::Display* display, ::Window parent, int x, int y, unsigned width, unsigned height, unsigned border,
                        int depth, unsigned windowClass, Visual* visual, unsigned long mask, XSetWindowAttributes* attributes)
 {
-    auto* connection = XGetXCBConnection (display);
+    auto* connection = connectionOf (display);
     const auto window = xcb_generate_id (connection);
     XSetWindowAttributes none {};
     if (attributes == nullptr)
@@ -469,14 +480,13 @@ void setClassHint (::Display* display, ::Window window, XClassHint* hint)
 // lands on) and owner (our message window) are ours, and may still go.
 void convertSelection (::Display* display, Atom selection, Atom target, Atom property, ::Window requestor, ::Time time)
 {
-    checked (display,
-             xcb_convert_selection_checked (XGetXCBConnection (display), (xcb_window_t) requestor, (xcb_atom_t) selection,
-                                            (xcb_atom_t) target, (xcb_atom_t) property, (xcb_timestamp_t) time));
+    checked (display, xcb_convert_selection_checked (connectionOf (display), (xcb_window_t) requestor, (xcb_atom_t) selection,
+                                                     (xcb_atom_t) target, (xcb_atom_t) property, (xcb_timestamp_t) time));
 }
 
 void setSelectionOwner (::Display* display, Atom selection, ::Window owner, ::Time time)
 {
-    checked (display, xcb_set_selection_owner_checked (XGetXCBConnection (display), (xcb_window_t) owner, (xcb_atom_t) selection,
+    checked (display, xcb_set_selection_owner_checked (connectionOf (display), (xcb_window_t) owner, (xcb_atom_t) selection,
                                                        (xcb_timestamp_t) time));
 }
 
@@ -528,6 +538,8 @@ Atom* listProperties (::Display* display, ::Window window, int* count)
 void putImage (::Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY, int dstX, int dstY,
                unsigned width, unsigned height)
 {
+    if (DisplayLoss::isLost (display))
+        return;
     auto* connection = XGetXCBConnection (display);
     const xcb_format_t* format = nullptr;
     for (auto it = xcb_setup_pixmap_formats_iterator (xcb_get_setup (connection)); it.rem > 0; xcb_format_next (&it))
@@ -589,10 +601,11 @@ Bool shmPutImage (::Display* display, Drawable drawable, GC gc, XImage* image, i
     const auto* segment = reinterpret_cast<const XShmSegmentInfo*> (image->obdata);
     if (segment == nullptr)
         return False;
+    auto* connection = connectionOf (display);
     XFlushGC (display, gc);
     const auto offset = (uint32_t) (image->data - segment->shmaddr);
     return checked (display, xcb_shm_put_image_checked (
-                                 XGetXCBConnection (display), (xcb_drawable_t) drawable, (xcb_gcontext_t) XGContextFromGC (gc),
+                                 connection, (xcb_drawable_t) drawable, (xcb_gcontext_t) XGContextFromGC (gc),
                                  (uint16_t) image->width, (uint16_t) image->height, (uint16_t) srcX, (uint16_t) srcY,
                                  (uint16_t) width, (uint16_t) height, (int16_t) dstX, (int16_t) dstY, (uint8_t) image->depth,
                                  (uint8_t) image->format, sendEvent ? 1 : 0, (xcb_shm_seg_t) segment->shmseg, offset))
@@ -620,7 +633,7 @@ Visual* visualOf (Screen* screen, VisualID id)
 
 Status getWindowAttributes (::Display* display, ::Window window, XWindowAttributes* out)
 {
-    auto* connection = XGetXCBConnection (display);
+    auto* connection = connectionOf (display);
     const auto attributesCookie = xcb_get_window_attributes (connection, (xcb_window_t) window);
     const auto geometryCookie = xcb_get_geometry (connection, (xcb_drawable_t) window);
     xcb_generic_error_t* error = nullptr;
@@ -784,13 +797,13 @@ bool ForeignWindowRequests::changeLongs (::Display* display, ::Window window, ::
     std::vector<uint32_t> words;
     for (const auto item : items)
         words.push_back ((uint32_t) item);
-    return checked (display, xcb_change_property_checked (XGetXCBConnection (display), XCB_PROP_MODE_REPLACE,
-                                                          (xcb_window_t) window, (xcb_atom_t) property, (xcb_atom_t) type, 32,
-                                                          (uint32_t) words.size(), words.data()));
+    return checked (display, xcb_change_property_checked (connectionOf (display), XCB_PROP_MODE_REPLACE, (xcb_window_t) window,
+                                                          (xcb_atom_t) property, (xcb_atom_t) type, 32, (uint32_t) words.size(),
+                                                          words.data()));
 }
 
 bool ForeignWindowRequests::setInputFocus (::Display* display, ::Window window, int revertTo, ::Time time)
 {
-    return checked (display, xcb_set_input_focus_checked (XGetXCBConnection (display), (uint8_t) revertTo, (xcb_window_t) window,
+    return checked (display, xcb_set_input_focus_checked (connectionOf (display), (uint8_t) revertTo, (xcb_window_t) window,
                                                           (xcb_timestamp_t) time));
 }

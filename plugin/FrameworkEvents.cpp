@@ -1,4 +1,5 @@
 #include "plugin/FrameworkEvents.h"
+#include "plugin/ExitHook.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <vector>
@@ -11,6 +12,10 @@ std::vector<FrameworkEvents::Watcher> eventWatchers;
 int readWatchedEvent (::Display* display, XEvent* event)
 {
     const auto result = readEventOfTheXLibrary (display, event);
+    // The watchers' objects may go with the exit, even while this thread
+    // still reads the last event it was handed.
+    if (ExitHook::hasBegun())
+        return result;
     for (auto* watcher : eventWatchers)
         watcher (display, *event);
     return result;

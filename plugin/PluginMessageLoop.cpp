@@ -1,4 +1,5 @@
 #include "plugin/PluginMessageLoop.h"
+#include "plugin/CheckedXCalls.h"
 #include "plugin/DisplayLoss.h"
 #include "plugin/ExitHook.h"
 #include "plugin/HostCallGate.h"
@@ -62,6 +63,8 @@ void flushDisplay (::Display* display)
     auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = x != nullptr ? x->getDisplay() : nullptr;
     DisplayLoss::guard (display);
+    if (display != nullptr)
+        CheckedXCalls::installInFramework();
     return display;
 }
 
@@ -317,14 +320,32 @@ private:
             auto expected = exitRequested;
             if (s.phase.compare_exchange_strong (expected, finished))
             {
-                if (s.wake >= 0)
+                // Once the exit has begun the framework's loop may be gone.
+                if (s.wake >= 0 && ! ExitHook::hasBegun())
                     juce::LinuxEventLoop::unregisterFdCallback (s.wake);
                 return;
+            }
+            if (ExitHook::hasBegun())
+            {
+                waitForTheEnd (s);
+                continue;
             }
             settleDisplayBeforeWaiting();
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 waitForEvents();
         }
+    }
+
+    // Once the exit has begun, nothing more of the framework's runs here: the
+    // thread only waits for stop(), touching nothing but its own state, and
+    // a thread that stop() gave up on stays so until the process ends.
+    static void waitForTheEnd (State& s)
+    {
+        pollfd woken { s.wake, POLLIN, 0 };
+        if (s.wake < 0 || poll (&woken, 1, -1) <= 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        std::uint64_t count = 0;
+        juce::ignoreUnused (read (s.wake, &count, sizeof (count)));
     }
 
     static thread_local State* current;

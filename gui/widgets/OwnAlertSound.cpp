@@ -1,6 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "gui/widgets/OwnAlertSound.h"
 #include <cstdlib>
+#include <poll.h>
 #include <utility>
 // Xlib's macros clash with the framework's headers: they come last.
 #include <X11/Xlib-xcb.h>
@@ -11,6 +12,11 @@ void OwnAlertSound::play()
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     if (display == nullptr)
+        return;
+    // A server that hung up is left to the message loop, which marks the
+    // connection broken: a request would have the X library tell the host.
+    pollfd socket { ConnectionNumber (display), POLLRDHUP, 0 };
+    if (poll (&socket, 1, 0) != 0)
         return;
     // Inside a host the X error handler is the host's: a failed bell comes
     // back to us on the XCB connection instead and is dropped.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -65,6 +66,8 @@ std::atomic<::Display*> hostDisplay { nullptr };
 std::atomic<bool> hostDisplayLost { false };
 std::atomic<bool> handlerHeardTheHosts { false }, handlerHeardAnother { false };
 
+EditorSession::IoErrors ioErrors;
+
 int noteLostConnection (::Display* display)
 {
     const bool ours = display == hostDisplay.load();
@@ -74,6 +77,26 @@ int noteLostConnection (::Display* display)
 }
 
 void keepRunning (::Display*, void*) { hostDisplayLost = true; }
+
+int exitAsAToolkitDoes (::Display* display)
+{
+    std::exit (display == hostDisplay.load() ? ioErrors.exitStatus : ioErrors.exitStatus + 1);
+}
+
+// Whether our display still holds, for an X call of ours. Keeping the X
+// library's handlers, we look at the socket first and leave a hung-up one be.
+bool displayHolds (::Display* display)
+{
+    if (hostDisplayLost.load())
+        return false;
+    if (ioErrors.handling != EditorSession::IoErrorHandling::xlibDefault)
+        return true;
+    pollfd socket { ConnectionNumber (display), POLLRDHUP, 0 };
+    if (poll (&socket, 1, 0) == 0)
+        return true;
+    hostDisplayLost = true;
+    return false;
+}
 
 // Errors on our connection are ours to ignore while one lives.
 struct ToleratedErrors
@@ -185,6 +208,8 @@ public:
     ~Session()
     {
         stopAudio();
+        if (! displayHolds (display))
+            return;
         if (window != 0)
             XDestroyWindow (display, window);
         XSync (display, False);
@@ -322,6 +347,14 @@ public:
             return loadState (juce::File::getCurrentWorkingDirectory().getChildFile (rest));
         if (word == "audio")
             return audio (rest);
+        if (word == "hold")
+        {
+            plugin.holdNextEdit ([fd = ConnectionNumber (display)] {
+                pollfd socket { fd, POLLRDHUP, 0 };
+                poll (&socket, 1, 60000);
+            });
+            return "ok";
+        }
         if (word == "lost")
             return juce::String ("ok") + (handlerHeardTheHosts.load() ? " host" : "")
                    + (handlerHeardAnother.load() ? " other" : "");
@@ -336,7 +369,7 @@ private:
     {
         for (const auto& note : plugin.takeHostNotes())
         {
-            if (note.kind == HostedVstPlugin::HostNote::sizeWindow && note.index > 0 && note.value > 0)
+            if (note.kind == HostedVstPlugin::HostNote::sizeWindow && note.index > 0 && note.value > 0 && displayHolds (display))
             {
                 width = note.index;
                 height = (int) note.value;
@@ -589,7 +622,7 @@ private:
 
     void drainEvents()
     {
-        while (XPending (display) > 0)
+        while (displayHolds (display) && XPending (display) > 0)
         {
             XEvent e;
             XNextEvent (display, &e);
@@ -701,8 +734,9 @@ bool readLine (const std::vector<std::unique_ptr<Session>>& sessions, std::strin
 }
 } // namespace
 
-int EditorSession::run (const juce::String& pluginPath, int instances)
+int EditorSession::run (const juce::String& pluginPath, int instances, IoErrors chosenIoErrors)
 {
+    ioErrors = chosenIoErrors;
     // A host that shares its display with the plug-in's thread turns thread
     // support on before its first Xlib call.
     if (XInitThreads() == 0)
@@ -718,8 +752,15 @@ int EditorSession::run (const juce::String& pluginPath, int instances)
     }
     XSetErrorHandler (countXError);
     hostDisplay = display;
-    XSetIOErrorHandler (noteLostConnection);
-    XSetIOErrorExitHandler (display, keepRunning, nullptr);
+    if (ioErrors.handling == IoErrorHandling::returns)
+    {
+        XSetIOErrorHandler (noteLostConnection);
+        XSetIOErrorExitHandler (display, keepRunning, nullptr);
+    }
+    else if (ioErrors.handling == IoErrorHandling::exits)
+    {
+        XSetIOErrorHandler (exitAsAToolkitDoes);
+    }
     // Before the plug-in is loaded: it may write from its first call on.
     ProtocolOutput output;
     if (! output.begin())
@@ -763,6 +804,8 @@ int EditorSession::run (const juce::String& pluginPath, int instances)
             {
                 if (line == "quit")
                     break;
+                if (line.startsWith ("exit "))
+                    std::exit (line.substring (5).getIntValue());
                 if (line.startsWith ("use "))
                 {
                     const auto chosen = (size_t) juce::jmax (0, line.substring (4).getIntValue());
@@ -786,8 +829,11 @@ int EditorSession::run (const juce::String& pluginPath, int instances)
                 session->command ("close");
         sessions.clear();
     }
-    XSync (display, False);
-    XCloseDisplay (display);
+    if (displayHolds (display))
+    {
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
     // What the plug-in wrote while it closed and went, after the last answer.
     output.reportStray();
     if (xErrors.load() > 0)

@@ -222,6 +222,12 @@ std::vector<HostedVstPlugin::HostNote> HostedVstPlugin::takeHostNotes()
     return std::exchange (notes, {});
 }
 
+void HostedVstPlugin::holdNextEdit (std::function<void()> hold)
+{
+    std::lock_guard<std::mutex> l (notesLock);
+    editHold = std::move (hold);
+}
+
 std::vector<std::pair<int, juce::MidiMessage>> HostedVstPlugin::takeMidiOut()
 {
     std::lock_guard<std::mutex> l (notesLock);
@@ -245,8 +251,14 @@ vst::IntPtr HostedVstPlugin::hostCallback (vst::PluginRecord* r, vst::Int32 opco
 vst::IntPtr HostedVstPlugin::answer (vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt)
 {
     auto note = [this] (HostNote::Kind kind, int i, float v) {
-        std::lock_guard<std::mutex> l (notesLock);
-        notes.push_back ({ kind, i, v });
+        std::function<void()> hold;
+        {
+            std::lock_guard<std::mutex> l (notesLock);
+            notes.push_back ({ kind, i, v });
+            hold = std::exchange (editHold, {});
+        }
+        if (hold)
+            hold();
     };
 
     switch (opcode)

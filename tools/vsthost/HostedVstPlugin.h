@@ -2,6 +2,7 @@
 
 #include "platform/VstAbi.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -77,6 +78,10 @@ public:
     void processBlock (const juce::MidiBuffer& midi, juce::AudioBuffer<float>& outputs, int numSamples);
 
     std::vector<HostNote> takeHostNotes();
+    // The next edit call (begin, automate, end, display update or size),
+    // once noted, runs this before it answers (on the caller's thread), as a
+    // host's callback that waits on its own work.
+    void holdNextEdit (std::function<void()> hold);
     std::vector<std::pair<int, juce::MidiMessage>> takeMidiOut(); // (delta frames, message)
 
 private:
@@ -103,5 +108,6 @@ private:
 
     std::mutex notesLock;
     std::vector<HostNote> notes;
+    std::function<void()> editHold;
     std::vector<std::pair<int, juce::MidiMessage>> midiOut;
 };

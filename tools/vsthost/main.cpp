@@ -3,6 +3,7 @@
 //   morvanta-host render <plugin.so> <in.mid> <out.wav> [options]
 //   morvanta-host editor <plugin.so>   (commands on stdin, see EditorSession.h)
 //   morvanta-host editors N <plugin.so>   N instances, each with its editor
+//   either with --io-error return|xlib|exit:N last: what the X server's end does
 // Errors go to stderr as one line and give a non-zero exit status.
 #include "tools/vsthost/EditorSession.h"
 #include "tools/vsthost/HostedVstPlugin.h"
@@ -15,7 +16,8 @@ namespace
 int usage()
 {
     std::cerr
-        << "usage: morvanta-host info <plugin.so> | editor <plugin.so> | render <plugin.so> <in.mid> <out.wav>"
+        << "usage: morvanta-host info <plugin.so> | editor <plugin.so> [--io-error return|xlib|exit:N] | render <plugin.so> "
+           "<in.mid> <out.wav>"
            " [--rate HZ] [--block N] [--tempo BPM] [--pair N | --all] [--tail SECONDS] [--tail-below DBFS] [--state FILE]\n";
     return 2;
 }
@@ -162,10 +164,22 @@ int main (int argc, char** argv)
     if (args.size() == 3 && args[1] == "info")
         return info (args[2]);
 #if MORVANTA_HOST_EDITOR
+    EditorSession::IoErrors ioErrors;
+    if (args.size() >= 4 && args[args.size() - 2] == "--io-error")
+    {
+        const auto choice = args[args.size() - 1];
+        if (choice == "xlib")
+            ioErrors.handling = EditorSession::IoErrorHandling::xlibDefault;
+        else if (choice.startsWith ("exit:") && choice.substring (5).containsOnly ("0123456789") && choice.length() > 5)
+            ioErrors = { EditorSession::IoErrorHandling::exits, choice.substring (5).getIntValue() };
+        else if (choice != "return")
+            return usage();
+        args.removeRange (args.size() - 2, 2);
+    }
     if (args.size() == 3 && args[1] == "editor")
-        return EditorSession::run (args[2]);
+        return EditorSession::run (args[2], 1, ioErrors);
     if (args.size() == 4 && args[1] == "editors" && args[2].getIntValue() > 0)
-        return EditorSession::run (args[3], args[2].getIntValue());
+        return EditorSession::run (args[3], args[2].getIntValue(), ioErrors);
 #endif
     if (args.size() >= 2 && args[1] == "render")
         return render (args);

@@ -1,7 +1,8 @@
-// The X server ends under the plug-in's open editor (it crashed, or the
-// desktop session ended) in the host tool, which outlives its display as a
-// host that keeps playing does. Nothing of the plug-in's may end the host:
-// it goes on rendering, closes the editor and exits cleanly.
+// The X server ends under the plug-in's open editors (it crashed, or the
+// desktop session ended), and a host exits while an editor paints. Nothing of
+// the plug-in's may end or crash the host, whatever its I/O error handler: a
+// host that outlives its display goes on rendering, closes the editors and
+// exits cleanly; one whose handler exits ends with that handler's status.
 #include "HostSession.h"
 #include "Openbox.h"
 #include "support/TestSupport.h"
@@ -10,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -66,11 +69,11 @@ public:
     ~ServerOfItsOwn() { end(); }
 
     // The host, its DISPLAY this server; the test's own stays.
-    bool startOnIt (HostSession& host, const std::vector<std::string>& command) const
+    bool startOnIt (HostSession& host, const std::vector<std::string>& command, const std::string& errorFile = {}) const
     {
         const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
         setenv ("DISPLAY", name.c_str(), 1);
-        const bool started = host.start (command);
+        const bool started = host.start (command, HostSession::Chooser::framework, errorFile);
         setenv ("DISPLAY", previous.toRawUTF8(), 1);
         return started;
     }
@@ -89,72 +92,231 @@ long long blocksRendered (HostSession& host)
     const auto answer = host.send ("audio blocks");
     return answer.startsWith ("ok ") ? answer.substring (3).getLargeIntValue() : -1;
 }
+
+// The host with N editors open on the server, each instance rendering: the
+// windows' ids, the last (the one on top) the current instance's.
+juce::StringArray openEditors (const ServerOfItsOwn& server, HostSession& host, int editors, const char* ioErrors,
+                               const std::string& errorFile = {})
+{
+    juce::StringArray windows;
+    if (! server.startOnIt (host,
+                            { MORVANTA_HOST_TOOL, "editors", std::to_string (editors), MORVANTA_PLUGIN, "--io-error", ioErrors },
+                            errorFile))
+        return {};
+    for (int i = 0; i < editors; ++i)
+        if (const auto line = host.readLine(); line.startsWith ("window "))
+            windows.add (line.fromFirstOccurrenceOf (" ", false, false));
+    for (int i = 0; i < windows.size(); ++i)
+        if (host.send ("use " + juce::String (i)) != "ok" || host.send ("open") != "ok" || host.send ("audio on") != "ok")
+            return {};
+    return windows.size() == editors ? windows : juce::StringArray();
+}
+
+// A knob of the editor on top dragged up and down, pressed, for as long as the
+// mover lives or the server answers: the editor paints all the while. It is
+// moving once the window's pixels have changed from what they were before.
+class KnobMover
+{
+public:
+    KnobMover (const ServerOfItsOwn& s, const juce::String& w) : server (s), window (w) {}
+
+    bool start (HostSession& host)
+    {
+        const auto shot = [&] (const char* name) {
+            const auto file = testsupport::testHome().getChildFile (name);
+            juce::MemoryBlock pixels;
+            return host.send ("shot " + file.getFullPathName()).startsWith ("ok ") && file.loadFileAsData (pixels)
+                       ? pixels
+                       : juce::MemoryBlock();
+        };
+        const auto before = shot ("before-the-drag.png");
+        server.xdotool ("mousemove --window " + window + " 25 44 mousedown 1");
+        mover = std::thread ([this] {
+            for (int step = 0; moving.load(); ++step)
+                if (server
+                        .xdotool ("mousemove --window " + window + " 25 " + juce::String (step % 2 == 0 ? 24 : 64)
+                                  + " getmouselocation")
+                        .isEmpty())
+                    return;
+        });
+        return before.getSize() > 0 && hostIdlesUntil (host, [&] { return shot ("during-the-drag.png") != before; });
+    }
+
+    ~KnobMover()
+    {
+        moving = false;
+        if (mover.joinable())
+            mover.join();
+    }
+
+private:
+    const ServerOfItsOwn& server;
+    const juce::String window;
+    std::atomic<bool> moving { true };
+    std::thread mover;
+};
+
+struct IoErrorHandling
+{
+    const char* name;
+    const char* option; // the host tool's --io-error
+    int exitStatus; // of a handler that exits; 0 for one that does not
+};
+
+class SynthEditorOnAServerThatEnds : public ::testing::TestWithParam<IoErrorHandling>
+{};
+
+const IoErrorHandling exitingHandler { "ExitingHandler", "exit:7", 7 };
 } // namespace
 
-TEST (SynthEditorOnAServerThatEnds, HostKeepsRenderingAndExitsCleanly)
+// The knob under the pointer's press in KnobMover put in a host slot, so a
+// press on it begins an edit with a call to the host; whether it took.
+bool knobInAHostSlot (HostSession& host)
+{
+    const auto file = testsupport::testHome().getChildFile ("slotted.xml");
+    auto state = host.send ("state " + file.getFullPathName()) == "ok" ? juce::XmlDocument::parse (file) : nullptr;
+    auto* map = state != nullptr ? state->getChildByName ("HostParametersMap") : nullptr;
+    if (map == nullptr)
+        return false;
+    auto* assign = map->createNewChildElement ("assign");
+    assign->setAttribute ("hostParam", 2);
+    assign->setAttribute ("pluginParam", "Layer 1 VCO Frequency");
+    if (! state->writeTo (file) || host.send ("load " + file.getFullPathName()) != "ok")
+        return false;
+    // Applied late on a loaded machine: the press waits for the slot.
+    return hostIdlesUntil (host, [&] {
+        host.send ("state " + file.getFullPathName());
+        auto now = juce::XmlDocument::parse (file);
+        auto* nowMap = now != nullptr ? now->getChildByName ("HostParametersMap") : nullptr;
+        return nowMap != nullptr && nowMap->getNumChildElements() == 1;
+    });
+}
+
+// Under an idle editor, one that paints, and one whose thread is in a call to
+// the host from the drag it is handling (the host's callback returns as the
+// server goes, and the thread goes on reading the events), with one editor
+// and four, in a host that keeps the X library's own handlers (whose first call exits
+// with status 1), one whose handler exits as a toolkit's does (with 7 for the
+// host's own connection, 8 for the plug-in's), and one whose handler returns.
+TEST_P (SynthEditorOnAServerThatEnds, NothingOfThePluginsEndsOrCrashesTheHost)
 {
     if (! installed ("Xvfb") || ! installed ("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh)";
     // A preset folder that is not empty keeps the first-start window closed.
-    juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-        .getChildFile ("Trelvik/Morvanta/Presets/Mine")
-        .createDirectory();
+    presetFolder().getChildFile ("Mine").createDirectory();
+    const auto handling = GetParam();
+    enum Activity
+    {
+        idle,
+        painting,
+        inAHostCall
+    };
     struct Case
     {
         const char* what;
-        bool saveAsWindowOpen; // its refresh then runs on
-        bool renderingAsItGoes; // else from the server's end on
-        // What the host's I/O error handler heard of, where the plug-in was
-        // asking nothing of the server as it went: only its own connection.
-        // A request of the plug-in's under way as the server goes still reaches it.
-        const char* heardByTheHostsHandler;
+        int editors;
+        Activity activity;
     };
-    for (const auto& c : { Case { "with the editor idle", false, false, "ok host" },
-                           Case { "with its save-as window open, rendering", true, true, nullptr } })
+    for (const auto& c :
+         { Case { "one idle editor", 1, idle }, Case { "one editor painting", 1, painting },
+           Case { "one editor in a host call", 1, inAHostCall }, Case { "four idle editors", 4, idle },
+           Case { "four editors, one painting", 4, painting }, Case { "four editors, one in a host call", 4, inAHostCall } })
     {
+        SCOPED_TRACE (c.what);
         ServerOfItsOwn server;
-        ASSERT_TRUE (server.start()) << c.what << ": no X server started";
+        ASSERT_TRUE (server.start()) << "no X server started";
         HostSession host;
-        ASSERT_TRUE (server.startOnIt (host, { MORVANTA_HOST_TOOL, "editor", MORVANTA_PLUGIN }));
-        const auto window = host.readLine();
-        ASSERT_TRUE (window.startsWith ("window ")) << c.what << ": " << window;
-        ASSERT_EQ (host.send ("open"), "ok") << c.what;
-        if (c.renderingAsItGoes)
+        const auto windows = openEditors (server, host, c.editors, handling.option);
+        ASSERT_EQ (windows.size(), c.editors) << "the editors did not open";
+        KnobMover mover (server, windows[windows.size() - 1]);
+        if (c.activity == painting)
         {
-            ASSERT_EQ (host.send ("audio on"), "ok") << c.what;
+            ASSERT_TRUE (mover.start (host)) << "the knob did not move";
         }
-        // Long enough for the editor's refresh to fall asleep after it opened.
-        ASSERT_EQ (host.send ("wait 1000"), "ok") << c.what;
-        if (c.saveAsWindowOpen)
+        else if (c.activity == inAHostCall)
         {
-            server.xdotool ("mousemove --window " + window.fromFirstOccurrenceOf (" ", false, false) + " 395 396 click 1");
-            ASSERT_TRUE (testsupport::repeatUntil ([&] {
-                return host.send ("wait 100") == "ok"
-                       && server.xdotool ("search --onlyvisible --name '^Save current presets$'").isNotEmpty();
-            })) << c.what
-                << ": no save-as window showed";
+            // The drag's first step calls the host as the thread handles it.
+            const auto on = "mousemove --window " + windows[windows.size() - 1] + " 25 ";
+            ASSERT_TRUE (knobInAHostSlot (host)) << "the knob took no host slot";
+            server.xdotool (on + "44 mousedown 1");
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("edits").contains ("begin"); }))
+                << "the press began no edit";
+            ASSERT_EQ (host.send ("hold"), "ok");
+            server.xdotool (on + "24");
+            ASSERT_TRUE (hostIdlesUntil (host, [&] { return host.send ("edits").contains ("automate"); }))
+                << "the drag told the host nothing";
+        }
+        else
+        {
+            // Long enough for the editors' refresh to fall asleep after they opened.
+            ASSERT_EQ (host.send ("wait 1000"), "ok");
         }
 
         server.end();
-        if (! c.renderingAsItGoes)
+        if (handling.exitStatus != 0)
         {
-            ASSERT_EQ (host.send ("audio on"), "ok") << c.what << ": the host ended with its X server";
+            // Its own connection's end reaches the handler on its main thread
+            // while the plug-in's thread may still be painting.
+            const int status = host.waitForItsEnd();
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == handling.exitStatus)
+                << "the host ended with " << (WIFSIGNALED (status) ? "signal " : "status ")
+                << (WIFSIGNALED (status) ? WTERMSIG (status) : WEXITSTATUS (status)) << " (see its stderr)";
+            continue;
         }
         const auto blocksAtTheEnd = blocksRendered (host);
-        ASSERT_GE (blocksAtTheEnd, 0) << c.what << ": the host ended with its X server";
+        ASSERT_GE (blocksAtTheEnd, 0) << "the host ended with its X server";
         EXPECT_TRUE (testsupport::repeatUntil ([&] {
             return host.send ("wait 100") == "ok" && blocksRendered (host) > blocksAtTheEnd + 100;
-        })) << c.what
-            << ": the host stopped rendering";
-        if (c.heardByTheHostsHandler != nullptr)
+        })) << "the host stopped rendering";
+        if (handling.option == std::string ("return"))
         {
-            EXPECT_EQ (host.send ("lost"), c.heardByTheHostsHandler) << c.what;
+            EXPECT_EQ (host.send ("lost"), "ok host") << "the host's handler heard another connection than its own";
         }
         // Closed, and opened and closed again, as a host that knows nothing of it does.
-        EXPECT_EQ (host.send ("close"), "ok") << c.what;
-        EXPECT_EQ (host.send ("open"), "ok") << c.what;
-        EXPECT_EQ (host.send ("close"), "ok") << c.what;
-        EXPECT_EQ (host.send ("audio off"), "ok") << c.what;
-        EXPECT_EQ (host.finish(), 0) << c.what << ": the host did not end cleanly (see its stderr)";
+        for (int i = 0; i < c.editors; ++i)
+        {
+            EXPECT_EQ (host.send ("use " + juce::String (i)), "ok");
+            EXPECT_EQ (host.send ("close"), "ok");
+            EXPECT_EQ (host.send ("open"), "ok");
+            EXPECT_EQ (host.send ("close"), "ok");
+            EXPECT_EQ (host.send ("audio off"), "ok");
+        }
+        EXPECT_EQ (host.finish(), 0) << "the host did not end cleanly (see its stderr)";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (IoErrorHandlers, SynthEditorOnAServerThatEnds,
+                          ::testing::Values (IoErrorHandling { "XlibsOwn", "xlib", 0 }, exitingHandler,
+                                             IoErrorHandling { "ReturningHandler", "return", 0 }),
+                          [] (const auto& handler) { return std::string (handler.param.name); });
+
+// A host that calls exit() on its main thread while the plug-in's thread reads
+// the X events of a knob being dragged and paints: the exit ends the process
+// with the host's status, and no signal nor sanitizer's report. (What the
+// debug build's leak counts say of the instances the host left open is not
+// ours to hear.)
+TEST (SynthEditorInAHostThatExits, ExitOnTheMainThreadWhileAnEditorPaints)
+{
+    if (! installed ("Xvfb") || ! installed ("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps.sh)";
+    presetFolder().getChildFile ("Mine").createDirectory();
+    for (const int editors : { 1, 4 })
+    {
+        SCOPED_TRACE (juce::String (editors) + " editors");
+        ServerOfItsOwn server;
+        ASSERT_TRUE (server.start()) << "no X server started";
+        HostSession host;
+        const auto errors = testsupport::testHome().getChildFile ("exiting-host.txt");
+        const auto windows = openEditors (server, host, editors, exitingHandler.option, errors.getFullPathName().toStdString());
+        ASSERT_EQ (windows.size(), editors) << "the editors did not open";
+        KnobMover mover (server, windows[windows.size() - 1]);
+        ASSERT_TRUE (mover.start (host)) << "the knob did not move";
+        host.send ("exit 5");
+        const int status = host.waitForItsEnd();
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 5)
+            << "the host ended with " << (WIFSIGNALED (status) ? "signal " : "status ")
+            << (WIFSIGNALED (status) ? WTERMSIG (status) : WEXITSTATUS (status));
+        const auto said = errors.loadFileAsString();
+        EXPECT_FALSE (said.contains ("Sanitizer") || said.contains ("runtime error")) << said;
     }
 }

@@ -106,8 +106,9 @@ public:
         desktop // the desktop's: the PATH as it is (a test about it needs one installed)
     };
 
-    // Runs the command (the host tool, or a wrapper that ends in it).
-    bool start (const std::vector<std::string>& command, Chooser chooser = Chooser::framework)
+    // Runs the command (the host tool, or a wrapper that ends in it); its
+    // standard error is this process's, or the file when one is given.
+    bool start (const std::vector<std::string>& command, Chooser chooser = Chooser::framework, const std::string& errorFile = {})
     {
         // A host that has gone must fail the next send, not end the test binary.
         std::signal (SIGPIPE, SIG_IGN);
@@ -123,16 +124,21 @@ public:
         int in[2], out[2];
         if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0)
             return false;
+        const int errors = errorFile.empty() ? -1 : open (errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid = fork();
         if (pid == 0)
         {
             dup2 (in[0], STDIN_FILENO);
             dup2 (out[1], STDOUT_FILENO);
+            if (errors >= 0)
+                dup2 (errors, STDERR_FILENO);
             execvp (argv[0], argv.data());
             _exit (127);
         }
         close (in[0]);
         close (out[1]);
+        if (errors >= 0)
+            close (errors);
         toHost = in[1];
         fromHost = out[0];
         return pid > 0;
@@ -195,6 +201,29 @@ public:
             close (fromHost);
         fromHost = -1;
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    // Waits, saying nothing to it, for the host to end by itself (a minute
+    // at most, then it is killed): its wait status, -1 when it did not end.
+    int waitForItsEnd()
+    {
+        int status = -1;
+        if (pid <= 0)
+            return status;
+        const bool ended = testsupport::repeatUntil ([&] {
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                return true;
+            usleep (10000);
+            return false;
+        });
+        if (! ended)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            status = -1;
+        }
+        pid = -1;
+        return status;
     }
 
     ~HostSession()
