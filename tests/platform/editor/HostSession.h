@@ -180,23 +180,7 @@ public:
         }
         while (fromHost >= 0 && readLine().isNotEmpty())
         {}
-        int status = -1;
-        if (pid > 0)
-        {
-            const bool ended = testsupport::repeatUntil ([&] {
-                if (waitpid (pid, &status, WNOHANG) == pid)
-                    return true;
-                usleep (10000);
-                return false;
-            });
-            if (! ended)
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, nullptr, 0);
-                status = -1;
-            }
-        }
-        pid = -1;
+        const int status = waitForItsEnd();
         if (fromHost >= 0)
             close (fromHost);
         fromHost = -1;
