@@ -370,6 +370,12 @@ void LayerVoiceAllocator::setSustainPedal (bool down)
     }
 }
 
+void LayerVoiceAllocator::forgetKeys() noexcept
+{
+    keyDown.fill (0);
+    heldNotes.clear();
+}
+
 void LayerVoiceAllocator::resetNotes()
 {
     keyDown.fill (0);

@@ -77,6 +77,9 @@ public:
     void setSustainPedal (bool down);
     // Stops every note and forgets the keys; the pedal stays as the player holds it.
     void resetNotes();
+    // Forgets the keys alone, leaving the voices and their phases as they are:
+    // a reset left to a setting's handling, which may have reset nothing.
+    void forgetKeys() noexcept;
     bool usesMonoPath() const noexcept;
     // A bit for each voice in use: voices 0 .. voiceCount - 1.
     uint32_t inUseMask() const noexcept { return voiceCount >= numVoices ? ~0u : (1u << voiceCount) - 1u; }

@@ -104,6 +104,9 @@ void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
     // would play it back on the new sound. Notes that faded out stop; made
     // at once, the notes of the stopped layers stop, and those of a load are
     // left to the engine's own reset, as a voice setting's are to its own.
+    // That resets nothing for a value it keeps or does not take (the matrix's
+    // Polyphony Voices), so its layer forgets its keys here, as the note input
+    // does: kept down, a key struck again stayed deaf.
     // The layers settled when their load came took their reset then.
     withEngine ([&r, faded] (SynthEngine& e) {
         const auto settled = r.settledLayers;
@@ -122,6 +125,8 @@ void Tessaron::makeReset (const FadedReset::Reset& r, bool faded)
                 e.clearLayerLines (L);
             else if ((stopped & bit) != 0)
                 e.getLayer (L).allocator.resetNotes();
+            else if ((r.settingLayers & ~settled & bit) != 0)
+                e.getLayer (L).allocator.forgetKeys();
         }
         if ((r.clears & DeferredChanges::reverbClear) != 0)
             e.getReverb().clear();

@@ -131,7 +131,10 @@ TEST (TimbreLoadSound, IntoThePlayingLayerLeavesWithoutClick)
 // Every factory timbre loaded into the playing layer over the one before, a
 // chord held: the voices the load's fade took down stop there without their
 // release, and the note played with the load starts from silence as it does
-// on a fresh processor that loaded the same timbre.
+// on a fresh processor that loaded the same timbre. A resonant filter at a
+// low cutoff over itself, a sound that starts alike on every processor and
+// opens within a millisecond: a voice that kept its filter's state rings on
+// with the cut chord there, which must stand no more than 6 dB over a fresh start.
 TEST (TimbreLoadSound, TheFirstNoteAfterItStartsAsOnAFreshInstance)
 {
     const auto files = factoryFiles ("Timbres", "*.vktmbr");
@@ -141,11 +144,9 @@ TEST (TimbreLoadSound, TheFirstNoteAfterItStartsAsOnAFreshInstance)
     const auto noteStart = [] (const Player& p, int from) {
         return sm::measureNoteStart (p.left.data(), p.right.data(), p.now(), from, tessarontest::sampleRate);
     };
-    for (int i = 0; i < files.size(); ++i)
-    {
-        const auto name = files[i].getFileNameWithoutExtension();
+    const auto loadOver = [&] (const juce::File& before, const juce::File& file, const juce::String& name, bool startsAlike) {
         Player fresh;
-        fresh.load (PresetKind::timbre, files[i]);
+        fresh.load (PresetKind::timbre, file);
         fresh.play (0.05);
         const int freshAt = fresh.now();
         fresh.play (0.05, next);
@@ -153,17 +154,38 @@ TEST (TimbreLoadSound, TheFirstNoteAfterItStartsAsOnAFreshInstance)
         ASSERT_TRUE (alone.sounded) << name << ": the note does not sound on a fresh processor";
 
         Player p;
-        p.load (PresetKind::timbre, files[(i + files.size() - 1) % files.size()]);
+        p.load (PresetKind::timbre, before);
         p.play (0.3, chord (true));
         const int from = p.now() + ResetFade::lengthAt (tessarontest::sampleRate);
-        p.load (PresetKind::timbre, files[i]);
+        p.load (PresetKind::timbre, file);
         p.play (0.1, next);
         const auto after = noteStart (p, from);
         ASSERT_TRUE (after.sounded) << name << ": the note after the load is lost";
         EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, alone))
             << name << ": the note's first 0.1 ms at " << sm::dbOfFreshPeak (after.first, alone)
             << " dB of its peak, on a fresh processor " << sm::dbOfFreshPeak (alone.first, alone) << " dB";
-    }
+        if (! startsAlike)
+            return;
+        std::printf ("%s over itself: the next note's first ms at %.1f dB of its peak, on a fresh processor %.1f dB\n",
+                     name.toRawUTF8(), sm::dbOfFreshPeak (after.onset, alone), sm::dbOfFreshPeak (alone.onset, alone));
+        EXPECT_TRUE (sm::ringsAsOnAFreshInstance (after, alone))
+            << name << ": the note rings on with the filter of the chord the load cut";
+    };
+    for (int i = 0; i < files.size(); ++i)
+        loadOver (files[(i + files.size() - 1) % files.size()], files[i], files[i].getFileNameWithoutExtension(), false);
+
+    const juce::TemporaryFile resonant ("Resonant Low.vktmbr");
+    ASSERT_TRUE (resonant.getFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Preset name="Resonant Low" author="Test" id="0" version="1.0">
+  <param name="VCA Source" value="ENV2"/>
+  <param name="ENV2 Attack" value="0"/>
+  <param name="ENV2 Sustain" value="1.0"/>
+  <param name="ENV2 Release" value="0.6"/>
+  <param name="VCF Resonance" value="1.0"/>
+  <param name="VCF Frequency" value="0.2"/>
+</Preset>
+)"));
+    loadOver (resonant.getFile(), resonant.getFile(), "Resonant Low", true);
 }
 
 TEST (EffectLoadSound, OverTheEffectsTailLeavesWithoutClick)

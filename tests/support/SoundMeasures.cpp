@@ -297,13 +297,18 @@ NoteStart measureNoteStart (const float* left, const float* right, int size, int
                 m = std::max (m, (double) std::abs (x[i]));
         return m;
     };
-    const int firstSamples = (int) (0.0001 * rate);
-    return { from + firstSamples <= size, peak (from + firstSamples), peak (size) };
+    const int firstSamples = (int) (0.0001 * rate), onsetSamples = (int) (0.001 * rate);
+    return { from + firstSamples <= size, peak (from + firstSamples), peak (from + onsetSamples), peak (size) };
 }
 
 bool startsAsOnAFreshInstance (const NoteStart& note, const NoteStart& fresh)
 {
     return note.first <= std::max (fresh.peak * 0.01, inaudibleStep);
+}
+
+bool ringsAsOnAFreshInstance (const NoteStart& note, const NoteStart& fresh)
+{
+    return note.onset <= std::max (fresh.onset * 2.0, inaudibleStep);
 }
 
 double dbOfFreshPeak (double level, const NoteStart& fresh)

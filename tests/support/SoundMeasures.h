@@ -83,12 +83,13 @@ ChangeMeasure measureChange (const float* left, const float* right, int size, in
 
 // How a note played from sample `from` of a stereo signal on starts: the peak
 // of its first 0.1 ms from its first sample that is not silent, where the gate
-// has only begun to open, and its peak from there to the end. `sounded` is
-// false when the signal ends before those 0.1 ms.
+// has only begun to open, the peak of its first millisecond, where the gate
+// has opened and what its filter rings with is heard, and its peak from there
+// to the end. `sounded` is false when the signal ends before those 0.1 ms.
 struct NoteStart
 {
     bool sounded = false;
-    double first = 0.0, peak = 0.0;
+    double first = 0.0, onset = 0.0, peak = 0.0;
 };
 NoteStart measureNoteStart (const float* left, const float* right, int size, int from, double rate);
 
@@ -97,6 +98,13 @@ NoteStart measureNoteStart (const float* left, const float* right, int size, int
 // or under -80 dBFS. A voice that kept the level of a note a reset cut sounds
 // them at once, at the sound's full level.
 bool startsAsOnAFreshInstance (const NoteStart& note, const NoteStart& fresh);
+
+// Whether a note's first millisecond stands no more than 6 dB over the same
+// note's on a fresh instance, of a sound whose start is the same on every
+// instance (a factory sound's LFOs and glides move it by up to 20 dB). A voice
+// that kept its resonant filter's state rings on with the note a reset cut:
+// 15 to 20 dB over a fresh start.
+bool ringsAsOnAFreshInstance (const NoteStart& note, const NoteStart& fresh);
 
 // A level in dB of the fresh note's peak, for messages and tables.
 double dbOfFreshPeak (double level, const NoteStart& fresh);

@@ -73,9 +73,9 @@ enum Slot
     enabled
 };
 
-// Layer 1 on every channel or on channel 2; the modulation wheel turns the
+// Layer 1 on a channel (0 for every channel); the modulation wheel turns the
 // setting given through its matrix.
-juce::XmlElement layerState (bool arpeggiates, const char* wheelSetting = nullptr, bool secondChannel = false)
+juce::XmlElement layerState (bool arpeggiates, const char* wheelSetting = nullptr, int channel = 0)
 {
     auto sound = squareSound();
     sound.set ("Layer 1 Polyphony Voices", "24");
@@ -86,7 +86,7 @@ juce::XmlElement layerState (bool arpeggiates, const char* wheelSetting = nullpt
     sound.set ("Layer 1 Arpe Gate", "1.0");
     sound.set ("Layer 1 Arpe Rate Rhythmic Value", "1/4");
     juce::StringPairArray other;
-    other.set ("Layer 1 Midi Channel", secondChannel ? "2" : "omni");
+    other.set ("Layer 1 Midi Channel", channel == 0 ? juce::String ("omni") : juce::String (channel));
     auto state = makeState (sound, other);
     addHostMap (state, { "Layer 1 Arpe Mode", "Layer 1 Enabled" });
     if (wheelSetting != nullptr)
@@ -108,7 +108,8 @@ enum class Cause
     allSoundOff,
     resetAllControllers,
     layerOffAndOn,
-    channelChange
+    channelChange,
+    channelMove
 };
 
 struct CauseRow
@@ -118,6 +119,8 @@ struct CauseRow
     // The setting the modulation wheel turns, and the values it sends.
     const char* wheelSetting = nullptr;
     std::vector<int> values {};
+    // The layer's channel before the cause, 0 for every channel.
+    int channel = 0;
 };
 
 const CauseRow causes[] = {
@@ -137,6 +140,8 @@ const CauseRow causes[] = {
     { Cause::resetAllControllers, "Reset All Controllers" },
     { Cause::layerOffAndOn, "the layer off and on" },
     { Cause::channelChange, "a load that moves the layer to channel 2" },
+    // The old note filter hears nothing of channel 2, and all of channel 1.
+    { Cause::channelMove, "a load that moves the layer from channel 1 to channel 2", nullptr, {}, 1 },
 };
 
 // Makes the cause between two blocks, or as controllers from the block's
@@ -174,12 +179,16 @@ void makeCause (const CauseRow& row, HostedVstPlugin& p, const juce::XmlElement&
         case Cause::monoMode:
         case Cause::polyphonyMode: stopsNotes(); break;
         case Cause::arpeggiatorSwitch:
-            // Switched on, the arpeggiator takes up the keys still down.
+            // Switched on, the arpeggiator takes up the keys still down, those
+            // whose voices later notes took too.
             p.setParameter (arpeMode, arpeggiates ? 0.0f : 1.0f / 6.0f);
             if (arpeggiates)
                 model.stopNotes();
             else
+            {
                 model.held.fill (false);
+                model.taken.fill (false);
+            }
             break;
         case Cause::allNotesOff:
             // The model hears it: every note ends (the pedal is up here).
@@ -191,9 +200,10 @@ void makeCause (const CauseRow& row, HostedVstPlugin& p, const juce::XmlElement&
             model.stopNotes();
             break;
         case Cause::channelChange:
+        case Cause::channelMove:
             // Active or not, the arpeggiator lets go of the keys the layer's
             // note filter held on the old channel.
-            restoreState (p, layerState (arpeggiates, nullptr, true));
+            restoreState (p, layerState (arpeggiates, nullptr, 2));
             model.stopNotes();
             break;
     }
@@ -219,49 +229,95 @@ List eventsAround (int at, int channel)
     };
 }
 
-// Every cause on layer 1, sounding and silent, with its arpeggiator on and
-// off, in blocks of 32, 256 and 4096: after the events around it, exactly
-// the keys the model holds sound.
+// What layer 1 plays before the cause: keys 60, 63 and 75 held and
+// sounding; nothing; or the same keys held on a layer gone silent, their
+// voices taken by 24 later notes (all it has) let go 2.9 s before the cause,
+// past the end of their release (their voices count as sounding for 2.5 s),
+// so that a reset comes at once and a key struck again sounds only if the
+// reset let every stage of the layer forget it was down.
+enum class Before
+{
+    sounding,
+    silent,
+    decayed
+};
+
+List eventsBefore (Before before)
+{
+    if (before == Before::silent)
+        return {};
+    List events { noteOn (1, 60, 100), noteOn (1, 63, 101), noteOn (1, 75, 102) };
+    if (before == Before::decayed)
+        for (int key = 30; key < 54; ++key)
+        {
+            events.push_back (noteOn (1, key, (int) (0.05 * rate)));
+            events.push_back (noteOff (1, key, (int) (0.1 * rate)));
+        }
+    return events;
+}
+
+// Every cause on layer 1, sounding, silent and decayed, with its arpeggiator
+// on and off (a decayed layer's arpeggiator would strike its keys again), in
+// blocks of 32, 256 and 4096: after the events around it, exactly the keys
+// the model holds sound. A load that moves the layer's channel hears the
+// events on the new channel, and none on the old one after it.
 TEST (EventsAroundReset, EveryResetLeavesTheKeysAsThePlayerLeftThem)
 {
     const double ratio = keyRatio();
     int failures = 0, cases = 0;
     for (const int block : { 32, 256, 4096 })
         for (const auto& row : causes)
-            for (const bool sounding : { true, false })
+            for (const auto before : { Before::sounding, Before::silent, Before::decayed })
                 for (const bool arpeggiates : { false, true })
                 {
+                    if (before == Before::decayed && arpeggiates)
+                        continue;
+                    const auto what = juce::String ("blocks of ") + juce::String (block) + ", " + row.name
+                                      + juce::StringArray { " on a sounding layer", " on a silent layer",
+                                                            " on a decayed layer with its keys held" }[(int) before]
+                                      + (arpeggiates ? ", arpeggiator on" : ", arpeggiator off");
                     auto p = loadMorvanta();
                     ASSERT_NE (p, nullptr);
-                    const auto state = layerState (arpeggiates, row.wheelSetting);
+                    const auto state = layerState (arpeggiates, row.wheelSetting, row.channel);
                     restoreState (*p, state);
                     p->prepare (rate, block);
                     Timeline t { *p, block };
                     KeysModel model;
-                    List events;
-                    if (sounding)
-                        events = { noteOn (1, 60, 100), noteOn (1, 63, 101), noteOn (1, 75, 102) };
-                    const int at = ((int) (0.25 * rate) + block - 1) / block * block;
+                    List events = eventsBefore (before);
+                    const double seconds = before == Before::decayed ? 3.0 : 0.25;
+                    const int at = ((int) (seconds * rate) + block - 1) / block * block;
                     t.playTo (events, at);
                     for (const auto& e : events)
                         model.hear (e);
+                    if (before == Before::decayed)
+                    {
+                        model.voicesTaken();
+                        ASSERT_LT (t.dbfs (at - (int) (0.02 * rate), at), -100.0)
+                            << what << ": the layer still sounds before the cause";
+                    }
 
                     List after;
                     makeCause (row, *p, state, arpeggiates, after, at, model);
-                    for (const auto& e : eventsAround (at, row.cause == Cause::channelChange ? 2 : 1))
+                    const bool moves = row.cause == Cause::channelChange || row.cause == Cause::channelMove;
+                    for (const auto& e : eventsAround (at, moves ? 2 : 1))
                         after.push_back (e);
                     for (const auto& e : after)
                         model.hear (e);
+                    // Keys struck on the old channel, inside the fade and after
+                    // it, which the moved layer no longer hears.
+                    if (row.cause == Cause::channelMove)
+                        for (const int position : { at + 40, at + 800 })
+                            after.push_back (noteOn (1, 78, position));
                     events.insert (events.end(), after.begin(), after.end());
+                    std::stable_sort (events.begin(), events.end(),
+                                      [] (const Event& a, const Event& b) { return a.position < b.position; });
                     const auto heard = t.keysAfter (events, ratio);
                     const auto expected = model.sounding();
                     ++cases;
                     if (heard != expected)
                         ++failures;
                     EXPECT_EQ (heard, expected)
-                        << "blocks of " << block << ", " << row.name << (sounding ? " on a sounding layer" : " on a silent layer")
-                        << (arpeggiates ? ", arpeggiator on" : ", arpeggiator off") << ": heard " << keysText (heard)
-                        << ", the player left " << keysText (expected);
+                        << what << ": heard " << keysText (heard) << ", the player left " << keysText (expected);
                 }
     std::printf ("%d of %d cases leave the keys as the player left them\n", cases - failures, cases);
 }
@@ -337,14 +393,23 @@ TEST (EventsAroundReset, EventsAtOnePositionLandInTheListsOrder)
     std::printf ("%d of %d orders at one position sound as the player played them\n", cases - failures, cases);
 }
 
+// The loads of the test below: each sets up a layer to play a channel.
+enum class Load
+{
+    enablesLayer2,
+    movesLayer1ToChannel1,
+    movesLayer1FromChannel1To2
+};
+
 // A load over a sounding layer that enables layer 2 on channel 2 (playing on
-// output pair 2), or moves layer 1 from every channel to channel 1, and a
-// note on that channel 0 to 400 samples later, inside the fade: it sounds
-// once the fade has passed, as loud as after the same state loaded at once,
-// and on no layer that no longer hears its channel.
+// output pair 2), moves layer 1 from every channel to channel 1, or from
+// channel 1 to channel 2 (where the old note filter hears none of the new
+// channel), and a note on that channel 0 to 400 samples later, inside the
+// fade: it sounds once the fade has passed, as loud as after the same state
+// loaded at once, and on no layer that no longer hears its channel.
 TEST (EventsAroundReset, NotesAfterALoadPlayOnTheLayersItSetsUp)
 {
-    const auto stateOf = [] (bool secondLayer, bool setUp) {
+    const auto stateOf = [] (Load load, bool setUp) {
         auto sound = squareSound();
         for (const auto& [name, value] : { std::pair { "Mixer SAW Volume", "0.0" },
                                            { "Mixer SQR Volume", "1.0" },
@@ -353,23 +418,30 @@ TEST (EventsAroundReset, NotesAfterALoadPlayOnTheLayersItSetsUp)
                                            { "ENV2 Sustain", "1.0" },
                                            { "Polyphony Voices", "8" } })
             sound.set (juce::String ("Layer 2 ") + name, value);
-        sound.set ("Layer 2 Enabled", secondLayer && setUp ? "true" : "false");
+        sound.set ("Layer 2 Enabled", load == Load::enablesLayer2 && setUp ? "true" : "false");
         // The channels and outputs are the host state's other values.
         juce::StringPairArray other;
         other.set ("Layer 2 Midi Channel", "2");
-        other.set ("Layer 1 Midi Channel", setUp ? "1" : "omni");
+        if (load == Load::movesLayer1FromChannel1To2)
+            other.set ("Layer 1 Midi Channel", setUp ? "2" : "1");
+        else
+            other.set ("Layer 1 Midi Channel", setUp ? "1" : "omni");
         other.set ("Layer 2 Audio Output Number", "2");
         return makeState (sound, other);
     };
-    for (const bool secondLayer : { true, false })
+    for (const auto load : { Load::enablesLayer2, Load::movesLayer1ToChannel1, Load::movesLayer1FromChannel1To2 })
     {
-        const int channel = secondLayer ? 2 : 1;
+        const bool secondLayer = load == Load::enablesLayer2;
+        const int channel = load == Load::movesLayer1ToChannel1 ? 1 : 2;
+        const char* const names[] = { "layer 2 enabled on channel 2", "layer 1 moved to channel 1",
+                                      "layer 1 moved from channel 1 to 2" };
+        const char* name = names[(int) load];
         for (const int block : { 32, 256, 4096 })
         {
             // The same note on the state loaded at once, over silence.
             auto reference = loadMorvanta();
             ASSERT_NE (reference, nullptr);
-            restoreState (*reference, stateOf (secondLayer, true));
+            restoreState (*reference, stateOf (load, true));
             reference->prepare (rate, block);
             const int at = ((int) (0.1 * rate) + block - 1) / block * block;
             const int from = at + (int) (0.03 * rate), to = from + (int) (0.1 * rate);
@@ -383,23 +455,24 @@ TEST (EventsAroundReset, NotesAfterALoadPlayOnTheLayersItSetsUp)
             {
                 auto p = loadMorvanta();
                 ASSERT_NE (p, nullptr);
-                restoreState (*p, stateOf (secondLayer, false));
+                restoreState (*p, stateOf (load, false));
                 p->prepare (rate, block);
                 Timeline t { *p, block };
-                // Layer 1 sounds a key on channel 3 (which it no longer hears
-                // after the load), so the load fades it out first.
-                t.playTo ({ noteOn (3, 60, 0) }, at);
-                restoreState (*p, stateOf (secondLayer, true));
-                t.playTo ({ noteOff (3, 60, at), noteOn (channel, 69, at + delay) }, to + delay);
+                // Layer 1 sounds a key on a channel it no longer hears after
+                // the load (3, or 1 where it moves from there), so the load
+                // fades it out first.
+                const int old = load == Load::movesLayer1FromChannel1To2 ? 1 : 3;
+                t.playTo ({ noteOn (old, 60, 0) }, at);
+                restoreState (*p, stateOf (load, true));
+                t.playTo ({ noteOff (old, 60, at), noteOn (channel, 69, at + delay) }, to + delay);
                 const double level = t.dbfs (from + delay, to + delay, pair);
                 const double otherLayer = secondLayer ? t.dbfs (from + delay, to + delay, 0) : -240.0;
                 std::printf ("%s, blocks of %d, a note %d samples after the load: %.1f dBFS (%.1f loaded at once), "
                              "layer 1 %.1f dBFS\n",
-                             secondLayer ? "layer 2 enabled on channel 2" : "layer 1 moved to channel 1", block, delay, level,
-                             expected, otherLayer);
+                             name, block, delay, level, expected, otherLayer);
                 EXPECT_LT (otherLayer, -100.0) << "layer 1 plays a note on a channel it no longer hears";
-                EXPECT_NEAR (level, expected, 3.0) << (secondLayer ? "layer 2 enabled" : "layer 1 moved") << ", blocks of "
-                                                   << block << ", " << delay << " samples after the load";
+                EXPECT_NEAR (level, expected, 3.0)
+                    << name << ", blocks of " << block << ", " << delay << " samples after the load";
             }
         }
     }

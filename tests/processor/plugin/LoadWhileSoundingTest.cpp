@@ -232,7 +232,10 @@ juce::XmlElement stateOnEveryLayer (const juce::File& timbre)
 // Every factory global preset and timbre over the one before and a timbre on
 // all eight layers, the load faded (made between blocks on the audio thread)
 // and made at once (the host stops processing for it), in blocks of 32, 256
-// and 4096.
+// and 4096. A resonant filter at a low cutoff over itself, a sound that
+// starts alike on every instance, opening within a millisecond: there a voice
+// that kept its filter's state rings on with the cut chord in the note's first
+// millisecond, which must stand no more than 6 dB over a fresh start.
 TEST (LoadWhileSounding, TheFirstNoteAfterALoadStartsAsOnAFreshInstance)
 {
     enum class Load
@@ -245,6 +248,8 @@ TEST (LoadWhileSounding, TheFirstNoteAfterALoadStartsAsOnAFreshInstance)
         juce::String name;
         juce::XmlElement from, to;
         int block;
+        // The sound starts alike on every instance: its first ms is held too.
+        bool startsAlike = false;
     };
     const int blocks[] = { 32, 256, 4096 };
     std::vector<Case> cases;
@@ -264,9 +269,26 @@ TEST (LoadWhileSounding, TheFirstNoteAfterALoadStartsAsOnAFreshInstance)
             cases.push_back ({ juce::String ("eight layers of ") + from + " -> " + to, stateOnEveryLayer (factoryTimbre (from)),
                                stateOnEveryLayer (factoryTimbre (to)), block });
 
+    juce::StringPairArray resonant;
+    for (const auto& [name, value] : { std::pair { "Master Volume", "0.5" },
+                                       { "Layer 1 Polyphony Voices", "16" },
+                                       { "Layer 1 VCA Source", "ENV2" },
+                                       { "Layer 1 ENV2 Attack", "0" },
+                                       { "Layer 1 ENV2 Sustain", "1.0" },
+                                       { "Layer 1 ENV2 Release", "0.6" },
+                                       { "Layer 1 VCF Resonance", "1.0" },
+                                       { "Layer 1 VCF Frequency", "0.2" } })
+        resonant.set (name, value);
+    for (int layer = 2; layer <= 8; ++layer)
+        resonant.set ("Layer " + juce::String (layer) + " Enabled", "false");
+    for (const int block : blocks)
+        cases.push_back (
+            { "a resonant low filter over itself", makeState (resonant, {}), makeState (resonant, {}), block, true });
+
     juce::MidiBuffer nextNote = chordEvents (false);
     nextNote.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
     const auto table = std::getenv ("MORVANTA_CHANGE_TABLE") != nullptr;
+    double worstOnsetDb = -1.0e9;
     for (const auto& c : cases)
     {
         Session fresh;
@@ -305,13 +327,24 @@ TEST (LoadWhileSounding, TheFirstNoteAfterALoadStartsAsOnAFreshInstance)
             const auto after = s.noteStartFrom (from);
             ASSERT_TRUE (after.sounded) << what << ": the note after the load is lost";
             if (table)
-                std::printf ("%-70s first 0.1 ms at %+7.1f dB of the note's peak (fresh %+7.1f dB)\n", what.toRawUTF8(),
-                             sm::dbOfFreshPeak (after.first, alone), sm::dbOfFreshPeak (alone.first, alone));
+                std::printf ("%-70s first 0.1 ms at %+7.1f dB of the note's peak (fresh %+7.1f dB), first ms %+7.1f dB "
+                             "(fresh %+7.1f dB)\n",
+                             what.toRawUTF8(), sm::dbOfFreshPeak (after.first, alone), sm::dbOfFreshPeak (alone.first, alone),
+                             sm::dbOfFreshPeak (after.onset, alone), sm::dbOfFreshPeak (alone.onset, alone));
             EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, alone))
                 << what << ": the note's first 0.1 ms at " << sm::dbOfFreshPeak (after.first, alone)
-                << " dB of its peak, on a fresh instance " << sm::dbOfFreshPeak (alone.first, alone) << " dB";
+                << " dB of its peak, its first ms at " << sm::dbOfFreshPeak (after.onset, alone) << " dB; on a fresh instance "
+                << sm::dbOfFreshPeak (alone.first, alone) << " and " << sm::dbOfFreshPeak (alone.onset, alone) << " dB";
+            if (! c.startsAlike)
+                continue;
+            EXPECT_TRUE (sm::ringsAsOnAFreshInstance (after, alone))
+                << what << ": the note rings on with the filter of the chord the load cut";
+            worstOnsetDb =
+                std::max (worstOnsetDb, sm::dbOfFreshPeak (after.onset, alone) - sm::dbOfFreshPeak (alone.onset, alone));
         }
     }
+    std::printf ("a resonant low filter over itself: the next note's first ms at most %+.1f dB over a fresh instance's\n",
+                 worstOnsetDb);
 }
 
 TEST (LoadWhileSounding, GlobalPresetsLeaveWithoutClick)

@@ -634,7 +634,9 @@ TEST (NotesThroughReset, TheNextNoteAfterALoadSoundsAtTheFadesEnd)
 // release, over a chord let go that still rings: All Notes Off, a voice
 // setting (Polyphony Mode, through layer 1's matrix) and the arpeggiator
 // switched off, in blocks of 32, 256 and 4096. The next note starts from
-// silence as on a fresh instance given the same change with nothing sounding.
+// silence as on a fresh instance given the same change with nothing sounding,
+// through a resonant filter at a low cutoff that would ring on with the cut
+// chord, and a VCA open within its first millisecond, where that is heard.
 TEST (NotesThroughReset, TheNextNoteAfterEveryResetStartsAsOnAFreshInstance)
 {
     enum class Cause
@@ -651,6 +653,9 @@ TEST (NotesThroughReset, TheNextNoteAfterEveryResetStartsAsOnAFreshInstance)
         sound.set ("Layer " + juce::String (layer) + " Enabled", "false");
     // Still ringing when the reset cuts it.
     sound.set ("Layer 1 ENV2 Release", "0.6");
+    sound.set ("Layer 1 ENV2 Attack", "0");
+    sound.set ("Layer 1 VCF Resonance", "1.0");
+    sound.set ("Layer 1 VCF Frequency", "0.2");
     for (const auto* fx : { "1", "2", "3" })
         returnsApart.set (juce::String ("FX ") + fx + " Audio Output Number", "2");
 
@@ -694,11 +699,15 @@ TEST (NotesThroughReset, TheNextNoteAfterEveryResetStartsAsOnAFreshInstance)
             const auto fresh = play (cause, false, block);
             ASSERT_TRUE (fresh.sounded) << what << ": the note does not sound on a fresh instance";
             const auto after = play (cause, true, block);
-            std::printf ("%s: the next note's first 0.1 ms at %.1f dB of its peak (on a fresh instance %.1f dB)\n",
-                         what.toRawUTF8(), sm::dbOfFreshPeak (after.first, fresh), sm::dbOfFreshPeak (fresh.first, fresh));
+            std::printf ("%s: the next note's first 0.1 ms at %.1f dB of its peak, its first ms at %.1f dB (on a fresh "
+                         "instance %.1f and %.1f dB)\n",
+                         what.toRawUTF8(), sm::dbOfFreshPeak (after.first, fresh), sm::dbOfFreshPeak (after.onset, fresh),
+                         sm::dbOfFreshPeak (fresh.first, fresh), sm::dbOfFreshPeak (fresh.onset, fresh));
             ASSERT_TRUE (after.sounded) << what << ": the next note is lost";
             EXPECT_TRUE (sm::startsAsOnAFreshInstance (after, fresh))
                 << what << ": the next note starts at the level of the notes the reset cut";
+            EXPECT_TRUE (sm::ringsAsOnAFreshInstance (after, fresh))
+                << what << ": the next note rings on with the filter of the notes the reset cut";
         }
 }
 } // namespace

@@ -10,8 +10,10 @@
 // own), and the sources it does not touch keep their level within 0.5 dB
 // through it. A source moved to another pair joins the sources there, so they
 // are held against the same render with the moved source silent, wherever it
-// is not heard. Each setting's worst score is printed with its margin, and its
-// worst step on each pair.
+// is not heard; the moved source alone (the difference of the two) steps no
+// more than a switch may on the pair it leaves and on the one it joins, where
+// the others' own steps would hide it. Each setting's worst score is printed
+// with its margin, and its worst step on each pair.
 #include "FactorySoundState.h"
 #include "PluginRig.h"
 #include "engine/SwitchingSettings.h"
@@ -301,6 +303,8 @@ struct Score
 {
     int sounding = 0, clicks = 0, levelFaults = 0, untouched = 0;
     double worstDb = -1.0e9, worstStep = 0.0, worstLevelDb = 0.0;
+    // A moved source's own worst step on the pair it leaves and the one it joins.
+    std::array<double, 2> worstMovedDb { -1.0e9, -1.0e9 };
     std::array<double, numPairs> worstOnPair = [] {
         std::array<double, numPairs> w;
         w.fill (-1.0e9);
@@ -432,6 +436,50 @@ Take render (const juce::File& timbre, const PathSwitch& s, bool switching, Move
     return take;
 }
 
+// A moved source alone on a pair around its move at `at`: the take less the
+// render without it, from 0.1 s before to 0.2 s after, the move at `before`.
+struct Alone
+{
+    static constexpr double seconds = 0.1;
+    const int before = (int) (seconds * rate);
+    std::array<std::vector<float>, 2> channels;
+
+    Alone (const Take& take, const Take& without, int pair, int at)
+    {
+        const int from = at - before, to = std::min (at + 2 * before, take.size());
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& with = take.channels[(size_t) (2 * pair + c)];
+            const auto& other = without.channels[(size_t) (2 * pair + c)];
+            for (int i = from; i < to; ++i)
+                channels[(size_t) c].push_back (with[(size_t) i] - other[(size_t) i]);
+        }
+    }
+};
+
+// The moved source's own step at its move, on the pair it leaves (against its
+// steps there before) and on the one it joins (against its steps there once
+// settled): each no more than a switch's, where a source that came or went at
+// once stepped by its whole level.
+void checkMovedSource (const Take& take, const Take& without, const PathSwitch& s, const Move& move, Score& score)
+{
+    const int pairs[2] = { pairOf (move.from), pairOf (move.to) };
+    for (int side = 0; side < 2; ++side)
+    {
+        const Alone alone (take, without, pairs[side], move.at);
+        const auto m = sm::measureChange (alone.channels[0].data(), alone.channels[1].data(), (int) alone.channels[0].size(),
+                                          alone.before, rate, span, settledAfter);
+        // Heard there before the move, or after it.
+        if (side == 0 ? ! m.sounded : m.afterDbfs < -100.0)
+            continue;
+        const bool click = m.stepOverUsualDb > clickDb && m.largestStep > sm::inaudibleStep;
+        EXPECT_FALSE (click) << s.name << ", " << move.what << ": the moved source clicks on the pair it "
+                             << (side == 0 ? "leaves, " : "joins, ") << pairs[side] + 1 << ", " << m.stepOverUsualDb << " dB";
+        score.clicks += click ? 1 : 0;
+        score.worstMovedDb[(size_t) side] = std::max (score.worstMovedDb[(size_t) side], m.stepOverUsualDb);
+    }
+}
+
 // Every pair through each switch; the layers it does not touch against the
 // same render with no switch. A moved source is heard on its old pair until
 // the dip's bottom and on its new one from there: elsewhere every pair is held
@@ -496,6 +544,8 @@ void switchOver (const juce::File& timbre, const PathSwitch& s, Score& score)
             }
         }
         score.sounding += sounded ? 1 : 0;
+        if (moving)
+            checkMovedSource (take, reference, s, { what, at, fromValue, toValue }, score);
     }
 }
 
@@ -522,6 +572,9 @@ TEST_P (PathSwitchSound, SwitchedOverAChordWithoutClickOnAnyPair)
     for (int pair = 0; pair < numPairs; ++pair)
         if (score.worstOnPair[(size_t) pair] > -1.0e8)
             byPair << " " << (pair + 1) << ":" << juce::String (score.worstOnPair[(size_t) pair], 1);
+    if (score.worstMovedDb[0] > -1.0e8 || score.worstMovedDb[1] > -1.0e8)
+        byPair << "; the moved source's own worst step on the pair it leaves " << juce::String (score.worstMovedDb[0], 1)
+               << " dB, on the one it joins " << juce::String (score.worstMovedDb[1], 1) << " dB";
     std::printf ("%s (share %d): %d of %d switches over %.0f dB, worst %+.1f dB (a step of %.3f), margin %.1f dB; "
                  "%d pieces of untouched sources moved at most %.2f dB; worst on each pair:%s\n",
                  s.name, share, score.clicks, score.sounding, clickDb, score.worstDb, score.worstStep, clickDb - score.worstDb,

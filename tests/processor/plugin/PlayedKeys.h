@@ -49,10 +49,11 @@ constexpr int lowestKey = 60, highestKey = 78;
 // What the player left sounding, as the one layer (omni, so a key is one key
 // whatever its channel) hears it: keys down, and keys let go while the pedal
 // was down and not lifted since. Controller 123 ends every note and lets the
-// pedal up.
+// pedal up. A key whose voice a later note took stays down and silent, struck
+// again too, until it goes up or a reset stops the layer's notes.
 struct KeysModel
 {
-    std::array<bool, 128> down {}, held {};
+    std::array<bool, 128> down {}, held {}, taken {};
     bool pedal = false;
 
     void hear (const Event& e)
@@ -62,9 +63,10 @@ struct KeysModel
             down[(size_t) key] = true;
         else if (kind == 0x80 || kind == 0x90)
         {
-            if (down[(size_t) key] && pedal)
+            if (down[(size_t) key] && pedal && ! taken[(size_t) key])
                 held[(size_t) key] = true;
             down[(size_t) key] = false;
+            taken[(size_t) key] = false;
         }
         else if (kind == 0xb0 && key == 64)
         {
@@ -85,7 +87,11 @@ struct KeysModel
     {
         down.fill (false);
         held.fill (false);
+        taken.fill (false);
     }
+
+    // The voices of the keys down went to later notes.
+    void voicesTaken() { taken = down; }
 
     // A block's lists as the plug-in merges them: by position, earlier
     // lists and earlier entries first at equal positions.
@@ -103,7 +109,7 @@ struct KeysModel
     {
         std::set<int> keys;
         for (int k = 0; k < 128; ++k)
-            if (down[(size_t) k] || held[(size_t) k])
+            if ((down[(size_t) k] && ! taken[(size_t) k]) || held[(size_t) k])
                 keys.insert (k);
         return keys;
     }
