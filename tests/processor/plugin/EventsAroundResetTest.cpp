@@ -260,67 +260,73 @@ List eventsBefore (Before before)
 // on and off (a decayed layer's arpeggiator would strike its keys again), in
 // blocks of 32, 256 and 4096: after the events around it, exactly the keys
 // the model holds sound. A load that moves the layer's channel hears the
-// events on the new channel, and none on the old one after it.
-TEST (EventsAroundReset, EveryResetLeavesTheKeysAsThePlayerLeftThem)
+// events on the new channel, and none on the old one after it. A test for
+// each block size, so that the three run side by side.
+class EveryResetInBlocks : public testing::TestWithParam<int>
+{};
+
+TEST_P (EveryResetInBlocks, LeavesTheKeysAsThePlayerLeftThem)
 {
     const double ratio = keyRatio();
+    const int block = GetParam();
     int failures = 0, cases = 0;
-    for (const int block : { 32, 256, 4096 })
-        for (const auto& row : causes)
-            for (const auto before : { Before::sounding, Before::silent, Before::decayed })
-                for (const bool arpeggiates : { false, true })
+    for (const auto& row : causes)
+        for (const auto before : { Before::sounding, Before::silent, Before::decayed })
+            for (const bool arpeggiates : { false, true })
+            {
+                if (before == Before::decayed && arpeggiates)
+                    continue;
+                const auto what = juce::String ("blocks of ") + juce::String (block) + ", " + row.name
+                                  + juce::StringArray { " on a sounding layer", " on a silent layer",
+                                                        " on a decayed layer with its keys held" }[(int) before]
+                                  + (arpeggiates ? ", arpeggiator on" : ", arpeggiator off");
+                auto p = loadMorvanta();
+                ASSERT_NE (p, nullptr);
+                const auto state = layerState (arpeggiates, row.wheelSetting, row.channel);
+                restoreState (*p, state);
+                p->prepare (rate, block);
+                Timeline t { *p, block };
+                KeysModel model;
+                List events = eventsBefore (before);
+                const double seconds = before == Before::decayed ? 3.0 : 0.25;
+                const int at = ((int) (seconds * rate) + block - 1) / block * block;
+                t.playTo (events, at);
+                for (const auto& e : events)
+                    model.hear (e);
+                if (before == Before::decayed)
                 {
-                    if (before == Before::decayed && arpeggiates)
-                        continue;
-                    const auto what = juce::String ("blocks of ") + juce::String (block) + ", " + row.name
-                                      + juce::StringArray { " on a sounding layer", " on a silent layer",
-                                                            " on a decayed layer with its keys held" }[(int) before]
-                                      + (arpeggiates ? ", arpeggiator on" : ", arpeggiator off");
-                    auto p = loadMorvanta();
-                    ASSERT_NE (p, nullptr);
-                    const auto state = layerState (arpeggiates, row.wheelSetting, row.channel);
-                    restoreState (*p, state);
-                    p->prepare (rate, block);
-                    Timeline t { *p, block };
-                    KeysModel model;
-                    List events = eventsBefore (before);
-                    const double seconds = before == Before::decayed ? 3.0 : 0.25;
-                    const int at = ((int) (seconds * rate) + block - 1) / block * block;
-                    t.playTo (events, at);
-                    for (const auto& e : events)
-                        model.hear (e);
-                    if (before == Before::decayed)
-                    {
-                        model.voicesTaken();
-                        ASSERT_LT (t.dbfs (at - (int) (0.02 * rate), at), -100.0)
-                            << what << ": the layer still sounds before the cause";
-                    }
-
-                    List after;
-                    makeCause (row, *p, state, arpeggiates, after, at, model);
-                    const bool moves = row.cause == Cause::channelChange || row.cause == Cause::channelMove;
-                    for (const auto& e : eventsAround (at, moves ? 2 : 1))
-                        after.push_back (e);
-                    for (const auto& e : after)
-                        model.hear (e);
-                    // Keys struck on the old channel, inside the fade and after
-                    // it, which the moved layer no longer hears.
-                    if (row.cause == Cause::channelMove)
-                        for (const int position : { at + 40, at + 800 })
-                            after.push_back (noteOn (1, 78, position));
-                    events.insert (events.end(), after.begin(), after.end());
-                    std::stable_sort (events.begin(), events.end(),
-                                      [] (const Event& a, const Event& b) { return a.position < b.position; });
-                    const auto heard = t.keysAfter (events, ratio);
-                    const auto expected = model.sounding();
-                    ++cases;
-                    if (heard != expected)
-                        ++failures;
-                    EXPECT_EQ (heard, expected)
-                        << what << ": heard " << keysText (heard) << ", the player left " << keysText (expected);
+                    model.voicesTaken();
+                    ASSERT_LT (t.dbfs (at - (int) (0.02 * rate), at), -100.0)
+                        << what << ": the layer still sounds before the cause";
                 }
-    std::printf ("%d of %d cases leave the keys as the player left them\n", cases - failures, cases);
+
+                List after;
+                makeCause (row, *p, state, arpeggiates, after, at, model);
+                const bool moves = row.cause == Cause::channelChange || row.cause == Cause::channelMove;
+                for (const auto& e : eventsAround (at, moves ? 2 : 1))
+                    after.push_back (e);
+                for (const auto& e : after)
+                    model.hear (e);
+                // Keys struck on the old channel, inside the fade and after
+                // it, which the moved layer no longer hears.
+                if (row.cause == Cause::channelMove)
+                    for (const int position : { at + 40, at + 800 })
+                        after.push_back (noteOn (1, 78, position));
+                events.insert (events.end(), after.begin(), after.end());
+                std::stable_sort (events.begin(), events.end(),
+                                  [] (const Event& a, const Event& b) { return a.position < b.position; });
+                const auto heard = t.keysAfter (events, ratio);
+                const auto expected = model.sounding();
+                ++cases;
+                if (heard != expected)
+                    ++failures;
+                EXPECT_EQ (heard, expected) << what << ": heard " << keysText (heard) << ", the player left "
+                                            << keysText (expected);
+            }
+    std::printf ("blocks of %d: %d of %d cases leave the keys as the player left them\n", block, cases - failures, cases);
 }
+
+INSTANTIATE_TEST_SUITE_P (EventsAroundReset, EveryResetInBlocks, testing::Values (32, 256, 4096));
 
 // Every order of a held key's note-off, note-on, pedal down and pedal up at
 // one sample, the pedal up or down before, with the arpeggiator off and on,
