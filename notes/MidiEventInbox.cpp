@@ -41,15 +41,21 @@ int MidiEventInbox::claim() noexcept
     return side;
 }
 
-void MidiEventInbox::startTriage (Side& list) noexcept
+void MidiEventInbox::feedTriage (int side, int count) noexcept
 {
-    for (int i = 0; i < list.count; ++i)
+    for (int i = 0; i < count && side >= 0; ++i)
     {
-        const auto& e = list.events[(size_t) i];
+        const auto& e = sides[(size_t) side].events[(size_t) i];
         triage.add (e.bytes.data(), e.size, e.position);
     }
-    list.count = 0;
-    list.triaged = true;
+}
+
+void MidiEventInbox::startTriage (int list) noexcept
+{
+    auto& side = sides[(size_t) list];
+    feedTriage (list, side.count);
+    side.count = 0;
+    side.triaged = true;
 }
 
 void MidiEventInbox::select (Side& side)
@@ -108,16 +114,9 @@ bool MidiEventInbox::appendToTail (std::uint32_t word, const Waiting& waiting, i
 
 bool MidiEventInbox::triageAll (std::uint32_t word, const Waiting& waiting, int list, int spare)
 {
-    const auto feed = [this] (int side, int count) {
-        for (int i = 0; i < count && side >= 0; ++i)
-        {
-            const auto& e = sides[(size_t) side].events[(size_t) i];
-            triage.add (e.bytes.data(), e.size, e.position);
-        }
-    };
-    feed (waiting.base, waiting.base >= 0 ? sides[(size_t) waiting.base].count : 0);
-    feed (waiting.tail, waiting.tailCount);
-    feed (list, sides[(size_t) list].count);
+    feedTriage (waiting.base, waiting.base >= 0 ? sides[(size_t) waiting.base].count : 0);
+    feedTriage (waiting.tail, waiting.tailCount);
+    feedTriage (list, sides[(size_t) list].count);
     select (sides[(size_t) spare]);
     if (! ready.compare_exchange_strong (word, Waiting { spare, -1, 0 }.word(), std::memory_order_acq_rel))
         return false;

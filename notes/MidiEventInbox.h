@@ -96,8 +96,10 @@ private:
         if (side >= 0)
             freeSides.fetch_or (1u << side, std::memory_order_release);
     }
+    // Under adding: a side's first count events to the triage (none for -1).
+    void feedTriage (int side, int count) noexcept;
     // Under adding: one past the room, the list so far goes to the triage.
-    void startTriage (Side& list) noexcept;
+    void startTriage (int list) noexcept;
     // Under adding: the triage's choice onto the side, in time order.
     void select (Side& side);
     // Under adding: the list joins what waits for the block.
@@ -137,7 +139,7 @@ void MidiEventInbox::add (ForEach&& forEach)
             side.append (data, numBytes, position);
         else
         {
-            startTriage (side);
+            startTriage (list);
             triage.add (data, numBytes, position);
         }
     });
